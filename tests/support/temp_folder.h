@@ -35,10 +35,12 @@ private:
     std::string mPath;
 };
 
-inline void WriteBytes(const std::string& path, const std::string& bytes)
+inline bool WriteBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+    out.close();
+    return !out.fail();
 }
 
 inline std::string ReadBytes(const std::string& path)

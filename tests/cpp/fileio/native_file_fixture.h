@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/v5/reader_ozm5.h"
 #include "fileio/native/v5/writer_ozm5.h"
@@ -29,6 +30,8 @@ struct World
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    // The first node of that name in depth-first order.
+    OzmNode* Node(const char* name) const { return scene->GetRootNode()->FindChild(name, true); }
     OzmNode* AddNode(const char* name)
     {
         OzmNode* node = OzmNode::Create(scene, name);
@@ -172,6 +175,18 @@ inline bool Load(World& world, const std::string& path, FileKind kind, OzmStatus
         read = ReadWith(reader, world, path, settings);
     }
     settings->Destroy();
+    return read;
+}
+
+// Imports a file through the importer, which picks the reader; status
+// takes the importer's.
+inline bool Import(World& world, const std::string& path, OzmStatus& status, OzmIOSettings* settings = nullptr)
+{
+    OzmImporter* importer = OzmImporter::Create(world.manager, "");
+    if (settings) importer->SetIOSettings(settings);
+    const bool read = importer->Initialize(path.c_str(), -1, settings) && importer->Import(world.scene);
+    status = importer->GetStatus();
+    importer->Destroy();
     return read;
 }
 

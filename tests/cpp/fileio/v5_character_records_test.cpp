@@ -17,6 +17,7 @@
 #include "animation/character/constraint_parent.h"
 #include "animation/character/control_set.h"
 #include "animation/character/control_set_plug.h"
+#include "cpp/fileio/native_file_fixture.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
@@ -38,24 +39,28 @@
 #include "support/temp_folder.h"
 
 namespace {
-struct World
-{
-    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
-    ~World() { manager->Destroy(); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
+using native_test::FileKind;
+using native_test::Import;
 
-    OzmNode* Node(const char* name) const { return scene->GetRootNode()->FindChild(name, true); }
+struct World : native_test::World
+{
     OzmCharacter* Character(const char* name) const
     {
         for (int i = 0; i < scene->GetCharacterCount(); ++i)
             if (std::string(scene->GetCharacter(i)->GetName()) == name) return scene->GetCharacter(i);
         return nullptr;
     }
-
-    OzmManager* manager;
-    OzmScene* scene;
 };
+
+bool Save5(World& world, const std::string& path, OzmStatus& status, OzmIOSettings* settings = nullptr)
+{
+    return native_test::Save(world, path, FileKind::eV5, status, settings);
+}
+
+bool Save7(World& world, const std::string& path, OzmStatus& status)
+{
+    return native_test::Save(world, path, FileKind::eV7Binary, status);
+}
 
 OzmNode* AddNode(OzmScene* scene, OzmNode* parent, const char* name)
 {
@@ -78,53 +83,6 @@ double GetDouble(const OzmCharacter& character, const char* name)
     return value;
 }
 
-bool Save5(World& world, const std::string& path, OzmStatus& status, OzmIOSettings* settings = nullptr)
-{
-    OzmWriterOzm5 writer(*world.manager, nullptr, 0, status);
-    writer.SetIOSettings(settings);
-    if (!writer.FileCreate(path.c_str())) return false;
-    const bool written = writer.Write(world.scene);
-    const bool closed = writer.FileClose();
-    return written && closed;
-}
-
-bool Save7(World& world, const std::string& path, OzmStatus& status)
-{
-    OzmWriterOzm7 writer(*world.manager, nullptr, OzmWriterOzm7::eBinary, 0, status);
-    if (!writer.FileCreate(path.c_str())) return false;
-    const bool written = writer.Write(world.scene);
-    return writer.FileClose() && written;
-}
-
-bool Import(World& world, const std::string& path, OzmStatus& status, OzmIOSettings* settings = nullptr)
-{
-    OzmImporter* importer = OzmImporter::Create(world.manager, "");
-    if (settings) importer->SetIOSettings(settings);
-    const bool read = importer->Initialize(path.c_str(), -1, settings) && importer->Import(world.scene);
-    status = importer->GetStatus();
-    importer->Destroy();
-    return read;
-}
-
-bool WriteText(const std::string& path, const std::string& text)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::string text;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return text;
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, got);
-    std::fclose(file);
-    return text;
-}
-
 // The records one call writes, as text of a version-5 file.
 native_text::Text WriteRecords(const std::string& path, const std::function<void(OzmIO&)>& write)
 {
@@ -139,7 +97,7 @@ native_text::Text WriteRecords(const std::string& path, const std::function<void
         io.CloseProject();
     }
     EXPECT_FALSE(status.Error()) << status.GetErrorString();
-    return native_text::Parse(ReadText(path));
+    return native_text::Parse(ReadBytes(path));
 }
 
 // A character whose links cover every group, its single links and a link
@@ -480,7 +438,7 @@ TEST_P(V5CharacterFiles, Read)
     const CharacterFileCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "characters.ozm";
-    ASSERT_TRUE(WriteText(path, LegacyFile(c.records)));
+    ASSERT_TRUE(WriteBytes(path, LegacyFile(c.records)));
     World world;
     OzmStatus status;
     ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
@@ -724,9 +682,9 @@ TEST_P(V5PoseFiles, Entries)
     const PoseFileCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "pose.ozm";
-    ASSERT_TRUE(WriteText(path, LegacyFile(std::string("SceneGenericPersistence:  {\n\tPose: \"Pose::p\" {\n"
-                                                       "\t\tType: \"BindPose\"\n") +
-                                           c.entries + "\t}\n}\n")));
+    ASSERT_TRUE(WriteBytes(path, LegacyFile(std::string("SceneGenericPersistence:  {\n\tPose: \"Pose::p\" {\n"
+                                                        "\t\tType: \"BindPose\"\n") +
+                                            c.entries + "\t}\n}\n")));
     World world;
     OzmStatus status;
     ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
@@ -890,7 +848,7 @@ TEST(V5CharacterPoses, NestingDepthIsBoundedOnRead)
     {
         SCOPED_TRACE(depth);
         const std::string path = folder / ("nested" + std::to_string(depth) + ".ozm");
-        ASSERT_TRUE(WriteText(path, NestedPoseFile(depth)));
+        ASSERT_TRUE(WriteBytes(path, NestedPoseFile(depth)));
         World world;
         OzmStatus status;
         const bool read = Import(world, path, status);
@@ -913,16 +871,16 @@ TEST(V5CharacterPoses, UnreadablePoseSceneDropsThePoseOnly)
 {
     TempFolder folder;
     const std::string path = folder / "broken.ozm";
-    ASSERT_TRUE(WriteText(path, LegacyFile("SceneGenericPersistence:  {\n"
-                                           "\tPose: \"Pose::empty\" {\n\t\tType: \"CharacterPose\"\n"
-                                           "\t\tPoseScene:  {\n\t\t}\n\t}\n"
-                                           "\tPose: \"Pose::fine\" {\n\t\tType: \"CharacterPose\"\n"
-                                           "\t\tPoseScene:  {\n" +
-                                           std::string(kModels) +
-                                           "\t\t}\n\t}\n"
-                                           "\tPose: \"Pose::bind\" {\n\t\tType: \"BindPose\"\n"
-                                           "\t\tNbPoseNodes: 1\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n"
-                                           "\t\t}\n\t}\n}\n")));
+    ASSERT_TRUE(WriteBytes(path, LegacyFile("SceneGenericPersistence:  {\n"
+                                            "\tPose: \"Pose::empty\" {\n\t\tType: \"CharacterPose\"\n"
+                                            "\t\tPoseScene:  {\n\t\t}\n\t}\n"
+                                            "\tPose: \"Pose::fine\" {\n\t\tType: \"CharacterPose\"\n"
+                                            "\t\tPoseScene:  {\n" +
+                                            std::string(kModels) +
+                                            "\t\t}\n\t}\n"
+                                            "\tPose: \"Pose::bind\" {\n\t\tType: \"BindPose\"\n"
+                                            "\t\tNbPoseNodes: 1\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n"
+                                            "\t\t}\n\t}\n}\n")));
     for (bool characters : {true, false})
     {
         SCOPED_TRACE(characters);
@@ -1012,7 +970,7 @@ TEST_P(V5ConstraintObjects, Read)
     const ConstraintCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "objects.ozm";
-    ASSERT_TRUE(WriteText(path, ObjectsFile(c)));
+    ASSERT_TRUE(WriteBytes(path, ObjectsFile(c)));
     World world;
     OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "in");
     settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Constraint", c.constraintOption);
@@ -1055,23 +1013,23 @@ TEST(V5ObjectsLayout, GenericNodesAndControlSetPlugsAreMadeAndConnected)
 {
     TempFolder folder;
     const std::string path = folder / "plugs.ozm";
-    ASSERT_TRUE(WriteText(path, "; OZM 5.8.0 project file\n"
-                                "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t}\n"
-                                "\tObjectType: \"GenericNode\" {\n\t}\n\tObjectType: \"ControlSetPlug\" {\n\t}\n"
-                                "\tObjectType: \"Constraint\" {\n\t}\n}\n"
-                                "Objects:  {\n\tModel: \"Model::Hips\", \"Null\" {\n\t\tVersion: 232\n\t}\n"
-                                "\tModel: \"Model::Hand\", \"Null\" {\n\t\tVersion: 232\n\t}\n"
-                                "\tGenericNode: \"GenericNode::g\", \"\" {\n\t\tVersion: 100\n\t}\n"
-                                "\tControlSetPlug: \"ControlSetPlug::rig\", \"ControlSetPlug\" {\n"
-                                "\t\tVersion: 100\n\t\tProperties:  {\n\t\t\tVersion: 100\n\t\t}\n\t}\n"
-                                "\tControlSetPlug: \"ControlSetPlug::odd\", \"Other\" {\n\t\tVersion: 100\n\t}\n"
-                                "\tConstraint: \"Constraint::k\", \"Character\" {\n\t}\n}\n"
-                                "Connections:  {\n\tConnect: \"OO\", \"Model::Hips\", \"Model::Scene\"\n"
-                                "\tConnect: \"OO\", \"Model::Hand\", \"Model::Hips\"\n"
-                                "\tConnect: \"OP\", \"Model::Hips\", \"ControlSetPlug::rig\", \"Hips\"\n"
-                                "\tConnect: \"OP\", \"Model::Hand\", \"ControlSetPlug::rig\", \"LeftWristEffector\"\n"
-                                "\tConnect: \"OO\", \"Model::Hand\", \"GenericNode::g\"\n"
-                                "\tConnect: \"OO\", \"ControlSetPlug::rig\", \"Constraint::k\"\n}\n"));
+    ASSERT_TRUE(WriteBytes(path, "; OZM 5.8.0 project file\n"
+                                 "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t}\n"
+                                 "\tObjectType: \"GenericNode\" {\n\t}\n\tObjectType: \"ControlSetPlug\" {\n\t}\n"
+                                 "\tObjectType: \"Constraint\" {\n\t}\n}\n"
+                                 "Objects:  {\n\tModel: \"Model::Hips\", \"Null\" {\n\t\tVersion: 232\n\t}\n"
+                                 "\tModel: \"Model::Hand\", \"Null\" {\n\t\tVersion: 232\n\t}\n"
+                                 "\tGenericNode: \"GenericNode::g\", \"\" {\n\t\tVersion: 100\n\t}\n"
+                                 "\tControlSetPlug: \"ControlSetPlug::rig\", \"ControlSetPlug\" {\n"
+                                 "\t\tVersion: 100\n\t\tProperties:  {\n\t\t\tVersion: 100\n\t\t}\n\t}\n"
+                                 "\tControlSetPlug: \"ControlSetPlug::odd\", \"Other\" {\n\t\tVersion: 100\n\t}\n"
+                                 "\tConstraint: \"Constraint::k\", \"Character\" {\n\t}\n}\n"
+                                 "Connections:  {\n\tConnect: \"OO\", \"Model::Hips\", \"Model::Scene\"\n"
+                                 "\tConnect: \"OO\", \"Model::Hand\", \"Model::Hips\"\n"
+                                 "\tConnect: \"OP\", \"Model::Hips\", \"ControlSetPlug::rig\", \"Hips\"\n"
+                                 "\tConnect: \"OP\", \"Model::Hand\", \"ControlSetPlug::rig\", \"LeftWristEffector\"\n"
+                                 "\tConnect: \"OO\", \"Model::Hand\", \"GenericNode::g\"\n"
+                                 "\tConnect: \"OO\", \"ControlSetPlug::rig\", \"Constraint::k\"\n}\n"));
     World world;
     OzmStatus status;
     ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
@@ -1149,7 +1107,7 @@ TEST_P(V5ParentOffset, GoesToTheFirstSource)
     const ParentOffsetCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "parent.ozm";
-    ASSERT_TRUE(WriteText(path, ParentFile(c)));
+    ASSERT_TRUE(WriteBytes(path, ParentFile(c)));
     World world;
     OzmStatus status;
     ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
@@ -1193,15 +1151,15 @@ TEST(V5CharacterPoses, PoseObjectOfObjectsLayout)
 {
     TempFolder folder;
     const std::string path = folder / "pose_object.ozm";
-    ASSERT_TRUE(WriteText(path, "; OZM 5.8.0 project file\n"
-                                "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t\tCount: 1\n\t}\n"
-                                "\tObjectType: \"Pose\" {\n\t\tCount: 1\n\t}\n}\n"
-                                "Objects:  {\n\tModel: \"Model::a\", \"Null\" {\n\t\tVersion: 232\n\t}\n"
-                                "\tPose: \"Pose::stance\", \"CharacterPose\" {\n\t\tPoseScene:  {\n"
-                                "\t\t\tModel: \"Model::Hips\" {\n\t\t\t\tVersion: 194\n\t\t\t\tType: \"Null\"\n"
-                                "\t\t\t}\n\t\t}\n\t}\n"
-                                "\tPose: \"Pose::broken\", \"CharacterPose\" {\n\t\tPoseScene:  {\n\t\t}\n\t}\n}\n"
-                                "Connections:  {\n\tConnect: \"OO\", \"Model::a\", \"Model::Scene\"\n}\n"));
+    ASSERT_TRUE(WriteBytes(path, "; OZM 5.8.0 project file\n"
+                                 "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t\tCount: 1\n\t}\n"
+                                 "\tObjectType: \"Pose\" {\n\t\tCount: 1\n\t}\n}\n"
+                                 "Objects:  {\n\tModel: \"Model::a\", \"Null\" {\n\t\tVersion: 232\n\t}\n"
+                                 "\tPose: \"Pose::stance\", \"CharacterPose\" {\n\t\tPoseScene:  {\n"
+                                 "\t\t\tModel: \"Model::Hips\" {\n\t\t\t\tVersion: 194\n\t\t\t\tType: \"Null\"\n"
+                                 "\t\t\t}\n\t\t}\n\t}\n"
+                                 "\tPose: \"Pose::broken\", \"CharacterPose\" {\n\t\tPoseScene:  {\n\t\t}\n\t}\n}\n"
+                                 "Connections:  {\n\tConnect: \"OO\", \"Model::a\", \"Model::Scene\"\n}\n"));
     World world;
     OzmStatus status;
     ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();

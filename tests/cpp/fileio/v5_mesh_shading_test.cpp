@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/vector2.h"
+#include "cpp/fileio/native_file_fixture.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
@@ -34,46 +35,16 @@
 #include "support/temp_folder.h"
 
 namespace {
-using Element = OzmLayerElement;
-
-struct World
-{
-    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
-    ~World() { manager->Destroy(); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    OzmNode* Node(const char* name) const { return scene->GetRootNode()->FindChild(name, true); }
-
-    OzmManager* manager;
-    OzmScene* scene;
-};
+using native_test::FileKind;
+using native_test::Import;
+using native_test::World;
 
 bool Save(World& world, const std::string& path, OzmStatus& status)
 {
-    OzmWriterOzm5 writer(*world.manager, nullptr, 0, status);
-    if (!writer.FileCreate(path.c_str())) return false;
-    const bool written = writer.Write(world.scene);
-    return writer.FileClose() && written;
+    return native_test::Save(world, path, FileKind::eV5, status);
 }
 
-bool Import(World& world, const std::string& path, OzmStatus& status, OzmIOSettings* settings = nullptr)
-{
-    OzmImporter* importer = OzmImporter::Create(world.manager, "");
-    if (settings) importer->SetIOSettings(settings);
-    const bool read = importer->Initialize(path.c_str(), -1, settings) && importer->Import(world.scene);
-    status = importer->GetStatus();
-    importer->Destroy();
-    return read;
-}
-
-bool WriteText(const std::string& path, const std::string& text)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
-}
+using Element = OzmLayerElement;
 
 OzmFileTexture* Texture(OzmScene* scene, const char* name, const char* file)
 {
@@ -299,10 +270,10 @@ TEST_P(V5OlderUVFields, GiveTheirMapping)
     const UVCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "uv.ozm";
-    ASSERT_TRUE(WriteText(path, MeshFile(std::string(kTextures) +
-                                         "\tGeometryVersion: 123\n"
-                                         "\tPolygonVertexIndex: 0,1,-3,1,3,-3\n" +
-                                         c.fields)));
+    ASSERT_TRUE(WriteBytes(path, MeshFile(std::string(kTextures) +
+                                          "\tGeometryVersion: 123\n"
+                                          "\tPolygonVertexIndex: 0,1,-3,1,3,-3\n" +
+                                          c.fields)));
     World world;
     OzmStatus status;
     ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
@@ -352,12 +323,12 @@ TEST(V5MeshShading, Version123LayersTakeTheirTexturesFromTheRecords)
 {
     TempFolder folder;
     const std::string path = folder / "layers.ozm";
-    ASSERT_TRUE(WriteText(path, MeshFile(std::string(kTextures) +
-                                         "\tGeometryLayer:  {\n\t\tLayerIndex: 0\n\t\tLayerTextureInfo:  {\n"
-                                         "\t\t\tTextureMode: 6\n\t\t\tTextureIdCount: 2\n\t\t\tTextureId: 2,0\n"
-                                         "\t\t\tUVMode: 3\n\t\t\tUVCount: 4\n\t\t\tUV: 0,0,1,0,0,1,1,1\n\t\t}\n\t}\n"
-                                         "\tGeometryVersion: 123\n\tPolygonVertexIndex: 0,1,-3,1,3,-3\n"
-                                         "\tTextureMode: \"ByPolygon\"\n\tTextureId: 1,0\n")));
+    ASSERT_TRUE(WriteBytes(path, MeshFile(std::string(kTextures) +
+                                          "\tGeometryLayer:  {\n\t\tLayerIndex: 0\n\t\tLayerTextureInfo:  {\n"
+                                          "\t\t\tTextureMode: 6\n\t\t\tTextureIdCount: 2\n\t\t\tTextureId: 2,0\n"
+                                          "\t\t\tUVMode: 3\n\t\t\tUVCount: 4\n\t\t\tUV: 0,0,1,0,0,1,1,1\n\t\t}\n\t}\n"
+                                          "\tGeometryVersion: 123\n\tPolygonVertexIndex: 0,1,-3,1,3,-3\n"
+                                          "\tTextureMode: \"ByPolygon\"\n\tTextureId: 1,0\n")));
     World world;
     OzmStatus status;
     ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
@@ -378,7 +349,7 @@ TEST(V5MeshShading, ObjectsLayoutMaterialsTexturesAndDeformers)
     TempFolder folder;
     const std::string path = folder / "objects_5800.ozm";
     const std::string matrix = "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1";
-    ASSERT_TRUE(WriteText(
+    ASSERT_TRUE(WriteBytes(
         path, "; OZM 5.8.0 project file\n"
               "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t}\n\tObjectType: \"Material\" {\n\t}\n"
               "\tObjectType: \"Texture\" {\n\t}\n\tObjectType: \"Video\" {\n\t}\n\tObjectType: \"Deformer\" {\n\t}\n}\n"
@@ -468,13 +439,13 @@ TEST(V5MeshShading, OlderCameraBackgroundNamesItsTexture)
 {
     TempFolder folder;
     const std::string path = folder / "background.ozm";
-    ASSERT_TRUE(WriteText(path, MeshFile("\tTexture: \"Texture::sky.png\" {\n\t\tMedia: \"sky\"\n\t}\n"
-                                         "\tTexture: \"Texture::ground.png\" {\n\t}\n"
-                                         "\tPolygonVertexIndex: 0,1,-3\n") +
-                                    "Model: \"Model::cam\" {\n\tVersion: 194\n\tType: \"Camera\"\n\tVersion: 199\n"
-                                    "\tBackgroundTexture: \"sky.png\"\n}\n"
-                                    "Model: \"Model::other\" {\n\tVersion: 194\n\tType: \"Camera\"\n\tVersion: 199\n"
-                                    "\tBackgroundTexture: \"nowhere.png\"\n}\n"));
+    ASSERT_TRUE(WriteBytes(path, MeshFile("\tTexture: \"Texture::sky.png\" {\n\t\tMedia: \"sky\"\n\t}\n"
+                                          "\tTexture: \"Texture::ground.png\" {\n\t}\n"
+                                          "\tPolygonVertexIndex: 0,1,-3\n") +
+                                     "Model: \"Model::cam\" {\n\tVersion: 194\n\tType: \"Camera\"\n\tVersion: 199\n"
+                                     "\tBackgroundTexture: \"sky.png\"\n}\n"
+                                     "Model: \"Model::other\" {\n\tVersion: 194\n\tType: \"Camera\"\n\tVersion: 199\n"
+                                     "\tBackgroundTexture: \"nowhere.png\"\n}\n"));
     World world;
     OzmStatus status;
     ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();

@@ -19,6 +19,7 @@
 #include "animation/anim_stack.h"
 #include "animation/character/character.h"
 #include "animation/character/constraint_axis.h"
+#include "cpp/fileio/native_file_fixture.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
@@ -62,20 +63,16 @@
 #include "support/temp_folder.h"
 
 namespace {
-const std::string kDataDir = std::string(OZM_TEST_DATA_DIR) + "/native/v5/";
+using native_test::FileKind;
+using native_test::Import;
+using native_test::World;
 
-struct World
+bool Save(World& world, const std::string& path, OzmStatus& status, OzmIOSettings* settings = nullptr)
 {
-    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
-    ~World() { manager->Destroy(); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
+    return native_test::Save(world, path, FileKind::eV5, status, settings);
+}
 
-    OzmNode* Node(const char* name) const { return scene->GetRootNode()->FindChild(name, true); }
-
-    OzmManager* manager;
-    OzmScene* scene;
-};
+const std::string kDataDir = std::string(OZM_TEST_DATA_DIR) + "/native/v5/";
 
 OzmNode* AddNode(OzmScene* scene, OzmNode* parent, const char* name)
 {
@@ -331,26 +328,6 @@ void BuildGeometryScene(World& world)
         light->DrawGroundProjection.Set(&on, eOzmBool);
         node->SetNodeAttribute(light);
     }
-}
-
-bool Save(World& world, const std::string& path, OzmStatus& status, OzmIOSettings* settings = nullptr)
-{
-    OzmWriterOzm5 writer(*world.manager, nullptr, 0, status);
-    writer.SetIOSettings(settings);
-    if (!writer.FileCreate(path.c_str())) return false;
-    const bool written = writer.Write(world.scene);
-    const bool closed = writer.FileClose();
-    return written && closed;
-}
-
-bool Import(World& world, const std::string& path, OzmStatus& status, OzmIOSettings* settings = nullptr)
-{
-    OzmImporter* importer = OzmImporter::Create(world.manager, "");
-    if (settings) importer->SetIOSettings(settings);
-    bool read = importer->Initialize(path.c_str(), -1, settings) && importer->Import(world.scene);
-    status = importer->GetStatus();
-    importer->Destroy();
-    return read;
 }
 
 OzmDouble3 Double3(const OzmProperty& property)
@@ -1669,14 +1646,6 @@ std::string MeshFile(const std::string& fields)
            fields + "}\n";
 }
 
-bool WriteText(const std::string& path, const std::string& text)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
-}
-
 struct BadIndexCase
 {
     const char* name;
@@ -1697,7 +1666,7 @@ TEST_P(V5BadIndices, FailTheMeshOnly)
     const BadIndexCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "bad.ozm";
-    ASSERT_TRUE(WriteText(path, MeshFile(c.fields)));
+    ASSERT_TRUE(WriteBytes(path, MeshFile(c.fields)));
     for (const bool relaxed : {false, true})
     {
         SCOPED_TRACE(relaxed ? "relaxed" : "strict");
@@ -1782,8 +1751,8 @@ TEST_P(V5OlderRecords, ReadByTheirVersion)
     const RecordCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "older.ozm";
-    ASSERT_TRUE(WriteText(path, std::string("; OZM 5.0.0 project file\nModel: \"Model::it\" {\n\tVersion: 194\n") +
-                                    c.record + "}\n"));
+    ASSERT_TRUE(WriteBytes(path, std::string("; OZM 5.0.0 project file\nModel: \"Model::it\" {\n\tVersion: 194\n") +
+                                     c.record + "}\n"));
     World world;
     OzmStatus status;
     ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
@@ -1836,9 +1805,9 @@ TEST_P(V5NurbsRecords, FormsAndBadData)
     const SurfaceCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "nurbs.ozm";
-    ASSERT_TRUE(WriteText(path, std::string("; OZM 5.0.0 project file\nModel: \"Model::it\" {\n\tVersion: 194\n"
-                                            "\tType: \"Nurb\"\n\tNurbOrder: 2,2\n") +
-                                    c.fields + "}\n"));
+    ASSERT_TRUE(WriteBytes(path, std::string("; OZM 5.0.0 project file\nModel: \"Model::it\" {\n\tVersion: 194\n"
+                                             "\tType: \"Nurb\"\n\tNurbOrder: 2,2\n") +
+                                     c.fields + "}\n"));
     World world;
     OzmStatus status;
     Import(world, path, status);
@@ -1883,16 +1852,16 @@ TEST(V5Fixtures, ObjectsLayoutMeshWithLayerElements)
 {
     TempFolder folder;
     const std::string path = folder / "mesh_5800.ozm";
-    ASSERT_TRUE(WriteText(path, "; OZM 5.8.0 project file\n"
-                                "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t\tCount: 1\n\t}\n}\n"
-                                "Objects:  {\n\tModel: \"Model::tri\", \"Mesh\" {\n\t\tVersion: 232\n"
-                                "\t\tVertices: 0,0,0,1,0,0,0,1,0\n\t\tPolygonVertexIndex: 0,1,-3\n"
-                                "\t\tLayerElementNormal: 0 {\n\t\t\tVersion: 101\n\t\t\tName: \"\"\n"
-                                "\t\t\tMappingInformationType: \"ByVertice\"\n"
-                                "\t\t\tReferenceInformationType: \"Direct\"\n\t\t\tNormals: 0,0,1,0,0,1,0,0,1\n\t\t}\n"
-                                "\t\tLayer: 0 {\n\t\t\tVersion: 100\n\t\t\tLayerElement:  {\n"
-                                "\t\t\t\tType: \"LayerElementNormal\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n\t\t}\n\t}\n}\n"
-                                "Connections:  {\n\tConnect: \"OO\", \"Model::tri\", \"Model::Scene\"\n}\n"));
+    ASSERT_TRUE(WriteBytes(path, "; OZM 5.8.0 project file\n"
+                                 "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t\tCount: 1\n\t}\n}\n"
+                                 "Objects:  {\n\tModel: \"Model::tri\", \"Mesh\" {\n\t\tVersion: 232\n"
+                                 "\t\tVertices: 0,0,0,1,0,0,0,1,0\n\t\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\t\tLayerElementNormal: 0 {\n\t\t\tVersion: 101\n\t\t\tName: \"\"\n"
+                                 "\t\t\tMappingInformationType: \"ByVertice\"\n"
+                                 "\t\t\tReferenceInformationType: \"Direct\"\n\t\t\tNormals: 0,0,1,0,0,1,0,0,1\n\t\t}\n"
+                                 "\t\tLayer: 0 {\n\t\t\tVersion: 100\n\t\t\tLayerElement:  {\n"
+                                 "\t\t\t\tType: \"LayerElementNormal\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n\t\t}\n\t}\n}\n"
+                                 "Connections:  {\n\tConnect: \"OO\", \"Model::tri\", \"Model::Scene\"\n}\n"));
     World world;
     OzmStatus status;
     ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
@@ -2029,7 +1998,7 @@ TEST_P(V5PropertyBlocks, AppliedOnlyWhereTheyBelong)
     const PropertyBlockCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "blocks.ozm";
-    ASSERT_TRUE(WriteText(path, PropertyBlockFile(c)));
+    ASSERT_TRUE(WriteBytes(path, PropertyBlockFile(c)));
     World world;
     OzmStatus status;
     ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
