@@ -85,6 +85,10 @@ private:
     OzmUInt64 mBase = 0;          // the input offset of mData[0]
     bool mEnd = true;             // no more bytes will come
     bool mStarted = false;        // the byte order mark was looked for
+    // The first CR at or after the position it was looked for from, or
+    // mSize when there was none then; kNotLooked after a read.
+    static constexpr size_t kNotLooked = ~size_t(0);
+    size_t mNextCR = kNotLooked;
 
     char* mBuffer = nullptr;  // the file's read buffer, through the hooks
     size_t mCapacity = 0;
