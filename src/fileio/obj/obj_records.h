@@ -11,9 +11,13 @@
 
 class OzmRenamingStrategyNumber;
 
+// A space, tab, CR, vertical tab or form feed: a line's end (LF) is none.
 inline bool OzmObjIsBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    // One compare and one bit test.
+    constexpr unsigned long long kBlanks = 1ull << ' ' | 1ull << '\t' | 1ull << '\r' | 1ull << '\v' | 1ull << '\f';
+    const unsigned byte = static_cast<unsigned char>(c);
+    return byte <= ' ' && (kBlanks >> byte & 1u);
 }
 
 // Cuts a line into its keyword (leading blanks and tabs skipped, up to the

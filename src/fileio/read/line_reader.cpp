@@ -110,20 +110,24 @@ bool OzmLineReader::Refill()
     return true;
 }
 
-bool OzmLineReader::NextPhysical(size_t& start, size_t& end)
+bool OzmLineReader::Start()
 {
-    if (!mStarted)
+    while (!mEnd && mSize - mPosition < 3 && Refill())
+    {}
+    if (mFault != eNoFault) return false;
+    if (mSize - mPosition >= 3 && std::memcmp(mData + mPosition, "\xEF\xBB\xBF", 3) == 0)
     {
-        while (!mEnd && mSize - mPosition < 3 && Refill())
-        {}
-        if (mFault != eNoFault) return false;
-        if (mSize - mPosition >= 3 && std::memcmp(mData + mPosition, "\xEF\xBB\xBF", 3) == 0)
-        {
-            mPosition += 3;
-            mHadBom = true;
-        }
-        mStarted = true;
+        mPosition += 3;
+        mHadBom = true;
     }
+    mStarted = true;
+    return true;
+}
+
+// Inlined into Next, its only caller: a line costs no call of its own.
+[[gnu::always_inline]] inline bool OzmLineReader::NextPhysical(size_t& start, size_t& end)
+{
+    if (!mStarted && !Start()) return false;
     for (;;)
     {
         if (mFault != eNoFault) return false;

@@ -72,6 +72,8 @@ private:
     // The next physical line as [start, end) in mData (end of line not
     // included); false at the end of the input or on a fault.
     bool NextPhysical(size_t& start, size_t& end);
+    // Drops a byte order mark at the start; false on a fault.
+    bool Start();
     // Reads more of the file into the buffer; false when nothing came.
     bool Refill();
     bool Append(const char* text, size_t length);
