@@ -31,7 +31,8 @@ int OzmObjReadReals(std::string_view text, double* values, int max)
     const char* at = text.data();
     const char* end = at + text.size();
     int count = 0;
-    while (count < max)
+    // Records mostly end with their last number: no read is tried past it.
+    while (count < max && at != end)
     {
         double value = 0.0;
         const char* next = OzmNumberReadReal(at, end, value);
