@@ -1171,8 +1171,7 @@ void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
     WriteModelTarget(node);
     WritePropertyLists(node);
     WriteUserProperties(node);
-    WriteNodeAttribute(node);
-    WriteProperties(node);
+    WriteProperties(WriteNodeAttribute(node));
     WriteModelChannels(node);
     WriteModelChildren(node);
     mIO.EndBlockWrite();
@@ -1384,7 +1383,7 @@ void OzmWriterOzm5Impl::WriteUserProperties(OzmNode&)
     }
 }
 
-void OzmWriterOzm5Impl::WriteProperties(OzmObject& object)
+void OzmWriterOzm5Impl::WriteProperties(OzmObject* attribute)
 {
     mIO.BeginFieldWrite("Properties");
     mIO.BeginBlockWrite();
@@ -1397,7 +1396,7 @@ void OzmWriterOzm5Impl::WriteProperties(OzmObject& object)
     };
     // The node's own were sorted out by SortModelProperties.
     for (const OzmProperty& p : mFixedProperties) write(p);
-    if (OzmObject* attribute = PropertyBlockAttribute(object))
+    if (attribute)
         for (OzmProperty p = attribute->RootProperty.GetFirstDescendent(); p.IsValid();
              p = attribute->RootProperty.GetNextDescendent(p))
             if (!p.GetFlag(OzmPropertyFlags::eAnimatable)) write(p);
@@ -1417,7 +1416,19 @@ void OzmWriterOzm5Impl::WriteNull(double size)
     mIO.EndFieldWrite();
 }
 
-void OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
+OzmWriterOzm5Impl::~OzmWriterOzm5Impl()
+{
+    if (mPlainNull) mPlainNull->Destroy();
+}
+
+OzmObject* OzmWriterOzm5Impl::WritePlainNull(OzmNode& node)
+{
+    if (!mPlainNull) mPlainNull = OzmNull::Create(node.GetManager(), "");
+    WriteNull(mPlainNull ? mPlainNull->Size.Get() : OzmNull::sDefaultSize);
+    return mPlainNull;
+}
+
+OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
 {
     OzmNodeAttribute* attribute = node.GetNodeAttribute();
     const OzmNodeAttribute::EType type = attribute ? attribute->GetAttributeType() : OzmNodeAttribute::eUnknown;
@@ -1425,36 +1436,38 @@ void OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
     {
     case OzmNodeAttribute::eNull:
         WriteNull(static_cast<OzmNull*>(attribute)->Size.Get());
-        return;
+        return attribute;
     case OzmNodeAttribute::eMarker:
         WriteMarker(node);
-        return;
+        return attribute;
+    case OzmNodeAttribute::eOpticalReference:
+        mIO.WriteFieldString("Type", "Optical");
+        mIO.WriteFieldString("TypeFlags", "Marker");
+        return attribute;
     case OzmNodeAttribute::eSkeleton:
-        WriteSkeleton(node);
-        return;
+        return WriteSkeleton(node) ? attribute : WritePlainNull(node);
     case OzmNodeAttribute::eMesh:
         WriteMesh(*static_cast<OzmMesh*>(attribute));
-        return;
+        return attribute;
     case OzmNodeAttribute::eCamera:
         WriteCamera(*static_cast<OzmCamera*>(attribute), false);
-        return;
+        return attribute;
     case OzmNodeAttribute::eCameraSwitcher:
         WriteCameraSwitcher(*static_cast<OzmCameraSwitcher*>(attribute));
-        return;
+        return attribute;
     case OzmNodeAttribute::eLight:
         WriteLight(*static_cast<OzmLight*>(attribute));
-        return;
+        return attribute;
     case OzmNodeAttribute::eNurbs:
         WriteNurbs(*static_cast<OzmNurbs*>(attribute), node);
-        return;
+        return attribute;
     case OzmNodeAttribute::ePatch:
         WritePatch(*static_cast<OzmPatch*>(attribute));
-        return;
+        return attribute;
     default:
         // What the file cannot hold, and the kinds whose records come later,
         // stay a plain null: a record without "Type" would read as a mesh.
-        WriteNull(100.0);
-        return;
+        return WritePlainNull(node);
     }
 }
 
@@ -1497,7 +1510,7 @@ void OzmWriterOzm5Impl::WriteMarker(OzmNode& node)
     mIO.EndFieldWrite();
 }
 
-void OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
+bool OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
 {
     OzmSkeleton& skeleton = *node.GetSkeleton();
     const OzmSkeleton::EType type = skeleton.GetSkeletonType();
@@ -1528,10 +1541,7 @@ void OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
         if (type == OzmSkeleton::eLimb) mIO.WriteFieldDouble("LimbLength", skeleton.LimbLength.Get());
     }
     else
-    {
-        WriteNull(100.0);
-        return;
-    }
+        return false;
     mIO.BeginFieldWrite("Properties");
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 100);
@@ -1544,6 +1554,7 @@ void OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
     }
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
+    return true;
 }
 
 void OzmWriterOzm5Impl::WriteChannel(const char* name, const double* values, int count, bool asMatrix)
