@@ -94,6 +94,13 @@ bool IsUserProperty(const OzmProperty& property)
 {
     return property.GetFlag(OzmPropertyFlags::eUserDefined);
 }
+
+// The property's name without a copy.
+const char* NameOf(const OzmProperty& property)
+{
+    const OzmPropertyInfo* info = property.GetTable()->GetInfo(property.GetId());
+    return info ? info->GetName() : "";
+}
 }  // namespace
 
 OzmString OzmDecorateUserPropertyName(const char* name)
@@ -132,7 +139,8 @@ OzmProperty OzmTakeAttributeProperty(OzmNode& node, const char** listName)
 // ---- Reading --------------------------------------------------------------------------
 
 OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
-    : mIO(io), mManager(manager), mStatus(status), mSettings(settings)
+    : mIO(io), mManager(manager), mStatus(status), mSettings(settings),
+      mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
 {}
 
 OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
@@ -190,15 +198,12 @@ void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
         // override.
         ReadModelPropertyBlock(node);
         ReadModelLimits(node);
-        if (!mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true)) ReadModelPivots(node);
+        if (mReadPivots) ReadModelPivots(node);
         // The fields fill the node's pivot data; its properties follow them.
         node.SyncPropertiesFromPivotData();
     }
     else
-    {
-        ReadProperties(node);
         node.SyncPivotDataFromProperties();
-    }
     ReadModelChannels(node);
 }
 
@@ -206,7 +211,7 @@ void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
 {
     // The node's block follows the one a null, marker or skeleton record
     // holds: it is the record's last "Properties", when there is one more.
-    const OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    OzmNodeAttribute* attribute = node.GetNodeAttribute();
     const int own =
         attribute && (OzmCast<OzmNull>(attribute) || OzmCast<OzmMarker>(attribute) || OzmCast<OzmSkeleton>(attribute))
             ? 1
@@ -219,9 +224,9 @@ void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
     // The record's inline attribute decides the attribute index, and a
     // marker's record its colour (clamped as the record writes it).
     const int attributeIndex = node.GetDefaultNodeAttributeIndex();
-    OzmMarker* marker = OzmCast<OzmMarker>(node.GetNodeAttribute());
+    OzmMarker* marker = OzmCast<OzmMarker>(attribute);
     const OzmDouble3 markerColor = marker ? marker->Color.Get() : OzmDouble3();
-    ReadProperties(node);
+    ReadProperties(node, attribute);
     node.DefaultAttributeIndex.Set(&attributeIndex, eOzmInt);
     if (marker) marker->Color.Set(&markerColor, eOzmDouble3);
     node.SyncPivotDataFromProperties();
@@ -615,13 +620,6 @@ bool IsBlockValueType(EOzmType type)
     }
 }
 
-// The node's attribute after the object's own properties.
-OzmObject* PropertyBlockAttribute(OzmObject& object)
-{
-    OzmNode* node = OzmCast<OzmNode>(&object);
-    return node ? node->GetNodeAttribute() : nullptr;
-}
-
 // Whether the block holds a value for the object's user property of that
 // name: an animatable one was left out, so a name the attribute also writes
 // is the user property's only when it occurs twice.
@@ -701,7 +699,7 @@ void ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type)
 }
 }  // namespace
 
-void OzmReaderOzm5Impl::ReadProperties(OzmObject& object)
+void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
 {
     // The 5.8 layout's blocks are passed over: their records read their
     // values elsewhere.
@@ -710,7 +708,6 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object)
     {
         if (mIO.ReadFieldInt("Version", 0) >= 100)
         {
-            OzmObject* attribute = PropertyBlockAttribute(object);
             for (OzmObject* owner : {&object, attribute})
             {
                 if (!owner) continue;
@@ -719,14 +716,16 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object)
                 {
                     // The "UserProperty" records make every user property
                     // animatable; one the block holds was not when written.
-                    const bool user = owner == &object && IsUserProperty(p);
-                    if (p.GetFlag(OzmPropertyFlags::eAnimatable) && !user) continue;
-                    const OzmString name = p.GetName();
-                    if (user && !BlockHoldsUserValue(mIO, name.Buffer(), attribute)) continue;
+                    const uint32_t flags = p.GetTable()->GetMergedFlags(p.GetId());
+                    const bool user = owner == &object && (flags & OzmPropertyFlags::eUserDefined);
+                    if ((flags & OzmPropertyFlags::eAnimatable) && !user) continue;
+                    const OzmPropertyInfo* info = p.GetTable()->GetInfo(p.GetId());
+                    const char* name = info ? info->GetName() : "";
+                    if (user && !BlockHoldsUserValue(mIO, name, attribute)) continue;
                     // Each read of a name takes its next occurrence, so a
                     // name the node and its attribute share reaches both.
-                    if (!mIO.BeginFieldRead(name.Buffer())) continue;
-                    ReadBlockValue(mIO, p, p.GetPropertyDataType().GetType());
+                    if (!mIO.BeginFieldRead(name)) continue;
+                    ReadBlockValue(mIO, p, info && info->GetDataTypeTable() ? info->GetType() : eOzmUndefined);
                     mIO.EndFieldRead();
                     if (user) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
                 }
@@ -749,21 +748,21 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
             mIO.EndFieldRead();
             continue;
         }
+        // Each text stays valid while the block is entered: no copies.
         OzmString name(mIO.ReadFieldString("Name", "UserProp"));
-        const OzmString type(mIO.ReadFieldString("Type", ""));
-        const OzmString label(mIO.ReadFieldString("Label", ""));
-        const OzmDataType dataType = mManager.GetDataTypeFromName(type.Buffer());
+        const char* type = mIO.ReadFieldString("Type", "");
+        const char* label = mIO.ReadFieldString("Label", "");
+        const OzmDataType dataType = mManager.GetDataTypeFromName(type);
         // A type the manager does not know makes no property.
         if (dataType.Valid())
         {
-            if (OzmPlatformCompareNoCase(type.Buffer(), "Vector") != 0)
+            if (OzmPlatformCompareNoCase(type, "Vector") != 0)
             {
                 name += " (";
                 name += type;
                 name += ")";
             }
-            OzmProperty property =
-                OzmProperty::Create(object.RootProperty, dataType, name.Buffer(), label.Buffer(), true);
+            OzmProperty property = OzmProperty::Create(object.RootProperty, dataType, name.Buffer(), label, true);
             if (property.IsValid())
             {
                 property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
@@ -864,9 +863,10 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
     double values[16];
     while (mIO.BeginFieldRead("Channel"))
     {
-        const OzmString name(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
-        if (name.IsEmpty()) mStatus.SetCode(OzmStatus::eFailure, "Incomplete Animation data.");
-        if (name == "Transform")
+        // Valid while this field is read: its block holds other fields.
+        const char* name = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+        if (!*name) mStatus.SetCode(OzmStatus::eFailure, "Incomplete Animation data.");
+        if (std::strcmp(name, "Transform") == 0)
         {
             if (mIO.BeginBlockRead())
             {
@@ -886,7 +886,7 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
             mIO.EndFieldRead();
             continue;
         }
-        OzmProperty property = node.RootProperty.Find(name.Buffer());
+        OzmProperty property = node.RootProperty.Find(name);
         // A user property the block set keeps its exact value: channels
         // hold single precision.
         if (property.IsValid() && !(IsUserProperty(property) && !property.GetFlag(OzmPropertyFlags::eAnimatable)))
@@ -1279,13 +1279,6 @@ bool HasCurve(const OzmProperty& property)
             if (node->GetCurve(c)) return true;
     }
     return false;
-}
-
-// The property's name without a copy.
-const char* NameOf(const OzmProperty& property)
-{
-    const OzmPropertyInfo* info = property.GetTable()->GetInfo(property.GetId());
-    return info ? info->GetName() : "";
 }
 
 // Whether channel X, Y or Z of the property has keys in some layer.

@@ -146,9 +146,10 @@ private:
     void ReadModelPivots(OzmNode& node);
     // The legacy layout: the node's own "Properties" block, when the record has one.
     void ReadModelPropertyBlock(OzmNode& node);
-    // The "Properties" block that WriteProperties makes; the legacy layout
-    // only, and only from "Version" 100 on.
-    void ReadProperties(OzmObject& object);
+    // The "Properties" block that WriteProperties makes, for object and
+    // then the attribute its record holds; the legacy layout only, and only
+    // from "Version" 100 on.
+    void ReadProperties(OzmObject& object, OzmObject* attribute);
     void ReadUserProperties(OzmObject& object);
     void ReadModelChannels(OzmNode& node);
     void ReadMarker(OzmNode& node);
@@ -162,6 +163,8 @@ private:
     OzmStatus& mStatus;
     OzmIOSettings* mSettings;
     OzmScene* mScene = nullptr;
+    // The pivot option, asked once.
+    bool mReadPivots;
     OzmNameSet mModelNames{20, true};
     OzmNameSet mLookAtNames{20, true};
     OzmNameSet mUpVectorNames{20, true};
