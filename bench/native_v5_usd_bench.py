@@ -18,7 +18,6 @@ usd-core must be importable (scripts/setup.sh installs it):
 """
 
 import os
-import resource
 import subprocess
 import sys
 import tempfile
@@ -74,8 +73,14 @@ def run_step(step, path, count):
         save_usd(path, count)
     elif step == "load":
         load_usd(path)
-    # Linux gives the high-water mark in KiB.
-    print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+    # VmHWM starts afresh with the new program image; ru_maxrss would keep
+    # the parent's mark across fork and exec.
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                print(line.split()[1])
+                return
+    print(-1)
 
 
 def peak_mib(step, path, count):
