@@ -201,19 +201,31 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
         mesh->Destroy();
         return nullptr;
     }
-    std::memcpy(mBuffer, positions.mData, size_t(points) * 12);
-    mesh->InitControlPoints(points);
+    // Values go from the sample straight into the mesh: the work buffer
+    // stays reserved (a conversion without room fails as before) but is
+    // not written, and nothing is zero-filled first.
+    mesh->InitControlPoints(points, true);
     OzmVector4* cp = mesh->GetControlPoints();
     for (int i = 0; cp && i < points; ++i)
-        cp[i] = OzmVector4(mBuffer[3 * i], mBuffer[3 * i + 1], mBuffer[3 * i + 2], 1.0);
+    {
+        float p[3];
+        std::memcpy(p, positions.mData + 12 * size_t(i), 12);
+        cp[i] = OzmVector4(p[0], p[1], p[2], 1.0);
+    }
 
-    // The corners go to the mesh as one list, each face's last corner
-    // complemented; mCornerMap keeps where each corner came from.
-    mCornerMap.resize(size_t(total));
-    mPolygonList.resize(size_t(total));
-    int* list = mPolygonList.data();
-    int* from = mCornerMap.data();
-    size_t listed = 0;
+    // The corners go to the mesh as one block it adopts, with the start of
+    // each face; mCornerMap keeps where each corner came from.
+    OzmIntBuffer vertices, starts;
+    mCornerMap.Clear();
+    int* list = vertices.Extend(int(total));
+    int* from = mCornerMap.Extend(int(total));
+    int* first = faceCounts.mCount > uint64_t(INT32_MAX) ? nullptr : starts.Extend(int(faceCounts.mCount));
+    if (total > 0 && !first)
+    {
+        mesh->Destroy();
+        return nullptr;
+    }
+    int listed = 0, polygons = 0;
     int32_t s = 0;
     for (uint64_t f = 0; f < faceCounts.mCount; ++f)
     {
@@ -236,18 +248,22 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
         const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
         const double d[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
         const bool keep = b[0] * d[0] + b[1] * d[1] + b[2] * d[2] >= 0.0;
+        first[polygons++] = listed;
         for (int32_t j = 0; j < k; ++j)
         {
             const int32_t at = keep ? s + j : s + k - 1 - j;
-            int32_t corner = 0;
-            std::memcpy(&corner, corners + at, 4);
-            list[listed] = j + 1 < k ? corner : ~corner;
+            std::memcpy(list + listed, corners + at, 4);
             from[listed++] = at;
         }
         s += k;
     }
-    mCornerMap.resize(listed);
-    mesh->AppendPolygonList(list, int(listed));
+    // Left-out faces leave the blocks longer than their corners.
+    if (uint64_t(listed) < total)
+    {
+        vertices.Resize(listed);
+        mCornerMap.Resize(listed);
+    }
+    mesh->AdoptPolygons(vertices, first, polygons);
 
     int n = 0;
     if (GetNormalCount(file, object, n))
@@ -273,13 +289,6 @@ void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, 
         mesh.GenerateNormals(true, true, false);
         return;
     }
-    // Expanded through the indices when there are any.
-    const float* v = reinterpret_cast<const float*>(values.mData);
-    for (int i = 0; i < n; ++i)
-    {
-        const uint64_t at = param.mIndices >= 0 ? IndexAt(indices, uint64_t(i)) : uint64_t(i);
-        std::memcpy(mBuffer + 3 * size_t(i), v + 3 * at, 12);
-    }
     const int pv = mesh.GetPolygonVertexCount(), cpCount = mesh.GetControlPointsCount(), pc = mesh.GetPolygonCount();
     // Values fewer than the mapping needs ("other" scope rows) would leave
     // an element that does not cover the mesh: generated normals instead.
@@ -299,7 +308,14 @@ void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, 
     direct.Resize(n, true);
     OzmVector4* out = static_cast<OzmVector4*>(direct.GetLocked(OzmLayerElementArray::eWriteLock));
     if (!out) return;
-    for (int i = 0; i < n; ++i) out[i] = OzmVector4(mBuffer[3 * i], mBuffer[3 * i + 1], mBuffer[3 * i + 2], 1.0);
+    // Expanded through the indices when there are any.
+    for (int i = 0; i < n; ++i)
+    {
+        const uint64_t at = param.mIndices >= 0 ? IndexAt(indices, uint64_t(i)) : uint64_t(i);
+        float v[3];
+        std::memcpy(v, values.mData + 12 * at, 12);
+        out[i] = OzmVector4(v[0], v[1], v[2], 1.0);
+    }
     void* locked = out;
     direct.Release(&locked);
     element->SetMappingMode(OzmLayerElement::eByPolygonVertex);
@@ -311,7 +327,7 @@ void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, 
         index.Resize(pv, true);
         if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eWriteLock)))
         {
-            std::memcpy(mapped, mCornerMap.data(), size_t(pv) * sizeof(int));
+            std::memcpy(mapped, mCornerMap.GetArray(), size_t(pv) * sizeof(int));
             void* done = mapped;
             index.Release(&done);
         }
@@ -342,7 +358,6 @@ void OzmAlembicMeshConverter::SetUVs(OzmMesh& mesh, const OzmAbcFile& file, int 
     const bool byCp = !byPv && m == uint64_t(cpCount) && uint64_t(n) >= uint64_t(cpCount);
     if (!byPv && !byCp) return;
     if (!Reserve(size_t(n) * 2) || values.mCount != uint64_t(n)) return;
-    std::memcpy(mBuffer, values.mData, size_t(n) * 8);
     const std::string& name = file.Properties()[file.FindProperty(schema, "uv")].mName;
     OzmLayerElementUV* element = mesh.CreateElementUV(name.c_str(), OzmLayerElement::eTextureDiffuse);
     if (!element) return;
@@ -352,7 +367,12 @@ void OzmAlembicMeshConverter::SetUVs(OzmMesh& mesh, const OzmAbcFile& file, int 
     direct.Resize(n, true);
     if (OzmVector2* out = static_cast<OzmVector2*>(direct.GetLocked(OzmLayerElementArray::eWriteLock)))
     {
-        for (int i = 0; i < n; ++i) out[i] = OzmVector2(mBuffer[2 * i], mBuffer[2 * i + 1]);
+        for (int i = 0; i < n; ++i)
+        {
+            float uv[2];
+            std::memcpy(uv, values.mData + 8 * size_t(i), 8);
+            out[i] = OzmVector2(uv[0], uv[1]);
+        }
         void* done = out;
         direct.Release(&done);
     }
@@ -361,11 +381,8 @@ void OzmAlembicMeshConverter::SetUVs(OzmMesh& mesh, const OzmAbcFile& file, int 
     index.Resize(pv, true);
     if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eWriteLock)))
     {
-        for (int i = 0; i < pv; ++i)
-        {
-            const int at = mCornerMap[size_t(i)];
-            mapped[i] = param.mIndices >= 0 ? int(IndexAt(indices, uint64_t(at))) : at;
-        }
+        const int* from = mCornerMap.GetArray();
+        for (int i = 0; i < pv; ++i) mapped[i] = param.mIndices >= 0 ? int(IndexAt(indices, uint64_t(from[i]))) : from[i];
         void* done = mapped;
         index.Release(&done);
     }
