@@ -176,6 +176,25 @@ def test_uvs_fewer_than_control_points_are_not_kept(manager, tmp_path):
     assert ok and mesh_of(scene, "M").GetElementUV("uv") is None
 
 
+@pytest.mark.parametrize("counts,indices,kept", [
+    ([3, 1], [0, 1, 2, 3], True),
+    ([1, 3], [3, 0, 1, 2], False),
+], ids=["skipped_face_after_kept", "skipped_face_before_names_corner_3"])
+def test_face_varying_values_must_reach_the_corner_map(manager, tmp_path, counts, indices, kept):
+    """Three values for the three mesh corners; the corner map names archive
+    positions, which go past them when a skipped face comes first."""
+    a = Archive()
+    a.top.polymesh("M", [QUAD], indices, counts, normals=normal_element("fvr", [0, 0, 1] * 3),
+                   uvs={"scope": "fvr", "values": [0, 0, 1, 0, 1, 1], "indices": [0, 1, 2]})
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
+    mesh = mesh_of(scene, "M")
+    normals = mesh.GetElementNormal(0)
+    assert ok and mesh.GetPolygonVertexCount() == 3
+    modes = ozm.OzmLayerElement.EMappingMode
+    assert normals.GetMappingMode() == (modes.eByPolygonVertex if kept else modes.eByControlPoint)  # else generated
+    assert (mesh.GetElementUV("uv") is not None) == kept
+
+
 # Meshes large enough for the conversion to work in slices side by side:
 # the results must be those of one pass over the faces. Each face lies on
 # consecutive points of a ring of seven, so any three of its corners are in

@@ -104,6 +104,7 @@ private:
     // For each corner of the last converted mesh, in mesh order, its
     // position in the archive's face-index list.
     OzmIntBuffer mCornerMap;
+    int mCornerEnd = 0;  // past the highest position the map holds
 };
 
 class OzmAlembicMaterialConverter

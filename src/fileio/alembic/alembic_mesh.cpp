@@ -315,6 +315,7 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
     int* list = vertices.Extend(listed);
     int* from = mCornerMap.Extend(listed);
     int* first = starts.Extend(polygons);
+    int ends[kMostSlices] = {};
     ForSlices(faces, [&](int slice, int begin, int end) {
         const Sums& before = sums[slice];
         int32_t s = int32_t(before.mCorners);
@@ -346,8 +347,11 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
                 from[at++] = corner;
             }
             s += k;
+            ends[slice] = s;
         }
     });
+    mCornerEnd = 0;
+    for (int end : ends) mCornerEnd = end > mCornerEnd ? end : mCornerEnd;
     mesh->AdoptPolygons(vertices, first, polygons);
 
     int n = 0;
@@ -377,11 +381,14 @@ void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, 
     const int pv = mesh.GetPolygonVertexCount(), cpCount = mesh.GetControlPointsCount(), pc = mesh.GetPolygonCount();
     // Values fewer than the mapping needs ("other" scope rows) would leave
     // an element that does not cover the mesh: generated normals instead.
-    const bool byPv = n == pv && param.mScope == eFaceVarying;
+    // Through the corner map, the values must also reach the last corner it
+    // names, beyond the mesh's own when faces were left out.
+    const bool shortOfCorners = n == pv && param.mScope == eFaceVarying && n < mCornerEnd;
+    const bool byPv = n == pv && param.mScope == eFaceVarying && !shortOfCorners;
     const bool byCp = n != pv && n == cpCount && (param.mScope == eVarying || param.mScope == eVertex);
     const bool byPolygon = n != pv && n != cpCount && n == pc && param.mScope == eVarying;
     if (n == 0) return;
-    if (!byPv && !byCp && !byPolygon && n != pv)
+    if (shortOfCorners || (!byPv && !byCp && !byPolygon && n != pv))
     {
         mesh.GenerateNormals(true, true, false);
         return;
@@ -446,6 +453,9 @@ void OzmAlembicMeshConverter::SetUVs(OzmMesh& mesh, const OzmAbcFile& file, int 
     const uint64_t m = param.mIndices >= 0 ? indices.mCount : values.mCount;
     const int pv = mesh.GetPolygonVertexCount(), cpCount = mesh.GetControlPointsCount();
     const bool byPv = m == uint64_t(pv);
+    // By polygon vertex, the indices (or values) must also reach the last
+    // corner the corner map names.
+    if (byPv && m < uint64_t(mCornerEnd)) return;
     // By control point, the values must cover every point.
     const bool byCp = !byPv && m == uint64_t(cpCount) && uint64_t(n) >= uint64_t(cpCount);
     if (!byPv && !byCp) return;
