@@ -261,7 +261,8 @@ def test_large_mesh_elements_follow_the_corner_map(manager, tmp_path):
     assert read_array(uv.GetDirectArray(), "d", 2)[1::2] == [-i for i in range(1000)]
 
 
-@pytest.mark.parametrize("last_count,last_index", [(-3, 0), (3, 9)], ids=["negative_count_late", "index_past_points_late"])
+@pytest.mark.parametrize("last_count,last_index", [(-3, 0), (3, 9)],
+                         ids=["negative_count_late", "index_past_points_late"])
 def test_large_mesh_refused_by_its_last_face(manager, tmp_path, last_count, last_index):
     counts, indices = ring_faces([3])
     counts[-1], indices[-1] = last_count, last_index
