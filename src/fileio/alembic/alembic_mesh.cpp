@@ -85,19 +85,6 @@ bool FindParam(const OzmAbcFile& file, int schema, const char* name, int extent,
     return true;
 }
 
-// Indices of a parameter checked against its value count.
-bool ReadIndices(const OzmAbcFile& file, const GeomParam& param, uint64_t values, OzmAbcSample& indices)
-{
-    if (!SampleAtZero(file, param.mIndices, indices)) return false;
-    for (uint64_t i = 0; i < indices.mCount; ++i)
-    {
-        uint32_t index = 0;
-        std::memcpy(&index, indices.mData + 4 * i, 4);
-        if (index >= values) return false;
-    }
-    return true;
-}
-
 // The large conversions write fresh memory and are bound by its page
 // faults, which separate threads take side by side: they run over slices
 // of their items on the task pool. SliceCount is how many slices count
@@ -147,6 +134,24 @@ void ForSlices(int count, const Body& body)
     }
     tasks[0].Run();
     for (int i = 1; i < slices; ++i) OzmTaskPool::Wait(tasks[i]);
+}
+
+// Indices of a parameter checked against its value count.
+bool ReadIndices(const OzmAbcFile& file, const GeomParam& param, uint64_t values, OzmAbcSample& indices)
+{
+    if (!SampleAtZero(file, param.mIndices, indices) || indices.mCount > uint64_t(INT32_MAX)) return false;
+    std::atomic<bool> outside{false};
+    ForSlices(int(indices.mCount), [&](int, int begin, int end) {
+        bool bad = false;
+        for (int i = begin; i < end; ++i)
+        {
+            uint32_t index = 0;
+            std::memcpy(&index, indices.mData + 4 * size_t(i), 4);
+            bad |= index >= values;
+        }
+        if (bad) outside.store(true, std::memory_order_relaxed);
+    });
+    return !outside.load();
 }
 
 uint32_t IndexAt(const OzmAbcSample& indices, uint64_t i)
@@ -340,9 +345,9 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
             const double d[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
             const bool keep = b[0] * d[0] + b[1] * d[1] + b[2] * d[2] >= 0.0;
             first[polygon++] = at;
-            for (int32_t j = 0; j < k; ++j)
+            const int32_t step = keep ? 1 : -1;
+            for (int32_t j = 0, corner = keep ? s : s + k - 1; j < k; ++j, corner += step)
             {
-                const int32_t corner = keep ? s + j : s + k - 1 - j;
                 std::memcpy(list + at, corners + corner, 4);
                 from[at++] = corner;
             }
