@@ -2,8 +2,12 @@
 // channels of every object animated in the stack's first layer, with the
 // take's time warps; read back into stacks, layers, curve nodes and curves.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
@@ -15,6 +19,7 @@
 #include "animation/legacy/anim_curve_accessor.h"
 #include "animation/legacy/anim_curve_node_handle.h"
 #include "animation/legacy/vf_curve_node.h"
+#include "base/alloc.h"
 #include "base/ptr_pair_set.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
@@ -91,20 +96,12 @@ bool IsZero(const OzmTimeSpan& span)
     return span.GetStart() == OzmTime(0) && span.GetStop() == OzmTime(0);
 }
 
-// Some property of the object has a curve node in the layer whose first
-// channel's first curve holds a key.
-bool HasKeysInLayer(const OzmObject& object, OzmAnimLayer* layer)
+bool HasKeys(const OzmAnimCurveNode& node)
 {
-    for (OzmProperty property = object.RootProperty.GetFirstDescendent(); property.IsValid();
-         property = object.RootProperty.GetNextDescendent(property))
+    for (int c = 0; c < node.GetChannelsCount(); ++c)
     {
-        OzmAnimCurveNode* node = property.GetCurveNode(layer, false);
-        if (!node) continue;
-        for (int c = 0; c < node->GetChannelsCount(); ++c)
-        {
-            OzmAnimCurve* curve = node->GetCurve(c);
-            if (curve && curve->KeyGetCount() > 0) return true;
-        }
+        OzmAnimCurve* curve = node.GetCurve(c);
+        if (curve && curve->KeyGetCount() > 0) return true;
     }
     return false;
 }
@@ -133,8 +130,65 @@ void StoreChannel(OzmIOAnimFields& fields, OzmAnimCurveNode* node, OzmTakeObject
 
 // ---- Writing -------------------------------------------------------------------
 
+// The properties a layer's curve nodes animate, by owner, from one pass over
+// the layer's members: finding an object's channels then needs no look-up
+// on every one of its properties.
+struct OzmWriterOzm6Impl::LayerChannels
+{
+    struct Entry
+    {
+        const OzmObject* mOwner;
+        OzmProperty mProperty;
+    };
+    using Entries = std::vector<Entry, OzmHookAllocator<Entry>>;
+
+    explicit LayerChannels(const OzmAnimLayer& layer)
+    {
+        const int count = layer.GetSrcObjectCount();
+        for (int i = 0; i < count; ++i)
+        {
+            const OzmObject* member = layer.GetSrcObject(i);
+            if (!member || !member->Is(OzmAnimCurveNode::ClassId)) continue;
+            const int targets = member->GetDstPropertyCount();
+            for (int t = 0; t < targets; ++t)
+            {
+                const OzmProperty property = member->GetDstProperty(t);
+                const OzmObject* owner = property.IsValid() && !property.IsRoot() ? property.GetOzmObject() : nullptr;
+                if (owner) mEntries.push_back({owner, property});
+            }
+        }
+        std::sort(mEntries.begin(), mEntries.end(), Before);
+    }
+    // The owner's entries: a property may come twice (two curve nodes).
+    std::pair<Entries::const_iterator, Entries::const_iterator> Of(const OzmObject& owner) const
+    {
+        return std::equal_range(mEntries.begin(), mEntries.end(), Entry{&owner, OzmProperty()}, Before);
+    }
+    static bool Before(const Entry& a, const Entry& b) { return std::less<const OzmObject*>()(a.mOwner, b.mOwner); }
+
+    Entries mEntries;
+};
+
+// Some property of the object has a curve node in the layer (the one its
+// look-up gives) with a key on some channel.
+bool OzmWriterOzm6Impl::HasKeysInLayer(const OzmObject& object, OzmAnimLayer* layer) const
+{
+    if (!mLayerChannels) return false;
+    const auto [first, last] = mLayerChannels->Of(object);
+    for (auto entry = first; entry != last; ++entry)
+    {
+        OzmProperty property = entry->mProperty;
+        const OzmAnimCurveNode* node = property.GetCurveNode(layer, false);
+        if (node && HasKeys(*node)) return true;
+    }
+    return false;
+}
+
 void OzmWriterOzm6Impl::WriteObjectChannels(OzmObject& object, OzmAnimLayer* layer, OzmTakeObjectMap* warps)
 {
+    if (!mLayerChannels) return;
+    const auto [first, last] = mLayerChannels->Of(object);
+    if (first == last) return;
     OzmIOAnimFields fields(mIO, mStatus);
     OzmAnimCurveNode* transform[3] = {};
     bool any = false;
@@ -154,6 +208,12 @@ void OzmWriterOzm6Impl::WriteObjectChannels(OzmObject& object, OzmAnimLayer* lay
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
+    // The other channels follow in property order: only an object animated
+    // beyond its transform needs the walk.
+    bool others = false;
+    for (auto entry = first; entry != last && !others; ++entry)
+        others = !IsTransform(entry->mProperty.GetName().Buffer());
+    if (!others) return;
     for (OzmProperty property = object.RootProperty.GetFirstDescendent(); property.IsValid();
          property = object.RootProperty.GetNextDescendent(property))
     {
@@ -273,6 +333,9 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
             }
         }
         mWrittenTakes.Add(new OzmTakeInfo(take));
+        std::optional<LayerChannels> channels;
+        if (layer) channels.emplace(*layer);
+        mLayerChannels = channels ? &*channels : nullptr;
         BeginTake(mIO, take);
         OzmTakeObjectMap* warps = scene.FindTakeObjectMap(stack->GetName());
         WriteTimeWarps(warps);
@@ -302,6 +365,7 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
         mIO.WriteComment(kRuler);
         WriteTakeObjects("Constraint", mManager.FindClass("OzmConstraint"), layer, warps);
         ReleaseTimeWarps();
+        mLayerChannels = nullptr;
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
