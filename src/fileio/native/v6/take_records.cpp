@@ -142,7 +142,7 @@ struct OzmWriterOzm6Impl::LayerChannels
     };
     using Entries = std::vector<Entry, OzmHookAllocator<Entry>>;
 
-    explicit LayerChannels(const OzmAnimLayer& layer)
+    LayerChannels(const OzmAnimLayer& layer, const OzmScene& scene, const OzmObject* root)
     {
         const int count = layer.GetSrcObjectCount();
         for (int i = 0; i < count; ++i)
@@ -158,15 +158,38 @@ struct OzmWriterOzm6Impl::LayerChannels
             }
         }
         std::sort(mEntries.begin(), mEntries.end(), Before);
+        if (mEntries.empty()) return;
+        const int members = scene.GetSrcObjectCount();
+        for (int i = 0; i < members; ++i)
+        {
+            OzmObject* object = scene.GetSrcObject(i);
+            if (!object || object == root || !OzmIsSavable(object)) continue;
+            OzmNodeAttribute* attribute = nullptr;
+            if (OzmNode* node = OzmCast<OzmNode>(object)) attribute = node->GetNodeAttribute();
+            if (Has(*object) || (attribute && Has(*attribute))) mCandidates.push_back({object, attribute});
+        }
     }
     // The owner's entries: a property may come twice (two curve nodes).
     std::pair<Entries::const_iterator, Entries::const_iterator> Of(const OzmObject& owner) const
     {
         return std::equal_range(mEntries.begin(), mEntries.end(), Entry{&owner, OzmProperty()}, Before);
     }
+    bool Has(const OzmObject& owner) const
+    {
+        return std::binary_search(mEntries.begin(), mEntries.end(), Entry{&owner, OzmProperty()}, Before);
+    }
     static bool Before(const Entry& a, const Entry& b) { return std::less<const OzmObject*>()(a.mOwner, b.mOwner); }
 
     Entries mEntries;
+    // The savable members of the scene (but its root) that own an entry
+    // or whose node attribute does, in the scene's order, with that
+    // attribute: one walk over the scene for all the record kinds.
+    struct Candidate
+    {
+        OzmObject* mObject;
+        OzmNodeAttribute* mAttribute;
+    };
+    std::vector<Candidate, OzmHookAllocator<Candidate>> mCandidates;
 };
 
 // Some property of the object has a curve node in the layer (the one its
@@ -267,16 +290,12 @@ void OzmWriterOzm6Impl::WriteTimeWarps(OzmTakeObjectMap* warps)
 void OzmWriterOzm6Impl::WriteTakeObjects(const char* recordName, const OzmClassId& classId, OzmAnimLayer* layer,
                                          OzmTakeObjectMap* warps)
 {
-    if (!classId.IsValid() || !layer) return;
-    // One walk over the members: a look-up by class and index would scan
-    // them again for every object.
-    const int count = mScene->GetSrcObjectCount();
-    for (int i = 0; i < count; ++i)
+    if (!classId.IsValid() || !layer || !mLayerChannels) return;
+    for (const LayerChannels::Candidate& candidate : mLayerChannels->mCandidates)
     {
-        OzmObject* object = mScene->GetSrcObject(i);
-        if (!object || !object->Is(classId) || object == mRootNode || !OzmIsSavable(object)) continue;
-        OzmNodeAttribute* attribute = nullptr;
-        if (OzmNode* node = OzmCast<OzmNode>(object)) attribute = node->GetNodeAttribute();
+        OzmObject* object = candidate.mObject;
+        OzmNodeAttribute* attribute = candidate.mAttribute;
+        if (!object->Is(classId)) continue;
         if (!HasKeysInLayer(*object, layer) && !(attribute && HasKeysInLayer(*attribute, layer))) continue;
         mIO.BeginFieldWrite(recordName);
         mIO.WriteValueString(object->GetNameWithNameSpacePrefix().Buffer());
@@ -334,7 +353,7 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
         }
         mWrittenTakes.Add(new OzmTakeInfo(take));
         std::optional<LayerChannels> channels;
-        if (layer) channels.emplace(*layer);
+        if (layer) channels.emplace(*layer, *mScene, mRootNode);
         mLayerChannels = channels ? &*channels : nullptr;
         BeginTake(mIO, take);
         OzmTakeObjectMap* warps = scene.FindTakeObjectMap(stack->GetName());
