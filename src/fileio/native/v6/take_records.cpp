@@ -20,6 +20,7 @@
 #include "animation/legacy/anim_curve_node_handle.h"
 #include "animation/legacy/vf_curve_node.h"
 #include "base/alloc.h"
+#include "base/ozm_array.h"
 #include "base/ptr_pair_set.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
@@ -139,6 +140,7 @@ struct OzmWriterOzm6Impl::LayerChannels
     {
         const OzmObject* mOwner;
         OzmProperty mProperty;
+        OzmAnimCurveNode* mCurveNode;
     };
     using Entries = std::vector<Entry, OzmHookAllocator<Entry>>;
 
@@ -147,14 +149,14 @@ struct OzmWriterOzm6Impl::LayerChannels
         const int count = layer.GetSrcObjectCount();
         for (int i = 0; i < count; ++i)
         {
-            const OzmObject* member = layer.GetSrcObject(i);
-            if (!member || !member->Is(OzmAnimCurveNode::ClassId)) continue;
+            auto* member = OzmCast<OzmAnimCurveNode>(layer.GetSrcObject(i));
+            if (!member) continue;
             const int targets = member->GetDstPropertyCount();
             for (int t = 0; t < targets; ++t)
             {
                 const OzmProperty property = member->GetDstProperty(t);
                 const OzmObject* owner = property.IsValid() && !property.IsRoot() ? property.GetOzmObject() : nullptr;
-                if (owner) mEntries.push_back({owner, property});
+                if (owner) mEntries.push_back({owner, property, member});
             }
         }
         std::sort(mEntries.begin(), mEntries.end(), Before);
@@ -172,11 +174,34 @@ struct OzmWriterOzm6Impl::LayerChannels
     // The owner's entries: a property may come twice (two curve nodes).
     std::pair<Entries::const_iterator, Entries::const_iterator> Of(const OzmObject& owner) const
     {
-        return std::equal_range(mEntries.begin(), mEntries.end(), Entry{&owner, OzmProperty()}, Before);
+        return std::equal_range(mEntries.begin(), mEntries.end(), Entry{&owner, OzmProperty(), nullptr}, Before);
     }
     bool Has(const OzmObject& owner) const
     {
-        return std::binary_search(mEntries.begin(), mEntries.end(), Entry{&owner, OzmProperty()}, Before);
+        return std::binary_search(mEntries.begin(), mEntries.end(), Entry{&owner, OzmProperty(), nullptr}, Before);
+    }
+    // The interval of top's subtree in the layer, as the node's own
+    // GetAnimationInterval gives it for the stack's first layer: every curve
+    // node of the layer on a property of a node or of its attribute.
+    bool Interval(const OzmNode& top, OzmTimeSpan& interval) const
+    {
+        interval.Set(OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite));
+        bool found = false;
+        auto widen = [this, &interval, &found](const OzmObject& object) {
+            const auto [first, last] = Of(object);
+            for (auto entry = first; entry != last; ++entry)
+                if (entry->mCurveNode->GetAnimationInterval(interval)) found = true;
+        };
+        OzmArray<const OzmNode*> pending;
+        pending.Add(&top);
+        while (pending.GetCount() > 0)
+        {
+            const OzmNode* node = pending.RemoveLast();
+            widen(*node);
+            if (const OzmNodeAttribute* attribute = node->GetNodeAttribute()) widen(*attribute);
+            for (int i = node->GetChildCount() - 1; i >= 0; --i) pending.Add(node->GetChild(i));
+        }
+        return found;
     }
     static bool Before(const Entry& a, const Entry& b) { return std::less<const OzmObject*>()(a.mOwner, b.mOwner); }
 
@@ -335,12 +360,16 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
         if (!take.mSelect) continue;
         // A stack without a layer is a take without channels.
         OzmAnimLayer* layer = stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
+        std::optional<LayerChannels> channels;
+        if (layer) channels.emplace(*layer, *mScene, mRootNode);
+        mLayerChannels = channels ? &*channels : nullptr;
         if (IsZero(take.mLocalTimeSpan) || IsZero(take.mReferenceTimeSpan))
         {
+            // The animation of the scene in the stack's first layer.
             OzmTimeSpan computed{OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite)};
-            if (OzmNode* root = scene.GetRootNode(); root && layer) root->GetAnimationInterval(computed, stack, 0);
+            if (OzmNode* root = scene.GetRootNode(); root && channels) channels->Interval(*root, computed);
             OzmTimeSpan switcher{OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite)};
-            if (OzmNode* node = SwitcherNode(scene); node && layer && node->GetAnimationInterval(switcher, stack, 0))
+            if (OzmNode* node = SwitcherNode(scene); node && channels && channels->Interval(*node, switcher))
                 computed.UnionAssignment(switcher);
             if (computed.GetStart() > computed.GetStop()) computed = OzmTimeSpan(OzmTime(0), OzmTime(kOneSecond));
             if (IsZero(take.mLocalTimeSpan)) take.mLocalTimeSpan = computed;
@@ -352,9 +381,6 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
             }
         }
         mWrittenTakes.Add(new OzmTakeInfo(take));
-        std::optional<LayerChannels> channels;
-        if (layer) channels.emplace(*layer, *mScene, mRootNode);
-        mLayerChannels = channels ? &*channels : nullptr;
         BeginTake(mIO, take);
         OzmTakeObjectMap* warps = scene.FindTakeObjectMap(stack->GetName());
         WriteTimeWarps(warps);
