@@ -1149,8 +1149,9 @@ bool OzmNativeStoreCurve(const VFCurve& curve, OzmIOAnimFields& fields, bool def
     if (withColor)
     {
         const OzmFloat* color = curve.GetColor();
+        const double values[3] = {double(color[0]), double(color[1]), double(color[2])};
         file.BeginFieldWrite("Color");
-        for (int c = 0; c < 3; ++c) file.WriteValueDouble(double(color[c]));
+        file.WriteValueDoubles(values, 3);
         file.EndFieldWrite();
     }
     return true;
