@@ -663,6 +663,19 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
     io.EndFieldWrite();
 }
 
+OzmDataTypeNameCache::OzmDataTypeNameCache() = default;
+
+OzmDataTypeNameCache::~OzmDataTypeNameCache()
+{
+    delete[] mShapes;
+}
+
+OzmDataTypeNameCache::RecordShape& OzmDataTypeNameCache::Shape(uint32_t hash)
+{
+    if (!mShapes) mShapes = new RecordShape[kShapes];
+    return mShapes[hash % kShapes];
+}
+
 OzmDataType OzmDataTypeNameCache::Find(const char* name)
 {
     if (!name) name = "";
@@ -688,36 +701,48 @@ OzmPropertyRecordStyle OzmVersion6PropertyStyle(bool properties70)
     return style;
 }
 
-void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types)
+namespace {
+// The name, type word and data-type word of a record as one cache key.
+struct ShapeKey
 {
-    OzmReadPropertyRecord(io, object, status, types, OzmPropertyRecordStyle(), OzmPropertyReadTarget());
-}
+    char mText[3 * (kMaxNameLength + 1)];
+    size_t mLength = 0;
+    uint32_t mHash = 2166136261u;
 
-void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
-                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+    void Make(const char* name, const char* typeWord, const char* dataTypeWord)
+    {
+        for (const char* word : {name, typeWord, dataTypeWord})
+        {
+            const size_t length = std::strlen(word) + 1;
+            std::memcpy(mText + mLength, word, length);
+            mLength += length;
+        }
+        for (size_t i = 0; i < mLength; ++i) mHash = (mHash ^ uint8_t(mText[i])) * 16777619u;
+    }
+    bool Equals(const std::string& other) const
+    {
+        return other.size() == mLength && std::memcmp(other.data(), mText, mLength) == 0;
+    }
+};
+
+// The whole lookup of a record's property: its data type from the words,
+// the property found on owner (or, for an unmarked record, on the
+// attribute) or made; false when the record names none. A property the
+// class table alone found fills shape when one is given.
+bool FindRecordProperty(OzmObject*& owner, bool marked, char* name, const char* typeWord, const char* dataTypeWord,
+                        OzmDataTypeNameCache* types, const OzmPropertyRecordStyle& style,
+                        const OzmPropertyReadTarget& target, OzmProperty& property, EOzmType& type, bool& noValue,
+                        OzmDataTypeNameCache::RecordShape* shape, const OzmPropertyTable* classTable,
+                        const ShapeKey& key)
 {
-    char name[kMaxNameLength + 1];
-    char typeWord[kMaxNameLength + 1];
-    char dataTypeWord[kMaxNameLength + 1];
-    char letters[kMaxNameLength + 1];
-    CopyCut(name, io.ReadValueString());
-    CopyCut(typeWord, io.ReadValueString());
-    if (style.mDataTypeWord)
-        CopyCut(dataTypeWord, io.ReadValueString());
-    else
-        dataTypeWord[0] = '\0';
-    CopyCut(letters, io.ReadValueString());
-
-    const bool marked = std::strchr(letters, 'N') != nullptr;
-    if (marked && target.mSkipMarked) return;
     auto lookUp = [types](const char* word) { return types ? types->Find(word) : OzmGetDataTypeFromName(word); };
     OzmDataType dataType;
     if (*dataTypeWord) dataType = lookUp(dataTypeWord);
     if (!dataType.Valid()) dataType = lookUp(typeWord);
-    if (!dataType.Valid() || !*name) return;
+    if (!dataType.Valid() || !*name) return false;
 
-    OzmObject* owner = marked && target.mAttribute ? target.mAttribute : &object;
-    OzmProperty property = owner->RootProperty.FindHierarchical(name);
+    property = owner->RootProperty.FindHierarchical(name);
+    const bool found = property.IsValid();
     if (!property.IsValid() && !marked && target.mAttribute)
     {
         // Older files write an attribute's properties unmarked in its node.
@@ -741,16 +766,83 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
         }
         else
             property = OzmProperty::Create(owner, dataType, name);
-        if (!property.IsValid()) return;
+        if (!property.IsValid()) return false;
         property.ModifyFlag(Flags::eImported, true);
     }
+    const OzmDataType propertyType = property.GetPropertyDataType();
+    noValue = CarriesNoValue(dataType) || CarriesNoValue(propertyType);
+    type = propertyType.GetType();
+    if (found && shape)
+    {
+        shape->mKey.assign(key.mText, key.mLength);
+        shape->mClass = classTable->GetHandle();
+        shape->mChanges = classTable->GetChangeCount();
+        shape->mInfo = property.GetTable()->GetInfo(property.GetId());
+        shape->mId = property.GetId();
+        shape->mType = type;
+        shape->mNoValue = noValue;
+    }
+    return true;
+}
+}  // namespace
+
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types)
+{
+    OzmReadPropertyRecord(io, object, status, types, OzmPropertyRecordStyle(), OzmPropertyReadTarget());
+}
+
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+{
+    char name[kMaxNameLength + 1];
+    char typeWord[kMaxNameLength + 1];
+    char dataTypeWord[kMaxNameLength + 1];
+    char letters[kMaxNameLength + 1];
+    CopyCut(name, io.ReadValueString());
+    CopyCut(typeWord, io.ReadValueString());
+    if (style.mDataTypeWord)
+        CopyCut(dataTypeWord, io.ReadValueString());
+    else
+        dataTypeWord[0] = '\0';
+    CopyCut(letters, io.ReadValueString());
+
+    const bool marked = std::strchr(letters, 'N') != nullptr;
+    if (marked && target.mSkipMarked) return;
+    OzmObject* owner = marked && target.mAttribute ? target.mAttribute : &object;
+
+    // A record an object of the same class had before finds its property
+    // through the record cache; any other goes the whole way and, when the
+    // class table alone answered, fills the cache.
+    OzmPropertyTable* table = owner->RootProperty.GetTable();
+    const OzmPropertyTable* classTable = types && table ? table->GetNameSource() : nullptr;
+    ShapeKey key;
+    OzmDataTypeNameCache::RecordShape* shape = nullptr;
+    OzmProperty property;
+    EOzmType type = eOzmUndefined;
+    bool noValue = false;
+    if (classTable)
+    {
+        key.Make(name, typeWord, dataTypeWord);
+        shape = &types->Shape(key.mHash ^ uint32_t(reinterpret_cast<uintptr_t>(classTable) >> 4));
+        const OzmHandleRef& handle = classTable->GetHandle();
+        if (shape->mId != -1 && shape->mClass.mIndex == handle.mIndex && shape->mClass.mSerial == handle.mSerial &&
+            shape->mChanges == classTable->GetChangeCount() && key.Equals(shape->mKey) &&
+            table->GetInfo(shape->mId) == shape->mInfo)
+        {
+            property = OzmProperty(table, shape->mId);
+            type = shape->mType;
+            noValue = shape->mNoValue;
+            shape = nullptr;
+        }
+    }
+    if (!property.IsValid() && !FindRecordProperty(owner, marked, name, typeWord, dataTypeWord, types, style, target,
+                                                   property, type, noValue, shape, classTable, key))
+        return;
 
     int flags = OzmPropertyFlagsFromLetters(letters);
     ApplyFlags(property, flags);
-    const OzmDataType propertyType = property.GetPropertyDataType();
-    if (CarriesNoValue(dataType) || CarriesNoValue(propertyType)) return;
+    if (noValue) return;
 
-    EOzmType type = propertyType.GetType();
     ReadValue(io, property, type, status, style.mKeepInheritedValues);
     if (!(flags & Flags::eUserDefined)) return;
     if (IsEnumType(type))
