@@ -299,14 +299,6 @@ bool CarriesNoValue(const OzmDataType& dataType)
     return dataType == OzmEventDT || dataType == OzmActionDT || dataType == OzmCompoundDT;
 }
 
-// Copies a string value cut to kMaxNameLength.
-void CopyCut(char (&to)[kMaxNameLength + 1], const char* from)
-{
-    size_t length = strnlen(from ? from : "", kMaxNameLength);
-    std::memcpy(to, from ? from : "", length);
-    to[length] = '\0';
-}
-
 void ReadBlob(OzmIO& io, OzmProperty& property, OzmStatus& status)
 {
     int size = io.ReadValueInt();
@@ -702,22 +694,43 @@ OzmPropertyRecordStyle OzmVersion6PropertyStyle(bool properties70)
 }
 
 namespace {
-// The name, type word and data-type word of a record as one cache key.
+// The name, type word and data-type word of a record, read one after the
+// other into one buffer that is also the record cache's key.
 struct ShapeKey
 {
     char mText[3 * (kMaxNameLength + 1)];
     size_t mLength = 0;
-    uint32_t mHash = 2166136261u;
 
-    void Make(const char* name, const char* typeWord, const char* dataTypeWord)
+    // The next word from the codec; where it starts.
+    const char* Read(OzmIO& io)
     {
-        for (const char* word : {name, typeWord, dataTypeWord})
+        char* word = mText + mLength;
+        mLength += io.ReadValueString(word, kMaxNameLength + 1) + 1;
+        return word;
+    }
+    const char* Empty()
+    {
+        char* word = mText + mLength;
+        *word = '\0';
+        ++mLength;
+        return word;
+    }
+    uint32_t Hash() const
+    {
+        // Eight bytes at a time: keys are short and looked up per record.
+        uint64_t hash = 14695981039346656037ull;
+        size_t i = 0;
+        for (; i + 8 <= mLength; i += 8)
         {
-            const size_t length = std::strlen(word) + 1;
-            std::memcpy(mText + mLength, word, length);
-            mLength += length;
+            uint64_t word;
+            std::memcpy(&word, mText + i, 8);
+            hash = (hash ^ word) * 1099511628211ull;
         }
-        for (size_t i = 0; i < mLength; ++i) mHash = (mHash ^ uint8_t(mText[i])) * 16777619u;
+        for (; i < mLength; ++i) hash = (hash ^ uint8_t(mText[i])) * 1099511628211ull;
+        // The multiplications carry low bits up only: mix the high ones down.
+        hash ^= hash >> 32;
+        hash *= 0x9E3779B97F4A7C15ull;
+        return uint32_t(hash >> 32);
     }
     bool Equals(const std::string& other) const
     {
@@ -729,7 +742,7 @@ struct ShapeKey
 // the property found on owner (or, for an unmarked record, on the
 // attribute) or made; false when the record names none. A property the
 // class table alone found fills shape when one is given.
-bool FindRecordProperty(OzmObject*& owner, bool marked, char* name, const char* typeWord, const char* dataTypeWord,
+bool FindRecordProperty(OzmObject*& owner, bool marked, const char* name, const char* typeWord, const char* dataTypeWord,
                         OzmDataTypeNameCache* types, const OzmPropertyRecordStyle& style,
                         const OzmPropertyReadTarget& target, OzmProperty& property, EOzmType& type, bool& noValue,
                         OzmDataTypeNameCache::RecordShape* shape, const OzmPropertyTable* classTable,
@@ -751,18 +764,14 @@ bool FindRecordProperty(OzmObject*& owner, bool marked, char* name, const char* 
     }
     if (!property.IsValid())
     {
-        char* split = std::strrchr(name, '|');
-        if (split)
+        if (const char* split = std::strrchr(name, '|'))
         {
-            *split = '\0';
-            OzmProperty parent = owner->RootProperty.FindHierarchical(name);
+            const OzmString parentPath(name, split - name);
+            OzmProperty parent = owner->RootProperty.FindHierarchical(parentPath.Buffer());
             if (parent.IsValid() && split[1])
                 property = OzmProperty::Create(parent, dataType, split + 1);
             else if (style.mOrphanKeepsWholeName)
-            {
-                *split = '|';
                 property = OzmProperty::Create(owner, dataType, name);
-            }
         }
         else
             property = OzmProperty::Create(owner, dataType, name);
@@ -794,17 +803,12 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
 void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
                            const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
 {
-    char name[kMaxNameLength + 1];
-    char typeWord[kMaxNameLength + 1];
-    char dataTypeWord[kMaxNameLength + 1];
+    ShapeKey key;
+    const char* name = key.Read(io);
+    const char* typeWord = key.Read(io);
+    const char* dataTypeWord = style.mDataTypeWord ? key.Read(io) : key.Empty();
     char letters[kMaxNameLength + 1];
-    CopyCut(name, io.ReadValueString());
-    CopyCut(typeWord, io.ReadValueString());
-    if (style.mDataTypeWord)
-        CopyCut(dataTypeWord, io.ReadValueString());
-    else
-        dataTypeWord[0] = '\0';
-    CopyCut(letters, io.ReadValueString());
+    io.ReadValueString(letters, sizeof(letters));
 
     const bool marked = std::strchr(letters, 'N') != nullptr;
     if (marked && target.mSkipMarked) return;
@@ -815,15 +819,13 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     // class table alone answered, fills the cache.
     OzmPropertyTable* table = owner->RootProperty.GetTable();
     const OzmPropertyTable* classTable = types && table ? table->GetNameSource() : nullptr;
-    ShapeKey key;
     OzmDataTypeNameCache::RecordShape* shape = nullptr;
     OzmProperty property;
     EOzmType type = eOzmUndefined;
     bool noValue = false;
     if (classTable)
     {
-        key.Make(name, typeWord, dataTypeWord);
-        shape = &types->Shape(key.mHash ^ uint32_t(reinterpret_cast<uintptr_t>(classTable) >> 4));
+        shape = &types->Shape(key.Hash() ^ uint32_t(reinterpret_cast<uintptr_t>(classTable) >> 4));
         const OzmHandleRef& handle = classTable->GetHandle();
         if (shape->mId != -1 && shape->mClass.mIndex == handle.mIndex && shape->mClass.mSerial == handle.mSerial &&
             shape->mChanges == classTable->GetChangeCount() && key.Equals(shape->mKey) &&
