@@ -323,7 +323,10 @@ public:
     // index alone then answers FindChild and FindHierarchical without a
     // data-type table (so a caller may keep their answers while the class
     // table's change count stays). Null otherwise.
-    const OzmPropertyTable* GetNameSource() const { return mSharedNames && mNames.mCount == 0 ? mSharedNames : nullptr; }
+    const OzmPropertyTable* GetNameSource() const
+    {
+        return mSharedNames && mNames.mCount == 0 ? mSharedNames : nullptr;
+    }
 
     // ---- Inheritance -----------------------------------------------------
 

@@ -742,8 +742,8 @@ struct ShapeKey
 // the property found on owner (or, for an unmarked record, on the
 // attribute) or made; false when the record names none. A property the
 // class table alone found fills shape when one is given.
-bool FindRecordProperty(OzmObject*& owner, bool marked, const char* name, const char* typeWord, const char* dataTypeWord,
-                        OzmDataTypeNameCache* types, const OzmPropertyRecordStyle& style,
+bool FindRecordProperty(OzmObject*& owner, bool marked, const char* name, const char* typeWord,
+                        const char* dataTypeWord, OzmDataTypeNameCache* types, const OzmPropertyRecordStyle& style,
                         const OzmPropertyReadTarget& target, OzmProperty& property, EOzmType& type, bool& noValue,
                         OzmDataTypeNameCache::RecordShape* shape, const OzmPropertyTable* classTable,
                         const ShapeKey& key)
