@@ -318,6 +318,15 @@ public:
     void EndCreateOrFind();
     bool IsCreateOrFindOpen() const { return mBracketCount != 0; }
     int GetNameIndexCount() const { return mNames.mCount + (mSharedNames ? mSharedNames->mClassNames.mCount : 0); }
+    // While a bracket is open on an instance of a parentless table and the
+    // instance defines no property of its own: that table, whose class name
+    // index alone then answers FindChild and FindHierarchical without a
+    // data-type table (so a caller may keep their answers while the class
+    // table's change count stays). Null otherwise.
+    const OzmPropertyTable* GetNameSource() const
+    {
+        return mSharedNames && mNames.mCount == 0 ? mSharedNames : nullptr;
+    }
 
     // ---- Inheritance -----------------------------------------------------
 

@@ -327,6 +327,10 @@ public:
     // occurrence, or until its block is left.
     const char* ReadValueString();
     const char* ReadValueText() { return ReadValueString(); }
+    // The same string copied into out (size bytes, at least 1), cut to
+    // size - 1 characters and NUL-ended; answers its length. Keeps nothing
+    // in the occurrence, so strings read in a row stay valid.
+    size_t ReadValueString(char* out, size_t size);
     const void* ReadValueBinary(OzmInt64* size);
     OzmTime ReadValueTime();
 

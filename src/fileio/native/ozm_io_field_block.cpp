@@ -167,6 +167,8 @@ uint32_t HashName(const char* name, size_t length)
 
 bool SameName(const char* a, const char* b, size_t length)
 {
+    // Files nearly always repeat a name as they first wrote it.
+    if (std::memcmp(a, b, length) == 0) return true;
     for (size_t i = 0; i < length; ++i)
         if (FoldAscii((unsigned char)a[i]) != FoldAscii((unsigned char)b[i])) return false;
     return true;
@@ -378,6 +380,7 @@ OzmIOFieldEntry* OzmIOFieldBlock::Find(const char* name) const
     if (mLastFound)
     {
         const char* held = mLastFound->mName;
+        if (std::strcmp(held, name) == 0) return mLastFound;
         size_t i = 0;
         while (held[i] && FoldAscii((unsigned char)held[i]) == FoldAscii((unsigned char)name[i])) ++i;
         if (!held[i] && !name[i]) return mLastFound;

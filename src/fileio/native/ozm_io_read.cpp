@@ -355,26 +355,32 @@ void OzmIO::ReadValueVector4(OzmVector4& value)
     for (int i = 0; i < 4; ++i) value[i] = ReadValueDouble();
 }
 
-const char* OzmIO::ReadValueString()
+namespace {
+// The pieces a stored string reads as: "Name", or "Class::Name" for Name,
+// 0x00, 0x01, Class (any other 0x00 ends it).
+struct StoredString
 {
-    if (!mImpl->mBinary)
-    {
-        const char* token = TakeToken(*mImpl);
-        return token ? token : "";
-    }
-    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
+    const char* mFirst = "";
+    size_t mFirstLength = 0;
+    const char* mSecond = nullptr;  // after "::" when set
+    size_t mSecondLength = 0;
+};
+
+// The string value at the cursor of a binary file's current occurrence;
+// false (the cursor moved or not, as the single read does) when there is none.
+bool TakeStoredString(OzmIOImpl& impl, StoredString& out, OzmIOFieldOccurrence*& occurrence)
+{
+    occurrence = CurrentOccurrence(impl);
     char code = 0;
     OzmUInt64 offset;
-    if (!occurrence || !occurrence->AtCursor(offset, code)) return "";
+    if (!occurrence || !occurrence->AtCursor(offset, code)) return false;
     const unsigned char* payload = TakeValueOf(occurrence, offset, 4);
-    if (!payload || code != 'S') return "";
-    OzmUInt64 stored = OzmLoadUnsigned(payload, 4, mImpl->mBigEndian);
+    if (!payload || code != 'S') return false;
+    OzmUInt64 stored = OzmLoadUnsigned(payload, 4, impl.mBigEndian);
     OzmUInt64 available = occurrence->mLength - offset - 4;
     if (stored > available) stored = available;
     const char* text = reinterpret_cast<const char*>(payload + 4);
-    // Name, 0x00, 0x01, Class reads as "Class::Name"; any other 0x00 ends it.
     const char* zero = static_cast<const char*>(std::memchr(text, 0, size_t(stored)));
-    char* out = mImpl->CurrentBlock()->StringRoom(*occurrence, size_t(stored) + 1);
     if (zero && size_t(zero - text) + 1 < stored && zero[1] == 1)
     {
         size_t nameLength = size_t(zero - text);
@@ -382,15 +388,64 @@ const char* OzmIO::ReadValueString()
         size_t classLength = size_t(stored) - nameLength - 2;
         const char* classEnd = static_cast<const char*>(std::memchr(klass, 0, classLength));
         if (classEnd) classLength = size_t(classEnd - klass);
-        std::memcpy(out, klass, classLength);
-        std::memcpy(out + classLength, "::", 2);
-        std::memcpy(out + classLength + 2, text, nameLength);
-        out[classLength + 2 + nameLength] = 0;
-        return out;
+        out = StoredString{klass, classLength, text, nameLength};
+        return true;
     }
-    size_t length = zero ? size_t(zero - text) : size_t(stored);
-    std::memcpy(out, text, length);
+    out = StoredString{text, zero ? size_t(zero - text) : size_t(stored), nullptr, 0};
+    return true;
+}
+}  // namespace
+
+size_t OzmIO::ReadValueString(char* out, size_t size)
+{
+    size_t length = 0;
+    auto append = [&](const char* text, size_t count) {
+        if (count > size - 1 - length) count = size - 1 - length;
+        std::memcpy(out + length, text, count);
+        length += count;
+    };
+    if (!mImpl->mBinary)
+    {
+        const char* token = TakeToken(*mImpl);
+        if (token) append(token, strnlen(token, size - 1));
+    }
+    else
+    {
+        StoredString pieces;
+        OzmIOFieldOccurrence* occurrence;
+        if (TakeStoredString(*mImpl, pieces, occurrence))
+        {
+            append(pieces.mFirst, pieces.mFirstLength);
+            if (pieces.mSecond)
+            {
+                append("::", 2);
+                append(pieces.mSecond, pieces.mSecondLength);
+            }
+        }
+    }
     out[length] = 0;
+    return length;
+}
+
+const char* OzmIO::ReadValueString()
+{
+    if (!mImpl->mBinary)
+    {
+        const char* token = TakeToken(*mImpl);
+        return token ? token : "";
+    }
+    StoredString pieces;
+    OzmIOFieldOccurrence* occurrence;
+    if (!TakeStoredString(*mImpl, pieces, occurrence)) return "";
+    const size_t total = pieces.mFirstLength + (pieces.mSecond ? 2 + pieces.mSecondLength : 0);
+    char* out = mImpl->CurrentBlock()->StringRoom(*occurrence, total + 1);
+    std::memcpy(out, pieces.mFirst, pieces.mFirstLength);
+    if (pieces.mSecond)
+    {
+        std::memcpy(out + pieces.mFirstLength, "::", 2);
+        std::memcpy(out + pieces.mFirstLength + 2, pieces.mSecond, pieces.mSecondLength);
+    }
+    out[total] = 0;
     return out;
 }
 

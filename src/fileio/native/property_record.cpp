@@ -299,14 +299,6 @@ bool CarriesNoValue(const OzmDataType& dataType)
     return dataType == OzmEventDT || dataType == OzmActionDT || dataType == OzmCompoundDT;
 }
 
-// Copies a string value cut to kMaxNameLength.
-void CopyCut(char (&to)[kMaxNameLength + 1], const char* from)
-{
-    size_t length = strnlen(from ? from : "", kMaxNameLength);
-    std::memcpy(to, from ? from : "", length);
-    to[length] = '\0';
-}
-
 void ReadBlob(OzmIO& io, OzmProperty& property, OzmStatus& status)
 {
     int size = io.ReadValueInt();
@@ -663,6 +655,19 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
     io.EndFieldWrite();
 }
 
+OzmDataTypeNameCache::OzmDataTypeNameCache() = default;
+
+OzmDataTypeNameCache::~OzmDataTypeNameCache()
+{
+    delete[] mShapes;
+}
+
+OzmDataTypeNameCache::RecordShape& OzmDataTypeNameCache::Shape(uint32_t hash)
+{
+    if (!mShapes) mShapes = new RecordShape[kShapes];
+    return mShapes[hash % kShapes];
+}
+
 OzmDataType OzmDataTypeNameCache::Find(const char* name)
 {
     if (!name) name = "";
@@ -688,36 +693,69 @@ OzmPropertyRecordStyle OzmVersion6PropertyStyle(bool properties70)
     return style;
 }
 
-void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types)
+namespace {
+// The name, type word and data-type word of a record, read one after the
+// other into one buffer that is also the record cache's key.
+struct ShapeKey
 {
-    OzmReadPropertyRecord(io, object, status, types, OzmPropertyRecordStyle(), OzmPropertyReadTarget());
-}
+    char mText[3 * (kMaxNameLength + 1)];
+    size_t mLength = 0;
 
-void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
-                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+    // The next word from the codec; where it starts.
+    const char* Read(OzmIO& io)
+    {
+        char* word = mText + mLength;
+        mLength += io.ReadValueString(word, kMaxNameLength + 1) + 1;
+        return word;
+    }
+    const char* Empty()
+    {
+        char* word = mText + mLength;
+        *word = '\0';
+        ++mLength;
+        return word;
+    }
+    uint32_t Hash() const
+    {
+        // Eight bytes at a time: keys are short and looked up per record.
+        uint64_t hash = 14695981039346656037ull;
+        size_t i = 0;
+        for (; i + 8 <= mLength; i += 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, mText + i, 8);
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+        for (; i < mLength; ++i) hash = (hash ^ uint8_t(mText[i])) * 1099511628211ull;
+        // The multiplications carry low bits up only: mix the high ones down.
+        hash ^= hash >> 32;
+        hash *= 0x9E3779B97F4A7C15ull;
+        return uint32_t(hash >> 32);
+    }
+    bool Equals(const std::string& other) const
+    {
+        return other.size() == mLength && std::memcmp(other.data(), mText, mLength) == 0;
+    }
+};
+
+// The whole lookup of a record's property: its data type from the words,
+// the property found on owner (or, for an unmarked record, on the
+// attribute) or made; false when the record names none. A property the
+// class table alone found fills shape when one is given.
+bool FindRecordProperty(OzmObject*& owner, bool marked, const char* name, const char* typeWord,
+                        const char* dataTypeWord, OzmDataTypeNameCache* types, const OzmPropertyRecordStyle& style,
+                        const OzmPropertyReadTarget& target, OzmProperty& property, EOzmType& type, bool& noValue,
+                        OzmDataTypeNameCache::RecordShape* shape, const OzmPropertyTable* classTable,
+                        const ShapeKey& key)
 {
-    char name[kMaxNameLength + 1];
-    char typeWord[kMaxNameLength + 1];
-    char dataTypeWord[kMaxNameLength + 1];
-    char letters[kMaxNameLength + 1];
-    CopyCut(name, io.ReadValueString());
-    CopyCut(typeWord, io.ReadValueString());
-    if (style.mDataTypeWord)
-        CopyCut(dataTypeWord, io.ReadValueString());
-    else
-        dataTypeWord[0] = '\0';
-    CopyCut(letters, io.ReadValueString());
-
-    const bool marked = std::strchr(letters, 'N') != nullptr;
-    if (marked && target.mSkipMarked) return;
     auto lookUp = [types](const char* word) { return types ? types->Find(word) : OzmGetDataTypeFromName(word); };
     OzmDataType dataType;
     if (*dataTypeWord) dataType = lookUp(dataTypeWord);
     if (!dataType.Valid()) dataType = lookUp(typeWord);
-    if (!dataType.Valid() || !*name) return;
+    if (!dataType.Valid() || !*name) return false;
 
-    OzmObject* owner = marked && target.mAttribute ? target.mAttribute : &object;
-    OzmProperty property = owner->RootProperty.FindHierarchical(name);
+    property = owner->RootProperty.FindHierarchical(name);
+    const bool found = property.IsValid();
     if (!property.IsValid() && !marked && target.mAttribute)
     {
         // Older files write an attribute's properties unmarked in its node.
@@ -726,31 +764,87 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     }
     if (!property.IsValid())
     {
-        char* split = std::strrchr(name, '|');
-        if (split)
+        if (const char* split = std::strrchr(name, '|'))
         {
-            *split = '\0';
-            OzmProperty parent = owner->RootProperty.FindHierarchical(name);
+            const OzmString parentPath(name, split - name);
+            OzmProperty parent = owner->RootProperty.FindHierarchical(parentPath.Buffer());
             if (parent.IsValid() && split[1])
                 property = OzmProperty::Create(parent, dataType, split + 1);
             else if (style.mOrphanKeepsWholeName)
-            {
-                *split = '|';
                 property = OzmProperty::Create(owner, dataType, name);
-            }
         }
         else
             property = OzmProperty::Create(owner, dataType, name);
-        if (!property.IsValid()) return;
+        if (!property.IsValid()) return false;
         property.ModifyFlag(Flags::eImported, true);
     }
+    const OzmDataType propertyType = property.GetPropertyDataType();
+    noValue = CarriesNoValue(dataType) || CarriesNoValue(propertyType);
+    type = propertyType.GetType();
+    if (found && shape)
+    {
+        shape->mKey.assign(key.mText, key.mLength);
+        shape->mClass = classTable->GetHandle();
+        shape->mChanges = classTable->GetChangeCount();
+        shape->mInfo = property.GetTable()->GetInfo(property.GetId());
+        shape->mId = property.GetId();
+        shape->mType = type;
+        shape->mNoValue = noValue;
+    }
+    return true;
+}
+}  // namespace
+
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types)
+{
+    OzmReadPropertyRecord(io, object, status, types, OzmPropertyRecordStyle(), OzmPropertyReadTarget());
+}
+
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+{
+    ShapeKey key;
+    const char* name = key.Read(io);
+    const char* typeWord = key.Read(io);
+    const char* dataTypeWord = style.mDataTypeWord ? key.Read(io) : key.Empty();
+    char letters[kMaxNameLength + 1];
+    io.ReadValueString(letters, sizeof(letters));
+
+    const bool marked = std::strchr(letters, 'N') != nullptr;
+    if (marked && target.mSkipMarked) return;
+    OzmObject* owner = marked && target.mAttribute ? target.mAttribute : &object;
+
+    // A record an object of the same class had before finds its property
+    // through the record cache; any other goes the whole way and, when the
+    // class table alone answered, fills the cache.
+    OzmPropertyTable* table = owner->RootProperty.GetTable();
+    const OzmPropertyTable* classTable = types && table ? table->GetNameSource() : nullptr;
+    OzmDataTypeNameCache::RecordShape* shape = nullptr;
+    OzmProperty property;
+    EOzmType type = eOzmUndefined;
+    bool noValue = false;
+    if (classTable)
+    {
+        shape = &types->Shape(key.Hash() ^ uint32_t(reinterpret_cast<uintptr_t>(classTable) >> 4));
+        const OzmHandleRef& handle = classTable->GetHandle();
+        if (shape->mId != -1 && shape->mClass.mIndex == handle.mIndex && shape->mClass.mSerial == handle.mSerial &&
+            shape->mChanges == classTable->GetChangeCount() && key.Equals(shape->mKey) &&
+            table->GetInfo(shape->mId) == shape->mInfo)
+        {
+            property = OzmProperty(table, shape->mId);
+            type = shape->mType;
+            noValue = shape->mNoValue;
+            shape = nullptr;
+        }
+    }
+    if (!property.IsValid() && !FindRecordProperty(owner, marked, name, typeWord, dataTypeWord, types, style, target,
+                                                   property, type, noValue, shape, classTable, key))
+        return;
 
     int flags = OzmPropertyFlagsFromLetters(letters);
     ApplyFlags(property, flags);
-    const OzmDataType propertyType = property.GetPropertyDataType();
-    if (CarriesNoValue(dataType) || CarriesNoValue(propertyType)) return;
+    if (noValue) return;
 
-    EOzmType type = propertyType.GetType();
     ReadValue(io, property, type, status, style.mKeepInheritedValues);
     if (!(flags & Flags::eUserDefined)) return;
     if (IsEnumType(type))

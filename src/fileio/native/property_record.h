@@ -5,7 +5,9 @@
 // property or the items of a user enumeration.
 
 #include <cstdint>
+#include <string>
 
+#include "base/handle_table.h"
 #include "base/ozm_string.h"
 #include "objects/data_type.h"
 
@@ -68,8 +70,32 @@ void OzmWritePropertyValue(OzmIO& io, const OzmProperty& property, EOzmType type
 class OzmDataTypeNameCache
 {
 public:
+    OzmDataTypeNameCache();
+    ~OzmDataTypeNameCache();
+    OzmDataTypeNameCache(const OzmDataTypeNameCache&) = delete;
+    OzmDataTypeNameCache& operator=(const OzmDataTypeNameCache&) = delete;
+
     // OzmGetDataTypeFromName, remembered.
     OzmDataType Find(const char* name);
+
+    // What the records of one class's objects resolved to: the property of
+    // the class table that a name, type word and data-type word found, and
+    // how its value reads. Files that write every property of every object
+    // repeat the same records object after object; each is then looked up
+    // once per class. An entry holds while the class table's change count
+    // stays and the object sees the same definition.
+    struct RecordShape
+    {
+        std::string mKey;  // name, type word and data-type word, each NUL-ended
+        OzmHandleRef mClass{0, 0};
+        uint64_t mChanges = 0;
+        const void* mInfo = nullptr;
+        int mId = -1;
+        EOzmType mType = eOzmUndefined;
+        bool mNoValue = false;
+    };
+    // The one slot for hash (its entry may be another key's).
+    RecordShape& Shape(uint32_t hash);
 
 private:
     struct Slot
@@ -80,6 +106,8 @@ private:
     };
     static constexpr unsigned kSlots = 64;
     Slot mSlots[kSlots];
+    static constexpr unsigned kShapes = 2048;
+    RecordShape* mShapes = nullptr;  // made on first use
 };
 
 // The version-6 style of a table: "Properties70" (with data-type words)
