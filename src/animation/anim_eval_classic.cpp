@@ -405,7 +405,10 @@ void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, 
             if (first < 0 && blend.mActive) first = l;
         }
         const OzmProperty* properties[3] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
-        const int order = node->GetTransform().GetRotationOrder().GetOrder();
+        // Read through the const record: the writable accessor counts as a
+        // change of the node, which would make every cached answer check
+        // its parent chain again.
+        const int order = static_cast<const OzmNode*>(node)->GetTransform().GetRotationOrder().GetOrder();
         for (int p = 0; p < 3; ++p)
         {
             OzmAnimCurveNode* const* row = curves + size_t(p) * size_t(layerCount);
