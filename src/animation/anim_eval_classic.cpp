@@ -415,7 +415,9 @@ void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, 
             bool animated = false;
             for (int l = 0; l < layerCount && !animated; ++l) animated = row[l] && mBlends[l].mActive;
             if (!animated) continue;
-            const EOzmType type = properties[p]->GetPropertyDataType().GetType();
+            // Read only when a layer blends over the first (bypass bits).
+            EOzmType type = eOzmUndefined;
+            bool typeRead = false;
             double values[3] = {0.0, 0.0, 0.0};
             // Whether a layer has written the value yet: a later layer that
             // is the first to scale multiplies from 1, so scaling animated
@@ -454,6 +456,11 @@ void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, 
                 }
                 // A type's bypass bit makes the layer blend it as override.
                 LayerBlend effective = blend;
+                if (!typeRead)
+                {
+                    type = properties[p]->GetPropertyDataType().GetType();
+                    typeRead = true;
+                }
                 if (type >= 1 && type <= 23 && ((blend.mBypass >> type) & 1u))
                     effective.mMode = OzmAnimLayer::eBlendOverride;
                 const int m = EvaluateInto(curveNode, time);
