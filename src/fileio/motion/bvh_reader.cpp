@@ -236,9 +236,13 @@ bool OzmReaderBvh::Read(OzmDocument* document)
     for (size_t i = 0; i < joints.size(); ++i)
         if (curves[i] && unroll) unrolling[i] = curves[i]->IsFresh(OzmNodeMotionCurves::kRotation);
     // Keys are gathered a block of frames at a time, six channels per
-    // joint, and appended to the curves in one run per channel.
-    constexpr int kBlock = 256;
-    const int block = std::max(1, std::min(frames, kBlock));
+    // joint, and appended to the curves in one run per channel. The block
+    // holds at most the frames read and about a million keys, and two
+    // frames at least (the first key is unrolled with the second).
+    constexpr size_t kBlockFrames = 256;
+    constexpr size_t kBlockKeys = size_t(1) << 20;
+    const size_t fit = std::min(kBlockFrames, std::max<size_t>(2, kBlockKeys / (joints.size() * 6)));
+    const int block = std::max(1, std::min(frames, int(fit)));
     std::vector<OzmInt64> times(static_cast<size_t>(block));
     std::vector<float> keys(joints.size() * 6 * size_t(block));
     auto key = [&keys, block](size_t joint, int channel, int slot) -> float& {
