@@ -405,14 +405,19 @@ void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, 
             if (first < 0 && blend.mActive) first = l;
         }
         const OzmProperty* properties[3] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
-        const int order = node->GetTransform().GetRotationOrder().GetOrder();
+        // Read through the const record: the writable accessor counts as a
+        // change of the node, which would make every cached answer check
+        // its parent chain again.
+        const int order = static_cast<const OzmNode*>(node)->GetTransform().GetRotationOrder().GetOrder();
         for (int p = 0; p < 3; ++p)
         {
             OzmAnimCurveNode* const* row = curves + size_t(p) * size_t(layerCount);
             bool animated = false;
             for (int l = 0; l < layerCount && !animated; ++l) animated = row[l] && mBlends[l].mActive;
             if (!animated) continue;
-            const EOzmType type = properties[p]->GetPropertyDataType().GetType();
+            // Read only when a layer blends over the first (bypass bits).
+            EOzmType type = eOzmUndefined;
+            bool typeRead = false;
             double values[3] = {0.0, 0.0, 0.0};
             // Whether a layer has written the value yet: a later layer that
             // is the first to scale multiplies from 1, so scaling animated
@@ -451,6 +456,11 @@ void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, 
                 }
                 // A type's bypass bit makes the layer blend it as override.
                 LayerBlend effective = blend;
+                if (!typeRead)
+                {
+                    type = properties[p]->GetPropertyDataType().GetType();
+                    typeRead = true;
+                }
                 if (type >= 1 && type <= 23 && ((blend.mBypass >> type) & 1u))
                     effective.mMode = OzmAnimLayer::eBlendOverride;
                 const int m = EvaluateInto(curveNode, time);

@@ -172,8 +172,5 @@ bool OzmBvhFile::ScanMotionHeader(OzmMotionFrameRate& record)
 
 bool OzmBvhFile::ReadFrameValues(double* values)
 {
-    if (!NextLine()) return false;
-    for (int i = 0; i < mChannelCount; ++i)
-        if (!ReadDouble(values[i])) return false;
-    return true;
+    return NextLine() && ReadDoubles(values, mChannelCount) == mChannelCount;
 }

@@ -1,6 +1,6 @@
 #include "fileio/motion/bvh_reader.h"
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -123,13 +123,6 @@ void ApplyFrame(const OzmBvhJoint& joint, const double* values, OzmVector4& tran
     rotation = rotated ? m.GetREulerXYZ() : OzmVector4();
 }
 
-// The three rotation keys of one frame.
-void AddRotationKeys(OzmNodeMotionCurves& curves, OzmTime time, const float* values)
-{
-    for (int axis = 0; axis < 3; ++axis)
-        curves.AddKey(OzmNodeMotionCurves::EChannel(OzmNodeMotionCurves::eRotationX + axis), time, values[axis]);
-}
-
 }  // namespace
 
 bool OzmReaderBvh::GetReadOptions(bool)
@@ -235,26 +228,52 @@ bool OzmReaderBvh::Read(OzmDocument* document)
     }
     // Rotations are unrolled as they are keyed, which is what the unroll
     // filter does to the finished curves when they are fresh and keyed at
-    // increasing times; the first key waits for the second, as one key
-    // alone stays as it is.
+    // increasing times; the first key is unrolled once the second is seen,
+    // as one key alone stays as it is.
     const bool unroll = VFCurveSettings::GetRotationFilter() == 2 && period.Get() > 0;
     std::vector<char> unrolling(joints.size(), 0);
     std::vector<OzmUnrollSteps> steps(joints.size(), OzmUnrollSteps(0));
-    std::vector<std::array<float, 3>> firstKeys(joints.size());
     for (size_t i = 0; i < joints.size(); ++i)
         if (curves[i] && unroll) unrolling[i] = curves[i]->IsFresh(OzmNodeMotionCurves::kRotation);
+    // Keys are gathered a block of frames at a time, six channels per
+    // joint, and appended to the curves in one run per channel. The block
+    // holds at most the frames read and about a million keys, and two
+    // frames at least (the first key is unrolled with the second).
+    constexpr size_t kBlockFrames = 256;
+    constexpr size_t kBlockKeys = size_t(1) << 20;
+    const size_t fit = std::min(kBlockFrames, std::max<size_t>(2, kBlockKeys / (joints.size() * 6)));
+    const int block = std::max(1, std::min(frames, int(fit)));
+    std::vector<OzmInt64> times(static_cast<size_t>(block));
+    std::vector<float> keys(joints.size() * 6 * size_t(block));
+    auto key = [&keys, block](size_t joint, int channel, int slot) -> float& {
+        return keys[(joint * 6 + size_t(channel)) * size_t(block) + size_t(slot)];
+    };
+    auto flush = [&](int count) {
+        for (size_t i = 0; i < joints.size(); ++i)
+        {
+            if (!curves[i]) continue;
+            for (int channel = joints[i].mChannelCount == 6 ? 0 : 3; channel < 6; ++channel)
+                curves[i]->AddKeys(OzmNodeMotionCurves::EChannel(OzmNodeMotionCurves::eTranslationX + channel), count,
+                                   times.data(), &key(i, channel, 0));
+        }
+    };
     std::vector<double> values(size_t(file.GetChannelCount()));
     std::vector<OzmVector4> previous(joints.size());
     bool complete = true;
-    int rows = 0;
-    for (int frame = 0; frame < frames; ++frame, ++rows)
+    int slot = 0;
+    for (int frame = 0; frame < frames; ++frame)
     {
         if (!file.ReadFrameValues(values.data()))
         {
             complete = false;
             break;
         }
-        const OzmTime time = start + period * frame;
+        if (slot == block)
+        {
+            flush(slot);
+            slot = 0;
+        }
+        times[size_t(slot)] = (start + period * frame).Get();
         const double* cursor = values.data();
         for (size_t i = 0; i < joints.size(); ++i)
         {
@@ -266,33 +285,30 @@ bool OzmReaderBvh::Read(OzmDocument* document)
             cursor += joint.mChannelCount;
             if (frame > 0) OzmEulerMakeContinuous(rotation, rotation, previous[i]);
             previous[i] = rotation;
-            OzmNodeMotionCurves& c = *curves[i];
-            if (joint.mChannelCount == 6)
-                for (int axis = 0; axis < 3; ++axis)
-                    c.AddKey(OzmNodeMotionCurves::EChannel(OzmNodeMotionCurves::eTranslationX + axis), time,
-                             float(translation[axis]));
-            float keyed[3] = {float(rotation[0]), float(rotation[1]), float(rotation[2])};
-            if (unrolling[i])
+            for (int axis = 0; axis < 3; ++axis)
             {
-                if (frame == 0)
-                {
-                    firstKeys[i] = {keyed[0], keyed[1], keyed[2]};
-                    continue;
-                }
-                if (frame == 1)
-                {
-                    steps[i].Next(firstKeys[i].data());
-                    AddRotationKeys(c, start, firstKeys[i].data());
-                }
-                steps[i].Next(keyed);
+                key(i, axis, slot) = float(translation[axis]);
+                key(i, 3 + axis, slot) = float(rotation[axis]);
             }
-            AddRotationKeys(c, time, keyed);
+            if (!unrolling[i] || frame == 0) continue;
+            // The first key is still in the first block (it holds two
+            // frames at least).
+            if (frame == 1)
+            {
+                float first[3] = {key(i, 3, 0), key(i, 4, 0), key(i, 5, 0)};
+                steps[i].Next(first);
+                for (int axis = 0; axis < 3; ++axis) key(i, 3 + axis, 0) = first[axis];
+            }
+            float keyed[3] = {key(i, 3, slot), key(i, 4, slot), key(i, 5, slot)};
+            steps[i].Next(keyed);
+            for (int axis = 0; axis < 3; ++axis) key(i, 3 + axis, slot) = keyed[axis];
         }
+        ++slot;
     }
+    flush(slot);
     for (size_t i = 0; i < curves.size(); ++i)
     {
         if (!curves[i]) continue;
-        if (unrolling[i] && rows == 1) AddRotationKeys(*curves[i], start, firstKeys[i].data());
         OzmNode& node = *builder.GetNode(int(i));
         curves[i]->End();
         OzmFilterMotionCurves(*curves[i], OzmNodeMotionCurves::eTranslationX, false, node.LclTranslation);

@@ -214,8 +214,10 @@ bool OzmWriterBvh::Write(OzmDocument* document)
             const OzmAMatrix& m = Transform(node, isRoot && global, time);
             const OzmVector4 t = Mul(m.GetT(), inherited);
             scales[j] = Mul(m.GetS(), inherited);
+            // SetR on an identity matrix, without reading its translation
+            // and unit scaling back.
             OzmAMatrix rotation;
-            rotation.SetR(m.GetR());
+            rotation.SetREulerXYZ(m.GetR());
             OzmVector4 yxz;
             OzmMatrixToEuler(rotation, yxz, OzmEuler::eOrderYXZ);
             if (isRoot || translation)

@@ -213,6 +213,38 @@ bool OzmMotionTextFile::ReadDouble(double& value, double scale)
     return true;
 }
 
+int OzmMotionTextFile::ReadDoubles(double* values, int count)
+{
+    const char* line = mLine.data();
+    const size_t size = mLine.size();
+    size_t cursor = mCursor;
+    int read = 0;
+    for (; read < count && cursor < size; ++read)
+    {
+        // An infinity is the whole rest of the line: four bytes at most.
+        if (size - cursor <= 4)
+        {
+            const std::string_view rest(line + cursor, size - cursor);
+            const bool minus = mExactInfinity ? rest == "-inf" : EqualsNoCase(rest, "-inf");
+            const bool plus = mExactInfinity ? rest == "inf" : EqualsNoCase(rest, "inf");
+            if (minus || plus)
+            {
+                values[read] = minus ? -HUGE_VAL : HUGE_VAL;
+                cursor = size;
+                continue;
+            }
+        }
+        double number = 0.0;
+        const char* after = OzmNumberReadReal(line + cursor, line + size, number);
+        if (!after) break;
+        values[read] = number;
+        cursor = size_t(after - line);
+        while (cursor < size && IsSeparator(line[cursor])) ++cursor;
+    }
+    mCursor = cursor;
+    return read;
+}
+
 bool OzmMotionTextFile::ReadDoublePair(double* values, double scale)
 {
     size_t position = mCursor;

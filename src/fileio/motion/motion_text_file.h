@@ -71,6 +71,9 @@ public:
     // The rest of the line exactly "-inf" or "inf" is an infinity (never
     // scaled); otherwise one number times scale.
     bool ReadDouble(double& value, double scale = 1.0);
+    // ReadDouble (unscaled) count times, stopping at the first that fails:
+    // how many were read. One call per line of numbers.
+    int ReadDoubles(double* values, int count);
     // Two values; "-inf" and "inf" in any case need no separator after them
     // and are not scaled.
     bool ReadDoublePair(double* values, double scale = 1.0);

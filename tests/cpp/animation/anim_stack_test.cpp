@@ -307,6 +307,24 @@ TEST_F(AnimStackTest, KeyEditsReEvaluateOnlyAnswersReadFromCurves)
     EXPECT_EQ(serial(still), before[2]);
 }
 
+// Reading a node's curves is no change of the node: a change would make
+// every answer composed from it check its whole parent chain again.
+TEST_F(AnimStackTest, EvaluatingFromCurvesChangesNoNode)
+{
+    OzmNode* child = OzmNode::Create(mScene, "child");
+    mNode->AddChild(child);
+    Animate(AddLayer("base"), mNode->LclRotation, {10, 20, 30}, 2.0);
+    Animate(AddLayer("top"), child->LclRotation, {5, 0, 0});
+    OzmAnimEvaluator* evaluator = Evaluator();
+    const uint64_t epoch = OzmNodePivotData::GetEvaluationEpoch();
+    const uint64_t stamps[2] = {mNode->GetPivotData().GetChangeStamp(), child->GetPivotData().GetChangeStamp()};
+    for (int second = 1; second <= 3; ++second)
+        evaluator->GetNodeGlobalTransform(child, OzmTime(second * kSecond.Get()));
+    EXPECT_EQ(OzmNodePivotData::GetEvaluationEpoch(), epoch);
+    EXPECT_EQ(mNode->GetPivotData().GetChangeStamp(), stamps[0]);
+    EXPECT_EQ(child->GetPivotData().GetChangeStamp(), stamps[1]);
+}
+
 TEST_F(AnimStackTest, ValidateTimeClampsIntoTheCurrentStack)
 {
     mStack->SetLocalTimeSpan(OzmTimeSpan(OzmTime(10), OzmTime(20)));

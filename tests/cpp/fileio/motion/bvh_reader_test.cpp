@@ -289,6 +289,56 @@ TEST(BvhReader, TranslationKeysOnlyForSixChannelJoints)
     ASSERT_NE(session.Curve("Hips", true, "X"), nullptr);
 }
 
+// A take longer than the reader's key blocks: every channel of every joint
+// gets its own value at its own time, in order, across the block edges.
+TEST(BvhReader, LongTakesKeyEveryFrameOfEveryChannel)
+{
+    constexpr int kFrames = 700;
+    std::string lines;
+    for (int f = 0; f < kFrames; ++f)
+    {
+        char line[160];
+        std::snprintf(line, sizeof(line), "%d %d %d %.2f %.2f %.2f %.2f %.2f %.2f\n", f, -f, 2 * f, f * 0.04, f * -0.02,
+                      f * 0.01, f * 0.03, f * -0.01, f * 0.005);
+        lines += line;
+    }
+    Session session;
+    ASSERT_TRUE(session.Import(TwoJoints(kFrames, lines, "0.04"))) << session.status;
+    struct Channel
+    {
+        const char* node;
+        bool rotation;
+        const char* axis;
+        double perFrame;
+    };
+    const Channel channels[] = {{"Hips", false, "X", 1.0}, {"Hips", false, "Y", -1.0}, {"Hips", false, "Z", 2.0}};
+    for (const Channel& c : channels)
+    {
+        OzmAnimCurve* curve = session.Curve(c.node, c.rotation, c.axis);
+        ASSERT_NE(curve, nullptr) << c.node << " " << c.axis;
+        ASSERT_EQ(curve->KeyGetCount(), kFrames) << c.node << " " << c.axis;
+        for (int k = 0; k < kFrames; ++k)
+        {
+            EXPECT_EQ(curve->KeyGetTime(k).Get(), OzmTime(k * (OzmTime::kTicksPerSecond / 25)).Get()) << k;
+            EXPECT_FLOAT_EQ(curve->KeyGetValue(k), float(c.perFrame * k)) << c.node << " " << c.axis << " " << k;
+        }
+    }
+    // Rotations (small enough to need no unrolling): each frame's keys are
+    // what a file of that frame alone gives.
+    for (int k : {0, 1, 255, 256, 257, 511, 512, kFrames - 1})
+    {
+        size_t at = 0;
+        for (int line = 0; line < k; ++line) at = lines.find('\n', at) + 1;
+        Session alone;
+        ASSERT_TRUE(alone.Import(TwoJoints(1, lines.substr(at, lines.find('\n', at) + 1 - at), "0.04")))
+            << alone.status;
+        for (const char* node : {"Hips", "Chest"})
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_FLOAT_EQ(float(session.Rotation(node, axis, k)), float(alone.Rotation(node, axis, 0)))
+                    << node << " axis " << axis << " frame " << k;
+    }
+}
+
 struct OrderCase
 {
     const char* id;

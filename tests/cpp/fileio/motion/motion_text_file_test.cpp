@@ -138,7 +138,7 @@ struct ReadCase
 {
     const char* id;
     const char* line;
-    const char* op;  // word3, token, int, double, double2 (scale 2), pair, pair10, vector, keyword
+    const char* op;  // word3, token, int, double, double2 (scale 2), doubles4, pair, pair10, vector, keyword
     const char* values;
     const char* rest;
 };
@@ -154,6 +154,9 @@ const ReadCase kReadCases[] = {
     {"DoubleExactInfinityIsCaseSensitiveButScanfReadsAnyCase", "INF", "double2", "inf", ""},
     {"DoubleNone", "x", "double", "", "x"},
     {"DoubleExponent", "1e2,3", "double", "100", "3"},
+    {"DoublesStopAtTheFirstFailure", "1 2 x 4", "doubles4", "1 2", "x 4"},
+    {"DoublesReadAtMostTheirCount", "1,2 3 4 5", "doubles4", "1 2 3 4", "5"},
+    {"DoublesEndWithAnInfinityRest", "0.5 -INF", "doubles4", "0.5 -inf", ""},
     {"PairMinusInfAndNumber", "-inf 10)", "pair10", "-inf 100", ""},
     {"PairInfinitiesAnyCase", "-INF INF)", "pair", "-inf inf", ""},
     {"PairInfinitiesWithoutSeparator", "-infinf", "pair", "-inf inf", ""},
@@ -204,6 +207,12 @@ TEST_P(MotionTextReads, GiveValuesAndLeaveCursor)
     {
         double value = 0.0;
         if (file.ReadDouble(value, op == "double2" ? 2.0 : 1.0)) values = Number(value);
+    }
+    else if (op == "doubles4")
+    {
+        double four[4] = {};
+        const int read = file.ReadDoubles(four, 4);
+        for (int i = 0; i < read; ++i) values += (i > 0 ? " " : "") + Number(four[i]);
     }
     else if (op == "pair" || op == "pair10")
     {
