@@ -51,6 +51,9 @@ public:
     void AddControlPointIndex(int index, double weight);
     // As AddControlPointIndex for each of count pairs, appended as one run.
     void AddControlPoints(const int* indices, const double* weights, int count);
+    // Room for count relations in all, so that adding up to that many moves
+    // nothing; the relations stay.
+    void ReserveControlPoints(int count);
     int GetControlPointIndicesCount() const { return mIndices.GetCount(); }
     const OzmArray<int>& GetControlPointIndices() const { return mIndices; }
     const OzmArray<double>& GetControlPointWeights() const { return mWeights; }
