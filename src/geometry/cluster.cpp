@@ -136,10 +136,13 @@ void OzmCluster::AddControlPoints(const int* indices, const double* weights, int
     for (int k = kept; k < count; ++k) AddControlPointIndex(indices[k], weights[k]);
 }
 
-void OzmCluster::ReserveControlPoints(int count)
+bool OzmCluster::ExtendControlPoints(int count, int*& indices, double*& weights)
 {
-    mIndices.Reserve(count);
-    mWeights.Reserve(count);
+    // Indices and weights that do not pair up cannot be extended in step.
+    if (count <= 0 || mIndices.GetCount() != mWeights.GetCount()) return false;
+    indices = mIndices.Extend(count);
+    weights = mWeights.Extend(count);
+    return true;
 }
 
 void OzmCluster::SetControlPointIWCount(int count)

@@ -11,6 +11,7 @@
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/converter.h"
+#include "geometry/evaluation/lanes.h"
 #include "geometry/evaluation/surface_evaluator.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
@@ -187,53 +188,75 @@ struct Term
     double mValue;
 };
 
-// Each rebuilt cluster's new relations wait in a short run of their own and
-// reach the cluster a run at a time (a null cluster takes none).
-class ClusterRuns
+// Each rebuilt cluster's new relations go straight into it: the cluster is
+// extended by the most it can receive, written in place and cut down to
+// those written at the end. A null cluster's relations go to a scratch run
+// and are dropped.
+class ClusterWriter
 {
 public:
-    ClusterRuns(OzmCluster* const* clusters, int count) : mClusters(clusters), mCount(count)
+    // bounds: per cluster the most relations it can receive.
+    ClusterWriter(OzmCluster* const* clusters, const int* bounds, int count) : mClusters(clusters), mCount(count)
     {
-        mIndexArray.Resize(kRun * count);
-        mWeightArray.Resize(kRun * count);
+        mIndexArray.Resize(count);
+        mWeightArray.Resize(count);
         mSizeArray.Resize(count);
+        mHeldArray.Resize(count);
         mIndices = mIndexArray.GetArray();
         mWeights = mWeightArray.GetArray();
         mSizes = mSizeArray.GetArray();
-        for (int c = 0; c < count; ++c) mSizes[c] = 0;
+        int* held = mHeldArray.GetArray();
+        int scratch = 0;
+        for (int c = 0; c < count; ++c)
+        {
+            mSizes[c] = 0;
+            held[c] = clusters[c] ? clusters[c]->GetControlPointIndicesCount() : -1;
+            if (held[c] < 0 || !clusters[c]->ExtendControlPoints(bounds[c], mIndices[c], mWeights[c]))
+            {
+                held[c] = -1;
+                if (bounds[c] > scratch) scratch = bounds[c];
+            }
+        }
+        if (scratch > 0)
+        {
+            mScratchIndices.Resize(scratch);
+            mScratchWeights.Resize(scratch);
+        }
+        for (int c = 0; c < count; ++c)
+            if (held[c] < 0)
+            {
+                mIndices[c] = mScratchIndices.GetArray();
+                mWeights[c] = mScratchWeights.GetArray();
+            }
     }
 
-    // A zero weight relates nothing; a null cluster's run is dropped whole.
+    // A zero weight relates nothing.
     void Relate(int c, int g, double weight)
     {
         if (weight == 0.0) return;
-        const int at = kRun * c + mSizes[c];
-        mIndices[at] = g;
-        mWeights[at] = weight;
-        if (++mSizes[c] == kRun) Flush(c);
+        const int at = mSizes[c]++;
+        mIndices[c][at] = g;
+        mWeights[c][at] = weight;
     }
 
-    void FlushAll()
+    // Every extended cluster keeps the relations written.
+    void Finish()
     {
-        for (int c = 0; c < mCount; ++c) Flush(c);
+        const int* held = mHeldArray.GetArray();
+        for (int c = 0; c < mCount; ++c)
+            if (held[c] >= 0) mClusters[c]->SetControlPointIWCount(held[c] + mSizes[c]);
     }
 
 private:
-    static constexpr int kRun = 128;
-
-    void Flush(int c)
-    {
-        if (mClusters[c]) mClusters[c]->AddControlPoints(mIndices + kRun * c, mWeights + kRun * c, mSizes[c]);
-        mSizes[c] = 0;
-    }
-
     OzmCluster* const* mClusters;
     int mCount;
-    OzmArray<int> mIndexArray;
-    OzmArray<double> mWeightArray;
-    OzmArray<int> mSizeArray;
-    int* mIndices;
-    double* mWeights;
+    OzmArray<int*> mIndexArray;
+    OzmArray<double*> mWeightArray;
+    OzmArray<int> mSizeArray, mHeldArray;
+    OzmArray<int> mScratchIndices;
+    OzmArray<double> mScratchWeights;
+    int** mIndices;
+    double** mWeights;
     int* mSizes;
 };
 
@@ -397,7 +420,7 @@ public:
     // their finite sum. A rounded product's magnitude is the product of the
     // magnitudes, so the signs go before the products; 0 plus the first
     // product is that product.
-    void Relate(int p, int g, const double share[16], ClusterRuns& runs) const
+    void Relate(int p, int g, const double share[16], ClusterWriter& writer) const
     {
         for (const Slot *slot = mSlots + mPlanSlots[p], *end = mSlots + mPlanSlots[p + 1]; slot < end; ++slot)
         {
@@ -415,7 +438,7 @@ public:
                 total = *weight * share[*k];
                 while (++k < kEnd) total += *++weight * share[*k];
             }
-            runs.Relate(slot->mCluster, g, total);
+            writer.Relate(slot->mCluster, g, total);
         }
     }
 
@@ -538,8 +561,8 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
 
             // One pass over the neighbourhoods first: a cluster gets at most
             // one relation per grid point of a span whose neighbourhood it
-            // meets, so that many are reserved and the relations never move;
-            // and the room the plans of one row of spans need.
+            // meets, so that many are made room for and the relations never
+            // move; and the room the plans of one row of spans need.
             const int uRuns = us.RunCount();
             const int vRuns = vs.RunCount();
             OzmArray<int> stamps, lasts, toucheds;
@@ -582,10 +605,12 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                 if (terms > rowTerms) rowTerms = terms;
             }
             if (rowTerms > INT_MAX) throw std::bad_alloc();
+            OzmArray<int> limits;
+            limits.Resize(clusterCount);
             for (int c = 0; c < clusterCount; ++c)
             {
                 stamp[c] = -1;
-                if (made[c]) made[c]->ReserveControlPoints(int(bound[c] < gridCount ? bound[c] : gridCount));
+                limits.GetArray()[c] = int(bound[c] < gridCount ? bound[c] : gridCount);
             }
 
             // The walk itself, for a grid point no plan serves (its plan is
@@ -596,7 +621,7 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
             OzmArray<Term> terms;
             terms.Resize(16 * most > 0 ? 16 * most : 1);
             Term* term = terms.GetArray();
-            ClusterRuns runs(made, clusterCount);
+            ClusterWriter writer(made, limits.GetArray(), clusterCount);
             auto walk = [&](int g) {
                 int index[16];
                 double weight[16];
@@ -630,7 +655,7 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                 }
                 if (inOrder)
                 {
-                    for (int t = 0; t < touchedCount; ++t) runs.Relate(touched[t], g, sums[touched[t]]);
+                    for (int t = 0; t < touchedCount; ++t) writer.Relate(touched[t], g, sums[touched[t]]);
                     return;
                 }
                 int count = 0;
@@ -659,7 +684,7 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                     const int cluster = int(term[t].mKey >> 32);
                     double total = 0.0;
                     for (; t < count && int(term[t].mKey >> 32) == cluster; ++t) total += term[t].mValue;
-                    runs.Relate(cluster, g, total);
+                    writer.Relate(cluster, g, total);
                 }
             };
 
@@ -705,13 +730,18 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                             // evaluator's order and arithmetic (U basis x V
                             // basis, then times the factor), and their sum.
                             const double* su = spreadU + 16 * a;
-                            double share[16];
-                            if (factors)
-                                for (int k = 0; k < 16; ++k) share[k] = su[k] * spreadV[k] * f[k];
-                            else
-                                for (int k = 0; k < 16; ++k) share[k] = su[k] * spreadV[k];
+                            OzmLanes pairs[8];
+                            for (int j = 0; j < 8; ++j)
+                            {
+                                pairs[j] = OzmLoadLanes(su + 2 * j) * OzmLoadLanes(spreadV + 2 * j);
+                                if (factors) pairs[j] *= OzmLoadLanes(f + 2 * j);
+                            }
                             double sum = 0.0;
-                            for (int k = 0; k < 16; ++k) sum += share[k];
+                            for (int j = 0; j < 8; ++j)
+                            {
+                                sum += pairs[j][0];
+                                sum += pairs[j][1];
+                            }
                             // All zero: nothing is related.
                             if (sum == 0.0) continue;
                             if (!usable || !std::isfinite(sum))
@@ -719,13 +749,14 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                                 walk(g);
                                 continue;
                             }
-                            for (int k = 0; k < 16; ++k) share[k] /= sum;
-                            plans.Relate(u, g, share, runs);
+                            double share[16];
+                            for (int j = 0; j < 8; ++j) OzmStoreLanes(share + 2 * j, pairs[j] / sum);
+                            plans.Relate(u, g, share, writer);
                         }
                     }
                 }
             }
-            runs.FlushAll();
+            writer.Finish();
             for (int c = 0; c < clusterCount; ++c)
                 if (made[c]) result.Add(made[c]);
         });
