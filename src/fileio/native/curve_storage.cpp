@@ -12,6 +12,7 @@
 #include "animation/curve/vf_curve_storage.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/read/byte_cursor.h"
 
 namespace {
 
@@ -192,13 +193,83 @@ void AppendDataWords(CommentText& text, OzmUInt32 flags, const OzmUInt32* w)
     }
 }
 
-void WriteWeightGroup(OzmIO& file, OzmUInt32 flags, const OzmUInt32* w)
+// The values of a key list in order. A binary file takes them gathered in
+// their binary form and written in pieces: a call per value would cost more
+// than the keys themselves. A text file, and times stored as seconds, take
+// them one by one.
+class KeyListValues
+{
+public:
+    explicit KeyListValues(OzmIO& file) : mFile(file)
+    {
+        int section = file.GetCurrentSectionVersion();
+        if (section == 0) section = file.GetFileVersion();
+        mGathered = file.IsBinary() && section > 2000;
+        mSwap = file.IsBigEndian();
+        mConvert = file.NeedsTimeConversion();
+    }
+    KeyListValues(const KeyListValues&) = delete;
+    KeyListValues& operator=(const KeyListValues&) = delete;
+
+    void Time(OzmInt64 ticks)
+    {
+        if (!mGathered)
+        {
+            mFile.WriteValueTime(OzmTime(ticks));
+            return;
+        }
+        if (mConvert) ticks = OzmTime::ToLegacyTicks(ticks);
+        Put('L', &ticks, 8);
+    }
+    void Double(double x)
+    {
+        if (mGathered)
+            Put('D', &x, 8);
+        else
+            mFile.WriteValueDouble(x);
+    }
+    void Char(char c)
+    {
+        if (mGathered)
+            Put('C', &c, 1);
+        else
+            mFile.WriteValueChar(c);
+    }
+    void Flush()
+    {
+        if (mUsed > 0) mFile.WriteEncodedValues(mBuffer, mUsed, mCount);
+        mUsed = 0;
+        mCount = 0;
+    }
+
+private:
+    void Put(char code, const void* value, int width)
+    {
+        if (mUsed + 9 > sizeof mBuffer) Flush();
+        unsigned char* at = mBuffer + mUsed;
+        at[0] = (unsigned char)code;
+        std::memcpy(at + 1, value, size_t(width));
+        if (mSwap) OzmSwapBytes(at + 1, width);
+        mUsed += size_t(1 + width);
+        ++mCount;
+    }
+
+    OzmIO& mFile;
+    bool mGathered = false;
+    bool mSwap = false;
+    bool mConvert = false;
+    size_t mUsed = 0;
+    int mCount = 0;
+    unsigned char mBuffer[8192];
+};
+
+void WriteWeightGroup(KeyListValues& out, OzmUInt32 flags, const OzmUInt32* w)
 {
     bool right = flags & OzmAnimCurveDef::eWeightedRight;
     bool left = flags & OzmAnimCurveDef::eWeightedNextLeft;
-    file.WriteValueChar(right && left ? 'a' : right ? 'r' : left ? 'l' : 'n');
-    if (right) file.WriteValueDouble(Half(w[2], 0) / 9999.0);
-    if (left) file.WriteValueDouble(Half(w[2], 1) / 9999.0);
+    out.Char(right && left ? 'a' : right ? 'r' : left ? 'l' : 'n');
+    if (right) out.Double(Half(w[2], 0) / 9999.0);
+    if (left) out.Double(Half(w[2], 1) / 9999.0);
 }
 
 // A key of the key list while it is parsed.
@@ -244,6 +315,7 @@ void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
     using D = OzmAnimCurveDef;
     const int count = curve.KeyGetCount();
     file.BeginFieldWrite("Key");
+    KeyListValues out(file);
     OzmUInt32 lastWord1 = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -252,33 +324,33 @@ void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
         const OzmUInt32* w = key.mData;
         const OzmUInt32 previousWord1 = lastWord1;
         lastWord1 = w[1];
-        file.WriteValueTime(OzmTime(key.mTime));
-        file.WriteValueDouble(double(key.mValue));
+        out.Time(key.mTime);
+        out.Double(double(key.mValue));
         if (flags & D::eInterpolationConstant)
         {
-            file.WriteValueChar('C');
-            file.WriteValueChar((flags & D::eConstantNext) ? 'n' : 's');
+            out.Char('C');
+            out.Char((flags & D::eConstantNext) ? 'n' : 's');
             continue;
         }
         if (flags & D::eInterpolationLinear)
         {
-            file.WriteValueChar('L');
+            out.Char('L');
             continue;
         }
         if (!(flags & D::eInterpolationCubic)) continue;
-        file.WriteValueChar('U');
+        out.Char('U');
         OzmUInt32 mode = flags & 0x0F00;
         if (mode == D::eTangentUser || mode == D::eTangentBreak)
         {
-            file.WriteValueChar(mode == D::eTangentUser ? 's' : 'b');
-            file.WriteValueDouble(BitsFloat(w[0]));
-            file.WriteValueDouble(BitsFloat(w[1]));
-            WriteWeightGroup(file, flags, w);
+            out.Char(mode == D::eTangentUser ? 's' : 'b');
+            out.Double(BitsFloat(w[0]));
+            out.Double(BitsFloat(w[1]));
+            WriteWeightGroup(out, flags, w);
         }
         else if (mode == D::eTangentTCB)
         {
-            file.WriteValueChar('t');
-            for (int k = 0; k < 3; ++k) file.WriteValueDouble(BitsFloat(w[k]));
+            out.Char('t');
+            for (int k = 0; k < 3; ++k) out.Double(BitsFloat(w[k]));
         }
         else if (mode == D::eTangentAuto || mode == D::eTangentAutoBreak)
         {
@@ -288,14 +360,14 @@ void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
             {
                 if (rightAuto == 0.0f && nextLeftAuto == 0.0f)
                 {
-                    file.WriteValueChar('a');
+                    out.Char('a');
                 }
                 else
                 {
-                    file.WriteValueChar(mode == D::eTangentAuto ? 'p' : 'q');
-                    file.WriteValueDouble(rightAuto);
-                    file.WriteValueDouble(nextLeftAuto);
-                    WriteWeightGroup(file, flags, w);
+                    out.Char(mode == D::eTangentAuto ? 'p' : 'q');
+                    out.Double(rightAuto);
+                    out.Double(nextLeftAuto);
+                    WriteWeightGroup(out, flags, w);
                 }
                 char clamp = 'n';
                 bool clampBit = flags & D::eTangentGenericClamp;
@@ -306,7 +378,7 @@ void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
                     clamp = 'c';
                 else if (version >= 4006 && timeBit)
                     clamp = 'i';
-                file.WriteValueChar(clamp);
+                out.Char(clamp);
             }
             else
             {
@@ -318,25 +390,26 @@ void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
                     OzmUInt32 nextFlags = hasNext ? curve.KeyGetFlags(i + 1) : 0;
                     if (hasNext && (nextFlags & D::eInterpolationCubic) && (nextFlags & D::eTangentUser))
                     {
-                        file.WriteValueChar('d');
-                        file.WriteValueDouble(curve.KeyGetLeftDerivative(i + 1));
-                        WriteWeightGroup(file, flags, w);
+                        out.Char('d');
+                        out.Double(curve.KeyGetLeftDerivative(i + 1));
+                        WriteWeightGroup(out, flags, w);
                     }
                     else
                     {
-                        file.WriteValueChar('a');
+                        out.Char('a');
                     }
                 }
                 else
                 {
-                    file.WriteValueChar((flags & D::eTangentGenericBreak) ? 'b' : 's');
-                    file.WriteValueDouble(curve.KeyGetRightDerivative(i));
-                    file.WriteValueDouble(hasNext ? curve.KeyGetLeftDerivative(i + 1) : 0.0f);
-                    WriteWeightGroup(file, flags, w);
+                    out.Char((flags & D::eTangentGenericBreak) ? 'b' : 's');
+                    out.Double(curve.KeyGetRightDerivative(i));
+                    out.Double(hasNext ? curve.KeyGetLeftDerivative(i + 1) : 0.0f);
+                    WriteWeightGroup(out, flags, w);
                 }
             }
         }
     }
+    out.Flush();
     file.EndFieldWrite();
 }
 
@@ -1076,8 +1149,9 @@ bool OzmNativeStoreCurve(const VFCurve& curve, OzmIOAnimFields& fields, bool def
     if (withColor)
     {
         const OzmFloat* color = curve.GetColor();
+        const double values[3] = {double(color[0]), double(color[1]), double(color[2])};
         file.BeginFieldWrite("Color");
-        for (int c = 0; c < 3; ++c) file.WriteValueDouble(double(color[c]));
+        file.WriteValueDoubles(values, 3);
         file.EndFieldWrite();
     }
     return true;

@@ -260,6 +260,10 @@ public:
     void WriteValueRun(int rows, const int* data, int valuesPerRow = 1, int stride = 0);
     void WriteValueRun(int rows, const float* data, int valuesPerRow = 1, int stride = 0);
     void WriteValueRun(int rows, const double* data, int valuesPerRow = 1, int stride = 0);
+    // count typed values already in their binary form (each a type code,
+    // then the value in the file's byte order), size bytes in all, in one
+    // piece: for rows whose values differ in type. Binary files only.
+    void WriteEncodedValues(const void* data, size_t size, int count);
     void WriteValueVector3(const OzmVector4& value);
     void WriteValueVector4(const OzmVector4& value);
 

@@ -661,6 +661,21 @@ void OzmIO::WriteValueRun(int rows, const double* data, int valuesPerRow, int st
     WriteRun<double>(*mImpl, 'D', rows, data, valuesPerRow, stride, [this](double v) { WriteValueDouble(v); });
 }
 
+void OzmIO::WriteEncodedValues(const void* data, size_t size, int count)
+{
+    OzmIOImpl& impl = *mImpl;
+    if (size == 0 || !impl.CanWrite() || !impl.CheckFieldOpen()) return;
+    if (!impl.mBinary || !data || count <= 0)
+    {
+        impl.mStatus->SetCode(OzmStatus::eInvalidParameter, "Write field error : encoded values need a binary file");
+        return;
+    }
+    if (!impl.Write(data, size)) return;
+    impl.mRecords[impl.mDepth].mCount += OzmUInt64(count);
+    impl.mRecords[impl.mDepth].mLength += OzmUInt64(size);
+    impl.mValueCount += count;
+}
+
 void OzmIO::WriteValueVector3(const OzmVector4& value)
 {
     WriteValueDoubles(&value[0], 3);

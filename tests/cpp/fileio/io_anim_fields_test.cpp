@@ -76,23 +76,28 @@ protected:
     }
 };
 
-// A curve with one key of every interpolation and tangent kind.
-void FillMixedCurve(VFCurve& curve)
+// A curve with one key of every interpolation and tangent kind, the eight
+// keys repeated every 8 s as often as asked.
+void FillMixedCurve(VFCurve& curve, int repeats = 1)
 {
-    curve.KeyAdd(Sec(0), MakeKey(0, 1.0f, OzmUInt32(Def::eInterpolationConstant) | Def::eConstantNext));
-    curve.KeyAdd(Sec(1), MakeKey(1, 2.0f, Def::eInterpolationLinear));
-    VFCurveKey user = MakeKey(2, 0.5f, kCubicUser | Def::eWeightedRight | Def::eWeightedNextLeft, 1.5f, -2.0f);
-    user.SetDataShort(0, 5000);
-    user.SetDataShort(1, 2000);
-    curve.KeyAdd(Sec(2), user);
-    curve.KeyAdd(Sec(3), MakeKey(3, 3.0f, kCubicBreak, 0.25f, 4.0f));
-    VFCurveKey tcb = MakeKey(4, -1.0f, kCubic | Def::eTangentTCB, 0.5f, 0.25f);
-    tcb.SetDataFloat(2, -0.5f);
-    tcb.mData[3] = 0;
-    curve.KeyAdd(Sec(4), tcb);
-    curve.KeyAdd(Sec(5), MakeKey(5, 2.0f, kCubicAuto | Def::eTangentGenericClamp, 0.0f, 0.0f));
-    curve.KeyAdd(Sec(6), MakeKey(6, 4.0f, kCubic | Def::eTangentAutoBreak, 0.5f, -0.5f));
-    curve.KeyAdd(Sec(7), MakeKey(7, 1.0f, kCubicAuto | Def::eTangentGenericClamp, 0.5f, -0.5f));
+    for (int r = 0; r < repeats; ++r)
+    {
+        const double t = 8.0 * r;
+        curve.KeyAdd(Sec(t), MakeKey(t, 1.0f, OzmUInt32(Def::eInterpolationConstant) | Def::eConstantNext));
+        curve.KeyAdd(Sec(t + 1), MakeKey(t + 1, 2.0f, Def::eInterpolationLinear));
+        VFCurveKey user = MakeKey(t + 2, 0.5f, kCubicUser | Def::eWeightedRight | Def::eWeightedNextLeft, 1.5f, -2.0f);
+        user.SetDataShort(0, 5000);
+        user.SetDataShort(1, 2000);
+        curve.KeyAdd(Sec(t + 2), user);
+        curve.KeyAdd(Sec(t + 3), MakeKey(t + 3, 3.0f, kCubicBreak, 0.25f, 4.0f));
+        VFCurveKey tcb = MakeKey(t + 4, -1.0f, kCubic | Def::eTangentTCB, 0.5f, 0.25f);
+        tcb.SetDataFloat(2, -0.5f);
+        tcb.mData[3] = 0;
+        curve.KeyAdd(Sec(t + 4), tcb);
+        curve.KeyAdd(Sec(t + 5), MakeKey(t + 5, 2.0f, kCubicAuto | Def::eTangentGenericClamp, 0.0f, 0.0f));
+        curve.KeyAdd(Sec(t + 6), MakeKey(t + 6, 4.0f, kCubic | Def::eTangentAutoBreak, 0.5f, -0.5f));
+        curve.KeyAdd(Sec(t + 7), MakeKey(t + 7, 1.0f, kCubicAuto | Def::eTangentGenericClamp, 0.5f, -0.5f));
+    }
     curve.SetDefaultValue(7.5f);
     curve.SetPreExtrapolation(VFCurve::eRepetition);
     curve.SetPreExtrapolationCount(2);
@@ -106,6 +111,7 @@ struct RoundTripCase
     const char* name;
     bool binary;
     int version;
+    int repeats = 1;  // of the eight mixed keys
 };
 
 class CurveRoundTrip : public CurveIO, public ::testing::WithParamInterface<RoundTripCase>
@@ -115,7 +121,7 @@ TEST_P(CurveRoundTrip, KeysExtrapolationAndColourSurvive)
 {
     const RoundTripCase& c = GetParam();
     VFCurve curve;
-    FillMixedCurve(curve);
+    FillMixedCurve(curve, c.repeats);
     std::string file = WriteFile(c.binary, [&](OzmAnimFieldIO& f) { curve.Store(f, false, true, c.version); });
 
     Opened in(file);
@@ -150,10 +156,12 @@ TEST_P(CurveRoundTrip, KeysExtrapolationAndColourSurvive)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CurveRoundTrip,
+    // A long binary key list goes out in several pieces, a key's values
+    // split between two of them.
     ::testing::Values(RoundTripCase{"BinaryList4005", true, 4005}, RoundTripCase{"AsciiList4005", false, 4005},
-                      RoundTripCase{"AsciiList4006", false, 4006}, RoundTripCase{"BinaryArrays4007", true, 4007},
-                      RoundTripCase{"AsciiArrays4007", false, 4007}, RoundTripCase{"BinaryArrays4009", true, 4009},
-                      RoundTripCase{"AsciiArrays4009", false, 4009}),
+                      RoundTripCase{"BinaryList4005Long", true, 4005, 500}, RoundTripCase{"AsciiList4006", false, 4006},
+                      RoundTripCase{"BinaryArrays4007", true, 4007}, RoundTripCase{"AsciiArrays4007", false, 4007},
+                      RoundTripCase{"BinaryArrays4009", true, 4009}, RoundTripCase{"AsciiArrays4009", false, 4009}),
     [](const ::testing::TestParamInfo<RoundTripCase>& p) { return p.param.name; });
 
 TEST_F(CurveIO, KeylessCurveWritesItsDefaultOnlyAndReadsBack)

@@ -483,6 +483,62 @@ TEST(OzmIOWrite, BigEndianConversionOfTheWalker)
     EXPECT_EQ(Load(big, 23, 4, true), 7400u);
 }
 
+// Values the caller gathered in their binary form give the bytes and the
+// record lengths and counts that the same values written one by one give; a
+// text file refuses them.
+TEST(OzmIOWrite, EncodedValuesGiveTheBytesOfSingleValues)
+{
+    const OzmInt64 time = 1539538600;
+    const double value = -2.5;
+    const auto write = [&](bool encoded) {
+        return WriteFile(OzmIO::BinaryNormal, 7400, [&](OzmIO& io) {
+            io.BeginFieldWrite("Key");
+            if (encoded)
+            {
+                unsigned char bytes[20] = {'L'};
+                std::memcpy(bytes + 1, &time, 8);
+                bytes[9] = 'D';
+                std::memcpy(bytes + 10, &value, 8);
+                bytes[18] = 'C';
+                bytes[19] = 'U';
+                io.WriteEncodedValues(bytes, sizeof bytes, 3);
+            }
+            else
+            {
+                io.WriteValueInt64(time);
+                io.WriteValueDouble(value);
+                io.WriteValueChar('U');
+            }
+            io.WriteValueInt(7);
+            io.EndFieldWrite();
+            io.WriteFieldString("Last", "last field");
+        });
+    };
+    const std::string single = write(false);
+    const std::string encoded = write(true);
+    // From the record's head (end offset, value count, values' length and
+    // name length: 13 bytes) to the field after it.
+    const size_t name = single.find("\x03Key");
+    const size_t end = single.find("last field");
+    ASSERT_NE(name, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const size_t start = name - 12;
+    ASSERT_EQ(encoded.size(), single.size());
+    EXPECT_TRUE(encoded.compare(start, end - start, single, start, end - start) == 0);
+
+    OzmStatus status;
+    MemoryStream stream;
+    OzmIO io(OzmIO::BinaryNormal, status);
+    OzmIOFileHeaderInfo info;
+    info.mFileVersion = 7400;
+    ASSERT_TRUE(io.CreateProjectOnStream(&stream, nullptr, nullptr, false, false, &info));
+    io.BeginFieldWrite("Key");
+    const unsigned char bytes[2] = {'C', 'U'};
+    io.WriteEncodedValues(bytes, sizeof bytes, 1);
+    EXPECT_EQ(status.GetCode(), OzmStatus::eInvalidParameter);
+    io.CloseProject();
+}
+
 namespace {
 // Rows of three values picked from rows of four (a stride), across the
 // writer's piece size; written one by one or as a run.

@@ -2,8 +2,12 @@
 // channels of every object animated in the stack's first layer, with the
 // take's time warps; read back into stacks, layers, curve nodes and curves.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
@@ -15,6 +19,8 @@
 #include "animation/legacy/anim_curve_accessor.h"
 #include "animation/legacy/anim_curve_node_handle.h"
 #include "animation/legacy/vf_curve_node.h"
+#include "base/alloc.h"
+#include "base/ozm_array.h"
 #include "base/ptr_pair_set.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
@@ -91,20 +97,12 @@ bool IsZero(const OzmTimeSpan& span)
     return span.GetStart() == OzmTime(0) && span.GetStop() == OzmTime(0);
 }
 
-// Some property of the object has a curve node in the layer whose first
-// channel's first curve holds a key.
-bool HasKeysInLayer(const OzmObject& object, OzmAnimLayer* layer)
+bool HasKeys(const OzmAnimCurveNode& node)
 {
-    for (OzmProperty property = object.RootProperty.GetFirstDescendent(); property.IsValid();
-         property = object.RootProperty.GetNextDescendent(property))
+    for (int c = 0; c < node.GetChannelsCount(); ++c)
     {
-        OzmAnimCurveNode* node = property.GetCurveNode(layer, false);
-        if (!node) continue;
-        for (int c = 0; c < node->GetChannelsCount(); ++c)
-        {
-            OzmAnimCurve* curve = node->GetCurve(c);
-            if (curve && curve->KeyGetCount() > 0) return true;
-        }
+        OzmAnimCurve* curve = node.GetCurve(c);
+        if (curve && curve->KeyGetCount() > 0) return true;
     }
     return false;
 }
@@ -133,8 +131,112 @@ void StoreChannel(OzmIOAnimFields& fields, OzmAnimCurveNode* node, OzmTakeObject
 
 // ---- Writing -------------------------------------------------------------------
 
+// The properties a layer's curve nodes animate, by owner, from one pass over
+// the layer's members: finding an object's channels then needs no look-up
+// on every one of its properties.
+struct OzmWriterOzm6Impl::LayerChannels
+{
+    struct Entry
+    {
+        const OzmObject* mOwner;
+        OzmProperty mProperty;
+        OzmAnimCurveNode* mCurveNode;
+    };
+    using Entries = std::vector<Entry, OzmHookAllocator<Entry>>;
+
+    LayerChannels(const OzmAnimLayer& layer, const OzmScene& scene, const OzmObject* root)
+    {
+        const int count = layer.GetSrcObjectCount();
+        for (int i = 0; i < count; ++i)
+        {
+            auto* member = OzmCast<OzmAnimCurveNode>(layer.GetSrcObject(i));
+            if (!member) continue;
+            const int targets = member->GetDstPropertyCount();
+            for (int t = 0; t < targets; ++t)
+            {
+                const OzmProperty property = member->GetDstProperty(t);
+                const OzmObject* owner = property.IsValid() && !property.IsRoot() ? property.GetOzmObject() : nullptr;
+                if (owner) mEntries.push_back({owner, property, member});
+            }
+        }
+        std::sort(mEntries.begin(), mEntries.end(), Before);
+        if (mEntries.empty()) return;
+        const int members = scene.GetSrcObjectCount();
+        for (int i = 0; i < members; ++i)
+        {
+            OzmObject* object = scene.GetSrcObject(i);
+            if (!object || object == root || !OzmIsSavable(object)) continue;
+            OzmNodeAttribute* attribute = nullptr;
+            if (OzmNode* node = OzmCast<OzmNode>(object)) attribute = node->GetNodeAttribute();
+            if (Has(*object) || (attribute && Has(*attribute))) mCandidates.push_back({object, attribute});
+        }
+    }
+    // The owner's entries: a property may come twice (two curve nodes).
+    std::pair<Entries::const_iterator, Entries::const_iterator> Of(const OzmObject& owner) const
+    {
+        return std::equal_range(mEntries.begin(), mEntries.end(), Entry{&owner, OzmProperty(), nullptr}, Before);
+    }
+    bool Has(const OzmObject& owner) const
+    {
+        return std::binary_search(mEntries.begin(), mEntries.end(), Entry{&owner, OzmProperty(), nullptr}, Before);
+    }
+    // The interval of top's subtree in the layer, as the node's own
+    // GetAnimationInterval gives it for the stack's first layer: every curve
+    // node of the layer on a property of a node or of its attribute.
+    bool Interval(const OzmNode& top, OzmTimeSpan& interval) const
+    {
+        interval.Set(OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite));
+        bool found = false;
+        auto widen = [this, &interval, &found](const OzmObject& object) {
+            const auto [first, last] = Of(object);
+            for (auto entry = first; entry != last; ++entry)
+                if (entry->mCurveNode->GetAnimationInterval(interval)) found = true;
+        };
+        OzmArray<const OzmNode*> pending;
+        pending.Add(&top);
+        while (pending.GetCount() > 0)
+        {
+            const OzmNode* node = pending.RemoveLast();
+            widen(*node);
+            if (const OzmNodeAttribute* attribute = node->GetNodeAttribute()) widen(*attribute);
+            for (int i = node->GetChildCount() - 1; i >= 0; --i) pending.Add(node->GetChild(i));
+        }
+        return found;
+    }
+    static bool Before(const Entry& a, const Entry& b) { return std::less<const OzmObject*>()(a.mOwner, b.mOwner); }
+
+    Entries mEntries;
+    // The savable members of the scene (but its root) that own an entry
+    // or whose node attribute does, in the scene's order, with that
+    // attribute: one walk over the scene for all the record kinds.
+    struct Candidate
+    {
+        OzmObject* mObject;
+        OzmNodeAttribute* mAttribute;
+    };
+    std::vector<Candidate, OzmHookAllocator<Candidate>> mCandidates;
+};
+
+// Some property of the object has a curve node in the layer (the one its
+// look-up gives) with a key on some channel.
+bool OzmWriterOzm6Impl::HasKeysInLayer(const OzmObject& object, OzmAnimLayer* layer) const
+{
+    if (!mLayerChannels) return false;
+    const auto [first, last] = mLayerChannels->Of(object);
+    for (auto entry = first; entry != last; ++entry)
+    {
+        OzmProperty property = entry->mProperty;
+        const OzmAnimCurveNode* node = property.GetCurveNode(layer, false);
+        if (node && HasKeys(*node)) return true;
+    }
+    return false;
+}
+
 void OzmWriterOzm6Impl::WriteObjectChannels(OzmObject& object, OzmAnimLayer* layer, OzmTakeObjectMap* warps)
 {
+    if (!mLayerChannels) return;
+    const auto [first, last] = mLayerChannels->Of(object);
+    if (first == last) return;
     OzmIOAnimFields fields(mIO, mStatus);
     OzmAnimCurveNode* transform[3] = {};
     bool any = false;
@@ -154,6 +256,12 @@ void OzmWriterOzm6Impl::WriteObjectChannels(OzmObject& object, OzmAnimLayer* lay
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
+    // The other channels follow in property order: only an object animated
+    // beyond its transform needs the walk.
+    bool others = false;
+    for (auto entry = first; entry != last && !others; ++entry)
+        others = !IsTransform(entry->mProperty.GetName().Buffer());
+    if (!others) return;
     for (OzmProperty property = object.RootProperty.GetFirstDescendent(); property.IsValid();
          property = object.RootProperty.GetNextDescendent(property))
     {
@@ -207,16 +315,12 @@ void OzmWriterOzm6Impl::WriteTimeWarps(OzmTakeObjectMap* warps)
 void OzmWriterOzm6Impl::WriteTakeObjects(const char* recordName, const OzmClassId& classId, OzmAnimLayer* layer,
                                          OzmTakeObjectMap* warps)
 {
-    if (!classId.IsValid() || !layer) return;
-    // One walk over the members: a look-up by class and index would scan
-    // them again for every object.
-    const int count = mScene->GetSrcObjectCount();
-    for (int i = 0; i < count; ++i)
+    if (!classId.IsValid() || !layer || !mLayerChannels) return;
+    for (const LayerChannels::Candidate& candidate : mLayerChannels->mCandidates)
     {
-        OzmObject* object = mScene->GetSrcObject(i);
-        if (!object || !object->Is(classId) || object == mRootNode || !OzmIsSavable(object)) continue;
-        OzmNodeAttribute* attribute = nullptr;
-        if (OzmNode* node = OzmCast<OzmNode>(object)) attribute = node->GetNodeAttribute();
+        OzmObject* object = candidate.mObject;
+        OzmNodeAttribute* attribute = candidate.mAttribute;
+        if (!object->Is(classId)) continue;
         if (!HasKeysInLayer(*object, layer) && !(attribute && HasKeysInLayer(*attribute, layer))) continue;
         mIO.BeginFieldWrite(recordName);
         mIO.WriteValueString(object->GetNameWithNameSpacePrefix().Buffer());
@@ -256,12 +360,16 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
         if (!take.mSelect) continue;
         // A stack without a layer is a take without channels.
         OzmAnimLayer* layer = stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
+        std::optional<LayerChannels> channels;
+        if (layer) channels.emplace(*layer, *mScene, mRootNode);
+        mLayerChannels = channels ? &*channels : nullptr;
         if (IsZero(take.mLocalTimeSpan) || IsZero(take.mReferenceTimeSpan))
         {
+            // The animation of the scene in the stack's first layer.
             OzmTimeSpan computed{OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite)};
-            if (OzmNode* root = scene.GetRootNode(); root && layer) root->GetAnimationInterval(computed, stack, 0);
+            if (OzmNode* root = scene.GetRootNode(); root && channels) channels->Interval(*root, computed);
             OzmTimeSpan switcher{OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite)};
-            if (OzmNode* node = SwitcherNode(scene); node && layer && node->GetAnimationInterval(switcher, stack, 0))
+            if (OzmNode* node = SwitcherNode(scene); node && channels && channels->Interval(*node, switcher))
                 computed.UnionAssignment(switcher);
             if (computed.GetStart() > computed.GetStop()) computed = OzmTimeSpan(OzmTime(0), OzmTime(kOneSecond));
             if (IsZero(take.mLocalTimeSpan)) take.mLocalTimeSpan = computed;
@@ -302,6 +410,7 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
         mIO.WriteComment(kRuler);
         WriteTakeObjects("Constraint", mManager.FindClass("OzmConstraint"), layer, warps);
         ReleaseTimeWarps();
+        mLayerChannels = nullptr;
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }

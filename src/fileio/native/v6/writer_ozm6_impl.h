@@ -239,6 +239,9 @@ private:
     void WriteTakeObjects(const char* recordName, const OzmClassId& classId, OzmAnimLayer* layer,
                           OzmTakeObjectMap* warps);
     void WriteObjectChannels(OzmObject& object, OzmAnimLayer* layer, OzmTakeObjectMap* warps);
+    // The properties the take's layer animates, by owner (take_records.cpp).
+    struct LayerChannels;
+    bool HasKeysInLayer(const OzmObject& object, OzmAnimLayer* layer) const;
     void CollectMoves(OzmDocument* nested, OzmArray<OzmMovedMember*>& moves);
 
     OzmIO& mIO;
@@ -267,6 +270,8 @@ private:
     OzmDocument* mFlattened = nullptr;
     // The take's time-warp channels by id, while its channels are written.
     OzmPtrPairSet mTimeWarps{8};
+    // Those of the take being written.
+    const LayerChannels* mLayerChannels = nullptr;
     // The takes of the main section, as written.
     OzmArray<OzmTakeInfo*> mWrittenTakes;
     // The attribute each "NodeAttributeName" written so far stands for: the
