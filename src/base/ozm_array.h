@@ -145,6 +145,27 @@ public:
         if (header->mWritten < old + count) header->mWritten = old + count;
     }
 
+    // Appends count elements left unset and answers the first: the caller
+    // writes every one before it is read (a later shrink of the count keeps
+    // what it wrote). A full array doubles as often as needed; null for a
+    // count below 1.
+    T* Extend(int count)
+    {
+        if (count <= 0) return nullptr;
+        const int old = GetCount();
+        if (static_cast<long long>(old) + count > INT_MAX) throw std::bad_alloc();
+        if (old + count > GetCapacity())
+        {
+            int capacity = GetCapacity();
+            while (capacity < old + count) capacity = OzmArrayGrownCapacity(capacity, false);
+            Reallocate(capacity);
+        }
+        OzmArrayHeader* header = Header();
+        header->mCount = old + count;
+        if (header->mWritten < old + count) header->mWritten = old + count;
+        return Data() + old;
+    }
+
     // Inserts before index (an index past the end appends) and returns the
     // position used; -1 for a negative index. A full array grows by one slot
     // when compact is set, otherwise it doubles.

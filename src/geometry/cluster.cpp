@@ -120,12 +120,29 @@ void OzmCluster::AddControlPointIndex(int index, double weight)
 void OzmCluster::AddControlPoints(const int* indices, const double* weights, int count)
 {
     if (!indices || !weights || count <= 0) return;
-    int kept = 0;
-    while (kept < count && indices[kept] >= 0) ++kept;
+    // Usually no index is negative: one pass over the sign bits tells, and
+    // the whole run goes in.
+    int bits = 0;
+    for (int k = 0; k < count; ++k) bits |= indices[k];
+    int kept = count;
+    if (bits < 0)
+    {
+        kept = 0;
+        while (kept < count && indices[kept] >= 0) ++kept;
+    }
     mIndices.AddRun(indices, kept);
     mWeights.AddRun(weights, kept);
     // A negative index is skipped with its weight, as one at a time.
     for (int k = kept; k < count; ++k) AddControlPointIndex(indices[k], weights[k]);
+}
+
+bool OzmCluster::ExtendControlPoints(int count, int*& indices, double*& weights)
+{
+    // Indices and weights that do not pair up cannot be extended in step.
+    if (count <= 0 || mIndices.GetCount() != mWeights.GetCount()) return false;
+    indices = mIndices.Extend(count);
+    weights = mWeights.Extend(count);
+    return true;
 }
 
 void OzmCluster::SetControlPointIWCount(int count)

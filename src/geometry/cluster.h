@@ -51,6 +51,12 @@ public:
     void AddControlPointIndex(int index, double weight);
     // As AddControlPointIndex for each of count pairs, appended as one run.
     void AddControlPoints(const int* indices, const double* weights, int count);
+    // Appends count relations left unset and answers where their indices
+    // and weights go: the caller writes each one (no index below 0) and then
+    // cuts the count down to those written with SetControlPointIWCount.
+    // False, changing nothing, for a count below 1 or while the indices and
+    // weights held differ in count.
+    bool ExtendControlPoints(int count, int*& indices, double*& weights);
     int GetControlPointIndicesCount() const { return mIndices.GetCount(); }
     const OzmArray<int>& GetControlPointIndices() const { return mIndices; }
     const OzmArray<double>& GetControlPointWeights() const { return mWeights; }

@@ -1,14 +1,17 @@
 // Skins and blend shapes carried from one geometry to another through a
 // control-point weighted mapping, or re-sampled through a surface
 // evaluator.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/converter.h"
+#include "geometry/evaluation/lanes.h"
 #include "geometry/evaluation/surface_evaluator.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
@@ -185,171 +188,289 @@ struct Term
     double mValue;
 };
 
-// Each rebuilt cluster's new relations wait in a short run of their own and
-// reach the cluster a run at a time (a null cluster takes none).
-class ClusterRuns
+// Each rebuilt cluster's new relations go straight into it: the cluster is
+// extended by the most it can receive, written in place and cut down to
+// those written at the end. A null cluster's relations go to a scratch run
+// and are dropped.
+class ClusterWriter
 {
 public:
-    ClusterRuns(OzmCluster* const* clusters, int count) : mClusters(clusters), mCount(count)
+    // bounds: per cluster the most relations it can receive.
+    ClusterWriter(OzmCluster* const* clusters, const int* bounds, int count) : mClusters(clusters), mCount(count)
     {
-        mIndexArray.Resize(kRun * count);
-        mWeightArray.Resize(kRun * count);
+        mIndexArray.Resize(count);
+        mWeightArray.Resize(count);
         mSizeArray.Resize(count);
+        mHeldArray.Resize(count);
         mIndices = mIndexArray.GetArray();
         mWeights = mWeightArray.GetArray();
         mSizes = mSizeArray.GetArray();
-        for (int c = 0; c < count; ++c) mSizes[c] = 0;
+        int* held = mHeldArray.GetArray();
+        int scratch = 0;
+        for (int c = 0; c < count; ++c)
+        {
+            mSizes[c] = 0;
+            held[c] = clusters[c] ? clusters[c]->GetControlPointIndicesCount() : -1;
+            if (held[c] < 0 || !clusters[c]->ExtendControlPoints(bounds[c], mIndices[c], mWeights[c]))
+            {
+                held[c] = -1;
+                if (bounds[c] > scratch) scratch = bounds[c];
+            }
+        }
+        if (scratch > 0)
+        {
+            mScratchIndices.Resize(scratch);
+            mScratchWeights.Resize(scratch);
+        }
+        for (int c = 0; c < count; ++c)
+            if (held[c] < 0)
+            {
+                mIndices[c] = mScratchIndices.GetArray();
+                mWeights[c] = mScratchWeights.GetArray();
+            }
     }
 
     // A zero weight relates nothing.
     void Relate(int c, int g, double weight)
     {
-        if (weight == 0.0 || !mClusters[c]) return;
-        const int at = kRun * c + mSizes[c];
-        mIndices[at] = g;
-        mWeights[at] = weight;
-        if (++mSizes[c] == kRun) Flush(c);
+        if (weight == 0.0) return;
+        const int at = mSizes[c]++;
+        mIndices[c][at] = g;
+        mWeights[c][at] = weight;
     }
 
-    void FlushAll()
+    // Every extended cluster keeps the relations written.
+    void Finish()
     {
-        for (int c = 0; c < mCount; ++c) Flush(c);
+        const int* held = mHeldArray.GetArray();
+        for (int c = 0; c < mCount; ++c)
+            if (held[c] >= 0) mClusters[c]->SetControlPointIWCount(held[c] + mSizes[c]);
     }
 
 private:
-    static constexpr int kRun = 128;
-
-    void Flush(int c)
-    {
-        if (mClusters[c]) mClusters[c]->AddControlPoints(mIndices + kRun * c, mWeights + kRun * c, mSizes[c]);
-        mSizes[c] = 0;
-    }
-
     OzmCluster* const* mClusters;
     int mCount;
-    OzmArray<int> mIndexArray;
-    OzmArray<double> mWeightArray;
-    OzmArray<int> mSizeArray;
-    int* mIndices;
-    double* mWeights;
+    OzmArray<int*> mIndexArray;
+    OzmArray<double*> mWeightArray;
+    OzmArray<int> mSizeArray, mHeldArray;
+    OzmArray<int> mScratchIndices;
+    OzmArray<double> mScratchWeights;
+    int** mIndices;
+    double** mWeights;
     int* mSizes;
 };
 
-// Grid points of one span share their 16 neighbours, so the walk over the
-// neighbours' cluster relations is made once per neighbourhood: the plan
-// holds, per cluster met, its terms (neighbour, relation weight) in the
-// order the walk meets them. With it a grid point's sums take the walk's
-// additions in the walk's order, but also the terms of its zero weights:
-// each adds +0 (a finite relation weight times a normalised 0), which leaves
-// the sum as skipping it would. A plan whose clusters meet their relations
-// out of order, or with a weight that is not finite, is not usable.
-class NeighbourhoodPlan
+// One direction's grid samples as the evaluator gives them, and the runs of
+// consecutive samples that share their neighbourhood offsets (a span each).
+class DirectionSamples
 {
 public:
-    // most: the most relations of one control point.
-    NeighbourhoodPlan(int clusterCount, int most)
+    bool Load(const OzmSurfaceEvaluator& evaluator, bool isU)
     {
-        const int terms = 16 * most > 0 ? 16 * most : 1;
-        for (OzmArray<int>* array : {&mK, &mWalkK, &mWalkSlot, &mNext, &mClusters}) array->Resize(terms);
-        mFirst.Resize(terms + 1);
-        mWeight.Resize(terms);
-        mWalkWeight.Resize(terms);
-        for (OzmArray<int>* array : {&mStamp, &mSlot, &mLast}) array->Resize(clusterCount > 0 ? clusterCount : 1);
-        for (int c = 0; c < clusterCount; ++c) mStamp.GetArray()[c] = -1;
+        const int count = evaluator.GetGridSampleCount(isU);
+        if (count <= 0) return false;
+        mOffsetArray.Resize(4 * count);
+        mBasisArray.Resize(4 * count);
+        mRunStartArray.Resize(count + 1);
+        int* offset = mOffsetArray.GetArray();
+        int* start = mRunStartArray.GetArray();
+        mRunCount = 0;
+        for (int s = 0; s < count; ++s)
+        {
+            if (!evaluator.GetGridSample(isU, s, offset + 4 * s, mBasisArray.GetArray() + 4 * s)) return false;
+            if (s == 0 || std::memcmp(offset + 4 * s, offset + 4 * (s - 1), 4 * sizeof(int)) != 0)
+                start[mRunCount++] = s;
+        }
+        start[mRunCount] = count;
+        return true;
     }
 
-    bool IsFor(const int index[16]) const { return mNumber >= 0 && std::memcmp(index, mIndex, sizeof(mIndex)) == 0; }
-    bool IsUsable() const { return mUsable; }
+    int RunCount() const { return mRunCount; }
+    int RunStart(int r) const { return mRunStartArray.GetArray()[r]; }
+    int RunLength(int r) const { return RunStart(r + 1) - RunStart(r); }
+    const int* Offsets(int s) const { return mOffsetArray.GetArray() + 4 * s; }
+    const double* Basis(int s) const { return mBasisArray.GetArray() + 4 * s; }
 
-    // The plan of the neighbourhood index, over the control points'
+private:
+    OzmArray<int> mOffsetArray;
+    OzmArray<double> mBasisArray;
+    OzmArray<int> mRunStartArray;
+    int mRunCount = 0;
+};
+
+// The control points of the neighbourhood of U run u and V run v, in the
+// evaluator's order (V offset major).
+void Neighbourhood(const DirectionSamples& us, int u, const DirectionSamples& vs, int v, int index[16])
+{
+    const int* uOffset = us.Offsets(us.RunStart(u));
+    const int* vOffset = vs.Offsets(vs.RunStart(v));
+    for (int kv = 0; kv < 4; ++kv)
+        for (int ku = 0; ku < 4; ++ku) index[4 * kv + ku] = vOffset[kv] + uOffset[ku];
+}
+
+// Grid points of one span share their 16 neighbours, so the walk over the
+// neighbours' cluster relations is made once per neighbourhood: a plan
+// holds, per cluster met, its terms (neighbour, magnitude of the relation
+// weight) in the order the walk meets them. The plans of one row of spans
+// live together, so that the grid is composed row by row and every cluster
+// receives its grid points in order. With a plan a grid point's sums take
+// the walk's additions in the walk's order, but also the terms of its zero
+// weights: each adds +0 (a finite relation weight times a normalised 0),
+// which leaves the sum as skipping it would. A plan whose clusters meet
+// their relations out of order, or with a weight that is not finite, is not
+// usable.
+class RowPlans
+{
+public:
+    // plans: the most plans of a row; terms: the most terms of a row's
+    // plans; most: the most relations of one control point.
+    RowPlans(int clusterCount, int plans, int terms, int most)
+    {
+        const int single = 16 * most > 0 ? 16 * most : 1;
+        const int room = terms > 0 ? terms : 1;
+        mWalkKArray.Resize(single);
+        mWalkSlotArray.Resize(single);
+        mNextArray.Resize(single);
+        mWalkWeightArray.Resize(single);
+        mPlanSlotArray.Resize(plans + 1);
+        mUsableArray.Resize(plans > 0 ? plans : 1);
+        mSlotArray.Resize(room);
+        mTermKArray.Resize(room);
+        mTermWeightArray.Resize(room);
+        for (OzmArray<int>* array : {&mStampArray, &mClusterSlotArray, &mLastArray})
+            array->Resize(clusterCount > 0 ? clusterCount : 1);
+        for (int c = 0; c < clusterCount; ++c) mStampArray.GetArray()[c] = -1;
+        mPlanSlots = mPlanSlotArray.GetArray();
+        mSlots = mSlotArray.GetArray();
+        mTermK = mTermKArray.GetArray();
+        mTermWeight = mTermWeightArray.GetArray();
+        Clear();
+    }
+
+    void Clear()
+    {
+        mPlanCount = 0;
+        mSlotCount = 0;
+        mTermCount = 0;
+        mPlanSlots[0] = 0;
+    }
+
+    bool IsUsable(int p) const { return mUsableArray.GetArray()[p] != 0; }
+
+    // The next plan, of the neighbourhood index, over the control points'
     // relations (link[first[p]] to link[first[p + 1]] for point p).
-    void Make(const int index[16], const PointLink* link, const int* first)
+    void Add(const int index[16], const PointLink* link, const int* first)
     {
         ++mNumber;
-        mUsable = true;
-        mClusterCount = 0;
-        int* stamp = mStamp.GetArray();
-        int* slot = mSlot.GetArray();
-        int* last = mLast.GetArray();
-        int* clusters = mClusters.GetArray();
-        int* counts = mFirst.GetArray();
+        bool usable = true;
+        int* stamp = mStampArray.GetArray();
+        int* clusterSlot = mClusterSlotArray.GetArray();
+        int* last = mLastArray.GetArray();
+        int* walkK = mWalkKArray.GetArray();
+        int* walkSlot = mWalkSlotArray.GetArray();
+        double* walkWeight = mWalkWeightArray.GetArray();
+        Slot* slots = mSlots + mSlotCount;
+        int slotCount = 0;
         int walked = 0;
         // The terms in walk order with their cluster's slot...
         for (int k = 0; k < 16; ++k)
-        {
-            mIndex[k] = index[k];
             for (const PointLink *l = link + first[index[k]], *end = link + first[index[k] + 1]; l < end; ++l)
             {
                 const int c = l->mCluster;
                 if (stamp[c] != mNumber)
                 {
                     stamp[c] = mNumber;
-                    slot[c] = mClusterCount;
-                    clusters[mClusterCount++] = c;
-                    counts[mClusterCount] = 0;
+                    clusterSlot[c] = slotCount;
+                    slots[slotCount++] = Slot{c, 0, 0, true};
                 }
                 else if (l->mPosition < last[c])
                 {
-                    mUsable = false;
+                    usable = false;
                 }
                 last[c] = l->mPosition;
-                if (!std::isfinite(l->mWeight)) mUsable = false;
-                mWalkK.GetArray()[walked] = k;
-                mWalkSlot.GetArray()[walked] = slot[c];
-                mWalkWeight.GetArray()[walked++] = l->mWeight;
-                ++counts[slot[c] + 1];
+                if (!std::isfinite(l->mWeight)) usable = false;
+                walkK[walked] = k;
+                walkSlot[walked] = clusterSlot[c];
+                walkWeight[walked++] = l->mWeight;
+                ++slots[clusterSlot[c]].mCount;
             }
-        }
-        // ...then grouped by slot, each group in walk order.
-        counts[0] = 0;
-        int* next = mNext.GetArray();
-        for (int t = 0; t < mClusterCount; ++t)
+        // ...then grouped by slot, each group in walk order; a slot whose
+        // weights are all of magnitude 1 multiplies nothing.
+        int* next = mNextArray.GetArray();
+        for (int t = 0, at = mTermCount; t < slotCount; at += slots[t++].mCount)
         {
-            counts[t + 1] += counts[t];
-            next[t] = counts[t];
+            slots[t].mFirst = at;
+            next[t] = at;
         }
         for (int t = 0; t < walked; ++t)
         {
-            const int at = next[mWalkSlot.GetArray()[t]]++;
-            mK.GetArray()[at] = mWalkK.GetArray()[t];
-            mWeight.GetArray()[at] = mWalkWeight.GetArray()[t];
+            const int at = next[walkSlot[t]]++;
+            mTermK[at] = walkK[t];
+            mTermWeight[at] = std::fabs(walkWeight[t]);
+            if (mTermWeight[at] != 1.0) slots[walkSlot[t]].mUnit = false;
         }
+        mUsableArray.GetArray()[mPlanCount] = usable ? 1 : 0;
+        mSlotCount += slotCount;
+        mTermCount += walked;
+        mPlanSlots[++mPlanCount] = mSlotCount;
     }
 
-    // Relates grid point g to every cluster of the plan with the sum of its
-    // terms, given the grid point's weights and their finite absolute sum.
-    void Relate(int g, const double weight[16], double sum, ClusterRuns& runs) const
+    // Relates grid point g to every cluster of plan p with the sum of its
+    // terms, given the magnitudes of the grid point's weights divided by
+    // their finite sum. A rounded product's magnitude is the product of the
+    // magnitudes, so the signs go before the products; 0 plus the first
+    // product is that product.
+    void Relate(int p, int g, const double share[16], ClusterWriter& writer) const
     {
-        // Signs do not change the magnitude of a rounded product: the
-        // absolute value is taken once, of it.
-        double normalized[16];
-        for (int k = 0; k < 16; ++k) normalized[k] = weight[k] / sum;
-        const int* first = mFirst.GetArray();
-        const int* ks = mK.GetArray();
-        const double* weights = mWeight.GetArray();
-        const int* clusters = mClusters.GetArray();
-        for (int t = 0; t < mClusterCount; ++t)
+        for (const Slot *slot = mSlots + mPlanSlots[p], *end = mSlots + mPlanSlots[p + 1]; slot < end; ++slot)
         {
+            const int* k = mTermK + slot->mFirst;
+            const int* kEnd = k + slot->mCount;
             double total = 0.0;
-            for (int e = first[t]; e < first[t + 1]; ++e) total += std::fabs(weights[e] * normalized[ks[e]]);
-            runs.Relate(clusters[t], g, total);
+            if (slot->mUnit)
+            {
+                total = share[*k];
+                while (++k < kEnd) total += share[*k];
+            }
+            else
+            {
+                const double* weight = mTermWeight + slot->mFirst;
+                total = *weight * share[*k];
+                while (++k < kEnd) total += *++weight * share[*k];
+            }
+            writer.Relate(slot->mCluster, g, total);
         }
     }
 
 private:
-    int mIndex[16] = {};
+    // A cluster met by a plan: its terms from mFirst on.
+    struct Slot
+    {
+        int mCluster;
+        int mFirst;
+        int mCount;
+        bool mUnit;
+    };
+
     int mNumber = -1;
-    bool mUsable = false;
-    int mClusterCount = 0;
-    // Per slot its cluster and its terms from mFirst[slot] on.
-    OzmArray<int> mClusters, mFirst, mK;
-    OzmArray<double> mWeight;
-    // The terms in walk order while the plan is made.
-    OzmArray<int> mWalkK, mWalkSlot, mNext;
-    OzmArray<double> mWalkWeight;
+    int mPlanCount = 0;
+    int mSlotCount = 0;
+    int mTermCount = 0;
+    // Per plan its first slot and whether it is usable; the slots; per term
+    // its neighbour and weight magnitude.
+    OzmArray<int> mPlanSlotArray, mUsableArray, mTermKArray;
+    OzmArray<Slot> mSlotArray;
+    OzmArray<double> mTermWeightArray;
+    int* mPlanSlots;
+    Slot* mSlots;
+    int* mTermK;
+    double* mTermWeight;
+    // One plan's terms in walk order while it is made.
+    OzmArray<int> mWalkKArray, mWalkSlotArray, mNextArray;
+    OzmArray<double> mWalkWeightArray;
     // Per cluster: the plan that last met it, its slot there, its last
     // relation's position.
-    OzmArray<int> mStamp, mSlot, mLast;
+    OzmArray<int> mStampArray, mClusterSlotArray, mLastArray;
 };
 
 }  // namespace
@@ -375,6 +496,8 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
     if (gridCount <= 0 || !evaluator.GetGridPointWeights(gridCount - 1, probe, probeWeights) ||
         evaluator.GetGridPointWeights(gridCount, probe, probeWeights))
         return false;
+    DirectionSamples us, vs;
+    if (!us.Load(evaluator, true) || !vs.Load(evaluator, false)) return false;
     return ReplaceSkin(
         *source, *destination, [&](const OzmArray<OzmCluster*>& clusters, OzmArray<OzmCluster*>& result) {
             // The sums RebuildClusters takes over the full mapping, in the same
@@ -432,50 +555,80 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
             mades.Resize(clusterCount);
             OzmCluster** made = mades.GetArray();
             for (int i = 0; i < clusterCount; ++i) made[i] = StartCluster(mManager, *clusters.GetAt(i), mode);
-            // Room for the most terms one grid point can have, made once.
             int most = 0;
             for (int p = 0; p < sourceCount; ++p)
                 if (first[p + 1] - first[p] > most) most = first[p + 1] - first[p];
-            OzmArray<Term> terms;
-            terms.Resize(16 * most > 0 ? 16 * most : 1);
-            Term* term = terms.GetArray();
-            // Per cluster: the grid point whose sum it holds, the sum, the
-            // position of its last relation met; the clusters met.
+
+            // One pass over the neighbourhoods first: a cluster gets at most
+            // one relation per grid point of a span whose neighbourhood it
+            // meets, so that many are made room for and the relations never
+            // move; and the room the plans of one row of spans need.
+            const int uRuns = us.RunCount();
+            const int vRuns = vs.RunCount();
             OzmArray<int> stamps, lasts, toucheds;
             OzmArray<double> clusterSums;
-            stamps.Resize(clusterCount);
-            lasts.Resize(clusterCount);
-            toucheds.Resize(clusterCount);
+            OzmArray<long long> bounds;
+            for (OzmArray<int>* array : {&stamps, &lasts, &toucheds}) array->Resize(clusterCount);
             clusterSums.Resize(clusterCount);
+            bounds.Resize(clusterCount);
             int* stamp = stamps.GetArray();
             int* last = lasts.GetArray();
             int* touched = toucheds.GetArray();
             double* sums = clusterSums.GetArray();
-            for (int c = 0; c < clusterCount; ++c) stamp[c] = -1;
-            ClusterRuns runs(made, clusterCount);
-            NeighbourhoodPlan plan(clusterCount, most);
-            for (int g = 0; g < gridCount; ++g)
+            long long* bound = bounds.GetArray();
+            for (int c = 0; c < clusterCount; ++c)
             {
+                stamp[c] = -1;
+                bound[c] = 0;
+            }
+            long long rowTerms = 0;
+            int number = 0;
+            for (int v = 0; v < vRuns; ++v)
+            {
+                long long terms = 0;
+                for (int u = 0; u < uRuns; ++u, ++number)
+                {
+                    int index[16];
+                    Neighbourhood(us, u, vs, v, index);
+                    const long long points = (long long)us.RunLength(u) * vs.RunLength(v);
+                    for (int k = 0; k < 16; ++k)
+                    {
+                        terms += first[index[k] + 1] - first[index[k]];
+                        for (int l = first[index[k]]; l < first[index[k] + 1]; ++l)
+                            if (stamp[link[l].mCluster] != number)
+                            {
+                                stamp[link[l].mCluster] = number;
+                                bound[link[l].mCluster] += points;
+                            }
+                    }
+                }
+                if (terms > rowTerms) rowTerms = terms;
+            }
+            if (rowTerms > INT_MAX) throw std::bad_alloc();
+            OzmArray<int> limits;
+            limits.Resize(clusterCount);
+            for (int c = 0; c < clusterCount; ++c)
+            {
+                stamp[c] = -1;
+                limits.GetArray()[c] = int(bound[c] < gridCount ? bound[c] : gridCount);
+            }
+
+            // The walk itself, for a grid point no plan serves (its plan is
+            // not usable, or a weight is not finite): usually every cluster
+            // meets its relations in order and the sums run per cluster as
+            // the terms come; a cluster met out of order sends the grid point
+            // through a stable sort.
+            OzmArray<Term> terms;
+            terms.Resize(16 * most > 0 ? 16 * most : 1);
+            Term* term = terms.GetArray();
+            ClusterWriter writer(made, limits.GetArray(), clusterCount);
+            auto walk = [&](int g) {
                 int index[16];
                 double weight[16];
-                if (!evaluator.GetGridPointWeights(g, index, weight)) continue;
-                // Zero weights are not related; NaN ones are. A zero adds
-                // nothing to the sum.
+                if (!evaluator.GetGridPointWeights(g, index, weight)) return;
+                // Zero weights are not related; NaN ones are.
                 double sum = 0.0;
                 for (int k = 0; k < 16; ++k) sum += std::fabs(weight[k]);
-                // All zero: nothing is related.
-                if (sum == 0.0) continue;
-                if (!plan.IsFor(index)) plan.Make(index, link, first);
-                if (plan.IsUsable() && std::isfinite(sum))
-                {
-                    plan.Relate(g, weight, sum, runs);
-                    continue;
-                }
-                // Otherwise the walk itself (a plan not usable, a weight that
-                // is not finite): usually every cluster meets its relations
-                // in order and the sums run per cluster as the terms come; a
-                // cluster met out of order sends the grid point through a
-                // stable sort.
                 int touchedCount = 0;
                 bool inOrder = true;
                 for (int k = 0; k < 16; ++k)
@@ -502,8 +655,8 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                 }
                 if (inOrder)
                 {
-                    for (int t = 0; t < touchedCount; ++t) runs.Relate(touched[t], g, sums[touched[t]]);
-                    continue;
+                    for (int t = 0; t < touchedCount; ++t) writer.Relate(touched[t], g, sums[touched[t]]);
+                    return;
                 }
                 int count = 0;
                 for (int k = 0; k < 16; ++k)
@@ -531,10 +684,79 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                     const int cluster = int(term[t].mKey >> 32);
                     double total = 0.0;
                     for (; t < count && int(term[t].mKey >> 32) == cluster; ++t) total += term[t].mValue;
-                    runs.Relate(cluster, g, total);
+                    writer.Relate(cluster, g, total);
+                }
+            };
+
+            // Row by row of spans: the row's plans (and the factors of their
+            // neighbours), then its grid points in order.
+            const double* factors = evaluator.GetGridWeightFactors();
+            const int pu = us.RunStart(uRuns);
+            RowPlans plans(clusterCount, uRuns, int(rowTerms), most);
+            // A weight's magnitude is the product of the magnitudes (the
+            // rounding does not look at signs): the bases and factors are
+            // taken absolute once, the bases spread over the 16 neighbours
+            // (U repeated, V each four times).
+            OzmArray<double> rowFactors, spreadUs;
+            if (factors) rowFactors.Resize(16 * uRuns);
+            double* factor = rowFactors.GetArray();
+            spreadUs.Resize(16 * pu);
+            double* spreadU = spreadUs.GetArray();
+            for (int a = 0; a < pu; ++a)
+                for (int k = 0; k < 16; ++k) spreadU[16 * a + k] = std::fabs(us.Basis(a)[k % 4]);
+            for (int v = 0; v < vRuns; ++v)
+            {
+                plans.Clear();
+                for (int u = 0; u < uRuns; ++u)
+                {
+                    int index[16];
+                    Neighbourhood(us, u, vs, v, index);
+                    plans.Add(index, link, first);
+                    if (factors)
+                        for (int k = 0; k < 16; ++k) factor[16 * u + k] = std::fabs(factors[index[k]]);
+                }
+                for (int b = vs.RunStart(v); b < vs.RunStart(v + 1); ++b)
+                {
+                    double spreadV[16];
+                    for (int k = 0; k < 16; ++k) spreadV[k] = std::fabs(vs.Basis(b)[k / 4]);
+                    int g = b * pu;
+                    for (int u = 0; u < uRuns; ++u)
+                    {
+                        const bool usable = plans.IsUsable(u);
+                        const double* f = factors ? factor + 16 * u : nullptr;
+                        for (int a = us.RunStart(u), end = us.RunStart(u + 1); a < end; ++a, ++g)
+                        {
+                            // The grid point's weight magnitudes, in the
+                            // evaluator's order and arithmetic (U basis x V
+                            // basis, then times the factor), and their sum.
+                            const double* su = spreadU + 16 * a;
+                            OzmLanes pairs[8];
+                            for (int j = 0; j < 8; ++j)
+                            {
+                                pairs[j] = OzmLoadLanes(su + 2 * j) * OzmLoadLanes(spreadV + 2 * j);
+                                if (factors) pairs[j] *= OzmLoadLanes(f + 2 * j);
+                            }
+                            double sum = 0.0;
+                            for (int j = 0; j < 8; ++j)
+                            {
+                                sum += pairs[j][0];
+                                sum += pairs[j][1];
+                            }
+                            // All zero: nothing is related.
+                            if (sum == 0.0) continue;
+                            if (!usable || !std::isfinite(sum))
+                            {
+                                walk(g);
+                                continue;
+                            }
+                            double share[16];
+                            for (int j = 0; j < 8; ++j) OzmStoreLanes(share + 2 * j, pairs[j] / sum);
+                            plans.Relate(u, g, share, writer);
+                        }
+                    }
                 }
             }
-            runs.FlushAll();
+            writer.Finish();
             for (int c = 0; c < clusterCount; ++c)
                 if (made[c]) result.Add(made[c]);
         });

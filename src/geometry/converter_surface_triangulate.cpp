@@ -146,7 +146,24 @@ bool OzmGeometryConverter::BuildSurfaceGridTriangles(OzmMesh* mesh, OzmSurfaceEv
     };
     for (int r = 0; r + 1 < b; ++r)
     {
-        for (int c = 0; c + 1 < a; ++c) cell(c, r, false);
+        // The cells inside the grid, as cell(c, r, false) writes them
+        // without the wrap checks.
+        const double v0 = rowV[r], v1 = rowV[r + 1];
+        for (int c = 0, p00 = r * a; c + 1 < a; ++c, ++p00, value += 4)
+        {
+            OzmVector2* to = uv + (value - firstValue);
+            to[0] = OzmVector2(columnU[c], v0);
+            to[1] = OzmVector2(columnU[c + 1], v0);
+            to[2] = OzmVector2(columnU[c], v1);
+            to[3] = OzmVector2(columnU[c + 1], v1);
+            const int p01 = p00 + 1, p10 = p00 + a, p11 = p10 + 1;
+            corner[0] = p00, corner[1] = p10, corner[2] = p01;
+            corner[3] = p01, corner[4] = p10, corner[5] = p11;
+            uvIndex[0] = value, uvIndex[1] = value + 2, uvIndex[2] = value + 1;
+            uvIndex[3] = value + 1, uvIndex[4] = value + 2, uvIndex[5] = value + 3;
+            corner += 6;
+            uvIndex += 6;
+        }
         if (cu) cell(a - 1, r, true);
     }
     if (cv)

@@ -309,14 +309,8 @@ int* OzmMesh::AppendPolygonsOfSize(int count, int size)
         throw std::bad_alloc();
     // Every record is written here and every vertex by the caller: neither
     // is zeroed first.
-    mPolygons.Reserve(firstPolygon + count);
-    OzmPolygonRecord run[256];
-    for (int p = 0; p < count;)
-    {
-        const int n = count - p < 256 ? count - p : 256;
-        for (int i = 0; i < n; ++i, ++p) run[i] = OzmPolygonRecord{firstVertex + p * size, size, -1};
-        mPolygons.AddRun(run, n);
-    }
+    OzmPolygonRecord* records = mPolygons.Extend(count);
+    for (int p = 0; p < count; ++p) records[p] = OzmPolygonRecord{firstVertex + p * size, size, -1};
     int* vertices = mPolygonVertices.Extend(int(corners));
     OzmLayer* layer = Layer0OrCreate();
     RecordUnsetPolygons(layer->GetMaterials(), firstPolygon, firstPolygon + count);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "geometry/evaluation/lanes.h"
 #include "geometry/evaluation/nurbs_surface_evaluator.h"
 #include "scenegraph/weighted_mapping.h"
 
@@ -369,32 +370,38 @@ void OzmSurfaceEvaluator::EvaluateGridFrom(const double* control, bool rational)
         for (int a = 0; a < pu; ++a, ++g)
         {
             const Sample& su = us[a];
-            double p[4] = {0, 0, 0, 0};
-            double pU[4] = {0, 0, 0, 0};
-            double pV[4] = {0, 0, 0, 0};
+            // Coordinates x, y and z, w as pairs of lanes (each lane the
+            // scalar sum, operation for operation).
+            OzmLanes p01 = {0, 0}, p23 = {0, 0}, pU01 = {0, 0}, pU23 = {0, 0}, pV01 = {0, 0}, pV23 = {0, 0};
             for (int ku = 0; ku < 4; ++ku)
             {
                 const double* q = blend + 8 * su.mIndex[ku];
                 const double bu = su.mBasis[ku];
                 const double bd = su.mDerivative[ku];
-                for (int c = 0; c < 4; ++c)
-                {
-                    p[c] += bu * q[c];
-                    pU[c] += bd * q[c];
-                    pV[c] += bu * q[4 + c];
-                }
+                const OzmLanes q01 = OzmLoadLanes(q), q23 = OzmLoadLanes(q + 2);
+                const OzmLanes d01 = OzmLoadLanes(q + 4), d23 = OzmLoadLanes(q + 6);
+                p01 += bu * q01;
+                p23 += bu * q23;
+                pU01 += bd * q01;
+                pU23 += bd * q23;
+                pV01 += bu * d01;
+                pV23 += bu * d23;
             }
             if (rational)
             {
-                // Quotient rule: P = A / W, P' = (A' - P W') / W.
-                const double w = p[3];
-                for (int c = 0; c < 3; ++c)
-                {
-                    p[c] /= w;
-                    pU[c] = (pU[c] - p[c] * pU[3]) / w;
-                    pV[c] = (pV[c] - p[c] * pV[3]) / w;
-                }
+                // Quotient rule: P = A / W, P' = (A' - P W') / W (what the
+                // w lanes become is not used).
+                const double w = p23[1], wU = pU23[1], wV = pV23[1];
+                p01 /= w;
+                p23 /= w;
+                pU01 = (pU01 - p01 * wU) / w;
+                pU23 = (pU23 - p23 * wU) / w;
+                pV01 = (pV01 - p01 * wV) / w;
+                pV23 = (pV23 - p23 * wV) / w;
             }
+            const double p[3] = {p01[0], p01[1], p23[0]};
+            const double pU[3] = {pU01[0], pU01[1], pU23[0]};
+            const double pV[3] = {pV01[0], pV01[1], pV23[0]};
             OzmVector4& point = mPoints[g];
             point[0] = p[0];
             point[1] = p[1];

@@ -54,6 +54,16 @@ public:
     // order Evaluate adds them (V offset major), zero weights included.
     // False for g outside the grid.
     bool GetGridPointWeights(int g, int indices[16], double weights[16]) const;
+    // After Evaluate, the samples those weights come from, per direction (U
+    // when isU): grid points are GetGridSampleCount(false) rows of
+    // GetGridSampleCount(true). Sample s gives its four neighbourhood
+    // offsets (columns for U, row x U count for V; index kv x 4 + ku is
+    // V offset kv + U offset ku) and basis values; false for s outside.
+    // The weight of a neighbour is U basis x V basis, then times the
+    // neighbour's factor when GetGridWeightFactors is not null.
+    int GetGridSampleCount(bool isU) const { return (isU ? mU : mV).mSamples.GetCount(); }
+    bool GetGridSample(bool isU, int s, int offsets[4], double basis[4]) const;
+    const double* GetGridWeightFactors() const { return MappingWeights(); }
 
     // 1 closed (indices wrap, the last grid point is not repeated); any
     // other value open.
@@ -202,5 +212,18 @@ inline bool OzmSurfaceEvaluator::GetGridPointWeights(int g, int indices[16], dou
             indices[4 * kv + ku] = index;
             weights[4 * kv + ku] = factors ? weight * factors[index] : weight;
         }
+    return true;
+}
+
+inline bool OzmSurfaceEvaluator::GetGridSample(bool isU, int s, int offsets[4], double basis[4]) const
+{
+    const OzmArray<Sample>& samples = (isU ? mU : mV).mSamples;
+    if (s < 0 || s >= samples.GetCount()) return false;
+    const Sample& sample = samples.GetArray()[s];
+    for (int k = 0; k < 4; ++k)
+    {
+        offsets[k] = sample.mIndex[k];
+        basis[k] = sample.mBasis[k];
+    }
     return true;
 }

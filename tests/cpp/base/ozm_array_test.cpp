@@ -138,6 +138,27 @@ TEST_F(PoisonedHooks, ResizeNeverExposesUnwrittenStorage)
     EXPECT_EQ(Items(array), (std::vector<int>{1, 2, 3, 0, 0}));
 }
 
+// Extend hands out slots for the caller to write: they count as written
+// (a shrink and regrowth keeps them) while the storage past them stays
+// unexposed.
+TEST_F(PoisonedHooks, ExtendHandsOutSlotsTheCallerWrites)
+{
+    OzmArray<int> array;
+    for (int i = 0; i < 3; ++i) array.Add(i);  // capacity 4
+    const int reallocs = gReallocs;
+    EXPECT_EQ(array.Extend(0), nullptr);
+    int* slots = array.Extend(4);
+    ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(gReallocs, reallocs + 1);
+    EXPECT_EQ(array.GetCapacity(), 8);
+    EXPECT_EQ(slots, array.GetArray() + 3);
+    for (int i = 0; i < 4; ++i) slots[i] = 10 + i;
+    EXPECT_EQ(Items(array), (std::vector<int>{0, 1, 2, 10, 11, 12, 13}));
+    array.Resize(5, true);
+    array.Resize(8, true);
+    EXPECT_EQ(Items(array), (std::vector<int>{0, 1, 2, 10, 11, 12, 13, 0}));
+}
+
 TEST(OzmArray, SetAtOutsideTheStorageDoesNothing)
 {
     OzmArray<int> empty;

@@ -188,8 +188,9 @@ TEST_F(DeformerTransferTest, BlendShapesKeepTheirOrderAndFullWeights)
 // where a closed direction repeats a control point in a neighbourhood, a
 // cluster names a point twice or outside the source, and under eNormalize.
 // Tidy clusters (each listing its points in order) take the per-span plan,
-// long enough grids hand relations over in several runs, and an infinite
-// weight sends its neighbourhoods back to the point-by-point walk.
+// rigid ones (every weight 1) its sums without products, long enough grids
+// hand relations over in several runs, and an infinite weight sends its
+// neighbourhoods back to the point-by-point walk.
 TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
 {
     struct Case
@@ -203,6 +204,7 @@ TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
         {
             eHostile,
             eTidy,
+            eRigid,
             eInfinite
         } clusters = eHostile;
         unsigned steps = 3;
@@ -217,6 +219,8 @@ TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
         {"tidy clusters, closed", true, 3, 4, true, OzmCluster::eNormalize, Case::eTidy},
         {"tidy clusters, bezier patch", false, 4, 4, false, OzmCluster::eNormalize, Case::eTidy},
         {"tidy clusters, cardinal patch", false, 5, 4, false, OzmCluster::eAdditive, Case::eTidy, 3, true},
+        {"rigid clusters", true, 6, 5, false, OzmCluster::eTotalOne, Case::eRigid, 5},
+        {"rigid clusters, cardinal patch", false, 6, 4, false, OzmCluster::eTotalOne, Case::eRigid, 3, true},
         {"infinite weight", true, 5, 4, false, OzmCluster::eAdditive, Case::eInfinite},
     };
     for (const Case& c : cases)
@@ -269,6 +273,15 @@ TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
             skin->AddCluster(Cluster(c.mode, {{0, 0.5}, {1, -0.25}, {2, 1.0}, {0, 0.125}, {total + 3, 1.0}}, "a"));
             skin->AddCluster(Cluster(c.mode, {{2, 0.75}, {total - 1, 1.0}, {1, 0.5}}, "b"));
             skin->AddCluster(Cluster(c.mode, {}, "empty"));
+        }
+        else if (c.clusters == Case::eRigid)
+        {
+            // Each point in one cluster with weight 1, in blocks of 2 x 2
+            // points: a neighbourhood meets a cluster in several points.
+            std::vector<Pairs> blocks(size_t((c.uCount + 1) / 2 * ((c.vCount + 1) / 2)));
+            for (int i = 0; i < total; ++i)
+                blocks[size_t((i / c.uCount) / 2 * ((c.uCount + 1) / 2) + (i % c.uCount) / 2)].emplace_back(i, 1.0);
+            for (const Pairs& block : blocks) skin->AddCluster(Cluster(c.mode, block, "block"));
         }
         else
         {

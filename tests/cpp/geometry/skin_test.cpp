@@ -97,6 +97,17 @@ TEST_F(SkinTest, ControlPointsAndWeights)
     cluster->AddControlPoints(runIndices, runWeights, 4);
     EXPECT_EQ(Values(cluster->GetControlPointIndices()), (std::vector<int>{2, 0, 0, 5, 7, 4}));
     EXPECT_EQ(Values(cluster->GetControlPointWeights()), (std::vector<double>{2.5, -3.0, 0.0, 0.25, 0.75, 1.5}));
+    // An extension is written in place after the relations held, then cut
+    // down to what was written.
+    int* indices = nullptr;
+    double* weights = nullptr;
+    EXPECT_FALSE(cluster->ExtendControlPoints(0, indices, weights));
+    ASSERT_TRUE(cluster->ExtendControlPoints(3, indices, weights));
+    indices[0] = 9;
+    weights[0] = 0.5;
+    cluster->SetControlPointIWCount(7);
+    EXPECT_EQ(Values(cluster->GetControlPointIndices()), (std::vector<int>{2, 0, 0, 5, 7, 4, 9}));
+    EXPECT_EQ(Values(cluster->GetControlPointWeights()), (std::vector<double>{2.5, -3.0, 0.0, 0.25, 0.75, 1.5, 0.5}));
 }
 
 TEST_F(SkinTest, ClusterListAndGeometryLink)
