@@ -144,8 +144,37 @@ bool OzmIOImpl::WriteTypedValue(char code, const void* payload, int width)
     unsigned char* at = Reserve(size_t(1 + width));
     if (!at) at = bytes;
     at[0] = (unsigned char)code;
-    std::memcpy(at + 1, payload, size_t(width));
-    if (mBigEndian) OzmSwapBytes(at + 1, width);
+    // Fixed widths: each copy is a plain move, not a call.
+    switch (width)
+    {
+    case 1:
+        at[1] = *static_cast<const unsigned char*>(payload);
+        break;
+    case 2:
+    {
+        uint16_t v;
+        std::memcpy(&v, payload, 2);
+        if (mBigEndian) v = __builtin_bswap16(v);
+        std::memcpy(at + 1, &v, 2);
+        break;
+    }
+    case 4:
+    {
+        uint32_t v;
+        std::memcpy(&v, payload, 4);
+        if (mBigEndian) v = __builtin_bswap32(v);
+        std::memcpy(at + 1, &v, 4);
+        break;
+    }
+    default:
+    {
+        uint64_t v;
+        std::memcpy(&v, payload, 8);
+        if (mBigEndian) v = __builtin_bswap64(v);
+        std::memcpy(at + 1, &v, 8);
+        break;
+    }
+    }
     if (at == bytes && !Write(bytes, size_t(1 + width))) return false;
     CountValue(OzmUInt64(1 + width));
     ++mValueCount;
