@@ -8,8 +8,13 @@ stage through the Usd API, saves it, and opens it again reading
 every prim's transform ops and custom attributes. Wall times, best of
 three, per node.
 
+Peak memory of each usd-core step is the high-water mark of a new
+interpreter that runs that step alone (as the C++ benchmark measures its
+own steps), usd-core imported.
+
 usd-core must be importable (scripts/setup.sh installs it):
     python3 bench/native_v5_usd_bench.py [build/dev/bench/native_v5_bench] [nodes]
+    python3 bench/native_v5_usd_bench.py --step save|load <path> <nodes>
 """
 
 import os
@@ -63,7 +68,35 @@ def load_usd(path):
     return total
 
 
+def run_step(step, path, count):
+    if step == "save":
+        save_usd(path, count)
+    elif step == "load":
+        load_usd(path)
+    # VmHWM starts afresh with the new program image; ru_maxrss would keep
+    # the parent's mark across fork and exec.
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                print(line.split()[1])
+                return
+    print(-1)
+
+
+def peak_mib(step, path, count):
+    result = subprocess.run(
+        [sys.executable, os.path.abspath(__file__), "--step", step, path, str(count)],
+        check=True,
+        capture_output=True,
+        text=True,
+    )
+    return float(result.stdout.split()[-1]) / 1024.0
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--step":
+        run_step(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+        return
     binary = sys.argv[1] if len(sys.argv) > 1 else "build/dev/bench/native_v5_bench"
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 100_000
     subprocess.run([binary, str(count)], check=True)
@@ -74,8 +107,15 @@ def main():
         path = os.path.join(folder, "scene2.usdc")
         size = os.path.getsize(path) / 1048576.0
         load = best(3, lambda: load_usd(path))
+        save_peak = peak_mib("save", os.path.join(folder, "peak.usdc"), count)
+        load_peak = peak_mib("load", path, count)
+        idle_peak = peak_mib("none", path, count)
     print(f"usd-core .usdc save, {count} nodes {save * 1e6 / count:10.2f} us/node")
     print(f"usd-core .usdc load, {count} nodes {load * 1e6 / count:10.2f} us/node   file {size:.1f} MiB")
+    print(
+        f"usd-core peak memory: build and save {save_peak:.0f} MiB, load {load_peak:.0f} MiB"
+        f" (the interpreter with usd-core imported: {idle_peak:.0f} MiB)"
+    )
 
 
 if __name__ == "__main__":

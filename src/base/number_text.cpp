@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/digit_words.h"
+
 namespace {
 bool IsBlank(char c)
 {
@@ -186,34 +188,110 @@ OzmUInt64 OzmNumberWrap(const OzmDecimal& number)
 }
 
 namespace {
-// Most reals in files are short decimals ("0.125000"). Their digits as an
-// integer, divided by a power of ten, round once from exact operands when
-// the integer holds in 53 bits and the power is at most 10^22: the correctly
-// rounded value from_chars gives, found without it. Null when the text
-// needs from_chars (no digit before the point, none after it, an exponent,
-// too many digits).
-const char* ReadShortReal(const char* p, const char* end, double& value)
+constexpr OzmUInt64 kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The digits at q added to mantissa (which wraps past 19 digits: the
+// caller counts them) and their count to count: the byte after them.
+inline const char* ReadDigits(const char* q, const char* end, OzmUInt64& mantissa, OzmInt64& count)
+{
+    const char* from = q;
+    for (; q != end && IsDigit(*q); ++q) mantissa = mantissa * 10 + OzmUInt64(*q - '0');
+    count += q - from;
+    return q;
+}
+
+// ReadDigits for the run of digits after a point, mostly several: with
+// the text from first to end (a real end) eight bytes long at least, the
+// first eight are read as one word, those short of end as the eight that
+// end at end, shifted down. Only a longer run goes on digit by digit.
+inline const char* ReadFraction(const char* q, const char* first, const char* end, OzmUInt64& mantissa, OzmInt64& count)
+{
+    if (!kOzmDigitWords || !end || end - first < 8 || q == end) return ReadDigits(q, end, mantissa, count);
+    const ptrdiff_t left = end - q;
+    const OzmUInt64 word = left >= 8 ? OzmDigitWordAt(q) : OzmDigitWordAt(end - 8) >> (8 * (8 - left));
+    const int n = OzmDigitWordCount(word);
+    if (n == 0) return q;
+    mantissa = mantissa * kTens[n] + OzmDigitWordValue(word, n);
+    count += n;
+    q += n;
+    return n < 8 ? q : ReadDigits(q, end, mantissa, count);
+}
+
+// Most reals in files are short decimals ("0.125000", "1.5e-3"). Their
+// digits as an integer, multiplied or divided by a power of ten, round once
+// from exact operands when the integer holds in 53 bits and the power is at
+// most 10^22: the correctly rounded value from_chars gives, found without
+// it. Null when the text needs from_chars (no digit before the point, none
+// after it, too many digits, a larger power). The number starts at p; the
+// text, at first.
+const char* ReadShortReal(const char* p, const char* first, const char* end, double& value)
 {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     OzmUInt64 mantissa = 0;
-    const char* q = p;
-    for (; q != end && IsDigit(*q); ++q) mantissa = mantissa * 10 + OzmUInt64(*q - '0');
-    OzmInt64 digits = q - p;
+    OzmInt64 digits = 0;
+    const char* q = ReadDigits(p, end, mantissa, digits);
     if (digits == 0) return nullptr;
     OzmInt64 decimals = 0;
     if (q != end && *q == '.')
     {
-        const char* first = ++q;
-        for (; q != end && IsDigit(*q); ++q) mantissa = mantissa * 10 + OzmUInt64(*q - '0');
-        decimals = q - first;
+        q = ReadFraction(q + 1, first, end, mantissa, decimals);
         if (decimals == 0) return nullptr;
     }
     // Up to 19 digits the integer cannot have wrapped.
     if (digits + decimals > 19 || mantissa > (OzmUInt64(1) << 53)) return nullptr;
-    if (q != end && (*q == 'e' || *q == 'E')) return nullptr;
-    value = double(mantissa) / kPowers[decimals];
+    OzmInt64 power = -decimals;
+    if (q != end && (*q == 'e' || *q == 'E'))
+    {
+        // An exponent without digits is not part of the number.
+        const char* e = q + 1;
+        bool negative = false;
+        if (e != end && (*e == '+' || *e == '-')) negative = *e++ == '-';
+        OzmInt64 exponent = 0;
+        const char* digitsStart = e;
+        // Three digits and more are beyond this path's powers anyway.
+        for (; e != end && IsDigit(*e) && e - digitsStart < 3; ++e) exponent = exponent * 10 + (*e - '0');
+        if (e != digitsStart)
+        {
+            if (e != end && IsDigit(*e)) return nullptr;
+            power += negative ? -exponent : exponent;
+            q = e;
+        }
+    }
+    if (power < -22 || power > 22) return nullptr;
+    value = power < 0 ? double(mantissa) / kPowers[-power] : double(mantissa) * kPowers[power];
     return q;
+}
+}  // namespace
+
+namespace {
+// The real at p (after its blanks and sign) through from_chars, for what
+// ReadShortReal leaves. Apart, so that the short path saves few registers.
+[[gnu::noinline]] const char* ReadLongReal(const char* p, const char* end, double& value, bool* outOfRange)
+{
+    const char* stop = end;
+    if (!stop)
+    {
+        // A short text is measured at once; a longer one only as far as its
+        // number goes.
+        constexpr size_t kShort = 32;
+        const size_t length = strnlen(p, kShort);
+        stop = p + length;
+        if (length == kShort)
+            for (stop = p; kRealBytes[static_cast<unsigned char>(*stop)];) ++stop;
+    }
+    const std::from_chars_result result = std::from_chars(p, stop, value);
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        value = AboveRange(p, result.ptr) ? std::numeric_limits<double>::infinity() : 0.0;
+        if (outOfRange) *outOfRange = true;
+    }
+    else if (result.ec != std::errc())
+    {
+        value = 0.0;
+        return nullptr;
+    }
+    return result.ptr;
 }
 }  // namespace
 
@@ -227,36 +305,15 @@ const char* OzmNumberReadReal(const char* text, const char* end, double& value, 
     if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     // from_chars takes a minus of its own: a second sign is no number.
     if (p == end || *p == '+' || *p == '-') return nullptr;
-    double quick = 0.0;
-    if (const char* after = ReadShortReal(p, end, quick))
-    {
-        value = negative ? -quick : quick;
-        return after;
-    }
-    const char* stop = end;
-    if (!stop)
-    {
-        // A short text is measured at once; a longer one only as far as its
-        // number goes.
-        constexpr size_t kShort = 32;
-        const size_t length = strnlen(p, kShort);
-        stop = p + length;
-        if (length == kShort)
-            for (stop = p; kRealBytes[static_cast<unsigned char>(*stop)];) ++stop;
-    }
     double read = 0.0;
-    const std::from_chars_result result = std::from_chars(p, stop, read);
-    if (result.ec == std::errc::result_out_of_range)
+    const char* after = ReadShortReal(p, text, end, read);
+    if (!after)
     {
-        read = AboveRange(p, result.ptr) ? std::numeric_limits<double>::infinity() : 0.0;
-        if (outOfRange) *outOfRange = true;
-    }
-    else if (result.ec != std::errc())
-    {
-        return nullptr;
+        after = ReadLongReal(p, end, read, outOfRange);
+        if (!after) return nullptr;
     }
     value = negative ? -read : read;
-    return result.ptr;
+    return after;
 }
 
 OzmInt64 OzmNumberTextToInteger(const char* text, OzmInt64 low, OzmInt64 high)

@@ -3,6 +3,7 @@ Ogawa writer (tests/support/abc_writer.py) for the reader's edge cases, the
 vertex cache reading an archive as format 3, damaged archives in a child
 process, and archives written by bpy when it is installed."""
 
+import ctypes
 import math
 import os
 import struct
@@ -173,6 +174,102 @@ def test_uvs_fewer_than_control_points_are_not_kept(manager, tmp_path):
                    uvs={"scope": "vtx", "values": [0, 0, 1, 0, 1, 1], "indices": [0, 1, 2, 2, 1]})
     ok, scene, _ = import_abc(manager, a.write(tmp_path / "uv.abc"))
     assert ok and mesh_of(scene, "M").GetElementUV("uv") is None
+
+
+@pytest.mark.parametrize("counts,indices,kept", [
+    ([3, 1], [0, 1, 2, 3], True),
+    ([1, 3], [3, 0, 1, 2], False),
+], ids=["skipped_face_after_kept", "skipped_face_before_names_corner_3"])
+def test_face_varying_values_must_reach_the_corner_map(manager, tmp_path, counts, indices, kept):
+    """Three values for the three mesh corners; the corner map names archive
+    positions, which go past them when a skipped face comes first."""
+    a = Archive()
+    a.top.polymesh("M", [QUAD], indices, counts, normals=normal_element("fvr", [0, 0, 1] * 3),
+                   uvs={"scope": "fvr", "values": [0, 0, 1, 0, 1, 1], "indices": [0, 1, 2]})
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
+    mesh = mesh_of(scene, "M")
+    normals = mesh.GetElementNormal(0)
+    assert ok and mesh.GetPolygonVertexCount() == 3
+    modes = ozm.OzmLayerElement.EMappingMode
+    assert normals.GetMappingMode() == (modes.eByPolygonVertex if kept else modes.eByControlPoint)  # else generated
+    assert (mesh.GetElementUV("uv") is not None) == kept
+
+
+# Meshes large enough for the conversion to work in slices side by side:
+# the results must be those of one pass over the faces. Each face lies on
+# consecutive points of a ring of seven, so any three of its corners are in
+# general position: a face of three corners or more is reversed, one of two
+# kept.
+RING = [v for i in range(7) for v in (math.cos(i * math.tau / 7), math.sin(i * math.tau / 7), 0.0)]
+LARGE = 300000  # faces
+
+
+def ring_faces(sizes, faces=LARGE):
+    counts = [sizes[f % len(sizes)] for f in range(faces)]
+    indices = [(f + j) % 7 for f, k in enumerate(counts) for j in range(k)]
+    return counts, indices
+
+
+def corner_map(counts):
+    """Mesh corners in order, each as its position in the archive's list."""
+    out, s = [], 0
+    for k in counts:
+        if k >= 3:
+            out += range(s + k - 1, s - 1, -1)
+        elif k == 2:
+            out += (s, s + 1)
+        s += k
+    return out
+
+
+def read_array(array, fmt, per_item=1):
+    """The items as a flat list of numbers, per_item of fmt each."""
+    count = array.GetCount() * per_item
+    pointer = array.GetLocked(ozm.OzmLayerElementArray.ELockMode.eReadLock)
+    data = ctypes.string_at(int(pointer), struct.calcsize(fmt) * count)
+    array.Release()
+    return list(struct.unpack("<%d%s" % (count, fmt), data))
+
+
+def test_large_mesh_skips_and_reverses_faces_as_one_pass(manager, tmp_path):
+    counts, indices = ring_faces([3, 1, 4, 0, 2, 5])
+    a = Archive()
+    a.top.polymesh("M", [RING], indices, counts)
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
+    mesh = mesh_of(scene, "M")
+    assert ok and mesh.GetPolygonCount() == sum(k >= 2 for k in counts)
+    assert [mesh.GetPolygonSize(p) for p in range(mesh.GetPolygonCount())] == [k for k in counts if k >= 2]
+    assert mesh.GetPolygonVertices() == [indices[c] for c in corner_map(counts)]
+
+
+def test_large_mesh_elements_follow_the_corner_map(manager, tmp_path):
+    counts, indices = ring_faces([3, 4, 2, 5])
+    n = len(indices)
+    uv_indices = [i % 1000 for i in range(n)]
+    a = Archive()
+    a.top.polymesh("M", [RING], indices, counts,
+                   normals=normal_element("fvr", [v for i in range(n) for v in (i, 0, 1)]),
+                   uvs={"scope": "fvr", "values": [v for i in range(1000) for v in (i, -i)], "indices": uv_indices})
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
+    mesh = mesh_of(scene, "M")
+    corners = corner_map(counts)
+    normals, uv = mesh.GetElementNormal(0), mesh.GetElementUV("uv")
+    assert ok and normals.GetReferenceMode() == ozm.OzmLayerElement.EReferenceMode.eIndexToDirect
+    assert read_array(normals.GetIndexArray(), "i") == corners
+    assert read_array(normals.GetDirectArray(), "d", 4)[::4] == list(range(n))
+    assert read_array(uv.GetIndexArray(), "i") == [uv_indices[c] for c in corners]
+    assert read_array(uv.GetDirectArray(), "d", 2)[1::2] == [-i for i in range(1000)]
+
+
+@pytest.mark.parametrize("last_count,last_index", [(-3, 0), (3, 9)],
+                         ids=["negative_count_late", "index_past_points_late"])
+def test_large_mesh_refused_by_its_last_face(manager, tmp_path, last_count, last_index):
+    counts, indices = ring_faces([3])
+    counts[-1], indices[-1] = last_count, last_index
+    a = Archive()
+    a.top.polymesh("M", [RING], indices, counts)
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
+    assert ok and scene.GetRootNode().FindChild("M").GetNodeAttribute() is None
 
 
 def curve_values(node, prop, layer, channel):

@@ -89,6 +89,22 @@ bool OzmAbcFile::Open(const char* path, ECoreType& coreType)
     Close();
     coreType = eUnknown;
     if (!path || !*path) return false;
+    if (mMapped.Open(path))
+    {
+        mBytes = mMapped.Data();
+        mSize = mMapped.Size();
+    }
+    else if (!ReadWhole(path))
+        return false;
+    const bool ok = Parse();
+    coreType = mCoreType;
+    if (!ok) Close();
+    return ok;
+}
+
+// A file that cannot be mapped (empty, or no regular file) is read whole.
+bool OzmAbcFile::ReadWhole(const char* path)
+{
     FILE* file = std::fopen(path, "rb");
     if (!file) return false;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
@@ -96,18 +112,12 @@ bool OzmAbcFile::Open(const char* path, ECoreType& coreType)
     ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok)
     {
-        mBytes.reset(new (std::nothrow) unsigned char[size_t(size) + 1]);
-        mSize = mBytes ? size_t(size) : 0;
-        ok = mBytes && (size == 0 || std::fread(mBytes.get(), 1, size_t(size), file) == size_t(size));
+        mCopy.reset(new (std::nothrow) unsigned char[size_t(size) + 1]);
+        mBytes = mCopy.get();
+        mSize = mCopy ? size_t(size) : 0;
+        ok = mCopy && (size == 0 || std::fread(mCopy.get(), 1, size_t(size), file) == size_t(size));
     }
     std::fclose(file);
-    if (!ok)
-    {
-        Close();
-        return false;
-    }
-    ok = Parse();
-    coreType = mCoreType;
     if (!ok) Close();
     return ok;
 }
@@ -117,10 +127,11 @@ bool OzmAbcFile::OpenBytes(const void* data, size_t size, ECoreType& coreType)
     Close();
     coreType = eUnknown;
     if (!data && size) return false;
-    mBytes.reset(new (std::nothrow) unsigned char[size + 1]);
-    if (!mBytes) return false;
+    mCopy.reset(new (std::nothrow) unsigned char[size + 1]);
+    if (!mCopy) return false;
+    mBytes = mCopy.get();
     mSize = size;
-    if (size) std::memcpy(mBytes.get(), data, size);
+    if (size) std::memcpy(mCopy.get(), data, size);
     const bool ok = Parse();
     if (!ok) Close();
     coreType = mCoreType;
@@ -129,7 +140,9 @@ bool OzmAbcFile::OpenBytes(const void* data, size_t size, ECoreType& coreType)
 
 void OzmAbcFile::Close()
 {
-    mBytes.reset();
+    mMapped.Close();
+    mCopy.reset();
+    mBytes = nullptr;
     mSize = 0;
     mObjects.clear();
     mProperties.clear();
@@ -153,10 +166,10 @@ bool OzmAbcFile::Group(uint64_t offset, const uint64_t*& children, uint64_t& cou
     const uint64_t size = mSize;
     if (offset > size || size - offset < 8) return false;
     uint64_t n = 0;
-    std::memcpy(&n, mBytes.get() + offset, 8);
+    std::memcpy(&n, mBytes + offset, 8);
     if (!OzmReadCountFits(n, 8, size - offset - 8)) return false;
     count = n;
-    children = reinterpret_cast<const uint64_t*>(mBytes.get() + offset + 8);
+    children = reinterpret_cast<const uint64_t*>(mBytes + offset + 8);
     return true;
 }
 
@@ -170,9 +183,9 @@ bool OzmAbcFile::Data(uint64_t offset, const unsigned char*& data, uint64_t& siz
     const uint64_t total = mSize;
     if (offset > total || total - offset < 8) return false;
     uint64_t n = 0;
-    std::memcpy(&n, mBytes.get() + offset, 8);
+    std::memcpy(&n, mBytes + offset, 8);
     if (n > total - offset - 8) return false;
-    data = mBytes.get() + offset + 8;
+    data = mBytes + offset + 8;
     size = n;
     return true;
 }
@@ -191,17 +204,17 @@ bool OzmAbcFile::Parse()
 {
     const size_t size = mSize;
     static const unsigned char kHdf5[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
-    if (size >= 8 && std::memcmp(mBytes.get(), kHdf5, 8) == 0)
+    if (size >= 8 && std::memcmp(mBytes, kHdf5, 8) == 0)
     {
         mCoreType = eHdf5;
         return false;
     }
-    if (size < 16 || std::memcmp(mBytes.get(), "Ogawa", 5) != 0) return false;
+    if (size < 16 || std::memcmp(mBytes, "Ogawa", 5) != 0) return false;
     mCoreType = eOgawa;
     // Only a file its writer closed properly is whole.
     if (mBytes[5] != 0xff) return false;
     uint64_t root = 0;
-    std::memcpy(&root, mBytes.get() + 8, 8);
+    std::memcpy(&root, mBytes + 8, 8);
     const uint64_t* children = nullptr;
     uint64_t count = 0;
     if (!Group(root, children, count) || count < 6) return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fileio/read/read_limits.h"
+#include "platform/mapped_file.h"
 
 // Plain data types as the archive numbers them.
 enum EOzmAbcPod
@@ -146,6 +147,7 @@ public:
     bool ReadScalarString(int property, uint32_t index, std::string& text) const;
 
 private:
+    bool ReadWhole(const char* path);
     bool Parse();
     bool Group(uint64_t offset, const uint64_t*& children, uint64_t& count);
     bool Data(uint64_t offset, const unsigned char*& data, uint64_t& size) const;
@@ -154,8 +156,11 @@ private:
     bool ParseTimeSamplings(const unsigned char* data, uint64_t size);
     bool ParseMetadata(const unsigned char* data, uint64_t size);
 
-    // The whole file; left uninitialised until read, as it is read whole.
-    std::unique_ptr<unsigned char[]> mBytes;
+    // The whole file: mapped when opened from a path (only the parts read
+    // are ever loaded), else a copy.
+    OzmPlatformMappedFile mMapped;
+    std::unique_ptr<unsigned char[]> mCopy;
+    const unsigned char* mBytes = nullptr;
     size_t mSize = 0;
     std::vector<OzmAbcObject> mObjects;
     std::vector<OzmAbcProperty> mProperties;

@@ -12,6 +12,7 @@
 #include "base/ozm_string.h"
 #include "base/ozm_time.h"
 #include "fileio/alembic/abc_core.h"
+#include "geometry/pod_buffer.h"
 
 class OzmAnimLayer;
 class OzmCache;
@@ -100,9 +101,10 @@ private:
 
     float* mBuffer = nullptr;
     size_t mCapacity = 0;  // floats
-    std::vector<int> mCornerMap;
-    // Corner list handed to the mesh, kept between meshes.
-    std::vector<int> mPolygonList;
+    // For each corner of the last converted mesh, in mesh order, its
+    // position in the archive's face-index list.
+    OzmIntBuffer mCornerMap;
+    int mCornerEnd = 0;  // past the highest position the map holds
 };
 
 class OzmAlembicMaterialConverter

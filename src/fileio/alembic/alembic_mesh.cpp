@@ -1,7 +1,9 @@
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/hook_new.h"
+#include "base/ozm_task_pool.h"
 #include "fileio/alembic/alembic_archive.h"
 #include "geometry/layer_element.h"
 #include "geometry/mesh.h"
@@ -83,17 +85,73 @@ bool FindParam(const OzmAbcFile& file, int schema, const char* name, int extent,
     return true;
 }
 
+// The large conversions write fresh memory and are bound by its page
+// faults, which separate threads take side by side: they run over slices
+// of their items on the task pool. SliceCount is how many slices count
+// items make (at most kMostSlices), SliceBegin where slice i begins.
+constexpr int kMostSlices = 32;
+
+int SliceCount(int count)
+{
+    constexpr int kSmallest = 1 << 17;
+    int slices = count / kSmallest;
+    if (slices > OzmTaskPool::WorkerCount() + 1) slices = OzmTaskPool::WorkerCount() + 1;
+    if (slices > kMostSlices) slices = kMostSlices;
+    return slices < 1 ? 1 : slices;
+}
+
+int SliceBegin(int count, int slices, int i)
+{
+    return int(int64_t(count) * i / slices);
+}
+
+// body(slice, begin, end) for each slice of [0, count); returns when all
+// are done.
+template <class Body>
+void ForSlices(int count, const Body& body)
+{
+    struct Slice final : OzmTask
+    {
+        const Body* mBody = nullptr;
+        int mSlice = 0, mBegin = 0, mEnd = 0;
+        void Run() override { (*mBody)(mSlice, mBegin, mEnd); }
+    };
+    if (count <= 0) return;
+    const int slices = SliceCount(count);
+    if (slices == 1)
+    {
+        body(0, 0, count);
+        return;
+    }
+    Slice tasks[kMostSlices];
+    for (int i = 0; i < slices; ++i)
+    {
+        tasks[i].mBody = &body;
+        tasks[i].mSlice = i;
+        tasks[i].mBegin = SliceBegin(count, slices, i);
+        tasks[i].mEnd = SliceBegin(count, slices, i + 1);
+        if (i > 0) OzmTaskPool::Submit(tasks[i]);
+    }
+    tasks[0].Run();
+    for (int i = 1; i < slices; ++i) OzmTaskPool::Wait(tasks[i]);
+}
+
 // Indices of a parameter checked against its value count.
 bool ReadIndices(const OzmAbcFile& file, const GeomParam& param, uint64_t values, OzmAbcSample& indices)
 {
-    if (!SampleAtZero(file, param.mIndices, indices)) return false;
-    for (uint64_t i = 0; i < indices.mCount; ++i)
-    {
-        uint32_t index = 0;
-        std::memcpy(&index, indices.mData + 4 * i, 4);
-        if (index >= values) return false;
-    }
-    return true;
+    if (!SampleAtZero(file, param.mIndices, indices) || indices.mCount > uint64_t(INT32_MAX)) return false;
+    std::atomic<bool> outside{false};
+    ForSlices(int(indices.mCount), [&](int, int begin, int end) {
+        bool bad = false;
+        for (int i = begin; i < end; ++i)
+        {
+            uint32_t index = 0;
+            std::memcpy(&index, indices.mData + 4 * size_t(i), 4);
+            bad |= index >= values;
+        }
+        if (bad) outside.store(true, std::memory_order_relaxed);
+    });
+    return !outside.load();
 }
 
 uint32_t IndexAt(const OzmAbcSample& indices, uint64_t i)
@@ -180,74 +238,126 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
               SampleAtZero(file, indicesProperty, faceIndices) && SampleAtZero(file, countsProperty, faceCounts);
     // Counts and indices must describe faces over the points: a negative
     // count, counts beyond the indices or an index beyond the points refuse
-    // the mesh.
+    // the mesh. Each slice of faces sums its corners, and those of the
+    // faces the mesh keeps, so that the slices can then be built apart.
     const int32_t* counts = reinterpret_cast<const int32_t*>(faceCounts.mData);
     const int32_t* corners = reinterpret_cast<const int32_t*>(faceIndices.mData);
-    uint64_t total = 0;
-    for (uint64_t f = 0; ok && f < faceCounts.mCount; ++f)
+    const int faces = ok && faceCounts.mCount <= uint64_t(INT32_MAX) ? int(faceCounts.mCount) : 0;
+    ok = ok && uint64_t(faces) == faceCounts.mCount;
+    struct Sums
     {
-        int32_t k = 0;
-        std::memcpy(&k, faceCounts.mData + 4 * f, 4);
-        ok = k >= 0 && (total += uint64_t(k)) <= faceIndices.mCount;
-    }
-    for (uint64_t i = 0; ok && i < total; ++i)
+        uint64_t mCorners = 0;  // from the archive's face-index list
+        int64_t mListed = 0;    // of the kept faces
+        int mPolygons = 0;
+        bool mNegative = false;
+    };
+    Sums sums[kMostSlices + 1];
+    ForSlices(faces, [&](int slice, int begin, int end) {
+        Sums& sum = sums[slice + 1];
+        for (int f = begin; f < end; ++f)
+        {
+            int32_t k = 0;
+            std::memcpy(&k, counts + f, 4);
+            sum.mNegative |= k < 0;
+            sum.mCorners += uint64_t(int64_t(k));
+            // A face of fewer than two corners has no winding and no edge:
+            // it is left out, its corners with it.
+            if (k >= 2)
+            {
+                sum.mListed += k;
+                ++sum.mPolygons;
+            }
+        }
+    });
+    const int slices = SliceCount(faces);
+    for (int i = 1; ok && i <= slices; ++i)
     {
-        int32_t c = 0;
-        std::memcpy(&c, faceIndices.mData + 4 * i, 4);
-        ok = c >= 0 && c < points;
+        ok = !sums[i].mNegative;
+        sums[i].mCorners += sums[i - 1].mCorners;
+        sums[i].mListed += sums[i - 1].mListed;
+        sums[i].mPolygons += sums[i - 1].mPolygons;
     }
-    if (!ok || total > uint64_t(INT32_MAX))
+    const uint64_t total = faces > 0 ? sums[slices].mCorners : 0;
+    ok = ok && total <= faceIndices.mCount && total <= uint64_t(INT32_MAX);
+    std::atomic<bool> outside{false};
+    if (ok)
+        ForSlices(int(total), [&](int, int begin, int end) {
+            bool bad = false;
+            for (int i = begin; i < end; ++i)
+            {
+                int32_t c = 0;
+                std::memcpy(&c, corners + i, 4);
+                bad |= c < 0 || c >= points;
+            }
+            if (bad) outside.store(true, std::memory_order_relaxed);
+        });
+    if (!ok || outside.load())
     {
         mesh->Destroy();
         return nullptr;
     }
-    std::memcpy(mBuffer, positions.mData, size_t(points) * 12);
-    mesh->InitControlPoints(points);
+    // Values go from the sample straight into the mesh: the work buffer
+    // stays reserved (a conversion without room fails as before) but is
+    // not written, and nothing is zero-filled first.
+    mesh->InitControlPoints(points, true);
     OzmVector4* cp = mesh->GetControlPoints();
-    for (int i = 0; cp && i < points; ++i)
-        cp[i] = OzmVector4(mBuffer[3 * i], mBuffer[3 * i + 1], mBuffer[3 * i + 2], 1.0);
+    if (cp)
+        ForSlices(points, [&](int, int begin, int end) {
+            for (int i = begin; i < end; ++i)
+            {
+                float p[3];
+                std::memcpy(p, positions.mData + 12 * size_t(i), 12);
+                cp[i] = OzmVector4(p[0], p[1], p[2], 1.0);
+            }
+        });
 
-    // The corners go to the mesh as one list, each face's last corner
-    // complemented; mCornerMap keeps where each corner came from.
-    mCornerMap.resize(size_t(total));
-    mPolygonList.resize(size_t(total));
-    int* list = mPolygonList.data();
-    int* from = mCornerMap.data();
-    size_t listed = 0;
-    int32_t s = 0;
-    for (uint64_t f = 0; f < faceCounts.mCount; ++f)
-    {
-        int32_t k = 0;
-        std::memcpy(&k, counts + f, 4);
-        // A face of fewer than two corners has no winding and no edge: it
-        // is left out, its corners with it.
-        if (k < 2)
+    // The corners go to the mesh as one block it adopts, with the start of
+    // each face; mCornerMap keeps where each corner came from.
+    const int listed = faces > 0 ? int(sums[slices].mListed) : 0;
+    const int polygons = faces > 0 ? sums[slices].mPolygons : 0;
+    OzmIntBuffer vertices, starts;
+    mCornerMap.Clear();
+    int* list = vertices.Extend(listed);
+    int* from = mCornerMap.Extend(listed);
+    int* first = starts.Extend(polygons);
+    int ends[kMostSlices] = {};
+    ForSlices(faces, [&](int slice, int begin, int end) {
+        const Sums& before = sums[slice];
+        int32_t s = int32_t(before.mCorners);
+        int at = int(before.mListed), polygon = before.mPolygons;
+        for (int f = begin; f < end; ++f)
         {
+            int32_t k = 0;
+            std::memcpy(&k, counts + f, 4);
+            if (k < 2)
+            {
+                s += k;
+                continue;
+            }
+            int32_t c0 = 0, c1 = 0, cl = 0;
+            std::memcpy(&c0, corners + s, 4);
+            std::memcpy(&c1, corners + s + 1, 4);
+            std::memcpy(&cl, corners + s + k - 1, 4);
+            const OzmVector4 &p0 = cp[c0], &p1 = cp[c1], &pl = cp[cl];
+            const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+            const double b[3] = {p0[0] - pl[0], p0[1] - pl[1], p0[2] - pl[2]};
+            const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+            const double d[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
+            const bool keep = b[0] * d[0] + b[1] * d[1] + b[2] * d[2] >= 0.0;
+            first[polygon++] = at;
+            const int32_t step = keep ? 1 : -1;
+            for (int32_t j = 0, corner = keep ? s : s + k - 1; j < k; ++j, corner += step)
+            {
+                std::memcpy(list + at, corners + corner, 4);
+                from[at++] = corner;
+            }
             s += k;
-            continue;
+            ends[slice] = s;
         }
-        int32_t c0 = 0, c1 = 0, cl = 0;
-        std::memcpy(&c0, corners + s, 4);
-        std::memcpy(&c1, corners + s + 1, 4);
-        std::memcpy(&cl, corners + s + k - 1, 4);
-        const OzmVector4 &p0 = cp[c0], &p1 = cp[c1], &pl = cp[cl];
-        const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-        const double b[3] = {p0[0] - pl[0], p0[1] - pl[1], p0[2] - pl[2]};
-        const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-        const double d[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
-        const bool keep = b[0] * d[0] + b[1] * d[1] + b[2] * d[2] >= 0.0;
-        for (int32_t j = 0; j < k; ++j)
-        {
-            const int32_t at = keep ? s + j : s + k - 1 - j;
-            int32_t corner = 0;
-            std::memcpy(&corner, corners + at, 4);
-            list[listed] = j + 1 < k ? corner : ~corner;
-            from[listed++] = at;
-        }
-        s += k;
-    }
-    mCornerMap.resize(listed);
-    mesh->AppendPolygonList(list, int(listed));
+    });
+    mCornerEnd = 0;
+    for (int end : ends) mCornerEnd = end > mCornerEnd ? end : mCornerEnd;
+    mesh->AdoptPolygons(vertices, first, polygons);
 
     int n = 0;
     if (GetNormalCount(file, object, n))
@@ -273,21 +383,17 @@ void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, 
         mesh.GenerateNormals(true, true, false);
         return;
     }
-    // Expanded through the indices when there are any.
-    const float* v = reinterpret_cast<const float*>(values.mData);
-    for (int i = 0; i < n; ++i)
-    {
-        const uint64_t at = param.mIndices >= 0 ? IndexAt(indices, uint64_t(i)) : uint64_t(i);
-        std::memcpy(mBuffer + 3 * size_t(i), v + 3 * at, 12);
-    }
     const int pv = mesh.GetPolygonVertexCount(), cpCount = mesh.GetControlPointsCount(), pc = mesh.GetPolygonCount();
     // Values fewer than the mapping needs ("other" scope rows) would leave
     // an element that does not cover the mesh: generated normals instead.
-    const bool byPv = n == pv && param.mScope == eFaceVarying;
+    // Through the corner map, the values must also reach the last corner it
+    // names, beyond the mesh's own when faces were left out.
+    const bool shortOfCorners = n == pv && param.mScope == eFaceVarying && n < mCornerEnd;
+    const bool byPv = n == pv && param.mScope == eFaceVarying && !shortOfCorners;
     const bool byCp = n != pv && n == cpCount && (param.mScope == eVarying || param.mScope == eVertex);
     const bool byPolygon = n != pv && n != cpCount && n == pc && param.mScope == eVarying;
     if (n == 0) return;
-    if (!byPv && !byCp && !byPolygon && n != pv)
+    if (shortOfCorners || (!byPv && !byCp && !byPolygon && n != pv))
     {
         mesh.GenerateNormals(true, true, false);
         return;
@@ -296,10 +402,21 @@ void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, 
     if (!element) element = mesh.CreateElementNormal();
     if (!element) return;
     auto& direct = element->GetDirectArray();
+    // Sized unset and locked read-write, which hands out those items: a
+    // write-only lock would replace them with a new zeroed block.
     direct.Resize(n, true);
-    OzmVector4* out = static_cast<OzmVector4*>(direct.GetLocked(OzmLayerElementArray::eWriteLock));
+    OzmVector4* out = static_cast<OzmVector4*>(direct.GetLocked(OzmLayerElementArray::eReadWriteLock));
     if (!out) return;
-    for (int i = 0; i < n; ++i) out[i] = OzmVector4(mBuffer[3 * i], mBuffer[3 * i + 1], mBuffer[3 * i + 2], 1.0);
+    // Expanded through the indices when there are any.
+    ForSlices(n, [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i)
+        {
+            const uint64_t at = param.mIndices >= 0 ? IndexAt(indices, uint64_t(i)) : uint64_t(i);
+            float v[3];
+            std::memcpy(v, values.mData + 12 * at, 12);
+            out[i] = OzmVector4(v[0], v[1], v[2], 1.0);
+        }
+    });
     void* locked = out;
     direct.Release(&locked);
     element->SetMappingMode(OzmLayerElement::eByPolygonVertex);
@@ -309,9 +426,12 @@ void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, 
     {
         element->SetReferenceMode(OzmLayerElement::eIndexToDirect);
         index.Resize(pv, true);
-        if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eWriteLock)))
+        if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eReadWriteLock)))
         {
-            std::memcpy(mapped, mCornerMap.data(), size_t(pv) * sizeof(int));
+            const int* from = mCornerMap.GetArray();
+            ForSlices(pv, [&](int, int begin, int end) {
+                std::memcpy(mapped + begin, from + begin, size_t(end - begin) * sizeof(int));
+            });
             void* done = mapped;
             index.Release(&done);
         }
@@ -338,11 +458,13 @@ void OzmAlembicMeshConverter::SetUVs(OzmMesh& mesh, const OzmAbcFile& file, int 
     const uint64_t m = param.mIndices >= 0 ? indices.mCount : values.mCount;
     const int pv = mesh.GetPolygonVertexCount(), cpCount = mesh.GetControlPointsCount();
     const bool byPv = m == uint64_t(pv);
+    // By polygon vertex, the indices (or values) must also reach the last
+    // corner the corner map names.
+    if (byPv && m < uint64_t(mCornerEnd)) return;
     // By control point, the values must cover every point.
     const bool byCp = !byPv && m == uint64_t(cpCount) && uint64_t(n) >= uint64_t(cpCount);
     if (!byPv && !byCp) return;
     if (!Reserve(size_t(n) * 2) || values.mCount != uint64_t(n)) return;
-    std::memcpy(mBuffer, values.mData, size_t(n) * 8);
     const std::string& name = file.Properties()[file.FindProperty(schema, "uv")].mName;
     OzmLayerElementUV* element = mesh.CreateElementUV(name.c_str(), OzmLayerElement::eTextureDiffuse);
     if (!element) return;
@@ -350,22 +472,29 @@ void OzmAlembicMeshConverter::SetUVs(OzmMesh& mesh, const OzmAbcFile& file, int 
     element->SetReferenceMode(byPv ? OzmLayerElement::eIndexToDirect : OzmLayerElement::eDirect);
     auto& direct = element->GetDirectArray();
     direct.Resize(n, true);
-    if (OzmVector2* out = static_cast<OzmVector2*>(direct.GetLocked(OzmLayerElementArray::eWriteLock)))
+    if (OzmVector2* out = static_cast<OzmVector2*>(direct.GetLocked(OzmLayerElementArray::eReadWriteLock)))
     {
-        for (int i = 0; i < n; ++i) out[i] = OzmVector2(mBuffer[2 * i], mBuffer[2 * i + 1]);
+        ForSlices(n, [&](int, int begin, int end) {
+            for (int i = begin; i < end; ++i)
+            {
+                float uv[2];
+                std::memcpy(uv, values.mData + 8 * size_t(i), 8);
+                out[i] = OzmVector2(uv[0], uv[1]);
+            }
+        });
         void* done = out;
         direct.Release(&done);
     }
     if (!byPv) return;
     auto& index = element->GetIndexArray();
     index.Resize(pv, true);
-    if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eWriteLock)))
+    if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eReadWriteLock)))
     {
-        for (int i = 0; i < pv; ++i)
-        {
-            const int at = mCornerMap[size_t(i)];
-            mapped[i] = param.mIndices >= 0 ? int(IndexAt(indices, uint64_t(at))) : at;
-        }
+        const int* from = mCornerMap.GetArray();
+        ForSlices(pv, [&](int, int begin, int end) {
+            for (int i = begin; i < end; ++i)
+                mapped[i] = param.mIndices >= 0 ? int(IndexAt(indices, uint64_t(from[i]))) : from[i];
+        });
         void* done = mapped;
         index.Release(&done);
     }

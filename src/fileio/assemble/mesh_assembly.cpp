@@ -75,13 +75,24 @@ void OzmMeshAssembly::ReservePolygons(int polygons, int corners)
     ReserveMore(mCornerPoints, corners);
 }
 
-void OzmMeshAssembly::StartIndices(EAttribute attribute, int index)
+void OzmMeshAssembly::StartIndices(EAttribute attribute, int index, int point)
 {
-    OzmIntBuffer& indices = mCornerIndices[attribute];
     mUsed[attribute] = true;
+    if (mCornerPoints.GetCount() == 0 && index == point) return;
+    OzmIntBuffer& indices = mCornerIndices[attribute];
+    mListed[attribute] = true;
     // As much room as the corners have: the list grows beside them.
     indices.Reserve(std::max(mCornerPoints.GetCapacity(), mCornerPoints.GetCount() + 1));
     for (int i = 0; i < mCornerPoints.GetCount(); ++i) indices.Add(kUnmapped);
+    indices.Add(index);
+}
+
+void OzmMeshAssembly::ListIndices(EAttribute attribute, int index)
+{
+    OzmIntBuffer& indices = mCornerIndices[attribute];
+    mListed[attribute] = true;
+    indices = mCornerPoints;
+    indices.Reserve(std::max(mCornerPoints.GetCapacity(), mCornerPoints.GetCount() + 1));
     indices.Add(index);
 }
 
@@ -103,7 +114,7 @@ bool OzmMeshAssembly::AllInside() const
         if (!mUsed[a]) continue;
         // kUnmapped (-1) becomes 0, every index outside the list lands
         // above the count.
-        const int* indices = mCornerIndices[a].GetArray();
+        const int* indices = Indices(EAttribute(a));
         const unsigned count = unsigned(GetValueCount(EAttribute(a)));
         for (int c = 0; c < corners; ++c) bad |= unsigned(indices[c]) + 1u > count;
     }
@@ -137,7 +148,7 @@ bool OzmMeshAssembly::Check(OzmStatus& status) const
             for (int a = 0; a < eAttributeCount; ++a)
             {
                 if (!mUsed[a]) continue;
-                const int index = mCornerIndices[a].GetAt(c);
+                const int index = Indices(EAttribute(a))[c];
                 const int count = GetValueCount(EAttribute(a));
                 if (index != kUnmapped && (index < 0 || index >= count))
                 {
@@ -154,6 +165,7 @@ bool OzmMeshAssembly::Check(OzmStatus& status) const
 bool OzmMeshAssembly::FollowsPoints(EAttribute attribute) const
 {
     if (GetValueCount(attribute) != mPoints.GetCount()) return false;
+    if (!mListed[attribute]) return true;
     const int* indices = mCornerIndices[attribute].GetArray();
     const int* points = mCornerPoints.GetArray();
     for (int c = 0; c < mCornerPoints.GetCount(); ++c)
@@ -166,7 +178,13 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
     if (!Check(status)) return false;
     // Before the corner list goes to the mesh.
     bool byPoint[eAttributeCount] = {false, false, false};
-    for (int a = 0; a < eAttributeCount; ++a) byPoint[a] = mUsed[a] && FollowsPoints(EAttribute(a));
+    for (int a = 0; a < eAttributeCount; ++a)
+    {
+        byPoint[a] = mUsed[a] && FollowsPoints(EAttribute(a));
+        // Indices that followed the points into a list of values of
+        // another length still go by polygon vertex, as their own list.
+        if (mUsed[a] && !byPoint[a] && !mListed[a]) mCornerIndices[a] = mCornerPoints;
+    }
 
     const int pointCount = mPoints.GetCount();
     mesh.InitControlPoints(pointCount);

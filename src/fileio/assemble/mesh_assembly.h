@@ -61,9 +61,9 @@ public:
     void AddCorner(int point, int normal = kUnmapped, int uv = kUnmapped, int color = kUnmapped)
     {
         if (mPolygonStarts.GetCount() == 0) BeginPolygon();
-        AddIndex(eNormal, normal);
-        AddIndex(eUV, uv);
-        AddIndex(eColor, color);
+        AddIndex(eNormal, normal, point);
+        AddIndex(eUV, uv, point);
+        AddIndex(eColor, color, point);
         mCornerPoints.Add(point);
     }
     int GetPolygonCount() const { return mPolygonStarts.GetCount(); }
@@ -82,16 +82,33 @@ public:
     bool Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetName = "UVSet");
 
 private:
-    void AddIndex(EAttribute attribute, int index)
+    // An attribute whose indices are the corners' points from the first
+    // corner on keeps no list of its own until a corner differs: most files
+    // give their values in the order of the points, and the list would be
+    // dropped at Build.
+    void AddIndex(EAttribute attribute, int index, int point)
     {
-        if (mUsed[attribute])
+        if (mListed[attribute])
             mCornerIndices[attribute].Add(index);
+        else if (mUsed[attribute])
+        {
+            if (index != point) ListIndices(attribute, index);
+        }
         else if (index != kUnmapped)
-            StartIndices(attribute, index);
+            StartIndices(attribute, index, point);
     }
-    // Starts the per-corner index list of an attribute the first time a
-    // corner gives one, with kUnmapped for the corners before.
-    void StartIndices(EAttribute attribute, int index);
+    // The first corner to give an index: the attribute follows the points
+    // when it is the first corner and names its own point; otherwise its
+    // list starts, kUnmapped for the corners before.
+    void StartIndices(EAttribute attribute, int index, int point);
+    // The list of an attribute that followed the points up to a corner
+    // whose index differs.
+    void ListIndices(EAttribute attribute, int index);
+    // The indices of a used attribute, one per corner.
+    const int* Indices(EAttribute attribute) const
+    {
+        return mListed[attribute] ? mCornerIndices[attribute].GetArray() : mCornerPoints.GetArray();
+    }
     // Whether corner i's attribute index is its point's for every corner,
     // and the list holds one value per point.
     bool FollowsPoints(EAttribute attribute) const;
@@ -107,6 +124,9 @@ private:
     OzmIntBuffer mCornerPoints;
     OzmIntBuffer mCornerIndices[eAttributeCount];
     bool mUsed[eAttributeCount] = {false, false, false};
+    // Used attributes with a list of their own; the others follow the
+    // points.
+    bool mListed[eAttributeCount] = {false, false, false};
     bool mAnyMaterial = false;
     int mMinimumCorners = 3;
 };

@@ -6,25 +6,17 @@
 #include "base/ozm_types.h"
 #include "fileio/renaming_strategy.h"
 
-namespace {
-std::string_view Trim(std::string_view text)
-{
-    size_t begin = 0, end = text.size();
-    while (begin < end && OzmObjIsBlank(text[begin])) ++begin;
-    while (end > begin && OzmObjIsBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
-
-}  // namespace
-
 void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, std::string_view& rest)
 {
-    size_t begin = 0;
-    while (begin < line.size() && OzmObjIsBlank(line[begin])) ++begin;
-    size_t end = begin;
-    while (end < line.size() && !OzmObjIsBlank(line[end])) ++end;
-    keyword = line.substr(begin, end - begin);
-    rest = Trim(line.substr(end));
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (p != end && OzmObjIsBlank(*p)) ++p;
+    const char* word = p;
+    while (p != end && !OzmObjIsBlank(*p)) ++p;
+    keyword = std::string_view(word, size_t(p - word));
+    while (p != end && OzmObjIsBlank(*p)) ++p;
+    while (end != p && OzmObjIsBlank(end[-1])) --end;
+    rest = std::string_view(p, size_t(end - p));
 }
 
 std::string_view OzmObjFirstWord(std::string_view text)
@@ -39,7 +31,8 @@ int OzmObjReadReals(std::string_view text, double* values, int max)
     const char* at = text.data();
     const char* end = at + text.size();
     int count = 0;
-    while (count < max)
+    // Records mostly end with their last number: no read is tried past it.
+    while (count < max && at != end)
     {
         double value = 0.0;
         const char* next = OzmNumberReadReal(at, end, value);

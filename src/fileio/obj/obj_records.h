@@ -7,11 +7,17 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "base/digit_words.h"
+
 class OzmRenamingStrategyNumber;
 
+// A space, tab, CR, vertical tab or form feed: a line's end (LF) is none.
 inline bool OzmObjIsBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    // One compare and one bit test.
+    constexpr unsigned long long kBlanks = 1ull << ' ' | 1ull << '\t' | 1ull << '\r' | 1ull << '\v' | 1ull << '\f';
+    const unsigned byte = static_cast<unsigned char>(c);
+    return byte <= ' ' && (kBlanks >> byte & 1u);
 }
 
 // Cuts a line into its keyword (leading blanks and tabs skipped, up to the
@@ -66,7 +72,17 @@ inline bool OzmObjReadIndex(const char*& at, const char* end, char stop, int& va
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
     const char* digits = p;
     unsigned number = 0;  // wraps past nine digits, which are refused
-    for (unsigned d; p < end && (d = unsigned(*p) - '0') < 10u; ++p) number = number * 10u + d;
+    // Indices of up to seven digits followed by more of the line are read
+    // as one word.
+    OzmUInt64 word = 0;
+    int count = 8;
+    if (kOzmDigitWords && end - p >= 8 && (count = OzmDigitWordCount(word = OzmDigitWordAt(p))) < 8)
+    {
+        if (count > 0) number = unsigned(OzmDigitWordValue(word, count));
+        p += count;
+    }
+    else
+        for (unsigned d; p < end && (d = unsigned(*p) - '0') < 10u; ++p) number = number * 10u + d;
     const long length = long(p - digits);
     if (length == 0 || length > 9) return false;
     if (stop)

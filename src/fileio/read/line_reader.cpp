@@ -42,6 +42,7 @@ void OzmLineReader::Reset()
     mBase = 0;
     mEnd = true;
     mStarted = false;
+    mNextCR = kNotLooked;
     mJoinedSize = 0;
     mPhysical = mLineNumber = 0;
     mLineOffset = 0;
@@ -74,6 +75,7 @@ void OzmLineReader::Open(OzmDiskFile& file)
 bool OzmLineReader::Refill()
 {
     if (mEnd || !mFile) return false;
+    mNextCR = kNotLooked;
     // What is left of the buffer moves to its front.
     if (mPosition > 0)
     {
@@ -108,31 +110,41 @@ bool OzmLineReader::Refill()
     return true;
 }
 
-bool OzmLineReader::NextPhysical(size_t& start, size_t& end)
+bool OzmLineReader::Start()
 {
-    if (!mStarted)
+    while (!mEnd && mSize - mPosition < 3 && Refill())
+    {}
+    if (mFault != eNoFault) return false;
+    if (mSize - mPosition >= 3 && std::memcmp(mData + mPosition, "\xEF\xBB\xBF", 3) == 0)
     {
-        while (!mEnd && mSize - mPosition < 3 && Refill())
-        {}
-        if (mFault != eNoFault) return false;
-        if (mSize - mPosition >= 3 && std::memcmp(mData + mPosition, "\xEF\xBB\xBF", 3) == 0)
-        {
-            mPosition += 3;
-            mHadBom = true;
-        }
-        mStarted = true;
+        mPosition += 3;
+        mHadBom = true;
     }
+    mStarted = true;
+    return true;
+}
+
+// Inlined into Next, its only caller: a line costs no call of its own.
+[[gnu::always_inline]] inline bool OzmLineReader::NextPhysical(size_t& start, size_t& end)
+{
+    if (!mStarted && !Start()) return false;
     for (;;)
     {
         if (mFault != eNoFault) return false;
         const char* from = mData + mPosition;
         const size_t available = mSize - mPosition;
         const char* lf = available ? static_cast<const char*>(std::memchr(from, '\n', available)) : nullptr;
-        const size_t before = lf ? size_t(lf - from) : available;
-        const char* cr = before ? static_cast<const char*>(std::memchr(from, '\r', before)) : nullptr;
-        if (cr)
+        // The next CR is looked for over all that is read, not line by
+        // line: a file of LF lines needs one look per read.
+        if (mNextCR == kNotLooked || mNextCR < mPosition)
         {
-            const size_t at = size_t(cr - mData);
+            const void* cr = available ? std::memchr(from, '\r', available) : nullptr;
+            mNextCR = cr ? size_t(static_cast<const char*>(cr) - mData) : mSize;
+        }
+        const size_t lineEnd = lf ? size_t(lf - mData) : mSize;
+        if (mNextCR < lineEnd)
+        {
+            const size_t at = mNextCR;
             // A CR at the end of what is read may be the first half of CR LF.
             if (at + 1 == mSize && !mEnd)
             {

@@ -72,6 +72,8 @@ private:
     // The next physical line as [start, end) in mData (end of line not
     // included); false at the end of the input or on a fault.
     bool NextPhysical(size_t& start, size_t& end);
+    // Drops a byte order mark at the start; false on a fault.
+    bool Start();
     // Reads more of the file into the buffer; false when nothing came.
     bool Refill();
     bool Append(const char* text, size_t length);
@@ -85,6 +87,10 @@ private:
     OzmUInt64 mBase = 0;          // the input offset of mData[0]
     bool mEnd = true;             // no more bytes will come
     bool mStarted = false;        // the byte order mark was looked for
+    // The first CR at or after the position it was looked for from, or
+    // mSize when there was none then; kNotLooked after a read.
+    static constexpr size_t kNotLooked = ~size_t(0);
+    size_t mNextCR = kNotLooked;
 
     char* mBuffer = nullptr;  // the file's read buffer, through the hooks
     size_t mCapacity = 0;

@@ -288,21 +288,35 @@ TEST(NumberText, ARangeEndsTheNumber)
     EXPECT_EQ(OzmNumberReadDecimal(sign, sign + 1, number), nullptr);
 }
 
-// Plain decimals are read without from_chars where that is exact: every
-// value and end must still be from_chars' own, around the limits of that
-// shortcut (2^53, 19 digits, 10^22) and over many printed reals.
+// Plain decimals and short exponents are read without from_chars where
+// that is exact, their digits eight bytes at a time: every value and end
+// must still be from_chars' own, around the limits of that shortcut (2^53,
+// 19 digits, 10^22), for ranges that end inside the digits, and over many
+// printed reals.
 TEST(NumberText, PlainDecimalsReadAsFromChars)
 {
-    auto expectSame = [](const std::string& text) {
+    auto expectSameIn = [](const std::string& text, size_t length) {
         double expected = -1.0;
-        const std::from_chars_result want = std::from_chars(text.data(), text.data() + text.size(), expected);
+        const std::from_chars_result want = std::from_chars(text.data(), text.data() + length, expected);
+        const bool whole = length == text.size();
         for (bool ranged : {false, true})
         {
+            if (!ranged && !whole) continue;
             double value = -1.0;
-            const char* end = OzmNumberReadReal(text.c_str(), ranged ? text.data() + text.size() : nullptr, value);
-            ASSERT_EQ(end, want.ptr) << text;
-            EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text << " " << value << " " << expected;
+            const char* end = OzmNumberReadReal(text.c_str(), ranged ? text.data() + length : nullptr, value);
+            if (want.ec != std::errc())
+            {
+                EXPECT_EQ(end, nullptr) << text << " within " << length;
+                continue;
+            }
+            ASSERT_EQ(end, want.ptr) << text << " within " << length;
+            EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+                << text << " within " << length << ": " << value << " " << expected;
         }
+    };
+    auto expectSame = [&](const std::string& text) {
+        expectSameIn(text, text.size());
+        for (size_t length = 1; length < text.size(); ++length) expectSameIn(text, length);
     };
     for (const char* text : {"0.1",
                              "0.3",
@@ -326,7 +340,20 @@ TEST(NumberText, PlainDecimalsReadAsFromChars)
                              "0.5/2",
                              "1_5",
                              "00000000000000000001.5",
-                             "99999999999999999.9"})
+                             "99999999999999999.9",
+                             "1.5e-3",
+                             "2.5E+22",
+                             "9007199254740993e-5",
+                             "1e22",
+                             "1e23",
+                             "1e-22",
+                             "1e-23",
+                             "123456.123456e-22",
+                             "0.1e099",
+                             "1e0005",
+                             "3e-",
+                             "12345678.12345678 9",
+                             "0.000000 1.000000"})
         expectSame(text);
     std::mt19937_64 random(72);
     std::uniform_real_distribution<double> magnitude(-12.0, 16.0);
@@ -334,8 +361,11 @@ TEST(NumberText, PlainDecimalsReadAsFromChars)
     for (int i = 0; i < 200000; ++i)
     {
         const double value = std::pow(10.0, magnitude(random)) * (random() % 2 ? 1.0 : -1.0);
-        std::snprintf(text, sizeof text, "%.*f", int(random() % 19), value);
-        expectSame(text);
+        std::snprintf(text, sizeof text, random() % 4 ? "%.*f" : "%.*e", int(random() % 19), value);
+        // Whole, and cut at some byte.
+        const std::string printed(text);
+        expectSameIn(printed, printed.size());
+        expectSameIn(printed, 1 + random() % printed.size());
     }
 }
 

@@ -53,11 +53,14 @@
 #include "scenegraph/global_light_settings.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/light.h"
+#include "scenegraph/lod_group.h"
 #include "scenegraph/marker.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
+#include "scenegraph/optical_reference.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
+#include "scenegraph/stereo_camera.h"
 #include "support/comma_locale.h"
 #include "support/memory_user_stream.h"
 #include "support/temp_folder.h"
@@ -1407,6 +1410,22 @@ TEST(V5RoundTrip, SameSceneAsThroughVersion7)
     gain.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
     for (OzmProperty* user : {&ratio, &large, &tint, &size, &gain})
         user->ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+    // What the records hold as a plain null: no attribute, attributes of
+    // kinds they cannot hold; each node has a user property of the null's
+    // field names, which must stay the node's.
+    OzmNode* bare = world.AddNode("bare");
+    world.AddNode("lod")->SetNodeAttribute(OzmLODGroup::Create(world.scene, ""));
+    world.AddNode("stereo")->SetNodeAttribute(OzmCameraStereo::Create(world.scene, ""));
+    for (OzmNode* plain : {bare, world.Node("lod"), world.Node("stereo")})
+    {
+        OzmProperty nullSize = OzmProperty::Create(plain, OzmDouble3DT, "Size", "");
+        SetDouble3(nullSize, 0.1, 5.0, 6.0);
+        OzmProperty look = OzmProperty::Create(plain, OzmDouble3DT, "Look", "");
+        SetDouble3(look, 2.0, 0.3, 0.7);
+        for (OzmProperty* user : {&nullSize, &look}) user->ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+    }
+    // Optical references have a record of their own.
+    world.AddNode("reference")->SetNodeAttribute(OzmOpticalReference::Create(world.scene, ""));
     OzmStatus status;
     const std::string v5 = folder / "scene5.ozm";
     const std::string v7 = folder / "scene7.ozm";
@@ -1424,6 +1443,10 @@ TEST(V5RoundTrip, SameSceneAsThroughVersion7)
 
     const int count = seven.scene->GetNodeCount();
     ASSERT_EQ(five.scene->GetNodeCount(), count);
+    // Where the version-7 file keeps no attribute or one the records cannot
+    // hold, the version-5 file gives a null as a new one is.
+    World defaults;
+    OzmNull* plainNull = OzmNull::Create(defaults.scene, "");
     int compared = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -1433,9 +1456,18 @@ TEST(V5RoundTrip, SameSceneAsThroughVersion7)
         const OzmNode* parent = node->GetParent();
         EXPECT_STREQ(parent ? parent->GetName() : "", expected->GetParent() ? expected->GetParent()->GetName() : "");
         std::vector<std::pair<OzmObject*, OzmObject*>> pairs{{expected, node}};
-        if (expected->GetNodeAttribute())
+        const OzmNodeAttribute* kept = expected->GetNodeAttribute();
+        const OzmNodeAttribute::EType keptType = kept ? kept->GetAttributeType() : OzmNodeAttribute::eUnknown;
+        if (i > 0 && (keptType == OzmNodeAttribute::eUnknown || keptType == OzmNodeAttribute::eLODGroup ||
+                      keptType == OzmNodeAttribute::eCameraStereo))
+        {
+            ASSERT_NE(OzmCast<OzmNull>(node->GetNodeAttribute()), nullptr) << expected->GetName();
+            pairs.emplace_back(plainNull, node->GetNodeAttribute());
+        }
+        else if (kept)
         {
             ASSERT_NE(node->GetNodeAttribute(), nullptr) << expected->GetName();
+            EXPECT_EQ(node->GetNodeAttribute()->GetAttributeType(), keptType) << expected->GetName();
             pairs.emplace_back(expected->GetNodeAttribute(), node->GetNodeAttribute());
         }
         const OzmNodeAttribute* surface = expected->GetNodeAttribute();

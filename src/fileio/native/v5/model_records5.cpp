@@ -94,6 +94,13 @@ bool IsUserProperty(const OzmProperty& property)
 {
     return property.GetFlag(OzmPropertyFlags::eUserDefined);
 }
+
+// The property's name without a copy.
+const char* NameOf(const OzmProperty& property)
+{
+    const OzmPropertyInfo* info = property.GetTable()->GetInfo(property.GetId());
+    return info ? info->GetName() : "";
+}
 }  // namespace
 
 OzmString OzmDecorateUserPropertyName(const char* name)
@@ -132,7 +139,8 @@ OzmProperty OzmTakeAttributeProperty(OzmNode& node, const char** listName)
 // ---- Reading --------------------------------------------------------------------------
 
 OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
-    : mIO(io), mManager(manager), mStatus(status), mSettings(settings)
+    : mIO(io), mManager(manager), mStatus(status), mSettings(settings),
+      mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
 {}
 
 OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
@@ -190,15 +198,12 @@ void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
         // override.
         ReadModelPropertyBlock(node);
         ReadModelLimits(node);
-        if (!mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true)) ReadModelPivots(node);
+        if (mReadPivots) ReadModelPivots(node);
         // The fields fill the node's pivot data; its properties follow them.
         node.SyncPropertiesFromPivotData();
     }
     else
-    {
-        ReadProperties(node);
         node.SyncPivotDataFromProperties();
-    }
     ReadModelChannels(node);
 }
 
@@ -206,7 +211,7 @@ void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
 {
     // The node's block follows the one a null, marker or skeleton record
     // holds: it is the record's last "Properties", when there is one more.
-    const OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    OzmNodeAttribute* attribute = node.GetNodeAttribute();
     const int own =
         attribute && (OzmCast<OzmNull>(attribute) || OzmCast<OzmMarker>(attribute) || OzmCast<OzmSkeleton>(attribute))
             ? 1
@@ -219,9 +224,9 @@ void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
     // The record's inline attribute decides the attribute index, and a
     // marker's record its colour (clamped as the record writes it).
     const int attributeIndex = node.GetDefaultNodeAttributeIndex();
-    OzmMarker* marker = OzmCast<OzmMarker>(node.GetNodeAttribute());
+    OzmMarker* marker = OzmCast<OzmMarker>(attribute);
     const OzmDouble3 markerColor = marker ? marker->Color.Get() : OzmDouble3();
-    ReadProperties(node);
+    ReadProperties(node, attribute);
     node.DefaultAttributeIndex.Set(&attributeIndex, eOzmInt);
     if (marker) marker->Color.Set(&markerColor, eOzmDouble3);
     node.SyncPivotDataFromProperties();
@@ -615,13 +620,6 @@ bool IsBlockValueType(EOzmType type)
     }
 }
 
-// The node's attribute after the object's own properties.
-OzmObject* PropertyBlockAttribute(OzmObject& object)
-{
-    OzmNode* node = OzmCast<OzmNode>(&object);
-    return node ? node->GetNodeAttribute() : nullptr;
-}
-
 // Whether the block holds a value for the object's user property of that
 // name: an animatable one was left out, so a name the attribute also writes
 // is the user property's only when it occurs twice.
@@ -701,7 +699,7 @@ void ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type)
 }
 }  // namespace
 
-void OzmReaderOzm5Impl::ReadProperties(OzmObject& object)
+void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
 {
     // The 5.8 layout's blocks are passed over: their records read their
     // values elsewhere.
@@ -710,7 +708,6 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object)
     {
         if (mIO.ReadFieldInt("Version", 0) >= 100)
         {
-            OzmObject* attribute = PropertyBlockAttribute(object);
             for (OzmObject* owner : {&object, attribute})
             {
                 if (!owner) continue;
@@ -719,14 +716,16 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object)
                 {
                     // The "UserProperty" records make every user property
                     // animatable; one the block holds was not when written.
-                    const bool user = owner == &object && IsUserProperty(p);
-                    if (p.GetFlag(OzmPropertyFlags::eAnimatable) && !user) continue;
-                    const OzmString name = p.GetName();
-                    if (user && !BlockHoldsUserValue(mIO, name.Buffer(), attribute)) continue;
+                    const uint32_t flags = p.GetTable()->GetMergedFlags(p.GetId());
+                    const bool user = owner == &object && (flags & OzmPropertyFlags::eUserDefined);
+                    if ((flags & OzmPropertyFlags::eAnimatable) && !user) continue;
+                    const OzmPropertyInfo* info = p.GetTable()->GetInfo(p.GetId());
+                    const char* name = info ? info->GetName() : "";
+                    if (user && !BlockHoldsUserValue(mIO, name, attribute)) continue;
                     // Each read of a name takes its next occurrence, so a
                     // name the node and its attribute share reaches both.
-                    if (!mIO.BeginFieldRead(name.Buffer())) continue;
-                    ReadBlockValue(mIO, p, p.GetPropertyDataType().GetType());
+                    if (!mIO.BeginFieldRead(name)) continue;
+                    ReadBlockValue(mIO, p, info && info->GetDataTypeTable() ? info->GetType() : eOzmUndefined);
                     mIO.EndFieldRead();
                     if (user) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
                 }
@@ -749,21 +748,21 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
             mIO.EndFieldRead();
             continue;
         }
+        // Each text stays valid while the block is entered: no copies.
         OzmString name(mIO.ReadFieldString("Name", "UserProp"));
-        const OzmString type(mIO.ReadFieldString("Type", ""));
-        const OzmString label(mIO.ReadFieldString("Label", ""));
-        const OzmDataType dataType = mManager.GetDataTypeFromName(type.Buffer());
+        const char* type = mIO.ReadFieldString("Type", "");
+        const char* label = mIO.ReadFieldString("Label", "");
+        const OzmDataType dataType = mManager.GetDataTypeFromName(type);
         // A type the manager does not know makes no property.
         if (dataType.Valid())
         {
-            if (OzmPlatformCompareNoCase(type.Buffer(), "Vector") != 0)
+            if (OzmPlatformCompareNoCase(type, "Vector") != 0)
             {
                 name += " (";
                 name += type;
                 name += ")";
             }
-            OzmProperty property =
-                OzmProperty::Create(object.RootProperty, dataType, name.Buffer(), label.Buffer(), true);
+            OzmProperty property = OzmProperty::Create(object.RootProperty, dataType, name.Buffer(), label, true);
             if (property.IsValid())
             {
                 property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
@@ -864,9 +863,10 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
     double values[16];
     while (mIO.BeginFieldRead("Channel"))
     {
-        const OzmString name(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
-        if (name.IsEmpty()) mStatus.SetCode(OzmStatus::eFailure, "Incomplete Animation data.");
-        if (name == "Transform")
+        // Valid while this field is read: its block holds other fields.
+        const char* name = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+        if (!*name) mStatus.SetCode(OzmStatus::eFailure, "Incomplete Animation data.");
+        if (std::strcmp(name, "Transform") == 0)
         {
             if (mIO.BeginBlockRead())
             {
@@ -886,7 +886,7 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
             mIO.EndFieldRead();
             continue;
         }
-        OzmProperty property = node.RootProperty.Find(name.Buffer());
+        OzmProperty property = node.RootProperty.Find(name);
         // A user property the block set keeps its exact value: channels
         // hold single precision.
         if (property.IsValid() && !(IsUserProperty(property) && !property.GetFlag(OzmPropertyFlags::eAnimatable)))
@@ -1171,8 +1171,7 @@ void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
     WriteModelTarget(node);
     WritePropertyLists(node);
     WriteUserProperties(node);
-    WriteNodeAttribute(node);
-    WriteProperties(node);
+    WriteProperties(WriteNodeAttribute(node));
     WriteModelChannels(node);
     WriteModelChildren(node);
     mIO.EndBlockWrite();
@@ -1282,13 +1281,6 @@ bool HasCurve(const OzmProperty& property)
     return false;
 }
 
-// The property's name without a copy.
-const char* NameOf(const OzmProperty& property)
-{
-    const OzmPropertyInfo* info = property.GetTable()->GetInfo(property.GetId());
-    return info ? info->GetName() : "";
-}
-
 // Whether channel X, Y or Z of the property has keys in some layer.
 bool HasKeyedComponent(const OzmProperty& property)
 {
@@ -1384,7 +1376,7 @@ void OzmWriterOzm5Impl::WriteUserProperties(OzmNode&)
     }
 }
 
-void OzmWriterOzm5Impl::WriteProperties(OzmObject& object)
+void OzmWriterOzm5Impl::WriteProperties(OzmObject* attribute)
 {
     mIO.BeginFieldWrite("Properties");
     mIO.BeginBlockWrite();
@@ -1397,7 +1389,7 @@ void OzmWriterOzm5Impl::WriteProperties(OzmObject& object)
     };
     // The node's own were sorted out by SortModelProperties.
     for (const OzmProperty& p : mFixedProperties) write(p);
-    if (OzmObject* attribute = PropertyBlockAttribute(object))
+    if (attribute)
         for (OzmProperty p = attribute->RootProperty.GetFirstDescendent(); p.IsValid();
              p = attribute->RootProperty.GetNextDescendent(p))
             if (!p.GetFlag(OzmPropertyFlags::eAnimatable)) write(p);
@@ -1417,7 +1409,19 @@ void OzmWriterOzm5Impl::WriteNull(double size)
     mIO.EndFieldWrite();
 }
 
-void OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
+OzmWriterOzm5Impl::~OzmWriterOzm5Impl()
+{
+    if (mPlainNull) mPlainNull->Destroy();
+}
+
+OzmObject* OzmWriterOzm5Impl::WritePlainNull(OzmNode& node)
+{
+    if (!mPlainNull) mPlainNull = OzmNull::Create(node.GetManager(), "");
+    WriteNull(mPlainNull ? mPlainNull->Size.Get() : OzmNull::sDefaultSize);
+    return mPlainNull;
+}
+
+OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
 {
     OzmNodeAttribute* attribute = node.GetNodeAttribute();
     const OzmNodeAttribute::EType type = attribute ? attribute->GetAttributeType() : OzmNodeAttribute::eUnknown;
@@ -1425,36 +1429,38 @@ void OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
     {
     case OzmNodeAttribute::eNull:
         WriteNull(static_cast<OzmNull*>(attribute)->Size.Get());
-        return;
+        return attribute;
     case OzmNodeAttribute::eMarker:
         WriteMarker(node);
-        return;
+        return attribute;
+    case OzmNodeAttribute::eOpticalReference:
+        mIO.WriteFieldString("Type", "Optical");
+        mIO.WriteFieldString("TypeFlags", "Marker");
+        return attribute;
     case OzmNodeAttribute::eSkeleton:
-        WriteSkeleton(node);
-        return;
+        return WriteSkeleton(node) ? attribute : WritePlainNull(node);
     case OzmNodeAttribute::eMesh:
         WriteMesh(*static_cast<OzmMesh*>(attribute));
-        return;
+        return attribute;
     case OzmNodeAttribute::eCamera:
         WriteCamera(*static_cast<OzmCamera*>(attribute), false);
-        return;
+        return attribute;
     case OzmNodeAttribute::eCameraSwitcher:
         WriteCameraSwitcher(*static_cast<OzmCameraSwitcher*>(attribute));
-        return;
+        return attribute;
     case OzmNodeAttribute::eLight:
         WriteLight(*static_cast<OzmLight*>(attribute));
-        return;
+        return attribute;
     case OzmNodeAttribute::eNurbs:
         WriteNurbs(*static_cast<OzmNurbs*>(attribute), node);
-        return;
+        return attribute;
     case OzmNodeAttribute::ePatch:
         WritePatch(*static_cast<OzmPatch*>(attribute));
-        return;
+        return attribute;
     default:
         // What the file cannot hold, and the kinds whose records come later,
         // stay a plain null: a record without "Type" would read as a mesh.
-        WriteNull(100.0);
-        return;
+        return WritePlainNull(node);
     }
 }
 
@@ -1497,7 +1503,7 @@ void OzmWriterOzm5Impl::WriteMarker(OzmNode& node)
     mIO.EndFieldWrite();
 }
 
-void OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
+bool OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
 {
     OzmSkeleton& skeleton = *node.GetSkeleton();
     const OzmSkeleton::EType type = skeleton.GetSkeletonType();
@@ -1528,10 +1534,7 @@ void OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
         if (type == OzmSkeleton::eLimb) mIO.WriteFieldDouble("LimbLength", skeleton.LimbLength.Get());
     }
     else
-    {
-        WriteNull(100.0);
-        return;
-    }
+        return false;
     mIO.BeginFieldWrite("Properties");
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 100);
@@ -1544,6 +1547,7 @@ void OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
     }
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
+    return true;
 }
 
 void OzmWriterOzm5Impl::WriteChannel(const char* name, const double* values, int count, bool asMatrix)

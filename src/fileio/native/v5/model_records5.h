@@ -27,6 +27,7 @@ class OzmNurbs;
 class OzmPatch;
 class OzmManager;
 class OzmNode;
+class OzmNull;
 class OzmObject;
 class OzmScene;
 class OzmStatus;
@@ -145,9 +146,10 @@ private:
     void ReadModelPivots(OzmNode& node);
     // The legacy layout: the node's own "Properties" block, when the record has one.
     void ReadModelPropertyBlock(OzmNode& node);
-    // The "Properties" block that WriteProperties makes; the legacy layout
-    // only, and only from "Version" 100 on.
-    void ReadProperties(OzmObject& object);
+    // The "Properties" block that WriteProperties makes, for object and
+    // then the attribute its record holds; the legacy layout only, and only
+    // from "Version" 100 on.
+    void ReadProperties(OzmObject& object, OzmObject* attribute);
     void ReadUserProperties(OzmObject& object);
     void ReadModelChannels(OzmNode& node);
     void ReadMarker(OzmNode& node);
@@ -161,6 +163,8 @@ private:
     OzmStatus& mStatus;
     OzmIOSettings* mSettings;
     OzmScene* mScene = nullptr;
+    // The pivot option, asked once.
+    bool mReadPivots;
     OzmNameSet mModelNames{20, true};
     OzmNameSet mLookAtNames{20, true};
     OzmNameSet mUpVectorNames{20, true};
@@ -232,13 +236,19 @@ private:
     void WritePropertyLists(OzmNode& node);
     void WriteUserProperties(OzmNode& node);
     // "Properties": the non-animatable properties of the node (as
-    // SortModelProperties found them), then of its attribute, by name
-    // (animatable ones travel in channels).
-    void WriteProperties(OzmObject& object);
-    void WriteNodeAttribute(OzmNode& node);
+    // SortModelProperties found them), then of the attribute its record
+    // holds, by name (animatable ones travel in channels).
+    void WriteProperties(OzmObject* attribute);
+    // The attribute's fields; answers the attribute the record holds: the
+    // node's own, or a plain null for none and for kinds the file cannot
+    // hold, so that the property block carries that null's fields, as the
+    // reader's null takes them, and none a same-named node property owns.
+    OzmObject* WriteNodeAttribute(OzmNode& node);
+    OzmObject* WritePlainNull(OzmNode& node);
     void WriteNull(double size);
     void WriteMarker(OzmNode& node);
-    void WriteSkeleton(OzmNode& node);
+    // False (nothing written) for a skeleton type without record.
+    bool WriteSkeleton(OzmNode& node);
     void WriteModelChannels(OzmNode& node);
     void WriteChannel(const char* name, const double* values, int count, bool asMatrix);
     void WriteModelChildren(OzmNode& node);
@@ -253,6 +263,13 @@ private:
     std::vector<OzmProperty> mUserProperties;
     std::vector<OzmProperty> mFixedProperties;
     unsigned mAnimatedTypes = 0;
+    // A null as the reader makes one of a plain null record, made once.
+    OzmNull* mPlainNull = nullptr;
+
+public:
+    ~OzmWriterOzm5Impl() override;
+    OzmWriterOzm5Impl(const OzmWriterOzm5Impl&) = delete;
+    OzmWriterOzm5Impl& operator=(const OzmWriterOzm5Impl&) = delete;
 };
 
 // The property name without one trailing " (Type)" of the user property

@@ -141,4 +141,77 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"NormalPastTheEnd", 1, 1, 3, "polygon 1 corner 1: normal index 1 outside 0..0"},
                       Refusal{"TwoCorners", 1, -1, 2, "polygon 1 has 2 corners, fewer than 3"}),
     [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+// Indices equal to the corners' points keep no list of their own until a
+// corner differs: whatever the point at which they stop following, the
+// element must hold the indices as given, and a list too short for them
+// must still be refused.
+struct Following
+{
+    const char* name;
+    int normals[6];  // per corner of the square's two triangles
+    int normalCount;
+    bool byPoint;
+    const char* message;  // null: built
+};
+
+void PrintTo(const Following& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MeshAssemblyFollowing : public MeshAssemblyTest, public ::testing::WithParamInterface<Following>
+{};
+
+TEST_P(MeshAssemblyFollowing, IndicesReadBackAsGiven)
+{
+    const Following& c = GetParam();
+    const int points[6] = {0, 1, 2, 0, 2, 3};
+    OzmMeshAssembly assembly;
+    Square(assembly);
+    for (int i = 0; i < c.normalCount; ++i) assembly.AddNormal(OzmVector4(0, 0, 1, 0));
+    for (int corner = 0; corner < 6; ++corner)
+    {
+        if (corner % 3 == 0) assembly.BeginPolygon();
+        assembly.AddCorner(points[corner], c.normals[corner]);
+    }
+    OzmStatus status;
+    const bool built = assembly.Build(*mMesh, status);
+    if (c.message)
+    {
+        EXPECT_FALSE(built);
+        EXPECT_EQ(std::string(status.GetErrorString()), c.message);
+        return;
+    }
+    ASSERT_TRUE(built) << status.GetErrorString();
+    OzmLayerElementNormal* normals = mMesh->GetElementNormal();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetDirectArray().GetCount(), c.normalCount);
+    if (c.byPoint)
+    {
+        EXPECT_EQ(normals->GetMappingMode(), OzmLayerElement::eByControlPoint);
+        EXPECT_EQ(normals->GetReferenceMode(), OzmLayerElement::eDirect);
+        return;
+    }
+    EXPECT_EQ(normals->GetMappingMode(), OzmLayerElement::eByPolygonVertex);
+    EXPECT_EQ(normals->GetReferenceMode(), OzmLayerElement::eIndexToDirect);
+    const OzmLayerElementArrayTemplate<int>& indices = normals->GetIndexArray();
+    ASSERT_EQ(indices.GetCount(), 6);
+    for (int corner = 0; corner < 6; ++corner) EXPECT_EQ(indices.GetAt(corner), c.normals[corner]) << corner;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeshAssemblyFollowing,
+                         ::testing::Values(Following{"AllFollow", {0, 1, 2, 0, 2, 3}, 4, true, nullptr},
+                                           Following{"DifferAtTheLastCorner", {0, 1, 2, 0, 2, 1}, 4, false, nullptr},
+                                           Following{"DifferByNamingNone", {0, 1, 2, 0, -1, 3}, 4, false, nullptr},
+                                           Following{"FirstCornerNamesNone", {-1, 1, 2, 0, 2, 3}, 4, false, nullptr},
+                                           Following{"FirstCornerNamesAnother", {1, 1, 2, 0, 2, 3}, 4, false, nullptr},
+                                           Following{"FollowIntoALongerList", {0, 1, 2, 0, 2, 3}, 5, false, nullptr},
+                                           Following{"FollowPastAShorterList",
+                                                     {0, 1, 2, 0, 2, 3},
+                                                     3,
+                                                     false,
+                                                     "polygon 1 corner 2: normal index 3 outside 0..2"}),
+                         [](const ::testing::TestParamInfo<Following>& param) {
+                             return std::string(param.param.name);
+                         });
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// Runs of decimal digits read eight bytes at a time: the text's bytes as
+// one little-endian word (the first byte lowest), tested and summed at
+// once instead of a loop step, a compare and a branch per digit.
+
+#include <bit>
+#include <cstring>
+
+#include "base/ozm_types.h"
+
+// Whether words can be read this way: on a big-endian machine, callers
+// read digit by digit.
+constexpr bool kOzmDigitWords = std::endian::native == std::endian::little;
+
+// The eight bytes at p.
+inline OzmUInt64 OzmDigitWordAt(const char* p)
+{
+    OzmUInt64 word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// How many of the bytes of word, from the lowest, are digits: a byte is
+// one when its high half is 3 and stays 3 with 6 added. A carry reaches
+// only the bytes after a non-digit, which are not counted.
+inline int OzmDigitWordCount(OzmUInt64 word)
+{
+    constexpr OzmUInt64 kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030;
+    const OzmUInt64 notDigit = ((word & kHigh) ^ kThrees) | (((word + 0x0606060606060606) & kHigh) ^ kThrees);
+    return notDigit ? std::countr_zero(notDigit) / 8 : 8;
+}
+
+// The value of the first count bytes of word (1 to 8, all digits). They
+// move to the top bytes, zeros before them; then pairs, fours and the
+// eight are summed.
+inline OzmUInt64 OzmDigitWordValue(OzmUInt64 word, int count)
+{
+    OzmUInt64 digits = (word - 0x3030303030303030) << (8 * (8 - count));
+    digits = digits * 10 + (digits >> 8);
+    constexpr OzmUInt64 kPairs = 0x000000FF000000FF;
+    return ((digits & kPairs) * 0x000F424000000064 + ((digits >> 16) & kPairs) * 0x0000271000000001) >> 32;
+}
