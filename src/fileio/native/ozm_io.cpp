@@ -5,6 +5,7 @@
 #include <bit>
 #include <cinttypes>
 
+#include "base/alloc.h"
 #include "fileio/native/ozm_io_compressor.h"
 #include "fileio/native/ozm_io_field_block.h"
 #include "fileio/native/ozm_io_impl.h"
@@ -30,6 +31,7 @@ OzmIOImpl::~OzmIOImpl()
     ClearMedia();
     ReleaseBlocks();
     delete mArrayCodec;
+    OzmMemFreeIfSet(mWriteBuffer);
     OzmHookDelete(mMainBlock);
     mMainBlock = nullptr;
     if (mTop)
@@ -46,23 +48,23 @@ OzmIOArrayCodec& OzmIOImpl::ArrayCodec()
 
 size_t OzmIOImpl::Read(void* buffer, size_t size)
 {
-    if (!mTop || size == 0) return 0;
+    if (!mTop || size == 0 || !FlushWrites()) return 0;
     return mTop->Read(buffer, size);
 }
 
 bool OzmIOImpl::Seek(OzmInt64 position)
 {
-    return mTop && position >= 0 && mTop->Seek(position, SEEK_SET) == 0;
+    return mTop && position >= 0 && FlushWrites() && mTop->Seek(position, SEEK_SET) == 0;
 }
 
-OzmInt64 OzmIOImpl::Tell()
+OzmInt64 OzmIOImpl::TellStream()
 {
     return mTop ? mTop->Tell() : -1;
 }
 
 OzmInt64 OzmIOImpl::StreamSize()
 {
-    if (!mTop) return 0;
+    if (!mTop || !FlushWrites()) return 0;
     OzmInt64 here = mTop->Tell();
     if (here < 0 || mTop->Seek(0, SEEK_END) != 0) return 0;
     OzmInt64 size = mTop->Tell();
@@ -78,13 +80,49 @@ void OzmIOImpl::ReportWriteError(const char* what, OzmUInt64 wanted, OzmUInt64 d
                      (unsigned long long)done, (unsigned long long)wanted, (long long)at, mFullPath.Buffer());
 }
 
-bool OzmIOImpl::Write(const void* data, size_t size)
+bool OzmIOImpl::FlushWrites()
+{
+    if (mBuffered == 0) return true;
+    const size_t size = mBuffered;
+    mBuffered = 0;
+    const size_t done = mTop ? mTop->Write(mWriteBuffer, size) : 0;
+    if (done == size) return true;
+    ReportWriteError("the stream took fewer bytes than given", size, done);
+    return false;
+}
+
+bool OzmIOImpl::WriteUnbuffered(const void* data, size_t size)
 {
     if (size == 0) return true;
+    if (!FlushWrites()) return false;
+    if (size < kDirectWriteSize && mTop)
+    {
+        if (!mWriteBuffer) mWriteBuffer = static_cast<unsigned char*>(OzmMemAlloc(kWriteBufferSize));
+        // A stream that cannot tell its position is written piece by piece.
+        const OzmInt64 at = mWriteBuffer ? mTop->Tell() : -1;
+        if (at >= 0)
+        {
+            mBufferStart = at;
+            std::memcpy(mWriteBuffer, data, size);
+            mBuffered = size;
+            return true;
+        }
+    }
     size_t done = mTop ? mTop->Write(data, size) : 0;
     if (done == size) return true;
     ReportWriteError("the stream took fewer bytes than given", size, done);
     return false;
+}
+
+bool OzmIOImpl::PatchBytes(OzmInt64 position, const void* data, size_t size)
+{
+    if (mBuffered > 0 && position >= mBufferStart && position + OzmInt64(size) <= mBufferStart + OzmInt64(mBuffered))
+    {
+        std::memcpy(mWriteBuffer + (position - mBufferStart), data, size);
+        return true;
+    }
+    const OzmInt64 here = Tell();
+    return here >= 0 && Seek(position) && Write(data, size) && Seek(here);
 }
 
 bool OzmIOImpl::WriteZeros(size_t size)

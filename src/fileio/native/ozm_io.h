@@ -102,6 +102,10 @@ public:
     // from the document it writes.
     void SetDeferredStart(bool on);
     bool StartFile(OzmIOFileHeaderInfo* headerInfo);
+    // Small writes gather in the codec before they reach the stream: this
+    // writes them out. False, with the status set, when the stream fails;
+    // a writer calls it before it tells whether its write succeeded.
+    bool Flush();
     // Finishes the section being written and closes the stream; the two
     // values go to a memory stream. Always true.
     bool CloseProject(void** streamBuffer = nullptr, size_t* streamSize = nullptr);

@@ -385,12 +385,18 @@ bool OzmIO::StartFile(OzmIOFileHeaderInfo* headerInfo)
     return mImpl->WriteFileStart(headerInfo);
 }
 
+bool OzmIO::Flush()
+{
+    return mImpl->FlushWrites();
+}
+
 bool OzmIO::CloseProject(void** streamBuffer, size_t* streamSize)
 {
     OzmIOImpl& impl = *mImpl;
     if (IsOpen())
     {
         FinishSection();
+        impl.FlushWrites();
         if (streamBuffer && streamSize) impl.mTop->HandOverMemory(streamBuffer, streamSize);
         if (!impl.mTop->Close() && !impl.mStatus->Error() && impl.mOpenMode != 0)
             impl.mStatus->SetCode(OzmStatus::eFailure, "Write error: the data of '%s' could not be written out",
@@ -404,6 +410,9 @@ bool OzmIO::CloseProject(void** streamBuffer, size_t* streamSize)
 void OzmIO::Reset()
 {
     OzmIOImpl& impl = *mImpl;
+    // What was written stays written, as when every piece went out at once.
+    if (IsOpen()) impl.FlushWrites();
+    impl.mBuffered = 0;
     impl.ReleaseBlocks();
     OzmHookDelete(impl.mMainBlock);
     impl.mMainBlock = nullptr;

@@ -39,16 +39,49 @@ public:
     // Width of one record-header field and of a whole null record.
     int FieldWidth() const { return mType == OzmIO::BinaryLarge ? 8 : 4; }
     int NullRecordSize() const { return 3 * FieldWidth() + 1; }
-    bool CanWrite() const { return !mStatus->Error() && mTop && mTop->IsOpen(); }
+    // A buffer that holds bytes was started on an open stream.
+    bool CanWrite() const { return !mStatus->Error() && (mBuffered > 0 || (mTop && mTop->IsOpen())); }
 
-    // Stream access; every position is absolute in the top stream.
+    // Stream access; every position is absolute in the top stream. What
+    // the write buffer holds counts as written: Tell includes it, and
+    // reading, seeking or measuring the stream writes it out first.
     size_t Read(void* buffer, size_t size);
     bool ReadExact(void* buffer, size_t size) { return Read(buffer, size) == size; }
     bool Seek(OzmInt64 position);
-    OzmInt64 Tell();
+    OzmInt64 Tell() { return mBuffered > 0 ? mBufferStart + OzmInt64(mBuffered) : TellStream(); }
     OzmInt64 StreamSize();
     // Writes and, on a short write, records why in the status (once).
-    bool Write(const void* data, size_t size);
+    // Small pieces gather in the write buffer, so a failing stream may be
+    // found only when the buffer goes out.
+    bool Write(const void* data, size_t size)
+    {
+        if (mBuffered > 0 && size <= kWriteBufferSize - mBuffered)
+        {
+            std::memcpy(mWriteBuffer + mBuffered, data, size);
+            mBuffered += size;
+            return true;
+        }
+        return WriteUnbuffered(data, size);
+    }
+    // Room for size bytes at the end of the write buffer, counted as
+    // written; null when the buffer lacks it (Write then takes the bytes).
+    unsigned char* Reserve(size_t size)
+    {
+        if (mBuffered == 0 || size > kWriteBufferSize - mBuffered) return nullptr;
+        unsigned char* at = mWriteBuffer + mBuffered;
+        mBuffered += size;
+        return at;
+    }
+    // Writes out what the write buffer holds; false, with the status set,
+    // when the stream takes less.
+    bool FlushWrites();
+    // Puts bytes over ones written earlier at position: in the write buffer
+    // when it still holds them, else through the stream (and back).
+    bool PatchBytes(OzmInt64 position, const void* data, size_t size);
+    OzmInt64 TellStream();
+    // Write's way when the piece does not fit the buffer: flushes, then
+    // starts the buffer anew or writes a large piece directly.
+    bool WriteUnbuffered(const void* data, size_t size);
     bool WriteZeros(size_t size);
     // A 1, 2, 4 or 8-byte value in file byte order.
     bool WriteScalar(const void* value, int width);
@@ -58,7 +91,11 @@ public:
     bool BeginRecord(const char* name, size_t length);
     bool PatchRecord(int depth);
     bool WriteNullRecord();
-    void CountValue(OzmUInt64 bytes);
+    void CountValue(OzmUInt64 bytes)
+    {
+        mRecords[mDepth].mCount += 1;
+        mRecords[mDepth].mLength += bytes;
+    }
     bool CheckFieldOpen();
     bool WriteTypedValue(char code, const void* payload, int width);
     // textKind: the element spelling in text files when it differs from
@@ -195,6 +232,16 @@ public:
     OzmIOTextBuffer mArrayText;
 
     OzmIOArrayCodec* mArrayCodec = nullptr;
+
+    // Write buffer: the many small pieces of records (headers, names,
+    // values) reach the stream chain in large writes. mBufferStart is the
+    // stream position of its first byte while it holds any.
+    static constexpr size_t kWriteBufferSize = 64 * 1024;
+    // Pieces this large go to the stream as they are, after the buffer.
+    static constexpr size_t kDirectWriteSize = 4096;
+    unsigned char* mWriteBuffer = nullptr;
+    size_t mBuffered = 0;
+    OzmInt64 mBufferStart = 0;
 
     // Reader state.
     OzmIOFieldBlock* mMainBlock;     // section 0's top level, kept loaded

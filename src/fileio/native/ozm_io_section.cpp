@@ -208,6 +208,8 @@ void OzmIO::FinishSection()
     {
         impl.CloseTextSection();
     }
+    // A finished section is on the stream: a failure shows now, not at close.
+    if (IsOpen()) impl.FlushWrites();
     impl.ReleaseBlocks();
 }
 
@@ -227,7 +229,7 @@ bool OzmIO::BeginSection(bool replaceLast)
             int last = impl.mSectionStarts.GetCount() - 1;
             if (replaceLast && last > 0 && impl.mSectionStarts.GetAt(last) == lastStart)
             {
-                if (!impl.mTop->Truncate(lastStart) || !impl.Seek(lastStart))
+                if (!impl.FlushWrites() || !impl.mTop->Truncate(lastStart) || !impl.Seek(lastStart))
                 {
                     impl.ReportWriteError("cannot cut the file at its last section", 0, 0);
                     return false;

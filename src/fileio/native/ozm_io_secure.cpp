@@ -47,7 +47,8 @@ bool OzmIO::ReadCipherKeyBlock(unsigned char key[16])
 bool OzmIOImpl::StartEncryptedBody()
 {
     unsigned char key[OzmIOCipherStream::kKeySize];
-    if (!WriteNullRecord() || !mIO.WriteCipherKeyBlock(key)) return false;
+    // The plain part reaches the file before the cipher layer goes above it.
+    if (!WriteNullRecord() || !mIO.WriteCipherKeyBlock(key) || !FlushWrites()) return false;
     OzmIOCipherStream* cipher = OzmHookNew<OzmIOCipherStream>(key, Tell(), mBottom, mBottom->GetMode(), true);
     std::memset(key, 0, sizeof(key));
     mTop = cipher;

@@ -17,12 +17,16 @@ constexpr OzmInt64 kMaxTextRawSize = 3 * (OzmInt64(INT32_MAX) / 4);
 const char* kFieldNotOpened = "Write field error : Field not opened";
 const char* kNullValue = "Write field error : NULL value";
 
-// Compressed output goes straight to the file.
+// Compressed output goes straight to the file, after what the write buffer
+// holds, so that a failing stream is told as the compressor's failure.
 class StreamSink : public OzmIOByteSink
 {
 public:
     explicit StreamSink(OzmIOImpl& impl) : mImpl(impl) {}
-    size_t Write(const void* data, size_t size) override { return mImpl.mTop ? mImpl.mTop->Write(data, size) : 0; }
+    size_t Write(const void* data, size_t size) override
+    {
+        return mImpl.mTop && mImpl.FlushWrites() ? mImpl.mTop->Write(data, size) : 0;
+    }
 
 private:
     OzmIOImpl& mImpl;
@@ -66,12 +70,20 @@ bool OzmIOImpl::PatchRecord(int depth)
             std::memcpy(header + 8 * i, &v, 8);
         }
     }
+    const size_t headerSize = size_t(3 * width);
+    // Nearly always the header is still in the write buffer.
+    if (mBuffered > 0 && OzmInt64(slot.mStart) >= mBufferStart)
+    {
+        std::memcpy(mWriteBuffer + (OzmInt64(slot.mStart) - mBufferStart), header, headerSize);
+        slot.mStart = 0;
+        return true;
+    }
     if (!Seek(OzmInt64(slot.mStart)))
     {
         ReportWriteError("cannot seek back to a record header", 0, 0);
         return false;
     }
-    bool ok = Write(header, size_t(3 * width));
+    bool ok = Write(header, headerSize);
     if (!Seek(here))
     {
         ReportWriteError("cannot seek forward after a record header", 0, 0);
@@ -91,8 +103,18 @@ bool OzmIOImpl::BeginRecord(const char* name, size_t length)
     }
     if (mRecords[mDepth].mStart != 0 && !PatchRecord(mDepth)) return false;
     mRecords[mDepth] = {OzmUInt64(here), 0, 0};
-    unsigned char header[25 + 256];
     size_t headerSize = size_t(3 * FieldWidth());
+    // The header's fields are filled when the record ends.
+    if (mBuffered > 0 && headerSize + 1 + length <= kWriteBufferSize - mBuffered)
+    {
+        unsigned char* at = mWriteBuffer + mBuffered;
+        std::memset(at, 0, headerSize);
+        at[headerSize] = (unsigned char)length;
+        std::memcpy(at + headerSize + 1, name, length);
+        mBuffered += headerSize + 1 + length;
+        return true;
+    }
+    unsigned char header[25 + 256];
     std::memset(header, 0, headerSize);
     header[headerSize] = (unsigned char)length;
     std::memcpy(header + headerSize + 1, name, length);
@@ -107,12 +129,6 @@ bool OzmIOImpl::WriteNullRecord()
     return WriteZeros(size_t(NullRecordSize()));
 }
 
-void OzmIOImpl::CountValue(OzmUInt64 bytes)
-{
-    mRecords[mDepth].mCount += 1;
-    mRecords[mDepth].mLength += bytes;
-}
-
 bool OzmIOImpl::CheckFieldOpen()
 {
     if (mValueCount > 0) return true;
@@ -125,10 +141,41 @@ bool OzmIOImpl::WriteTypedValue(char code, const void* payload, int width)
     if (!CanWrite()) return false;
     if (!CheckFieldOpen()) return false;
     unsigned char bytes[9];
-    bytes[0] = (unsigned char)code;
-    std::memcpy(bytes + 1, payload, size_t(width));
-    if (mBigEndian) OzmSwapBytes(bytes + 1, width);
-    if (!Write(bytes, size_t(1 + width))) return false;
+    unsigned char* at = Reserve(size_t(1 + width));
+    if (!at) at = bytes;
+    at[0] = (unsigned char)code;
+    // Fixed widths: each copy is a plain move, not a call.
+    switch (width)
+    {
+    case 1:
+        at[1] = *static_cast<const unsigned char*>(payload);
+        break;
+    case 2:
+    {
+        uint16_t v;
+        std::memcpy(&v, payload, 2);
+        if (mBigEndian) v = __builtin_bswap16(v);
+        std::memcpy(at + 1, &v, 2);
+        break;
+    }
+    case 4:
+    {
+        uint32_t v;
+        std::memcpy(&v, payload, 4);
+        if (mBigEndian) v = __builtin_bswap32(v);
+        std::memcpy(at + 1, &v, 4);
+        break;
+    }
+    default:
+    {
+        uint64_t v;
+        std::memcpy(&v, payload, 8);
+        if (mBigEndian) v = __builtin_bswap64(v);
+        std::memcpy(at + 1, &v, 8);
+        break;
+    }
+    }
+    if (at == bytes && !Write(bytes, size_t(1 + width))) return false;
     CountValue(OzmUInt64(1 + width));
     ++mValueCount;
     return true;
@@ -397,7 +444,14 @@ void OzmIO::WriteValueString(const char* text)
     }
     size_t length = std::strlen(text);
     // "Class::Name" is stored as Name, 0x00, 0x01, Class: the same length.
-    const char* separator = std::strstr(text, "::");
+    const char* separator = nullptr;
+    for (const char* colon = static_cast<const char*>(std::memchr(text, ':', length)); colon;
+         colon = static_cast<const char*>(std::memchr(colon + 1, ':', length - size_t(colon + 1 - text))))
+        if (colon[1] == ':')
+        {
+            separator = colon;
+            break;
+        }
     size_t stored = length;
     if (stored > UINT32_MAX)
     {
@@ -414,7 +468,10 @@ void OzmIO::WriteValueString(const char* text)
     bool ok;
     if (length <= kShort)
     {
-        unsigned char* at = head + 5;
+        // Straight into the write buffer when it has room.
+        unsigned char* start = impl.Reserve(5 + length);
+        unsigned char* at = start ? start + 5 : head + 5;
+        if (start) std::memcpy(start, head, 5);
         if (separator)
         {
             const char* name = separator + 2;
@@ -426,7 +483,7 @@ void OzmIO::WriteValueString(const char* text)
         }
         else
             std::memcpy(at, text, length);
-        ok = impl.Write(head, 5 + length);
+        ok = start || impl.Write(head, 5 + length);
     }
     else
     {
@@ -774,14 +831,22 @@ bool OzmIOImpl::WriteArrayRaw(const unsigned char* data, OzmInt64 rows, int rowB
     if (rows == 0) return true;
     if (!mBigEndian || elementSize == 1)
     {
-        if (stride == rowBytes)
-        {
-            size_t total = size_t(rows) * size_t(rowBytes);
-            size_t done = mTop->Write(data, total);
-            written = done;
-            if (done != total) ReportWriteError("array data", total, done);
-            return done == total;
-        }
+        // Small arrays join the write buffer; large ones go to the stream
+        // as they are.
+        auto put = [this, &written](const unsigned char* piece, size_t size) {
+            if (size < kDirectWriteSize)
+            {
+                if (!Write(piece, size)) return false;
+                written += size;
+                return true;
+            }
+            if (!FlushWrites()) return false;
+            const size_t done = mTop->Write(piece, size);
+            written += done;
+            if (done != size) ReportWriteError("array data", size, done);
+            return done == size;
+        };
+        if (stride == rowBytes) return put(data, size_t(rows) * size_t(rowBytes));
         // Spaced rows are gathered into a staging buffer: one stream write
         // per buffer instead of one per row.
         unsigned char staging[32768];
@@ -800,13 +865,7 @@ bool OzmIOImpl::WriteArrayRaw(const unsigned char* data, OzmInt64 rows, int rowB
                 row += take;
                 piece = staging;
             }
-            size_t done = mTop->Write(piece, fill);
-            written += done;
-            if (done != fill)
-            {
-                ReportWriteError("array data", fill, done);
-                return false;
-            }
+            if (!put(piece, fill)) return false;
         }
         return true;
     }
@@ -1000,9 +1059,8 @@ bool OzmIOImpl::WriteArray(char code, int rows, const void* data, int valuesPerR
     if (!ok) return false;
     if (written != byteSize)
     {
-        OzmInt64 end = Tell();
         fillHeader(written);
-        if (!Seek(headerPosition) || !Write(header, sizeof(header)) || !Seek(end))
+        if (!PatchBytes(headerPosition, header, sizeof(header)))
         {
             ReportWriteError("cannot rewrite an array header", 0, 0);
             return false;

@@ -41,7 +41,7 @@ public:
     bool Put(const char* text, size_t length)
     {
         if (mFill + length > sizeof(mBuffer) && !Flush()) return false;
-        if (length > sizeof(mBuffer)) return mImpl.Write(text, length);
+        if (length > sizeof(mBuffer)) return mImpl.WriteUnbuffered(text, length);
         std::memcpy(mBuffer + mFill, text, length);
         mFill += length;
         return true;

@@ -277,13 +277,13 @@ void WriteValue(OzmIO& io, const OzmProperty& property, EOzmType type)
 }
 
 // The record's name: parents joined by "|". A property right under the
-// root, nearly every one, writes the name its table holds.
-void WritePropertyName(OzmIO& io, const OzmProperty& property)
+// root, nearly every one, writes the name its table holds (info, the
+// property's own).
+void WritePropertyName(OzmIO& io, const OzmProperty& property, const OzmPropertyInfo* info)
 {
     const OzmPropertyTable* table = property.GetTable();
-    const OzmPropertyTableEntry* entry = table ? table->FindEntry(property.GetId()) : nullptr;
-    const OzmPropertyInfo* info = entry && entry->GetParentId() == 0 ? table->GetInfo(property.GetId()) : nullptr;
-    if (info)
+    const OzmPropertyTableEntry* entry = table && info ? table->FindEntry(property.GetId()) : nullptr;
+    if (entry && entry->GetParentId() == 0)
         io.WriteValueString(info->GetName());
     else
         io.WriteValueString(property.GetHierarchicalName().Buffer());
@@ -623,13 +623,16 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
                             uint32_t mergedFlags)
 {
     if (!property.IsValid() || (mergedFlags & Flags::eNotSavable)) return;
-    OzmDataType dataType = property.GetPropertyDataType();
+    // The definition is looked up once for the data type and the name.
+    const OzmPropertyTable* table = property.GetTable();
+    const OzmPropertyInfo* info = table ? table->GetInfo(property.GetId()) : nullptr;
+    OzmDataType dataType = info && info->GetDataTypeTable() ? OzmDataType(info->GetDataTypeTable(), 0) : OzmDataType();
     EOzmType type = dataType.GetType();
     bool animatable = (mergedFlags & Flags::eAnimatable) != 0;
     const char* typeWord = animatable ? dataType.GetName() : OzmGetDataTypeNameForIO(dataType);
 
     io.BeginFieldWrite(style.mFieldName);
-    WritePropertyName(io, property);
+    WritePropertyName(io, property, info);
     io.WriteValueString(typeWord);
     if (style.mDataTypeWord)
         io.WriteValueString(OzmPlatformCompareNoCase(dataType.GetName(), typeWord) != 0 ? dataType.GetName() : "");

@@ -258,6 +258,84 @@ TEST(OzmIOWrite, NestedRecordEndsCoverTheirBlocks)
     }
 }
 
+// A record's header is filled in when the record ends, whether it still
+// waits in the codec's write buffer or has long gone out to the stream.
+TEST(OzmIOWrite, RecordHeadersHoldForRecordsLongerThanTheWriteBuffer)
+{
+    struct Case
+    {
+        const char* label;
+        int fields;
+        int values;
+    };
+    const Case cases[] = {{"short", 3, 2}, {"many fields", 5000, 2}, {"many values", 2, 40000}};
+    for (OzmIO::BinaryType type : {OzmIO::BinaryNormal, OzmIO::BinaryLarge})
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(std::string(test.label) + (type == OzmIO::BinaryLarge ? ", large" : ", normal"));
+            const int width = Width(type);
+            std::string file = WriteFile(type, VersionFor(type), [&](OzmIO& io) {
+                io.BeginFieldWrite("Outer");
+                io.BeginBlockWrite();
+                for (int f = 0; f < test.fields; ++f)
+                {
+                    io.BeginFieldWrite("F");
+                    for (int v = 0; v < test.values; ++v) io.WriteValueInt(f + v);
+                    io.EndFieldWrite();
+                }
+                io.EndBlockWrite();
+                io.EndFieldWrite();
+                io.WriteFieldInt("Tail", 1);
+            });
+            const Record outer = FindTopRecord(file, width, "Outer");
+            const Record tail = FindTopRecord(file, width, "Tail");
+            const std::vector<Record> inner = WalkBlock(file, outer.listStart, width);
+            ASSERT_EQ(inner.size(), size_t(test.fields));
+            int wrong = -1;
+            for (size_t i = 0; i < inner.size() && wrong < 0; ++i)
+            {
+                const uint64_t next = i + 1 < inner.size() ? inner[i + 1].start : inner[i].end;
+                if (inner[i].end != next || inner[i].count != uint64_t(test.values) ||
+                    inner[i].length != 5 * uint64_t(test.values))
+                    wrong = int(i);
+            }
+            EXPECT_EQ(wrong, -1) << "first record with a wrong header";
+            const size_t nullSize = 3 * size_t(width) + 1;
+            EXPECT_EQ(file.substr(size_t(inner.back().end), nullSize), NullRecord(width));
+            EXPECT_EQ(outer.end, inner.back().end + nullSize);
+            EXPECT_EQ(outer.end, tail.start);
+            EXPECT_EQ(file.substr(size_t(inner.back().end) - 5, 5), "I" + LE(test.fields + test.values - 2, 4));
+        }
+}
+
+// Small writes wait in the codec's write buffer: a stream that refuses
+// them fails Flush, or at the latest the close, never silently.
+TEST(OzmIOWrite, BufferedBytesTheStreamRefusesAreAFailure)
+{
+    for (bool flush : {true, false})
+    {
+        SCOPED_TRACE(flush ? "flushed" : "closed");
+        OzmStatus status;
+        bool flushed = true;
+        std::string file = WriteFile(
+            OzmIO::BinaryLarge, 7700,
+            [&](OzmIO& io) {
+                for (int i = 0; i < 200; ++i) io.WriteFieldInt("Filler", i);
+                if (flush) flushed = io.Flush();
+            },
+            &status, 2000);
+        EXPECT_TRUE(!flush || !flushed);
+        EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
+        EXPECT_EQ(std::string(status.GetErrorString()).rfind("Write error", 0), 0u) << status.GetErrorString();
+        EXPECT_LE(file.size(), 2000u);
+        OzmStatus readStatus;
+        MemoryStream stream(file);
+        OzmIO reader(OzmIO::BinaryLarge, readStatus);
+        reader.SetVersion7Mode(true);
+        EXPECT_FALSE(reader.OpenProjectOnStream(&stream, nullptr, nullptr));
+    }
+}
+
 TEST(OzmIOWrite, FooterAlignsAndMarksSectionZero)
 {
     std::string file = WriteFile(OzmIO::BinaryLarge, 7700, [](OzmIO& io) { io.WriteFieldInt("V", 1); });

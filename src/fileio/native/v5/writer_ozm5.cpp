@@ -276,6 +276,7 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
         WriteSummary(scene, *io, clips, takes);
     }
     OzmClearTakeInfos(takes);
+    io->Flush();
     if (!written || status.Error())
     {
         if (!status.GetErrorString()[0]) status.SetCode(OzmStatus::eFailure, "Out of disk space");

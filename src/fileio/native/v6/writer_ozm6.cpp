@@ -235,5 +235,6 @@ bool OzmWriterOzm6::WriteBody(OzmDocument* document, OzmIO& io, bool own)
         io.FinishSection();
         impl.WriteSummary(*scene, GetIOSettings(), password.Buffer());
     }
+    io.Flush();
     return !GetStatus().Error();
 }

@@ -367,6 +367,11 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
             result = false;
         }
     }
+    if (result && !mIO->Flush())
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
+        result = false;
+    }
     if (result) impl.ReportSkippedObjects();
     return result;
 }
