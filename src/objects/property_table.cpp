@@ -747,6 +747,64 @@ bool OzmPropertyTable::IsDescendent(int id, int ancestorId) const
     return false;
 }
 
+// ---- Cursor ----------------------------------------------------------------
+
+OzmPropertyCursor::OzmPropertyCursor(const OzmPropertyTable* table) : mLevels(mLocalLevels)
+{
+    int depth = 0;
+    for (const OzmPropertyTable* at = table; at; at = at->mParent) ++depth;
+    if (depth > kLocalLevels) mLevels = new Level[depth];
+    for (const OzmPropertyTable* at = table; at; at = at->mParent)
+        mLevels[mLevelCount++] = Level{at->mEntries, at->mEntries + at->mEntryCount};
+}
+
+OzmPropertyCursor::~OzmPropertyCursor()
+{
+    if (mLevels != mLocalLevels) delete[] mLevels;
+}
+
+bool OzmPropertyCursor::Next()
+{
+    for (;;)
+    {
+        // The smallest id any table holds next; the entry of the farthest
+        // table holding it decides whether it is another root, as GetNextId
+        // hands out the ancestor's on a tie.
+        int next = -1;
+        const OzmPropertyTableEntry* farthest = nullptr;
+        for (int i = 0; i < mLevelCount; ++i)
+        {
+            const Level& level = mLevels[i];
+            if (level.mAt != level.mEnd && (next == -1 || level.mAt->mId <= next))
+            {
+                next = level.mAt->mId;
+                farthest = level.mAt;
+            }
+        }
+        mId = next;
+        mEntry = nullptr;
+        mInfo = nullptr;
+        mValue = nullptr;
+        mMergedFlags = 0;
+        if (next == -1) return false;
+        // Nearest table first, as the lookups along the chain read them;
+        // each table holding the id moves past it.
+        uint32_t settled = 0;
+        for (int i = 0; i < mLevelCount; ++i)
+        {
+            Level& level = mLevels[i];
+            if (level.mAt == level.mEnd || level.mAt->mId != next) continue;
+            OzmPropertyTableEntry* entry = level.mAt++;
+            if (!mEntry) mEntry = entry;
+            if (!mInfo) mInfo = entry->mInfo;
+            if (!mValue) mValue = entry->mValue;
+            mMergedFlags |= entry->mFlags.GetFlags() & ~settled;
+            settled |= entry->mFlags.GetMask();
+        }
+        if (next != 0 && farthest->mParentId != -1) return true;
+    }
+}
+
 // ---- Names -----------------------------------------------------------------
 
 namespace {

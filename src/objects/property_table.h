@@ -172,6 +172,7 @@ public:
 
 private:
     friend class OzmPropertyTable;
+    friend class OzmPropertyCursor;
 
     // Made and moved only by its table, as plain bytes.
     OzmPropertyTableEntry() = default;
@@ -186,6 +187,48 @@ private:
     int mParentId;
     int mId;
     OzmPropertyFlags mFlags;
+};
+
+// Every property below the root of a table's chain, in the order
+// GetFirstDescendent(0) / GetNextDescendent(0, id) give them, with what the
+// chain holds for each: the tables' sorted entry arrays are walked side by
+// side once, so a step costs no search. The tables must not change while a
+// cursor walks them.
+class OzmPropertyCursor
+{
+public:
+    explicit OzmPropertyCursor(const OzmPropertyTable* table);
+    ~OzmPropertyCursor();
+    OzmPropertyCursor(const OzmPropertyCursor&) = delete;
+    OzmPropertyCursor& operator=(const OzmPropertyCursor&) = delete;
+
+    // Moves to the next property; false (and id -1) past the last.
+    bool Next();
+
+    int GetId() const { return mId; }
+    // What FindEntry, GetInfo, GetValue and GetMergedFlags answer for the id.
+    OzmPropertyTableEntry* GetEntry() const { return mEntry; }
+    OzmPropertyInfo* GetInfo() const { return mInfo; }
+    OzmPropertyValue* GetValue() const { return mValue; }
+    uint32_t GetMergedFlags() const { return mMergedFlags; }
+
+private:
+    // One table of the chain: its next entry not yet handed out.
+    struct Level
+    {
+        OzmPropertyTableEntry* mAt;
+        OzmPropertyTableEntry* mEnd;
+    };
+    static constexpr int kLocalLevels = 6;
+
+    Level mLocalLevels[kLocalLevels];
+    Level* mLevels;  // mLocalLevels, or a block for a deeper chain
+    int mLevelCount = 0;
+    int mId = -1;
+    OzmPropertyTableEntry* mEntry = nullptr;
+    OzmPropertyInfo* mInfo = nullptr;
+    OzmPropertyValue* mValue = nullptr;
+    uint32_t mMergedFlags = 0;
 };
 
 class OzmPropertyTable : public OzmHookAllocated
@@ -388,6 +431,8 @@ public:
     void GetReferencingObjects(OzmArray<OzmObject*>& objects) const;
 
 private:
+    friend class OzmPropertyCursor;
+
     struct IdCounter
     {
         int mRefCount;

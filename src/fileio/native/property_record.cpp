@@ -279,11 +279,11 @@ void WriteValue(OzmIO& io, const OzmProperty& property, EOzmType type)
 // The record's name: parents joined by "|". A property right under the
 // root, nearly every one, writes the name its table holds (info, the
 // property's own).
-void WritePropertyName(OzmIO& io, const OzmProperty& property, const OzmPropertyInfo* info)
+// entry: what FindEntry answers for the property.
+void WritePropertyName(OzmIO& io, const OzmProperty& property, const OzmPropertyInfo* info,
+                       const OzmPropertyTableEntry* entry)
 {
-    const OzmPropertyTable* table = property.GetTable();
-    const OzmPropertyTableEntry* entry = table && info ? table->FindEntry(property.GetId()) : nullptr;
-    if (entry && entry->GetParentId() == 0)
+    if (info && entry && entry->GetParentId() == 0)
         io.WriteValueString(info->GetName());
     else
         io.WriteValueString(property.GetHierarchicalName().Buffer());
@@ -619,20 +619,20 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
     OzmWritePropertyRecord(io, property, style, property.GetTable()->GetMergedFlags(property.GetId()));
 }
 
-void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style,
-                            uint32_t mergedFlags)
+namespace {
+// One record from what the chain holds for the property: its merged flags,
+// definition and entry.
+void WriteRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style, uint32_t mergedFlags,
+                 const OzmPropertyInfo* info, const OzmPropertyTableEntry* entry)
 {
-    if (!property.IsValid() || (mergedFlags & Flags::eNotSavable)) return;
-    // The definition is looked up once for the data type and the name.
-    const OzmPropertyTable* table = property.GetTable();
-    const OzmPropertyInfo* info = table ? table->GetInfo(property.GetId()) : nullptr;
+    if (mergedFlags & Flags::eNotSavable) return;
     OzmDataType dataType = info && info->GetDataTypeTable() ? OzmDataType(info->GetDataTypeTable(), 0) : OzmDataType();
     EOzmType type = dataType.GetType();
     bool animatable = (mergedFlags & Flags::eAnimatable) != 0;
     const char* typeWord = animatable ? dataType.GetName() : OzmGetDataTypeNameForIO(dataType);
 
     io.BeginFieldWrite(style.mFieldName);
-    WritePropertyName(io, property, info);
+    WritePropertyName(io, property, info, entry);
     io.WriteValueString(typeWord);
     if (style.mDataTypeWord)
         io.WriteValueString(OzmPlatformCompareNoCase(dataType.GetName(), typeWord) != 0 ? dataType.GetName() : "");
@@ -656,6 +656,26 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
             WriteLimits(io, property, type, animatable);
     }
     io.EndFieldWrite();
+}
+
+}  // namespace
+
+void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style,
+                            uint32_t mergedFlags)
+{
+    if (!property.IsValid()) return;
+    // The definition and entry are looked up once for the whole record.
+    const OzmPropertyTable* table = property.GetTable();
+    const OzmPropertyInfo* info = table ? table->GetInfo(property.GetId()) : nullptr;
+    const OzmPropertyTableEntry* entry = table && info ? table->FindEntry(property.GetId()) : nullptr;
+    WriteRecord(io, property, style, mergedFlags, info, entry);
+}
+
+void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style,
+                            const OzmPropertyCursor& cursor)
+{
+    if (!property.IsValid()) return;
+    WriteRecord(io, property, style, cursor.GetMergedFlags(), cursor.GetInfo(), cursor.GetEntry());
 }
 
 OzmDataTypeNameCache::OzmDataTypeNameCache() = default;

@@ -14,6 +14,7 @@
 class OzmIO;
 class OzmObject;
 class OzmProperty;
+class OzmPropertyCursor;
 class OzmStatus;
 
 // How a file spells its property records. Version 7 writes "P" records in
@@ -59,6 +60,10 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
 // The same with the property's merged flag word, which the caller read.
 void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style,
                             uint32_t mergedFlags);
+// The same for the property a cursor over property's table stands on, with
+// what the cursor already found for it.
+void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style,
+                            const OzmPropertyCursor& cursor);
 
 // The value of property as its record writes it, in the encoding of type
 // (references, events and the like write nothing).

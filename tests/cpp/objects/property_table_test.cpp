@@ -583,3 +583,70 @@ TEST_F(PropertyTableTest, AnInstanceFindsWithoutABracketWhatTheWalkFinds)
     OzmPropertyTable::RemoveProperty(classRoot);
     OzmPropertyTable::RemoveProperty(vector);
 }
+
+namespace {
+// Chains of one table, of a few, and of more than the cursor keeps in place.
+struct CursorChain : PropertyTableTest, ::testing::WithParamInterface<int>
+{};
+
+INSTANTIATE_TEST_SUITE_P(Depths, CursorChain, ::testing::Values(1, 3, 9),
+                         [](const ::testing::TestParamInfo<int>& depth) {
+                             return "depth" + std::to_string(depth.param);
+                         });
+}  // namespace
+
+TEST_P(CursorChain, VisitsWhatTheDescendentWalkVisitsWithTheSameLookups)
+{
+    // Each level declares a property with a child, overrides a value and
+    // flags of the level above, and adds a user property; one property of
+    // the class is removed and one is hidden from the middle of the chain.
+    const int depth = GetParam();
+    std::vector<OzmPropertyTable*> chain{new OzmPropertyTable()};
+    OzmPropertyTable* root = chain[0];
+    const int removed = root->AddProperty(0, "Removed", eOzmInt);
+    const int hidden = root->AddProperty(0, "Hidden", eOzmDouble);
+    root->ModifyFlag(hidden, F::eAnimatable, true);
+    for (int level = 0; level < depth; ++level)
+    {
+        if (level) chain.push_back(new OzmPropertyTable(chain.back()));
+        OzmPropertyTable* table = chain.back();
+        const std::string tag = std::to_string(level);
+        const int own = table->AddProperty(0, ("Own" + tag).c_str(), eOzmInt);
+        table->AddProperty(own, ("Child" + tag).c_str(), eOzmDouble);
+        const int user = table->AddProperty(0, ("User" + tag).c_str(), eOzmInt);
+        table->ModifyFlag(user, F::eUserDefined | F::eAnimatable, true);
+        if (level)
+        {
+            WriteInt(table, own - 3, level * 10);  // the level above's Own
+            table->ModifyFlag(own - 3, F::eAnimatable | F::eLockedMember1, true);
+            table->ModifyFlag(hidden, F::eAnimatable, level % 2 == 0);
+        }
+        if (level == depth / 2) table->ModifyFlag(hidden, F::eHidden, true);
+    }
+    OzmPropertyTable* leaf = chain.back();
+    OzmPropertyReference gone(leaf, removed);
+    ASSERT_TRUE(OzmPropertyTable::RemoveProperty(gone));
+
+    std::vector<int> walked;
+    for (int id = leaf->GetFirstDescendent(0); id != -1; id = leaf->GetNextDescendent(0, id)) walked.push_back(id);
+    ASSERT_EQ(walked.size(), size_t(1 + 3 * depth));
+
+    OzmPropertyCursor cursor(leaf);
+    size_t at = 0;
+    while (cursor.Next())
+    {
+        ASSERT_LT(at, walked.size());
+        const int id = walked[at++];
+        EXPECT_EQ(cursor.GetId(), id);
+        EXPECT_EQ(cursor.GetEntry(), leaf->FindEntry(id)) << Name(leaf, id);
+        EXPECT_EQ(cursor.GetInfo(), leaf->GetInfo(id)) << Name(leaf, id);
+        EXPECT_EQ(cursor.GetValue(), leaf->GetValue(id)) << Name(leaf, id);
+        EXPECT_EQ(cursor.GetMergedFlags(), leaf->GetMergedFlags(id)) << Name(leaf, id);
+    }
+    EXPECT_EQ(at, walked.size());
+    EXPECT_EQ(cursor.GetId(), -1);
+    EXPECT_FALSE(cursor.Next());
+    EXPECT_TRUE(leaf->GetMergedFlags(hidden) & F::eHidden);
+    delete root;
+    for (size_t i = 1; i < chain.size(); ++i) delete chain[i];
+}

@@ -1268,6 +1268,24 @@ namespace {
 const char* const kListedTypes[] = {"Visibility", "Occlusion", "IK Reach Translation", "IK Reach Rotation"};
 constexpr unsigned kVisibilityBit = 1, kOcclusionBit = 2;
 
+// The index of the data type name in kListedTypes; -1 when not listed. Every
+// property of a node asks, and the first letter turns most names away.
+int ListedTypeIndex(const char* type)
+{
+    if (*type != 'V' && *type != 'O' && *type != 'I') return -1;
+    for (int t = 0; t < 4; ++t)
+        if (std::strcmp(type, kListedTypes[t]) == 0) return t;
+    return -1;
+}
+
+// The data type name of a property's definition, as GetPropertyDataType
+// gives it.
+const char* DataTypeName(const OzmPropertyInfo* info)
+{
+    return info && info->GetDataTypeTable() ? OzmDataType(info->GetDataTypeTable(), 0).GetName()
+                                            : OzmDataType().GetName();
+}
+
 // Whether the property has a curve node with a curve on one of its channels.
 bool HasCurve(const OzmProperty& property)
 {
@@ -1300,15 +1318,16 @@ void OzmWriterOzm5Impl::SortModelProperties(OzmNode& node)
     mUserProperties.clear();
     mFixedProperties.clear();
     mAnimatedTypes = 0;
-    for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
-         p = node.RootProperty.GetNextDescendent(p))
+    OzmPropertyTable* table = node.RootProperty.GetTable();
+    if (!table) return;
+    for (OzmPropertyCursor cursor(table); cursor.Next();)
     {
-        if (IsUserProperty(p)) mUserProperties.push_back(p);
-        if (!p.GetFlag(OzmPropertyFlags::eAnimatable)) mFixedProperties.push_back(p);
-        const char* type = p.GetPropertyDataType().GetName();
-        for (unsigned t = 0; t < 4; ++t)
-            if (!(mAnimatedTypes & (1u << t)) && std::strcmp(type, kListedTypes[t]) == 0 && HasCurve(p))
-                mAnimatedTypes |= 1u << t;
+        const OzmProperty p(table, cursor.GetId());
+        const uint32_t flags = cursor.GetMergedFlags();
+        if (flags & OzmPropertyFlags::eUserDefined) mUserProperties.push_back(p);
+        if (!(flags & OzmPropertyFlags::eAnimatable)) mFixedProperties.push_back({p, cursor.GetInfo()});
+        const int t = ListedTypeIndex(DataTypeName(cursor.GetInfo()));
+        if (t >= 0 && !(mAnimatedTypes & (1u << t)) && HasCurve(p)) mAnimatedTypes |= 1u << t;
     }
 }
 
@@ -1381,18 +1400,18 @@ void OzmWriterOzm5Impl::WriteProperties(OzmObject* attribute)
     mIO.BeginFieldWrite("Properties");
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 100);
-    auto write = [this](const OzmProperty& p) {
-        mIO.BeginFieldWrite(NameOf(p));
-        const EOzmType type = p.GetPropertyDataType().GetType();
+    auto write = [this](const OzmProperty& p, const OzmPropertyInfo* info) {
+        mIO.BeginFieldWrite(info ? info->GetName() : "");
+        const EOzmType type = info && info->GetDataTypeTable() ? info->GetType() : eOzmUndefined;
         if (IsBlockValueType(type)) OzmWritePropertyValue(mIO, p, type);
         mIO.EndFieldWrite();
     };
     // The node's own were sorted out by SortModelProperties.
-    for (const OzmProperty& p : mFixedProperties) write(p);
-    if (attribute)
-        for (OzmProperty p = attribute->RootProperty.GetFirstDescendent(); p.IsValid();
-             p = attribute->RootProperty.GetNextDescendent(p))
-            if (!p.GetFlag(OzmPropertyFlags::eAnimatable)) write(p);
+    for (const FixedProperty& fixed : mFixedProperties) write(fixed.mProperty, fixed.mInfo);
+    if (OzmPropertyTable* table = attribute ? attribute->RootProperty.GetTable() : nullptr)
+        for (OzmPropertyCursor cursor(table); cursor.Next();)
+            if (!(cursor.GetMergedFlags() & OzmPropertyFlags::eAnimatable))
+                write(OzmProperty(table, cursor.GetId()), cursor.GetInfo());
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }

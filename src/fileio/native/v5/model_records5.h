@@ -261,7 +261,13 @@ private:
     // curves (bits in the lists' order); the arrays keep their room from
     // node to node.
     std::vector<OzmProperty> mUserProperties;
-    std::vector<OzmProperty> mFixedProperties;
+    // With each definition, looked up once.
+    struct FixedProperty
+    {
+        OzmProperty mProperty;
+        const OzmPropertyInfo* mInfo;
+    };
+    std::vector<FixedProperty> mFixedProperties;
     unsigned mAnimatedTypes = 0;
     // A null as the reader makes one of a plain null record, made once.
     OzmNull* mPlainNull = nullptr;

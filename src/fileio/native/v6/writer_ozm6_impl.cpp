@@ -449,9 +449,11 @@ void OzmWriterOzm6Impl::WritePropertyTable(const OzmObject& object, bool templat
     const OzmObject* referenced = templateTable ? nullptr : object.GetReferenceTo();
     OzmPropertyRecordStyle style = mStyle;
     auto writeAll = [&](const OzmObject& owner) {
-        for (OzmProperty property = owner.RootProperty.GetFirstDescendent(); property.IsValid();
-             property = owner.RootProperty.GetNextDescendent(property))
+        OzmPropertyTable* table = owner.RootProperty.GetTable();
+        if (!table) return;
+        for (OzmPropertyCursor cursor(table); cursor.Next();)
         {
+            const OzmProperty property(table, cursor.GetId());
             if (referenced)
             {
                 OzmProperty same = referenced->FindPropertyHierarchical(property.GetHierarchicalName().Buffer());
@@ -462,7 +464,7 @@ void OzmWriterOzm6Impl::WritePropertyTable(const OzmObject& object, bool templat
             if (mOptions.mTemplates && !templateTable && OzmProperty::HasDefaultValue(property) &&
                 !OzmHasAnyPropertyFlag(property))
                 continue;
-            OzmWritePropertyRecord(mIO, property, style);
+            OzmWritePropertyRecord(mIO, property, style, cursor);
         }
     };
     style.mNodeAttributeMark = templateTable && object.Is(OzmNodeAttribute::ClassId);
@@ -689,10 +691,8 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
             if (entry && entry->GetParentId() != -1) writeProperty(OzmProperty(table, id));
         }
     }
-    else
-        for (OzmProperty property = object.RootProperty.GetFirstDescendent(); property.IsValid();
-             property = object.RootProperty.GetNextDescendent(property))
-            writeProperty(property);
+    else if (table)
+        for (OzmPropertyCursor cursor(table); cursor.Next();) writeProperty(OzmProperty(table, cursor.GetId()));
     const OzmObject* destination = &object;
     if (object.Is(OzmNodeAttribute::ClassId))
         if (OzmNode* node = static_cast<OzmNodeAttribute&>(object).GetNode()) destination = node;
