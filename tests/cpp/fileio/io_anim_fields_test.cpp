@@ -156,8 +156,7 @@ TEST_P(CurveRoundTrip, KeysExtrapolationAndColourSurvive)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CurveRoundTrip,
-    // A long binary key list goes out in several pieces, a key's values
-    // split between two of them.
+    // A long binary key list goes out in several pieces.
     ::testing::Values(RoundTripCase{"BinaryList4005", true, 4005}, RoundTripCase{"AsciiList4005", false, 4005},
                       RoundTripCase{"BinaryList4005Long", true, 4005, 500}, RoundTripCase{"AsciiList4006", false, 4006},
                       RoundTripCase{"BinaryArrays4007", true, 4007}, RoundTripCase{"AsciiArrays4007", false, 4007},
