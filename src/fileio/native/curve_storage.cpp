@@ -254,12 +254,15 @@ public:
     // The longest key: six numbers (time, value, two slopes, two weights)
     // and four characters (interpolation, tangent, weights, clamp).
     static constexpr size_t kMaxKeyBytes = 6 * 9 + 4 * 2;
+    static constexpr size_t kTimeAndValueBytes = 2 * 9;
 
     KeyBytes BeginKey()
     {
         if (mUsed + kMaxKeyBytes > sizeof mBuffer) Flush();
         return KeyBytes{mBuffer + mUsed, 0, mSwap, mConvert};
     }
+    // Values of the file's form stored at another place.
+    KeyBytes Detached(unsigned char* at) const { return KeyBytes{at, 0, mSwap, mConvert}; }
     void EndKey(const KeyBytes& key)
     {
         mUsed = size_t(key.mAt - mBuffer);
@@ -329,15 +332,14 @@ constexpr int kKeyChunk = 64;
 // ---------------------------------------------------------------------------
 // Store
 
-// One key of the key list. Keys below store version 4005 need their
-// neighbours' tangents, asked of the curve.
+// The values of a key after its time and value: interpolation and tangent.
+// From store version 4005 they depend on the key's attribute alone; keys
+// below it need their neighbours' tangents, asked of the curve.
 template <class Out>
-void StoreListKey(Out& out, const VFCurve& curve, int i, int count, OzmInt64 time, float value, OzmUInt32 flags,
-                  const OzmUInt32* w, OzmUInt32 previousWord1, int version)
+void StoreKeyTail(Out& out, const VFCurve& curve, int i, int count, OzmUInt32 flags, const OzmUInt32* w,
+                  OzmUInt32 previousWord1, int version)
 {
     using D = OzmAnimCurveDef;
-    out.Time(time);
-    out.Double(double(value));
     if (flags & D::eInterpolationConstant)
     {
         out.Char('C');
@@ -422,6 +424,15 @@ void StoreListKey(Out& out, const VFCurve& curve, int i, int count, OzmInt64 tim
     }
 }
 
+template <class Out>
+void StoreListKey(Out& out, const VFCurve& curve, int i, int count, OzmInt64 time, float value, OzmUInt32 flags,
+                  const OzmUInt32* w, OzmUInt32 previousWord1, int version)
+{
+    out.Time(time);
+    out.Double(double(value));
+    StoreKeyTail(out, curve, i, count, flags, w, previousWord1, version);
+}
+
 // Calls each(index, time, value, flags, words, previous key's word 1) for
 // every key in order, the keys coming from the curve a chunk at a time.
 template <class EachKey>
@@ -455,10 +466,37 @@ void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
     if (file.IsBinary() && section > 2000)
     {
         KeyListGatheredValues out(file);
+        // Neighbouring keys mostly share their attribute, so from 4005 the
+        // tail of the last attribute is kept and copied.
+        unsigned char tail[KeyListGatheredValues::kMaxKeyBytes - KeyListGatheredValues::kTimeAndValueBytes] = {};
+        KeyBytes tailEnd{tail, 0, false, false};
+        OzmUInt32 tailFlags = 0;
+        OzmUInt32 tailWords[4] = {};
+        bool haveTail = false;
         ForEachListKey(curve, [&](int i, OzmInt64 time, float value, OzmUInt32 flags, const OzmUInt32* w,
                                   OzmUInt32 previousWord1) {
             KeyBytes key = out.BeginKey();
-            StoreListKey(key, curve, i, count, time, value, flags, w, previousWord1, version);
+            if (version < 4005)
+            {
+                StoreListKey(key, curve, i, count, time, value, flags, w, previousWord1, version);
+                out.EndKey(key);
+                return;
+            }
+            if (!haveTail || flags != tailFlags || std::memcmp(w, tailWords, sizeof tailWords) != 0)
+            {
+                tailEnd = out.Detached(tail);
+                StoreKeyTail(tailEnd, curve, i, count, flags, w, previousWord1, version);
+                tailFlags = flags;
+                std::memcpy(tailWords, w, sizeof tailWords);
+                haveTail = true;
+            }
+            key.Time(time);
+            key.Double(double(value));
+            // The room made for the key holds the longest tail: a copy of
+            // fixed size is a few moves, its unused end overwritten later.
+            std::memcpy(key.mAt, tail, sizeof tail);
+            key.mAt += tailEnd.mAt - tail;
+            key.mCount += tailEnd.mCount;
             out.EndKey(key);
         });
         out.Flush();
