@@ -193,47 +193,80 @@ void AppendDataWords(CommentText& text, OzmUInt32 flags, const OzmUInt32* w)
     }
 }
 
-// The values of a key list in order. A binary file takes them gathered in
-// their binary form and written in pieces: a call per value would cost more
-// than the keys themselves. A text file, and times stored as seconds, take
-// them one by one.
-class KeyListValues
+// The values of a key list in order, one by one through the codec: a text
+// file, and times stored as seconds.
+class KeyListFieldValues
 {
 public:
-    explicit KeyListValues(OzmIO& file) : mFile(file)
-    {
-        int section = file.GetCurrentSectionVersion();
-        if (section == 0) section = file.GetFileVersion();
-        mGathered = file.IsBinary() && section > 2000;
-        mSwap = file.IsBigEndian();
-        mConvert = file.NeedsTimeConversion();
-    }
-    KeyListValues(const KeyListValues&) = delete;
-    KeyListValues& operator=(const KeyListValues&) = delete;
+    explicit KeyListFieldValues(OzmIO& file) : mFile(file) {}
+    void Time(OzmInt64 ticks) { mFile.WriteValueTime(OzmTime(ticks)); }
+    void Double(double x) { mFile.WriteValueDouble(x); }
+    void Char(char c) { mFile.WriteValueChar(c); }
+
+private:
+    OzmIO& mFile;
+};
+
+// The binary values of one key, stored in place into the room the gathered
+// buffer made for the whole key. A local of the key loop, so that its cursor
+// and count stay in registers.
+struct KeyBytes
+{
+    unsigned char* mAt;
+    int mCount;
+    bool mSwap;
+    bool mConvert;
 
     void Time(OzmInt64 ticks)
     {
-        if (!mGathered)
-        {
-            mFile.WriteValueTime(OzmTime(ticks));
-            return;
-        }
         if (mConvert) ticks = OzmTime::ToLegacyTicks(ticks);
-        Put('L', &ticks, 8);
+        Put8('L', &ticks);
     }
-    void Double(double x)
-    {
-        if (mGathered)
-            Put('D', &x, 8);
-        else
-            mFile.WriteValueDouble(x);
-    }
+    void Double(double x) { Put8('D', &x); }
     void Char(char c)
     {
-        if (mGathered)
-            Put('C', &c, 1);
-        else
-            mFile.WriteValueChar(c);
+        mAt[0] = 'C';
+        mAt[1] = (unsigned char)c;
+        mAt += 2;
+        ++mCount;
+    }
+    void Put8(char code, const void* value)
+    {
+        mAt[0] = (unsigned char)code;
+        std::memcpy(mAt + 1, value, 8);
+        if (mSwap) OzmSwapBytes(mAt + 1, 8);
+        mAt += 9;
+        ++mCount;
+    }
+};
+
+// The values of a key list gathered in their binary form and written in
+// pieces: a codec call per value would cost more than the keys themselves.
+class KeyListGatheredValues
+{
+public:
+    explicit KeyListGatheredValues(OzmIO& file)
+        : mFile(file), mSwap(file.IsBigEndian()), mConvert(file.NeedsTimeConversion())
+    {}
+    KeyListGatheredValues(const KeyListGatheredValues&) = delete;
+    KeyListGatheredValues& operator=(const KeyListGatheredValues&) = delete;
+
+    // The longest key: six numbers (time, value, two slopes, two weights)
+    // and four characters (interpolation, tangent, weights, clamp).
+    static constexpr size_t kMaxKeyBytes = 6 * 9 + 4 * 2;
+    static constexpr size_t kTimeAndValueBytes = 2 * 9;
+
+    KeyBytes BeginKey()
+    {
+        if (mUsed + kMaxKeyBytes > sizeof mBuffer) Flush();
+        return KeyBytes{mBuffer + mUsed, 0, mSwap, mConvert};
+    }
+    // Values of the file's form stored at another place.
+    KeyBytes Detached(unsigned char* at) const { return KeyBytes{at, 0, mSwap, mConvert}; }
+    void EndKey(const KeyBytes& key)
+    {
+        mUsed = size_t(key.mAt - mBuffer);
+        mCount += key.mCount;
     }
     void Flush()
     {
@@ -243,27 +276,16 @@ public:
     }
 
 private:
-    void Put(char code, const void* value, int width)
-    {
-        if (mUsed + 9 > sizeof mBuffer) Flush();
-        unsigned char* at = mBuffer + mUsed;
-        at[0] = (unsigned char)code;
-        std::memcpy(at + 1, value, size_t(width));
-        if (mSwap) OzmSwapBytes(at + 1, width);
-        mUsed += size_t(1 + width);
-        ++mCount;
-    }
-
     OzmIO& mFile;
-    bool mGathered = false;
-    bool mSwap = false;
-    bool mConvert = false;
+    bool mSwap;
+    bool mConvert;
     size_t mUsed = 0;
     int mCount = 0;
     unsigned char mBuffer[8192];
 };
 
-void WriteWeightGroup(KeyListValues& out, OzmUInt32 flags, const OzmUInt32* w)
+template <class Out>
+void WriteWeightGroup(Out& out, OzmUInt32 flags, const OzmUInt32* w)
 {
     bool right = flags & OzmAnimCurveDef::eWeightedRight;
     bool left = flags & OzmAnimCurveDef::eWeightedNextLeft;
@@ -310,106 +332,183 @@ constexpr int kKeyChunk = 64;
 // ---------------------------------------------------------------------------
 // Store
 
-void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
+// The values of a key after its time and value: interpolation and tangent.
+// From store version 4005 they depend on the key's attribute alone; keys
+// below it need their neighbours' tangents, asked of the curve.
+template <class Out>
+void StoreKeyTail(Out& out, const VFCurve& curve, int i, int count, OzmUInt32 flags, const OzmUInt32* w,
+                  OzmUInt32 previousWord1, int version)
 {
     using D = OzmAnimCurveDef;
-    const int count = curve.KeyGetCount();
-    file.BeginFieldWrite("Key");
-    KeyListValues out(file);
-    OzmUInt32 lastWord1 = 0;
-    for (int i = 0; i < count; ++i)
+    if (flags & D::eInterpolationConstant)
     {
-        const VFCurveKey key = curve.KeyGet(i);
-        const OzmUInt32 flags = key.mFlags;
-        const OzmUInt32* w = key.mData;
-        const OzmUInt32 previousWord1 = lastWord1;
-        lastWord1 = w[1];
-        out.Time(key.mTime);
-        out.Double(double(key.mValue));
-        if (flags & D::eInterpolationConstant)
+        out.Char('C');
+        out.Char((flags & D::eConstantNext) ? 'n' : 's');
+        return;
+    }
+    if (flags & D::eInterpolationLinear)
+    {
+        out.Char('L');
+        return;
+    }
+    if (!(flags & D::eInterpolationCubic)) return;
+    out.Char('U');
+    OzmUInt32 mode = flags & 0x0F00;
+    if (mode == D::eTangentUser || mode == D::eTangentBreak)
+    {
+        out.Char(mode == D::eTangentUser ? 's' : 'b');
+        out.Double(BitsFloat(w[0]));
+        out.Double(BitsFloat(w[1]));
+        WriteWeightGroup(out, flags, w);
+    }
+    else if (mode == D::eTangentTCB)
+    {
+        out.Char('t');
+        for (int k = 0; k < 3; ++k) out.Double(BitsFloat(w[k]));
+    }
+    else if (mode == D::eTangentAuto || mode == D::eTangentAutoBreak)
+    {
+        float rightAuto = BitsFloat(w[0]);
+        float nextLeftAuto = BitsFloat(w[1]);
+        if (version >= 4005)
         {
-            out.Char('C');
-            out.Char((flags & D::eConstantNext) ? 'n' : 's');
-            continue;
-        }
-        if (flags & D::eInterpolationLinear)
-        {
-            out.Char('L');
-            continue;
-        }
-        if (!(flags & D::eInterpolationCubic)) continue;
-        out.Char('U');
-        OzmUInt32 mode = flags & 0x0F00;
-        if (mode == D::eTangentUser || mode == D::eTangentBreak)
-        {
-            out.Char(mode == D::eTangentUser ? 's' : 'b');
-            out.Double(BitsFloat(w[0]));
-            out.Double(BitsFloat(w[1]));
-            WriteWeightGroup(out, flags, w);
-        }
-        else if (mode == D::eTangentTCB)
-        {
-            out.Char('t');
-            for (int k = 0; k < 3; ++k) out.Double(BitsFloat(w[k]));
-        }
-        else if (mode == D::eTangentAuto || mode == D::eTangentAutoBreak)
-        {
-            float rightAuto = BitsFloat(w[0]);
-            float nextLeftAuto = BitsFloat(w[1]);
-            if (version >= 4005)
+            if (rightAuto == 0.0f && nextLeftAuto == 0.0f)
             {
-                if (rightAuto == 0.0f && nextLeftAuto == 0.0f)
-                {
-                    out.Char('a');
-                }
-                else
-                {
-                    out.Char(mode == D::eTangentAuto ? 'p' : 'q');
-                    out.Double(rightAuto);
-                    out.Double(nextLeftAuto);
-                    WriteWeightGroup(out, flags, w);
-                }
-                char clamp = 'n';
-                bool clampBit = flags & D::eTangentGenericClamp;
-                bool timeBit = flags & D::eTangentGenericTimeIndependent;
-                if (version >= 4006 && clampBit && timeBit)
-                    clamp = 'b';
-                else if (clampBit)
-                    clamp = 'c';
-                else if (version >= 4006 && timeBit)
-                    clamp = 'i';
-                out.Char(clamp);
+                out.Char('a');
             }
             else
             {
-                bool previousFlat = i > 0 && BitsFloat(previousWord1) == 0.0f;
-                bool flat = (i == 0 && rightAuto == 0.0f) || (i > 0 && previousFlat && rightAuto == 0.0f);
-                bool hasNext = i + 1 < count;
-                if (flat)
+                out.Char(mode == D::eTangentAuto ? 'p' : 'q');
+                out.Double(rightAuto);
+                out.Double(nextLeftAuto);
+                WriteWeightGroup(out, flags, w);
+            }
+            char clamp = 'n';
+            bool clampBit = flags & D::eTangentGenericClamp;
+            bool timeBit = flags & D::eTangentGenericTimeIndependent;
+            if (version >= 4006 && clampBit && timeBit)
+                clamp = 'b';
+            else if (clampBit)
+                clamp = 'c';
+            else if (version >= 4006 && timeBit)
+                clamp = 'i';
+            out.Char(clamp);
+        }
+        else
+        {
+            bool previousFlat = i > 0 && BitsFloat(previousWord1) == 0.0f;
+            bool flat = (i == 0 && rightAuto == 0.0f) || (i > 0 && previousFlat && rightAuto == 0.0f);
+            bool hasNext = i + 1 < count;
+            if (flat)
+            {
+                OzmUInt32 nextFlags = hasNext ? curve.KeyGetFlags(i + 1) : 0;
+                if (hasNext && (nextFlags & D::eInterpolationCubic) && (nextFlags & D::eTangentUser))
                 {
-                    OzmUInt32 nextFlags = hasNext ? curve.KeyGetFlags(i + 1) : 0;
-                    if (hasNext && (nextFlags & D::eInterpolationCubic) && (nextFlags & D::eTangentUser))
-                    {
-                        out.Char('d');
-                        out.Double(curve.KeyGetLeftDerivative(i + 1));
-                        WriteWeightGroup(out, flags, w);
-                    }
-                    else
-                    {
-                        out.Char('a');
-                    }
+                    out.Char('d');
+                    out.Double(curve.KeyGetLeftDerivative(i + 1));
+                    WriteWeightGroup(out, flags, w);
                 }
                 else
                 {
-                    out.Char((flags & D::eTangentGenericBreak) ? 'b' : 's');
-                    out.Double(curve.KeyGetRightDerivative(i));
-                    out.Double(hasNext ? curve.KeyGetLeftDerivative(i + 1) : 0.0f);
-                    WriteWeightGroup(out, flags, w);
+                    out.Char('a');
                 }
+            }
+            else
+            {
+                out.Char((flags & D::eTangentGenericBreak) ? 'b' : 's');
+                out.Double(curve.KeyGetRightDerivative(i));
+                out.Double(hasNext ? curve.KeyGetLeftDerivative(i + 1) : 0.0f);
+                WriteWeightGroup(out, flags, w);
             }
         }
     }
-    out.Flush();
+}
+
+template <class Out>
+void StoreListKey(Out& out, const VFCurve& curve, int i, int count, OzmInt64 time, float value, OzmUInt32 flags,
+                  const OzmUInt32* w, OzmUInt32 previousWord1, int version)
+{
+    out.Time(time);
+    out.Double(double(value));
+    StoreKeyTail(out, curve, i, count, flags, w, previousWord1, version);
+}
+
+// Calls each(index, time, value, flags, words, previous key's word 1) for
+// every key in order, the keys coming from the curve a chunk at a time.
+template <class EachKey>
+void ForEachListKey(const VFCurve& curve, EachKey&& each)
+{
+    const int count = curve.KeyGetCount();
+    OzmInt64 times[kKeyChunk];
+    float values[kKeyChunk];
+    OzmUInt32 flags[kKeyChunk];
+    OzmUInt32 words[kKeyChunk * 4];
+    OzmUInt32 lastWord1 = 0;
+    for (int first = 0; first < count; first += kKeyChunk)
+    {
+        const int n = count - first < kKeyChunk ? count - first : kKeyChunk;
+        curve.KeysGet(first, n, times, values, flags, words);
+        for (int j = 0; j < n; ++j)
+        {
+            const OzmUInt32* w = words + j * 4;
+            each(first + j, times[j], values[j], flags[j], w, lastWord1);
+            lastWord1 = w[1];
+        }
+    }
+}
+
+void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
+{
+    const int count = curve.KeyGetCount();
+    file.BeginFieldWrite("Key");
+    int section = file.GetCurrentSectionVersion();
+    if (section == 0) section = file.GetFileVersion();
+    if (file.IsBinary() && section > 2000)
+    {
+        KeyListGatheredValues out(file);
+        // Neighbouring keys mostly share their attribute, so from 4005 the
+        // tail of the last attribute is kept and copied.
+        unsigned char tail[KeyListGatheredValues::kMaxKeyBytes - KeyListGatheredValues::kTimeAndValueBytes] = {};
+        KeyBytes tailEnd{tail, 0, false, false};
+        OzmUInt32 tailFlags = 0;
+        OzmUInt32 tailWords[4] = {};
+        bool haveTail = false;
+        ForEachListKey(curve, [&](int i, OzmInt64 time, float value, OzmUInt32 flags, const OzmUInt32* w,
+                                  OzmUInt32 previousWord1) {
+            KeyBytes key = out.BeginKey();
+            if (version < 4005)
+            {
+                StoreListKey(key, curve, i, count, time, value, flags, w, previousWord1, version);
+                out.EndKey(key);
+                return;
+            }
+            if (!haveTail || flags != tailFlags || std::memcmp(w, tailWords, sizeof tailWords) != 0)
+            {
+                tailEnd = out.Detached(tail);
+                StoreKeyTail(tailEnd, curve, i, count, flags, w, previousWord1, version);
+                tailFlags = flags;
+                std::memcpy(tailWords, w, sizeof tailWords);
+                haveTail = true;
+            }
+            key.Time(time);
+            key.Double(double(value));
+            // The room made for the key holds the longest tail: a copy of
+            // fixed size is a few moves, its unused end overwritten later.
+            std::memcpy(key.mAt, tail, sizeof tail);
+            key.mAt += tailEnd.mAt - tail;
+            key.mCount += tailEnd.mCount;
+            out.EndKey(key);
+        });
+        out.Flush();
+    }
+    else
+    {
+        KeyListFieldValues out(file);
+        ForEachListKey(curve, [&](int i, OzmInt64 time, float value, OzmUInt32 flags, const OzmUInt32* w,
+                                  OzmUInt32 previousWord1) {
+            StoreListKey(out, curve, i, count, time, value, flags, w, previousWord1, version);
+        });
+    }
     file.EndFieldWrite();
 }
 

@@ -156,13 +156,51 @@ TEST_P(CurveRoundTrip, KeysExtrapolationAndColourSurvive)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CurveRoundTrip,
-    // A long binary key list goes out in several pieces, a key's values
-    // split between two of them.
+    // A long binary key list goes out in several pieces.
     ::testing::Values(RoundTripCase{"BinaryList4005", true, 4005}, RoundTripCase{"AsciiList4005", false, 4005},
                       RoundTripCase{"BinaryList4005Long", true, 4005, 500}, RoundTripCase{"AsciiList4006", false, 4006},
                       RoundTripCase{"BinaryArrays4007", true, 4007}, RoundTripCase{"AsciiArrays4007", false, 4007},
                       RoundTripCase{"BinaryArrays4009", true, 4009}, RoundTripCase{"AsciiArrays4009", false, 4009}),
     [](const ::testing::TestParamInfo<RoundTripCase>& p) { return p.param.name; });
+
+// Neighbouring keys of one kind whose tangents, weights or clamp differ:
+// a binary key list must not give a key its neighbour's tangent values.
+TEST_F(CurveIO, BinaryListNeighboursOfOneKindKeepTheirOwnTangents)
+{
+    VFCurve curve;
+    VFCurveKey heavy = MakeKey(0, 0.0f, kCubicUser | Def::eWeightedRight, 1.5f, -2.0f);
+    heavy.SetDataShort(0, 5000);
+    VFCurveKey light = MakeKey(1, 1.0f, kCubicUser | Def::eWeightedRight, 1.5f, -2.0f);
+    light.SetDataShort(0, 2000);
+    curve.KeyAdd(Sec(0), heavy);
+    curve.KeyAdd(Sec(1), light);
+    curve.KeyAdd(Sec(2), MakeKey(2, 2.0f, kCubicUser, 0.25f, 3.0f));
+    curve.KeyAdd(Sec(3), MakeKey(3, 3.0f, kCubicUser, -1.0f, 0.5f));
+    const OzmUInt32 clamped = kCubicAuto | Def::eTangentGenericClamp;
+    curve.KeyAdd(Sec(4), MakeKey(4, 4.0f, clamped, 0.0f, 0.0f));
+    curve.KeyAdd(Sec(5), MakeKey(5, 5.0f, clamped, 0.5f, -0.5f));
+    curve.KeyAdd(Sec(6), MakeKey(6, 6.0f, clamped, 0.0f, 0.0f));
+    curve.KeyAdd(Sec(7), MakeKey(7, 7.0f, kCubicAuto, 0.0f, 0.0f));
+    for (int version : {4005, 4006})
+    {
+        std::string file = WriteFile(true, [&](OzmAnimFieldIO& f) { curve.Store(f, false, true, version); });
+        Opened in(file);
+        ASSERT_TRUE(in.ok) << in.status.GetErrorString();
+        VFCurve back;
+        ASSERT_TRUE(back.Retrieve(in.fields, false, true));
+        ASSERT_EQ(back.KeyGetCount(), curve.KeyGetCount()) << version;
+        for (int i = 0; i < curve.KeyGetCount(); ++i)
+        {
+            VFCurveKey a = curve.KeyGet(i), b = back.KeyGet(i);
+            EXPECT_EQ(a.GetDataFloat(0), b.GetDataFloat(0)) << version << " key " << i;
+            EXPECT_EQ(a.GetDataFloat(1), b.GetDataFloat(1)) << version << " key " << i;
+            if (a.mFlags & Def::eWeightedRight)
+            {
+                EXPECT_NEAR(a.GetDataShort(0), b.GetDataShort(0), 1) << version << " key " << i;
+            }
+        }
+    }
+}
 
 TEST_F(CurveIO, KeylessCurveWritesItsDefaultOnlyAndReadsBack)
 {
