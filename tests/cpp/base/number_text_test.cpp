@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -432,14 +433,54 @@ TEST(NumberText, ShortestTextReadsBack)
 // "%.Ng" and "%.Nf" give what the C locale's printf gives.
 TEST(NumberText, GeneralAndFixedMatchPrintfInTheCLocale)
 {
-    const double values[] = {0.0,   -0.0,  0.1,   1.0 / 3.0, 2.5,          1e-5,         123456789.0,
-                             1e15,  1e16,  1e300, -1e300,    DBL_MAX,      -DBL_MAX,     5e-324,
-                             0.125, 1.005, kInf,  -kInf,     std::nan(""), -std::nan("")};
+    // Around the turns of "%g": fixed below 1e-4 and from 10^digits up,
+    // rounding that carries into a new decade (999999.5), exact halves
+    // that round to even (0.125, 2.5, 1e6 + 0.5), doubles next to a half
+    // (5e-6 and 0.5e-5 sit just above or below it), the ends of the range.
+    const double values[] = {0.0,
+                             -0.0,
+                             0.1,
+                             1.0 / 3.0,
+                             2.5,
+                             -3.5,
+                             1e-5,
+                             0.5e-5,
+                             9.999995e-5,
+                             0.0001,
+                             0.00009999995,
+                             123456789.0,
+                             999999.5,
+                             999999.4,
+                             -999999.5,
+                             1e6,
+                             1000000.5,
+                             1e15,
+                             1e16,
+                             1e17,
+                             1e22,
+                             9.9999999999999998e21,
+                             1e-17,
+                             9.999999999999999e-18,
+                             1e300,
+                             -1e300,
+                             DBL_MAX,
+                             -DBL_MAX,
+                             DBL_MIN,
+                             5e-324,
+                             -2.2250738585072009e-308,
+                             0.125,
+                             1.005,
+                             0.15,
+                             -12.3456785,
+                             kInf,
+                             -kInf,
+                             std::nan(""),
+                             -std::nan("")};
     char mine[kOzmNumberFixedRoom];
     char theirs[kOzmNumberFixedRoom + 8];
     for (double value : values)
     {
-        for (int digits : {1, 6, 15, 17})
+        for (int digits : {1, 2, 3, 6, 7, 10, 15, 16, 17})
         {
             std::snprintf(theirs, sizeof theirs, "%.*g", digits, value);
             EXPECT_EQ(std::string(mine, size_t(OzmNumberFormatGeneral(mine, value, digits))), theirs)
@@ -454,6 +495,43 @@ TEST(NumberText, GeneralAndFixedMatchPrintfInTheCLocale)
     }
     // Too small a room gives nothing rather than a cut number.
     EXPECT_EQ(OzmNumberFormatFixed(mine, 10, 1e20, 2), 0);
+}
+
+// "%.Ng" against printf over random doubles: any bit pattern (denormals,
+// every exponent), and decimals a half away from N digits, whose doubles
+// lie within an ulp of the tie the rounding must settle.
+TEST(NumberText, GeneralMatchesPrintfOverRandomDoubles)
+{
+    std::mt19937_64 random(2026);
+    char mine[kOzmNumberRoom];
+    char theirs[kOzmNumberRoom + 8];
+    auto check = [&](double value, int digits) {
+        std::snprintf(theirs, sizeof theirs, "%.*g", digits, value);
+        const std::string text(mine, size_t(OzmNumberFormatGeneral(mine, value, digits)));
+        if (text == theirs) return true;
+        ADD_FAILURE() << "%." << digits << "g of " << std::hexfloat << value << ": " << text << " not " << theirs;
+        return false;
+    };
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double value = std::bit_cast<double>(random());
+        if (!check(value, 1 + int(random() % 17))) return;
+    }
+    for (int i = 0; i < 200000; ++i)
+    {
+        const int digits = 1 + int(random() % 15);
+        // digits of a number, then a 5, scaled to a random decade.
+        char tie[48];
+        const long long leading = (long long)(random() % 900000000000000ULL) + 100000000000000LL;
+        const int decade = int(random() % 60) - 30;
+        std::snprintf(tie, sizeof tie, "%.*s5e%d", digits, std::to_string(leading).c_str(), decade);
+        double value = 0.0;
+        std::from_chars(tie, tie + std::strlen(tie), value);
+        if (i % 2) value = -value;
+        if (!check(value, digits)) return;
+        if (!check(std::nextafter(value, 0.0), digits)) return;
+        if (!check(std::nextafter(value, value * 2), digits)) return;
+    }
 }
 
 TEST(NumberText, ExactDigitsFallBackToTheShortestText)
