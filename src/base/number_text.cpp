@@ -12,7 +12,10 @@
 namespace {
 bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    // One bit each for tab, LF, VT, FF, CR (9 to 13) and space.
+    constexpr OzmUInt64 kBlanks = (OzmUInt64(1) << ' ') | (OzmUInt64(0x1F) << '\t');
+    const unsigned byte = static_cast<unsigned char>(c);
+    return byte <= ' ' && ((kBlanks >> byte) & 1) != 0;
 }
 
 bool IsDigit(char c)
@@ -222,6 +225,32 @@ inline const char* ReadFraction(const char* q, const char* first, const char* en
     return n < 8 ? q : ReadDigits(q, end, mantissa, count);
 }
 
+// The digits of a number that starts in the eight bytes at p: with the
+// point taken out of the word, one count and one sum read "0.750" or
+// "12.3456" whole. The integer digits in the low four bits of the answer,
+// the decimals above them, mantissa set; 0 when the word does not settle
+// it (eight integer digits), -1 when there is no number ReadShortReal
+// reads (no digit first, none after the point). Seven digits in all may go
+// on past the word.
+inline int ReadShortWord(const char* p, OzmUInt64& mantissa)
+{
+    const OzmUInt64 word = OzmDigitWordAt(p);
+    const int integer = OzmDigitWordCount(word);
+    if (integer == 0) return -1;
+    if (integer == 8) return 0;
+    if (char(word >> (8 * integer)) != '.')
+    {
+        mantissa = OzmDigitWordValue(word, integer);
+        return integer;
+    }
+    const OzmUInt64 low = (OzmUInt64(1) << (8 * integer)) - 1;
+    const OzmUInt64 joined = (word & low) | ((word >> 8) & ~low);
+    const int all = OzmDigitWordCount(joined);
+    if (all == integer) return -1;
+    mantissa = OzmDigitWordValue(joined, all);
+    return integer | (all - integer) << 4;
+}
+
 // Most reals in files are short decimals ("0.125000", "1.5e-3"). Their
 // digits as an integer, multiplied or divided by a power of ten, round once
 // from exact operands when the integer holds in 53 bits and the power is at
@@ -233,13 +262,25 @@ const char* ReadShortReal(const char* p, const char* first, const char* end, dou
 {
     OzmUInt64 mantissa = 0;
     OzmInt64 digits = 0;
-    const char* q = ReadDigits(p, end, mantissa, digits);
-    if (digits == 0) return nullptr;
     OzmInt64 decimals = 0;
-    if (q != end && *q == '.')
+    const char* q = nullptr;
+    if (const int whole = kOzmDigitWords && end && end - p >= 8 ? ReadShortWord(p, mantissa) : 0)
     {
-        q = ReadFraction(q + 1, first, end, mantissa, decimals);
-        if (decimals == 0) return nullptr;
+        if (whole < 0) return nullptr;
+        digits = whole & 0xF;
+        decimals = whole >> 4;
+        q = p + digits + (decimals ? decimals + 1 : 0);
+        if (digits + decimals == 7 && q != end && IsDigit(*q)) q = ReadDigits(q, end, mantissa, decimals);
+    }
+    else
+    {
+        q = ReadDigits(p, end, mantissa, digits);
+        if (digits == 0) return nullptr;
+        if (q != end && *q == '.')
+        {
+            q = ReadFraction(q + 1, first, end, mantissa, decimals);
+            if (decimals == 0) return nullptr;
+        }
     }
     // Up to 19 digits the integer cannot have wrapped.
     if (digits + decimals > 19 || mantissa > (OzmUInt64(1) << 53)) return nullptr;
