@@ -4,6 +4,8 @@
 // both, and times trimesh on the same file); export beside bare loops
 // writing the same lines with fprintf and with std::to_chars.
 //   obj_bench [grid side] [--keep]   (default 708: 2 × 707² ≈ 1.0M triangles)
+//   obj_bench --import file.obj       (one import and nothing else: for
+//                                     /usr/bin/time -v and callgrind)
 // The files go to a new temporary folder, removed at the end unless --keep
 // is given; its path is printed last ("folder: ...").
 
@@ -225,6 +227,13 @@ void WriteLoopToChars(const Grid& grid, const std::string& path)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--import") == 0)
+    {
+        OzmManager* manager = OzmManager::Create();
+        ImportOurs(manager, argv[2]);
+        manager->Destroy();
+        return 0;
+    }
     int side = 708;
     bool keep = false;
     for (int i = 1; i < argc; ++i)

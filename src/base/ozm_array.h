@@ -130,19 +130,7 @@ public:
     // below 1.
     void AddRun(const T* values, int count)
     {
-        if (count <= 0) return;
-        const int old = GetCount();
-        if (static_cast<long long>(old) + count > INT_MAX) throw std::bad_alloc();
-        if (old + count > GetCapacity())
-        {
-            int capacity = GetCapacity();
-            while (capacity < old + count) capacity = OzmArrayGrownCapacity(capacity, false);
-            Reallocate(capacity);
-        }
-        std::memcpy(static_cast<void*>(Data() + old), values, size_t(count) * sizeof(T));
-        OzmArrayHeader* header = Header();
-        header->mCount = old + count;
-        if (header->mWritten < old + count) header->mWritten = old + count;
+        if (T* at = Extend(count)) std::memcpy(static_cast<void*>(at), values, size_t(count) * sizeof(T));
     }
 
     // Appends count elements left unset and answers the first: the caller

@@ -123,6 +123,14 @@ void OzmGeometryBase::InitControlPoints(int count, bool leaveUnset)
     ResizePoints(count, true, leaveUnset);
 }
 
+void OzmGeometryBase::AdoptControlPoints(OzmPodBuffer<OzmVector4>& points)
+{
+    FreePoints();
+    const int count = points.GetCount();
+    mPoints = points.Release();
+    mPointCount = mPointCapacity = mPoints ? count : 0;
+}
+
 void OzmGeometryBase::SetControlPointCount(int count)
 {
     if (count < 0) return;

@@ -10,6 +10,7 @@
 #include "base/vector4.h"
 #include "geometry/layer_container.h"
 #include "geometry/layer_elements.h"
+#include "geometry/pod_buffer.h"
 
 class OzmGeometryBase : public OzmLayerContainer
 {
@@ -37,6 +38,9 @@ public:
     // writes every one before anything reads them.
     void InitControlPoints(int count, bool leaveUnset);
     void SetControlPointCount(int count);
+    // Takes points' storage as the control points (whatever they were),
+    // leaving points empty: a reader's parsed array without a copy.
+    void AdoptControlPoints(OzmPodBuffer<OzmVector4>& points);
     int GetControlPointsCount() const { return mPointCount; }
     // Writable; null when there are none.
     OzmVector4* GetControlPoints() const { return mPointCount ? mPoints : nullptr; }

@@ -290,8 +290,9 @@ void OzmMesh::AdoptPolygons(OzmIntBuffer& vertices, const int* starts, int polyg
     }
     mPolygonVertices.Swap(vertices);
     vertices.Clear();
-    mPolygons.Resize(polygons, true);
-    OzmPolygonRecord* records = mPolygons.GetArray();
+    // Every record is written below: no zero fill first.
+    mPolygons.Reserve(polygons);
+    OzmPolygonRecord* records = mPolygons.Extend(polygons);
     for (int p = 0; p + 1 < polygons; ++p) records[p] = OzmPolygonRecord{starts[p], starts[p + 1] - starts[p], -1};
     records[polygons - 1] = OzmPolygonRecord{starts[polygons - 1], count - starts[polygons - 1], -1};
     OzmLayer* layer = Layer0OrCreate();

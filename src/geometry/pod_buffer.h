@@ -72,6 +72,22 @@ public:
         mCount = first + count;
         return mData + first;
     }
+    // Hands the storage over (OzmMemRealloc'd, to be freed with OzmMemFree)
+    // and leaves the buffer empty; null when it held nothing. The storage
+    // is first fitted to the count.
+    T* Release()
+    {
+        if (mCount == 0)
+        {
+            Clear();
+            return nullptr;
+        }
+        if (mCount != mCapacity) Reallocate(mCount);
+        T* data = mData;
+        mData = nullptr;
+        mCount = mCapacity = 0;
+        return data;
+    }
     void Clear()
     {
         OzmMemFreeIfSet(mData);

@@ -71,7 +71,6 @@ int OzmMeshAssembly::GetValueCount(EAttribute attribute) const
 void OzmMeshAssembly::ReservePolygons(int polygons, int corners)
 {
     ReserveMore(mPolygonStarts, polygons);
-    ReserveMore(mPolygonMaterials, polygons);
     ReserveMore(mCornerPoints, corners);
 }
 
@@ -85,6 +84,16 @@ void OzmMeshAssembly::StartIndices(EAttribute attribute, int index, int point)
     indices.Reserve(std::max(mCornerPoints.GetCapacity(), mCornerPoints.GetCount() + 1));
     for (int i = 0; i < mCornerPoints.GetCount(); ++i) indices.Add(kUnmapped);
     indices.Add(index);
+}
+
+void OzmMeshAssembly::StartMaterials(int material)
+{
+    mAnyMaterial = true;
+    // The polygon just opened is the last one counted.
+    const int before = mPolygonStarts.GetCount() - 1;
+    mPolygonMaterials.Reserve(std::max(mPolygonStarts.GetCapacity(), before + 1));
+    for (int p = 0; p < before; ++p) mPolygonMaterials.Add(-1);
+    mPolygonMaterials.Add(material);
 }
 
 void OzmMeshAssembly::ListIndices(EAttribute attribute, int index)
@@ -186,11 +195,9 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
         if (mUsed[a] && !byPoint[a] && !mListed[a]) mCornerIndices[a] = mCornerPoints;
     }
 
-    const int pointCount = mPoints.GetCount();
-    mesh.InitControlPoints(pointCount);
-    if (pointCount > 0)
-        std::memcpy(static_cast<void*>(mesh.GetControlPoints()), mPoints.GetArray(),
-                    size_t(pointCount) * sizeof(OzmVector4));
+    // Each list goes to the mesh, or is freed once copied there: an
+    // assembly builds one mesh, and a large one need not be held twice.
+    mesh.AdoptControlPoints(mPoints);
 
     if (mAnyMaterial) mesh.InitMaterialIndices(OzmLayerElement::eByPolygon);
     const int polygons = mPolygonStarts.GetCount();
@@ -203,13 +210,15 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
         if (materials && materials->GetMappingMode() == OzmLayerElement::eByPolygon &&
             materials->GetReferenceMode() != OzmLayerElement::eDirect)
             FillArray(materials->GetIndexArray(), mPolygonMaterials.GetArray(), polygons);
+        mPolygonStarts.Clear();
+        mPolygonMaterials.Clear();
     }
     else
     {
         const int corners = mCornerPoints.GetCount();
         for (int p = 0; p < polygons; ++p)
         {
-            const int material = mPolygonMaterials.GetAt(p);
+            const int material = mAnyMaterial ? mPolygonMaterials.GetAt(p) : -1;
             mesh.BeginPolygon(material);
             const int end = p + 1 < polygons ? mPolygonStarts.GetAt(p + 1) : corners;
             for (int c = mPolygonStarts.GetAt(p); c < end; ++c) mesh.AddPolygon(mCornerPoints.GetAt(c));
@@ -233,11 +242,21 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
         element->SetReferenceMode(byPoint[a] ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
         const OzmIntBuffer* indices = byPoint[a] ? nullptr : &mCornerIndices[a];
         if (attribute == eNormal)
+        {
             FillElement(*static_cast<OzmLayerElementNormal*>(element), mNormals, indices);
+            mNormals.Clear();
+        }
         else if (attribute == eUV)
+        {
             FillElement(*static_cast<OzmLayerElementUV*>(element), mUVs, indices);
+            mUVs.Clear();
+        }
         else
+        {
             FillElement(*static_cast<OzmLayerElementVertexColor*>(element), mColors, indices);
+            mColors.Clear();
+        }
+        mCornerIndices[a].Clear();
     }
     return true;
 }

@@ -12,8 +12,9 @@
 // index array into the values (kUnmapped, -1, for a corner without one).
 //
 // Everything lives in flat arrays grown by doubling: nothing is allocated
-// per polygon or corner. Build hands the corner list over to the mesh
-// instead of copying it: an assembly builds one mesh.
+// per polygon or corner. Build hands the points and the corner list over
+// to the mesh instead of copying them, and frees each other list once it
+// is copied: an assembly builds one mesh.
 
 #include "base/color.h"
 #include "base/double_tuples.h"
@@ -54,8 +55,10 @@ public:
     void BeginPolygon(int material = -1)
     {
         mPolygonStarts.Add(mCornerPoints.GetCount());
-        mPolygonMaterials.Add(material);
-        if (material >= 0) mAnyMaterial = true;
+        if (mAnyMaterial)
+            mPolygonMaterials.Add(material);
+        else if (material >= 0)
+            StartMaterials(material);
     }
     // Appends a corner to the open polygon (one is opened when none is).
     void AddCorner(int point, int normal = kUnmapped, int uv = kUnmapped, int color = kUnmapped)
@@ -101,6 +104,9 @@ private:
     // when it is the first corner and names its own point; otherwise its
     // list starts, kUnmapped for the corners before.
     void StartIndices(EAttribute attribute, int index, int point);
+    // The first polygon with a material starts the materials' list, -1
+    // for the polygons before: a mesh without any keeps none.
+    void StartMaterials(int material);
     // The list of an attribute that followed the points up to a corner
     // whose index differs.
     void ListIndices(EAttribute attribute, int index);
@@ -120,7 +126,7 @@ private:
     OzmPodBuffer<OzmVector2> mUVs;
     OzmPodBuffer<OzmDouble4> mColors;  // red, green, blue, alpha
     OzmIntBuffer mPolygonStarts;
-    OzmIntBuffer mPolygonMaterials;
+    OzmIntBuffer mPolygonMaterials;  // once mAnyMaterial
     OzmIntBuffer mCornerPoints;
     OzmIntBuffer mCornerIndices[eAttributeCount];
     bool mUsed[eAttributeCount] = {false, false, false};

@@ -99,6 +99,13 @@ public:
         return mItems + mCount;
     }
     void commit(size_t count) { mCount += count; }
+    // Frees the items.
+    void release()
+    {
+        if (mItems) OzmMemFree(mItems);
+        mItems = nullptr;
+        mCount = mCapacity = 0;
+    }
 
 private:
     void Grow(size_t needed)
@@ -119,13 +126,14 @@ struct Corner
     int mNormal;
 };
 
-struct Face
+// Faces in a row that share their group, smoothing group and material:
+// files change them rarely, and a face then needs only its first corner.
+struct FaceRun
 {
+    int mFirstFace;  // in Parse::mFaceStarts
     int mGroup;
     int mSmoothing;
     int mMaterial;  // slot in Parse::mMaterials, or -1
-    int mFirst;     // first corner in Parse::mCorners
-    int mCount;
 };
 
 struct Group
@@ -222,7 +230,20 @@ private:
     void AddKnots(std::string_view rest);
     void EndSurface();
     bool BuildNodes(bool referenceNode);
-    bool BuildMesh(int group, const std::vector<int>& faces, OzmNode& node);
+    // With last, no group is built after this one: what the parse holds
+    // is freed before the mesh is built, so that the two are not held at
+    // once.
+    bool BuildMesh(int group, const std::vector<int>& runs, OzmNode& node, bool last);
+    // Faces [first, end) of run r, and the corners [first, end) of face f.
+    int RunEnd(size_t r) const
+    {
+        return r + 1 < mFaceRuns.size() ? mFaceRuns[r + 1].mFirstFace : int(mFaceStarts.size());
+    }
+    int FaceEnd(int f) const
+    {
+        return size_t(f) + 1 < mFaceStarts.size() ? mFaceStarts[size_t(f) + 1] : int(mCorners.size());
+    }
+    void ReleaseParse();
     std::string NodeName(const std::string& group);
 
     OzmManager& mManager;
@@ -239,7 +260,8 @@ private:
     int mParamVertices = 0;
 
     Growing<Corner> mCorners;
-    Growing<Face> mFaces;
+    Growing<int> mFaceStarts;  // first corner of each face in mCorners
+    Growing<FaceRun> mFaceRuns;
     std::vector<Group> mGroups;
     std::unordered_map<std::string, int> mGroupIndex;  // lower-cased name
     std::string mGroupName = "default";
@@ -507,7 +529,11 @@ void Parse::AddFace(std::string_view rest)
         return;
     }
     mCorners.commit(size_t(face.mKept));
-    mFaces.push_back(Face{groupIndex, mSmoothing, mMaterial, int(first), face.mKept});
+    if (mFaceRuns.size() == 0 || mFaceRuns[mFaceRuns.size() - 1].mGroup != groupIndex ||
+        mFaceRuns[mFaceRuns.size() - 1].mSmoothing != mSmoothing ||
+        mFaceRuns[mFaceRuns.size() - 1].mMaterial != mMaterial)
+        mFaceRuns.push_back(FaceRun{int(mFaceStarts.size()), groupIndex, mSmoothing, mMaterial});
+    mFaceStarts.push_back(int(first));
     Group& group = mGroups[size_t(groupIndex)];
     ++group.mFaces;
     if (!face.mAllNormals) group.mAllNormals = false;
@@ -737,16 +763,19 @@ bool Parse::BuildNodes(bool referenceNode)
         mNodeNames.insert(name.Buffer());
         root->AddChild(parent);
     }
-    // Faces of each group: the groups' counts give each its run.
+    // Face runs of each group, in file order.
     std::vector<int> starts(mGroups.size() + 1, 0);
-    for (const Face& face : mFaces) ++starts[size_t(face.mGroup) + 1];
+    for (size_t r = 0; r < mFaceRuns.size(); ++r) ++starts[size_t(mFaceRuns[r].mGroup) + 1];
     for (size_t g = 0; g < mGroups.size(); ++g) starts[g + 1] += starts[g];
-    std::vector<int> byGroup(mFaces.size());
+    std::vector<int> byGroup(mFaceRuns.size());
     {
         std::vector<int> next(starts.begin(), starts.end() - 1);
-        for (size_t f = 0; f < mFaces.size(); ++f) byGroup[size_t(next[size_t(mFaces[f].mGroup)]++)] = int(f);
+        for (size_t r = 0; r < mFaceRuns.size(); ++r) byGroup[size_t(next[size_t(mFaceRuns[r].mGroup)]++)] = int(r);
     }
-    std::vector<int> faces;
+    int lastBuilt = -1;
+    for (int g : order)
+        if (mGroups[size_t(g)].mFaces > 0) lastBuilt = g;
+    std::vector<int> runs;
     for (int g : order)
     {
         const Group& group = mGroups[size_t(g)];
@@ -755,17 +784,17 @@ bool Parse::BuildNodes(bool referenceNode)
             NotifyWith("Group skipped, none of its faces could be read: ", group.mName, "\n");
             continue;
         }
-        faces.assign(byGroup.begin() + starts[size_t(g)], byGroup.begin() + starts[size_t(g) + 1]);
+        runs.assign(byGroup.begin() + starts[size_t(g)], byGroup.begin() + starts[size_t(g) + 1]);
         // Smoothing groups in ascending order, negative ones last; faces
-        // in file order within each.
+        // in file order within each (a run's faces share theirs).
         auto bySmoothing = [&](int a, int b) {
-            return SmoothingKey(mFaces[size_t(a)].mSmoothing) < SmoothingKey(mFaces[size_t(b)].mSmoothing);
+            return SmoothingKey(mFaceRuns[size_t(a)].mSmoothing) < SmoothingKey(mFaceRuns[size_t(b)].mSmoothing);
         };
-        if (!std::is_sorted(faces.begin(), faces.end(), bySmoothing))
-            std::stable_sort(faces.begin(), faces.end(), bySmoothing);
+        if (!std::is_sorted(runs.begin(), runs.end(), bySmoothing))
+            std::stable_sort(runs.begin(), runs.end(), bySmoothing);
         OzmNode* node = OzmNode::Create(&mScene, NodeName(group.mName).c_str());
         if (!node) return false;
-        if (!BuildMesh(g, faces, *node))
+        if (!BuildMesh(g, runs, *node, g == lastBuilt))
         {
             NotifyWith("Group skipped, its mesh could not be built: ", group.mName, "\n");
             node->Destroy();
@@ -782,7 +811,21 @@ std::string Parse::NodeName(const std::string& group)
     return OzmObjUniqueName(mNumbering, mNodeNames, Unmarked(group.c_str()).Buffer());
 }
 
-bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& node)
+void Parse::ReleaseParse()
+{
+    mVertices.release();
+    mUVs.release();
+    mNormals.release();
+    mCorners.release();
+    mFaceStarts.release();
+    mFaceRuns.release();
+    std::vector<int>().swap(mPointMap);
+    std::vector<int>().swap(mUVMap);
+    std::vector<int>().swap(mNormalMap);
+    std::vector<int>().swap(mMaterialMap);
+}
+
+bool Parse::BuildMesh(int groupIndex, const std::vector<int>& runs, OzmNode& node, bool last)
 {
     const Group& group = mGroups[size_t(groupIndex)];
     OzmMeshAssembly assembly;
@@ -800,10 +843,12 @@ bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& no
     struct Reset
     {
         Parse& parse;
-        const std::vector<int>& faces;
+        const std::vector<int>& runs;
         int corners;
         ~Reset()
         {
+            // Nothing left to reset once the parse is released.
+            if (parse.mPointMap.empty()) return;
             // A group of as many corners as the tables have entries resets
             // them whole, faster than by its corners.
             if (size_t(corners) >= parse.mPointMap.size() + parse.mUVMap.size() + parse.mNormalMap.size())
@@ -814,11 +859,13 @@ bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& no
                 std::fill(parse.mMaterialMap.begin(), parse.mMaterialMap.end(), -1);
                 return;
             }
-            for (int f : faces)
+            for (int r : runs)
             {
-                const Face& face = parse.mFaces[size_t(f)];
-                if (face.mMaterial >= 0) parse.mMaterialMap[size_t(face.mMaterial)] = -1;
-                for (int c = face.mFirst; c < face.mFirst + face.mCount; ++c)
+                const FaceRun& run = parse.mFaceRuns[size_t(r)];
+                if (run.mMaterial >= 0) parse.mMaterialMap[size_t(run.mMaterial)] = -1;
+                // A run's corners follow one another.
+                const int end = parse.FaceEnd(parse.RunEnd(size_t(r)) - 1);
+                for (int c = parse.mFaceStarts[size_t(run.mFirstFace)]; c < end; ++c)
                 {
                     const Corner& corner = parse.mCorners[size_t(c)];
                     parse.mPointMap[size_t(corner.mVertex)] = -1;
@@ -827,32 +874,35 @@ bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& no
                 }
             }
         }
-    } reset{*this, faces, 0};
+    } reset{*this, runs, 0};
     int cornerCount = 0;
+    int faceCount = 0;
     const bool anyUV = group.mAnyUV;
     bool anySmoothing = false;
-    for (int f : faces)
+    for (int r : runs)
     {
-        const Face& face = mFaces[size_t(f)];
-        cornerCount += face.mCount;
-        if (face.mSmoothing != 0) anySmoothing = true;
+        const FaceRun& run = mFaceRuns[size_t(r)];
+        const int end = RunEnd(size_t(r));
+        faceCount += end - run.mFirstFace;
+        cornerCount += FaceEnd(end - 1) - mFaceStarts[size_t(run.mFirstFace)];
+        if (run.mSmoothing != 0) anySmoothing = true;
     }
     reset.corners = cornerCount;
-    assembly.ReservePolygons(int(faces.size()), cornerCount);
+    assembly.ReservePolygons(faceCount, cornerCount);
     assembly.ReservePoints(int(std::min(mVertices.size(), size_t(cornerCount))));
     std::vector<int> smoothing;
-    if (anySmoothing) smoothing.reserve(faces.size());
+    if (anySmoothing) smoothing.reserve(size_t(faceCount));
     int previousUV = -1;
-    for (int f : faces)
+    for (int r : runs)
     {
-        const Face& face = mFaces[size_t(f)];
+        const FaceRun& run = mFaceRuns[size_t(r)];
         int material = -1;
-        if (face.mMaterial >= 0)
+        if (run.mMaterial >= 0)
         {
-            int& onNode = materials[size_t(face.mMaterial)];
+            int& onNode = materials[size_t(run.mMaterial)];
             if (onNode < 0)
             {
-                OzmSurfaceMaterial* surface = mMaterials[size_t(face.mMaterial)].mMaterial;
+                OzmSurfaceMaterial* surface = mMaterials[size_t(run.mMaterial)].mMaterial;
                 // By the object: two materials may carry one name once
                 // their marks are off.
                 for (int m = 0; m < node.GetMaterialCount() && onNode < 0; ++m)
@@ -861,53 +911,59 @@ bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& no
             }
             material = onNode;
         }
-        assembly.BeginPolygon(material);
-        for (int c = face.mFirst; c < face.mFirst + face.mCount; ++c)
+        const int runEnd = RunEnd(size_t(r));
+        for (int f = run.mFirstFace; f < runEnd; ++f)
         {
-            const Corner& corner = mCorners[size_t(c)];
-            int& point = points[size_t(corner.mVertex)];
-            if (point < 0)
+            assembly.BeginPolygon(material);
+            const int end = FaceEnd(f);
+            for (int c = mFaceStarts[size_t(f)]; c < end; ++c)
             {
-                point = assembly.GetPointCount();
-                assembly.AddPoint(mVertices[size_t(corner.mVertex)]);
-            }
-            int normal = OzmMeshAssembly::kUnmapped;
-            if (group.mAllNormals)
-            {
-                int& local = normals[size_t(corner.mNormal)];
-                if (local < 0)
+                const Corner& corner = mCorners[size_t(c)];
+                int& point = points[size_t(corner.mVertex)];
+                if (point < 0)
                 {
-                    local = assembly.GetValueCount(OzmMeshAssembly::eNormal);
-                    assembly.AddNormal(mNormals[size_t(corner.mNormal)]);
+                    point = assembly.GetPointCount();
+                    assembly.AddPoint(mVertices[size_t(corner.mVertex)]);
                 }
-                normal = local;
-            }
-            int uv = OzmMeshAssembly::kUnmapped;
-            if (anyUV)
-            {
-                if (corner.mUV >= 0)
+                int normal = OzmMeshAssembly::kUnmapped;
+                if (group.mAllNormals)
                 {
-                    int& local = uvs[size_t(corner.mUV)];
+                    int& local = normals[size_t(corner.mNormal)];
                     if (local < 0)
                     {
-                        local = assembly.GetValueCount(OzmMeshAssembly::eUV);
-                        assembly.AddUV(mUVs[size_t(corner.mUV)]);
+                        local = assembly.GetValueCount(OzmMeshAssembly::eNormal);
+                        assembly.AddNormal(mNormals[size_t(corner.mNormal)]);
                     }
-                    previousUV = local;
+                    normal = local;
                 }
-                else if (previousUV < 0)
+                int uv = OzmMeshAssembly::kUnmapped;
+                if (anyUV)
                 {
-                    // A corner without one repeats the one before; the
-                    // first takes (0, 0).
-                    previousUV = assembly.GetValueCount(OzmMeshAssembly::eUV);
-                    assembly.AddUV(OzmVector2(0.0, 0.0));
+                    if (corner.mUV >= 0)
+                    {
+                        int& local = uvs[size_t(corner.mUV)];
+                        if (local < 0)
+                        {
+                            local = assembly.GetValueCount(OzmMeshAssembly::eUV);
+                            assembly.AddUV(mUVs[size_t(corner.mUV)]);
+                        }
+                        previousUV = local;
+                    }
+                    else if (previousUV < 0)
+                    {
+                        // A corner without one repeats the one before; the
+                        // first takes (0, 0).
+                        previousUV = assembly.GetValueCount(OzmMeshAssembly::eUV);
+                        assembly.AddUV(OzmVector2(0.0, 0.0));
+                    }
+                    uv = previousUV;
                 }
-                uv = previousUV;
+                assembly.AddCorner(point, normal, uv);
             }
-            assembly.AddCorner(point, normal, uv);
+            if (anySmoothing) smoothing.push_back(run.mSmoothing);
         }
-        if (anySmoothing) smoothing.push_back(face.mSmoothing);
     }
+    if (last) ReleaseParse();
     OzmMesh* mesh = OzmMesh::Create(&mScene, "");
     if (!mesh) return false;
     OzmStatus status;

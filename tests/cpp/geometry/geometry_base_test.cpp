@@ -58,6 +58,29 @@ TEST_F(GeometryBaseTest, ControlPointsGrowAndRefuseNegativeIndices)
     EXPECT_EQ(mGeometry->GetControlPointsCount(), 0);
 }
 
+TEST_F(GeometryBaseTest, AdoptedPointsReplaceTheOldOnesAndKeepGrowing)
+{
+    mGeometry->InitControlPoints(4);
+    OzmPodBuffer<OzmVector4> points;
+    points.Reserve(16);
+    points.Add(OzmVector4(1, 2, 3, 1));
+    points.Add(OzmVector4(4, 5, 6, 1));
+    mGeometry->AdoptControlPoints(points);
+    EXPECT_EQ(points.GetCount(), 0);
+    EXPECT_EQ(points.GetArray(), nullptr);
+    ASSERT_EQ(mGeometry->GetControlPointsCount(), 2);
+    EXPECT_EQ(mGeometry->GetControlPointAt(1), OzmVector4(4, 5, 6, 1));
+    // The storage is the geometry's own: it grows and zeroes as any.
+    mGeometry->SetControlPointAt(OzmVector4(7, 8, 9, 1), 40);
+    ASSERT_EQ(mGeometry->GetControlPointsCount(), 41);
+    EXPECT_EQ(mGeometry->GetControlPointAt(0), OzmVector4(1, 2, 3, 1));
+    EXPECT_EQ(mGeometry->GetControlPointAt(39), OzmVector4(0, 0, 0, 0));
+    // An empty buffer leaves no points.
+    mGeometry->AdoptControlPoints(points);
+    EXPECT_EQ(mGeometry->GetControlPointsCount(), 0);
+    EXPECT_EQ(mGeometry->GetControlPoints(), nullptr);
+}
+
 TEST_F(GeometryBaseTest, ElementsAreCreatedFoundAndRemovedAcrossLayers)
 {
     for (int i = 0; i < 3; ++i) mGeometry->CreateLayer();

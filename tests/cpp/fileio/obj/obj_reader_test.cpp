@@ -225,6 +225,43 @@ TEST(ObjReader, SmoothingGroupsOrderPolygonsNegativeLast)
     EXPECT_EQ(PolygonText(mesh, 3), "0 0 0|0 1 0|0 0 1");
 }
 
+// Faces in a row sharing group, smoothing and material: a group that comes
+// back, smoothing groups out of order and a material change split them.
+TEST(ObjReader, RowsOfFacesInterleavedAcrossGroupsKeepFileOrderWithinTheirSmoothingGroup)
+{
+    TempFolder folder;
+    WriteBytes(folder / "lib.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+    WriteBytes(folder / "rows.obj", "mtllib lib.mtl\n"
+                                    "v 1 0 0\nv 2 0 0\nv 3 0 0\nv 4 0 0\nv 5 0 0\nv 6 0 0\nv 7 0 0\nv 8 0 0\n"
+                                    "g a\ns 2\nusemtl red\nf 1 2 3\nf 2 3 4\n"
+                                    "g b\nf 5 6 7\n"
+                                    "g a\ns 1\nf 3 4 5\nusemtl blue\nf 4 5 6\nf 5 6 7\n"
+                                    "s 2\nf 6 7 8\n");
+    Session session;
+    ASSERT_TRUE(session.Import(folder / "rows.obj")) << session.status;
+    const std::vector<OzmNode*> nodes = session.MeshNodes();
+    ASSERT_EQ(nodes.size(), 2u);
+    const OzmMesh& a = *nodes[0]->GetMesh();
+    const OzmLayerElementSmoothing* smoothing = a.GetElementSmoothing(0);
+    ASSERT_NE(smoothing, nullptr);
+    std::string rows;
+    for (int p = 0; p < a.GetPolygonCount(); ++p)
+    {
+        const OzmSurfaceMaterial* material = PolygonMaterial(*nodes[0], p);
+        rows += std::to_string(int(a.GetControlPointAt(a.GetPolygonVertex(p, 0))[0])) + ":" +
+                std::to_string(smoothing->GetDirectArray().GetAt(p)) + ":" + (material ? material->GetName() : "-") +
+                " ";
+    }
+    EXPECT_EQ(rows, "3:1:red 4:1:blue 5:1:blue 1:2:red 2:2:red 6:2:blue ");
+    // Points in the order the sorted faces first use them.
+    EXPECT_EQ(a.GetControlPointAt(0)[0], 3.0);
+    EXPECT_EQ(a.GetControlPointsCount(), 8);
+    const OzmMesh& b = *nodes[1]->GetMesh();
+    EXPECT_EQ(b.GetPolygonCount(), 1);
+    EXPECT_EQ(PolygonText(b, 0), "5 0 0|6 0 0|7 0 0");
+    EXPECT_EQ(PolygonMaterial(*nodes[1], 0)->GetName(), std::string("red"));
+}
+
 TEST(ObjReader, AGroupWhoseFacesWereAllRejectedIsSkippedAndLaterGroupsBuilt)
 {
     TempFolder folder;
