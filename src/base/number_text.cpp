@@ -1,6 +1,7 @@
 #include "base/number_text.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,10 @@
 namespace {
 bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    // One bit each for tab, LF, VT, FF, CR (9 to 13) and space.
+    constexpr OzmUInt64 kBlanks = (OzmUInt64(1) << ' ') | (OzmUInt64(0x1F) << '\t');
+    const unsigned byte = static_cast<unsigned char>(c);
+    return byte <= ' ' && ((kBlanks >> byte) & 1) != 0;
 }
 
 bool IsDigit(char c)
@@ -188,6 +192,10 @@ OzmUInt64 OzmNumberWrap(const OzmDecimal& number)
 }
 
 namespace {
+// Powers of ten a double holds exactly.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 constexpr OzmUInt64 kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The digits at q added to mantissa (which wraps past 19 digits: the
@@ -217,6 +225,32 @@ inline const char* ReadFraction(const char* q, const char* first, const char* en
     return n < 8 ? q : ReadDigits(q, end, mantissa, count);
 }
 
+// The digits of a number that starts in the eight bytes at p: with the
+// point taken out of the word, one count and one sum read "0.750" or
+// "12.3456" whole. The integer digits in the low four bits of the answer,
+// the decimals above them, mantissa set; 0 when the word does not settle
+// it (eight integer digits), -1 when there is no number ReadShortReal
+// reads (no digit first, none after the point). Seven digits in all may go
+// on past the word.
+inline int ReadShortWord(const char* p, OzmUInt64& mantissa)
+{
+    const OzmUInt64 word = OzmDigitWordAt(p);
+    const int integer = OzmDigitWordCount(word);
+    if (integer == 0) return -1;
+    if (integer == 8) return 0;
+    if (char(word >> (8 * integer)) != '.')
+    {
+        mantissa = OzmDigitWordValue(word, integer);
+        return integer;
+    }
+    const OzmUInt64 low = (OzmUInt64(1) << (8 * integer)) - 1;
+    const OzmUInt64 joined = (word & low) | ((word >> 8) & ~low);
+    const int all = OzmDigitWordCount(joined);
+    if (all == integer) return -1;
+    mantissa = OzmDigitWordValue(joined, all);
+    return integer | (all - integer) << 4;
+}
+
 // Most reals in files are short decimals ("0.125000", "1.5e-3"). Their
 // digits as an integer, multiplied or divided by a power of ten, round once
 // from exact operands when the integer holds in 53 bits and the power is at
@@ -226,17 +260,27 @@ inline const char* ReadFraction(const char* q, const char* first, const char* en
 // text, at first.
 const char* ReadShortReal(const char* p, const char* first, const char* end, double& value)
 {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     OzmUInt64 mantissa = 0;
     OzmInt64 digits = 0;
-    const char* q = ReadDigits(p, end, mantissa, digits);
-    if (digits == 0) return nullptr;
     OzmInt64 decimals = 0;
-    if (q != end && *q == '.')
+    const char* q = nullptr;
+    if (const int whole = kOzmDigitWords && end && end - p >= 8 ? ReadShortWord(p, mantissa) : 0)
     {
-        q = ReadFraction(q + 1, first, end, mantissa, decimals);
-        if (decimals == 0) return nullptr;
+        if (whole < 0) return nullptr;
+        digits = whole & 0xF;
+        decimals = whole >> 4;
+        q = p + digits + (decimals ? decimals + 1 : 0);
+        if (digits + decimals == 7 && q != end && IsDigit(*q)) q = ReadDigits(q, end, mantissa, decimals);
+    }
+    else
+    {
+        q = ReadDigits(p, end, mantissa, digits);
+        if (digits == 0) return nullptr;
+        if (q != end && *q == '.')
+        {
+            q = ReadFraction(q + 1, first, end, mantissa, decimals);
+            if (decimals == 0) return nullptr;
+        }
     }
     // Up to 19 digits the integer cannot have wrapped.
     if (digits + decimals > 19 || mantissa > (OzmUInt64(1) << 53)) return nullptr;
@@ -259,7 +303,7 @@ const char* ReadShortReal(const char* p, const char* first, const char* end, dou
         }
     }
     if (power < -22 || power > 22) return nullptr;
-    value = power < 0 ? double(mantissa) / kPowers[-power] : double(mantissa) * kPowers[power];
+    value = power < 0 ? double(mantissa) / kExactTens[-power] : double(mantissa) * kExactTens[power];
     return q;
 }
 }  // namespace
@@ -345,10 +389,118 @@ int OzmNumberFormatShortest(char* out, float value)
     return Written(out, std::to_chars(out, out + kOzmNumberRoom, value));
 }
 
+namespace {
+
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// The count digits of value, zeros leading, two at a time from the last.
+void WriteDigits(char* out, std::uint32_t value, int count)
+{
+    for (; count >= 2; count -= 2, value /= 100) std::memcpy(out + count - 2, kDigitPairs + 2 * (value % 100), 2);
+    if (count == 1) out[0] = char('0' + value);
+}
+
+// "%.Ng" of value for up to 15 digits, the common case without to_chars'
+// exact arithmetic: |value| times (or over) an exact power of ten, rounded
+// once, holds the digits as an integer below 2^50 and a fraction. 0 when
+// value is outside [1e-17, 1e22) or the fraction is a half.
+int FormatGeneralShort(char* out, double value, int digits)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-17 && magnitude < 1e22)) return 0;
+    // The decimal exponent, from the binary one: never above the true one,
+    // then raised while the digits overflow.
+    const int binary = int((std::bit_cast<OzmUInt64>(magnitude) >> 52) & 0x7FF) - 1023;
+    int exponent = ((binary * 1233) >> 12) - (binary < 0 ? 1 : 0);
+    const double top = kExactTens[digits];
+    double scaled = 0.0;
+    for (;;)
+    {
+        const int shift = digits - 1 - exponent;
+        if (unsigned(shift + 22) > 44) return 0;
+        scaled = shift >= 0 ? magnitude * kExactTens[shift] : magnitude / kExactTens[-shift];
+        if (scaled < top) break;
+        ++exponent;
+    }
+    OzmUInt64 whole = OzmUInt64(scaled);
+    const double fraction = scaled - double(whole);
+    // Rounding keeps the order with a half, which a double holds: only a
+    // product that became the half itself may come from either side (or be
+    // a tie, which rounds to even).
+    if (fraction == 0.5) return 0;
+    if (fraction > 0.5 && ++whole == OzmUInt64(top))
+    {
+        whole /= 10;
+        ++exponent;
+    }
+    if (double(whole) < kExactTens[digits - 1]) return 0;
+    // The bytes past the digits are spare, so that they move in fixed-size
+    // copies (out holds kOzmNumberRoom bytes).
+    char text[32] = {};
+    if (digits <= 9)
+        WriteDigits(text, std::uint32_t(whole), digits);
+    else
+    {
+        WriteDigits(text, std::uint32_t(whole / 100000000), digits - 8);
+        WriteDigits(text + digits - 8, std::uint32_t(whole % 100000000), 8);
+    }
+    int significant = digits;
+    while (significant > 1 && text[significant - 1] == '0') --significant;
+
+    char* p = out;
+    if (std::signbit(value)) *p++ = '-';
+    if (exponent < -4 || exponent >= digits)
+    {
+        p[0] = text[0];
+        p[1] = '.';
+        std::memcpy(p + 2, text + 1, 16);
+        p += significant > 1 ? significant + 1 : 1;
+        *p++ = 'e';
+        *p++ = exponent < 0 ? '-' : '+';
+        const int power = exponent < 0 ? -exponent : exponent;
+        std::memcpy(p, kDigitPairs + 2 * power, 2);
+        p += 2;
+    }
+    else if (exponent < 0)
+    {
+        // 0.000 and then the digits over the zeros past the first -exponent.
+        std::memcpy(p, "0.000", 5);
+        p += 1 - exponent;
+        std::memcpy(p, text, 16);
+        p += significant;
+    }
+    else
+    {
+        const int integer = exponent + 1;
+        std::memcpy(p, text, 16);
+        if (significant > integer)
+        {
+            p[integer] = '.';
+            std::memcpy(p + integer + 1, text + integer, 16);
+            p += significant + 1;
+        }
+        else
+            p += integer;
+    }
+    return int(p - out);
+}
+}  // namespace
+
 int OzmNumberFormatGeneral(char* out, double value, int digits)
 {
-    return Written(out,
-                   std::to_chars(out, out + kOzmNumberRoom, value, std::chars_format::general, ClampDigits(digits)));
+    digits = ClampDigits(digits);
+    if (value == 0.0)
+    {
+        char* p = out;
+        if (std::signbit(value)) *p++ = '-';
+        *p++ = '0';
+        return int(p - out);
+    }
+    if (digits <= 15)
+        if (const int length = FormatGeneralShort(out, value, digits)) return length;
+    return Written(out, std::to_chars(out, out + kOzmNumberRoom, value, std::chars_format::general, digits));
 }
 
 int OzmNumberFormatExact(char* out, double value, int digits)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -318,42 +319,17 @@ TEST(NumberText, PlainDecimalsReadAsFromChars)
         expectSameIn(text, text.size());
         for (size_t length = 1; length < text.size(); ++length) expectSameIn(text, length);
     };
-    for (const char* text : {"0.1",
-                             "0.3",
-                             "0.000000",
-                             "123456.789012",
-                             "9007199254740992",
-                             "9007199254740993",
-                             "9007199254740992.5",
-                             "900719925474099.3",
-                             "1234567890123456789",
-                             "12345678901234567890",
-                             "0.000000000000000001",
-                             "0.0000000000000000001",
-                             "4503599627370497.5",
-                             "1.7976931348623157",
-                             "2.2250738585072014",
-                             "1.5e",
-                             "1.5e3",
-                             "7.",
-                             "7.x",
-                             "0.5/2",
-                             "1_5",
-                             "00000000000000000001.5",
-                             "99999999999999999.9",
-                             "1.5e-3",
-                             "2.5E+22",
-                             "9007199254740993e-5",
-                             "1e22",
-                             "1e23",
-                             "1e-22",
-                             "1e-23",
-                             "123456.123456e-22",
-                             "0.1e099",
-                             "1e0005",
-                             "3e-",
-                             "12345678.12345678 9",
-                             "0.000000 1.000000"})
+    for (const char* text :
+         {"0.1", "0.3", "0.000000", "123456.789012", "9007199254740992", "9007199254740993", "9007199254740992.5",
+          "900719925474099.3", "1234567890123456789", "12345678901234567890", "0.000000000000000001",
+          "0.0000000000000000001", "4503599627370497.5", "1.7976931348623157", "2.2250738585072014", "1.5e", "1.5e3",
+          "7.", "7.x", "0.5/2", "1_5", "00000000000000000001.5", "99999999999999999.9", "1.5e-3", "2.5E+22",
+          "9007199254740993e-5", "1e22", "1e23", "1e-22", "1e-23", "123456.123456e-22", "0.1e099", "1e0005", "3e-",
+          "12345678.12345678 9", "0.000000 1.000000",
+          // The point taken out of an eight-byte word: the digits after it end inside the word,
+          // at its end, or run on; the next number follows.
+          "0.750 -0.5", "90.0 90.0", "12.34567 8", "12.345678 9", "-12.3456789012", "1234567.5 1", "1234567. 12",
+          "123.e5 1234", "1.5e3 4567"})
         expectSame(text);
     std::mt19937_64 random(72);
     std::uniform_real_distribution<double> magnitude(-12.0, 16.0);
@@ -432,14 +408,54 @@ TEST(NumberText, ShortestTextReadsBack)
 // "%.Ng" and "%.Nf" give what the C locale's printf gives.
 TEST(NumberText, GeneralAndFixedMatchPrintfInTheCLocale)
 {
-    const double values[] = {0.0,   -0.0,  0.1,   1.0 / 3.0, 2.5,          1e-5,         123456789.0,
-                             1e15,  1e16,  1e300, -1e300,    DBL_MAX,      -DBL_MAX,     5e-324,
-                             0.125, 1.005, kInf,  -kInf,     std::nan(""), -std::nan("")};
+    // Around the turns of "%g": fixed below 1e-4 and from 10^digits up,
+    // rounding that carries into a new decade (999999.5), exact halves
+    // that round to even (0.125, 2.5, 1e6 + 0.5), doubles next to a half
+    // (5e-6 and 0.5e-5 sit just above or below it), the ends of the range.
+    const double values[] = {0.0,
+                             -0.0,
+                             0.1,
+                             1.0 / 3.0,
+                             2.5,
+                             -3.5,
+                             1e-5,
+                             0.5e-5,
+                             9.999995e-5,
+                             0.0001,
+                             0.00009999995,
+                             123456789.0,
+                             999999.5,
+                             999999.4,
+                             -999999.5,
+                             1e6,
+                             1000000.5,
+                             1e15,
+                             1e16,
+                             1e17,
+                             1e22,
+                             9.9999999999999998e21,
+                             1e-17,
+                             9.999999999999999e-18,
+                             1e300,
+                             -1e300,
+                             DBL_MAX,
+                             -DBL_MAX,
+                             DBL_MIN,
+                             5e-324,
+                             -2.2250738585072009e-308,
+                             0.125,
+                             1.005,
+                             0.15,
+                             -12.3456785,
+                             kInf,
+                             -kInf,
+                             std::nan(""),
+                             -std::nan("")};
     char mine[kOzmNumberFixedRoom];
     char theirs[kOzmNumberFixedRoom + 8];
     for (double value : values)
     {
-        for (int digits : {1, 6, 15, 17})
+        for (int digits : {1, 2, 3, 6, 7, 10, 15, 16, 17})
         {
             std::snprintf(theirs, sizeof theirs, "%.*g", digits, value);
             EXPECT_EQ(std::string(mine, size_t(OzmNumberFormatGeneral(mine, value, digits))), theirs)
@@ -454,6 +470,43 @@ TEST(NumberText, GeneralAndFixedMatchPrintfInTheCLocale)
     }
     // Too small a room gives nothing rather than a cut number.
     EXPECT_EQ(OzmNumberFormatFixed(mine, 10, 1e20, 2), 0);
+}
+
+// "%.Ng" against printf over random doubles: any bit pattern (denormals,
+// every exponent), and decimals a half away from N digits, whose doubles
+// lie within an ulp of the tie the rounding must settle.
+TEST(NumberText, GeneralMatchesPrintfOverRandomDoubles)
+{
+    std::mt19937_64 random(2026);
+    char mine[kOzmNumberRoom];
+    char theirs[kOzmNumberRoom + 8];
+    auto check = [&](double value, int digits) {
+        std::snprintf(theirs, sizeof theirs, "%.*g", digits, value);
+        const std::string text(mine, size_t(OzmNumberFormatGeneral(mine, value, digits)));
+        if (text == theirs) return true;
+        ADD_FAILURE() << "%." << digits << "g of " << std::hexfloat << value << ": " << text << " not " << theirs;
+        return false;
+    };
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double value = std::bit_cast<double>(random());
+        if (!check(value, 1 + int(random() % 17))) return;
+    }
+    for (int i = 0; i < 200000; ++i)
+    {
+        const int digits = 1 + int(random() % 15);
+        // digits of a number, then a 5, scaled to a random decade.
+        char tie[48];
+        const long long leading = (long long)(random() % 900000000000000ULL) + 100000000000000LL;
+        const int decade = int(random() % 60) - 30;
+        std::snprintf(tie, sizeof tie, "%.*s5e%d", digits, std::to_string(leading).c_str(), decade);
+        double value = 0.0;
+        std::from_chars(tie, tie + std::strlen(tie), value);
+        if (i % 2) value = -value;
+        if (!check(value, digits)) return;
+        if (!check(std::nextafter(value, 0.0), digits)) return;
+        if (!check(std::nextafter(value, value * 2), digits)) return;
+    }
 }
 
 TEST(NumberText, ExactDigitsFallBackToTheShortestText)
