@@ -3,9 +3,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/large_pages.h"
+
 namespace {
-OzmMemoryHooks gHooks = {&std::free, &std::malloc, &std::calloc, &std::realloc};
+OzmMemoryHooks gHooks = {&std::free, &std::malloc, &std::calloc, &std::realloc, true};
+
+// Blocks from this size up, when they come from the C runtime, are backed by
+// huge pages where the system does so on request: a new mesh or file array of
+// many megabytes then faults once per huge page instead of once per small
+// page. From 2 MiB, the least that can hold a whole 2 MiB page (the platform
+// call skips a block that holds none): a new 3 MiB block written through
+// takes half the time with one huge page in it.
+// An application's hooks manage their own memory and are left alone unless
+// they say they hand out the runtime's blocks.
+constexpr size_t kLargeBlock = size_t(2) << 20;
+
+template <class Hook, class Runtime>
+void AdviseIfRuntime(Hook hook, Runtime runtime, void* block, size_t size)
+{
+    if (gHooks.mRuntimeBlocks || !hook || hook == runtime) OzmPlatformAdviseLargePages(block, size);
 }
+}  // namespace
 
 OzmMemoryHooks OzmGetMemoryHooks()
 {
@@ -19,13 +37,14 @@ void OzmSetMemoryHooks(const OzmMemoryHooks& hooks)
 
 void OzmResetMemoryHooks()
 {
-    gHooks = {&std::free, &std::malloc, &std::calloc, &std::realloc};
+    gHooks = {&std::free, &std::malloc, &std::calloc, &std::realloc, true};
 }
 
 void* OzmMemAlloc(size_t size)
 {
     void* block = gHooks.mMalloc ? gHooks.mMalloc(size) : std::malloc(size);
     if (!block) throw std::bad_alloc();
+    if (size >= kLargeBlock) AdviseIfRuntime(gHooks.mMalloc, &std::malloc, block, size);
     return block;
 }
 
@@ -33,6 +52,8 @@ void* OzmMemCalloc(size_t count, size_t size)
 {
     void* block = gHooks.mCalloc ? gHooks.mCalloc(count, size) : std::calloc(count, size);
     if (!block) throw std::bad_alloc();
+    // A block was made, so count * size did not overflow.
+    if (count * size >= kLargeBlock) AdviseIfRuntime(gHooks.mCalloc, &std::calloc, block, count * size);
     return block;
 }
 
@@ -40,6 +61,10 @@ void* OzmMemRealloc(void* block, size_t size)
 {
     void* grown = gHooks.mRealloc ? gHooks.mRealloc(block, size) : std::realloc(block, size);
     if (!grown) throw std::bad_alloc();
+    // The runtime grows a mapped block by remapping it, which keeps the
+    // advice; a block moved from the heap, or grown in place there past its
+    // advised pages, needs it anew (one call per large realloc).
+    if (size >= kLargeBlock) AdviseIfRuntime(gHooks.mRealloc, &std::realloc, grown, size);
     return grown;
 }
 

@@ -13,7 +13,8 @@ public:
     {
         sBlocks = sGrows = sFrees = 0;
         mSaved = OzmGetMemoryHooks();
-        OzmSetMemoryHooks({&Free, &Malloc, &Calloc, &Realloc});
+        // They wrap the runtime: large blocks are treated as the runtime's.
+        OzmSetMemoryHooks({&Free, &Malloc, &Calloc, &Realloc, true});
     }
     ~OzmCountingHooks() { OzmSetMemoryHooks(mSaved); }
     OzmCountingHooks(const OzmCountingHooks&) = delete;
@@ -58,7 +59,7 @@ public:
     OzmByteCountingHooks() : mSaved(OzmGetMemoryHooks())
     {
         sBytes = 0;
-        OzmSetMemoryHooks({&std::free, &Malloc, &Calloc, &Realloc});
+        OzmSetMemoryHooks({&std::free, &Malloc, &Calloc, &Realloc, true});
     }
     ~OzmByteCountingHooks() { OzmSetMemoryHooks(mSaved); }
     static size_t Bytes() { return sBytes; }
