@@ -6,7 +6,9 @@
 #include "platform/large_pages.h"
 
 namespace {
-OzmMemoryHooks gHooks = {&std::free, &std::malloc, &std::calloc, &std::realloc, true};
+OzmMemoryHooks gHooks = {&std::free, &std::malloc, &std::calloc, &std::realloc};
+// Set while installed hooks say they only wrap the runtime.
+bool gRuntimeBlocks = false;
 
 // Blocks from this size up, when they come from the C runtime, are backed by
 // huge pages where the system does so on request: a new mesh or file array of
@@ -21,7 +23,7 @@ constexpr size_t kLargeBlock = size_t(2) << 20;
 template <class Hook, class Runtime>
 void AdviseIfRuntime(Hook hook, Runtime runtime, void* block, size_t size)
 {
-    if (gHooks.mRuntimeBlocks || !hook || hook == runtime) OzmPlatformAdviseLargePages(block, size);
+    if (gRuntimeBlocks || !hook || hook == runtime) OzmPlatformAdviseLargePages(block, size);
 }
 }  // namespace
 
@@ -30,14 +32,16 @@ OzmMemoryHooks OzmGetMemoryHooks()
     return gHooks;
 }
 
-void OzmSetMemoryHooks(const OzmMemoryHooks& hooks)
+void OzmSetMemoryHooks(const OzmMemoryHooks& hooks, bool runtimeBlocks)
 {
     gHooks = hooks;
+    gRuntimeBlocks = runtimeBlocks;
 }
 
 void OzmResetMemoryHooks()
 {
-    gHooks = {&std::free, &std::malloc, &std::calloc, &std::realloc, true};
+    gHooks = {&std::free, &std::malloc, &std::calloc, &std::realloc};
+    gRuntimeBlocks = false;
 }
 
 void* OzmMemAlloc(size_t size)

@@ -11,21 +11,20 @@ struct OzmMemoryHooks
     void* (*mMalloc)(size_t size);
     void* (*mCalloc)(size_t count, size_t size);
     void* (*mRealloc)(void* block, size_t size);
-    // The hooks hand out the C runtime's own blocks (they only wrap malloc,
-    // calloc and realloc, say to count them), so the SDK may treat large
-    // ones as it treats the runtime's: ask the system to back them with
-    // huge pages. Other hooks' blocks are left as they come.
-    bool mRuntimeBlocks = false;
 };
 
 // The hooks start out as the C runtime's allocator. A null member falls back
-// to the runtime function (and its blocks count as the runtime's). Replace them only while no SDK memory is alive, or
-// with hooks that can free blocks obtained through the previous ones.
+// to the runtime function (and its blocks count as the runtime's). Replace
+// them only while no SDK memory is alive, or with hooks that can free blocks obtained through the previous ones.
 // The SDK calls them only on the threads that call into it: its own worker
 // threads (OzmTaskPool, which compresses file arrays) take no memory, their
 // buffers being made beforehand by the thread that hands them work.
 OzmMemoryHooks OzmGetMemoryHooks();
-void OzmSetMemoryHooks(const OzmMemoryHooks& hooks);
+// runtimeBlocks: the hooks hand out the C runtime's own blocks (they only wrap
+// malloc, calloc and realloc, say to count them), so large ones may be treated
+// as the runtime's are: the system is asked to back them with huge pages.
+// Other hooks' blocks are left as they come.
+void OzmSetMemoryHooks(const OzmMemoryHooks& hooks, bool runtimeBlocks = false);
 void OzmResetMemoryHooks();
 
 // These never return null: a failed allocation throws std::bad_alloc.

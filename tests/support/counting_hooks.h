@@ -14,7 +14,7 @@ public:
         sBlocks = sGrows = sFrees = 0;
         mSaved = OzmGetMemoryHooks();
         // They wrap the runtime: large blocks are treated as the runtime's.
-        OzmSetMemoryHooks({&Free, &Malloc, &Calloc, &Realloc, true});
+        OzmSetMemoryHooks({&Free, &Malloc, &Calloc, &Realloc}, true);
     }
     ~OzmCountingHooks() { OzmSetMemoryHooks(mSaved); }
     OzmCountingHooks(const OzmCountingHooks&) = delete;
@@ -59,7 +59,7 @@ public:
     OzmByteCountingHooks() : mSaved(OzmGetMemoryHooks())
     {
         sBytes = 0;
-        OzmSetMemoryHooks({&std::free, &Malloc, &Calloc, &Realloc, true});
+        OzmSetMemoryHooks({&std::free, &Malloc, &Calloc, &Realloc}, true);
     }
     ~OzmByteCountingHooks() { OzmSetMemoryHooks(mSaved); }
     static size_t Bytes() { return sBytes; }

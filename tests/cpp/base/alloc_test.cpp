@@ -217,7 +217,7 @@ TEST(AllocHooks, ApplicationHooksSeeOnlyTheirCallsAndAdviceOnlyWhenAsked)
     for (bool runtimeBlocks : {false, true})
     {
         gCalls.clear();
-        OzmSetMemoryHooks({&RecordFree, &RecordMalloc, &RecordCalloc, &RecordRealloc, runtimeBlocks});
+        OzmSetMemoryHooks({&RecordFree, &RecordMalloc, &RecordCalloc, &RecordRealloc}, runtimeBlocks);
         void* block = OzmMemAlloc(8 * kMiB);
         Fill(block, 0, 8 * kMiB);
         block = OzmMemRealloc(block, 24 * kMiB);
