@@ -26,14 +26,14 @@ struct JointSetup
     const char* mName;
     bool mPrePost;
     EOzmRotationOrder mOrder;
-    bool mLimits;           // rotation limits active
-    bool mLimitSpaceOnly;   // in the rotation space only
-    bool mClamp;            // with axis bounds the keys cross
-    bool mScaling;          // animated, uneven scaling
+    bool mLimits;          // rotation limits active
+    bool mLimitSpaceOnly;  // in the rotation space only
+    bool mClamp;           // with axis bounds the keys cross
+    bool mScaling;         // animated, uneven scaling
     OzmTransform::EInheritType mInherit;
-    bool mPivots;           // rotation and scaling pivots and offsets
-    bool mGlobalRoot;       // the root's global transform wanted
-    bool mBlendLayer;       // a second layer blends over the first
+    bool mPivots;      // rotation and scaling pivots and offsets
+    bool mGlobalRoot;  // the root's global transform wanted
+    bool mBlendLayer;  // a second layer blends over the first
 };
 
 const JointSetup kSetups[] = {
@@ -44,10 +44,8 @@ const JointSetup kSetups[] = {
     {"clamped, pre/post always", true, eEulerYZX, true, false, true, false, OzmTransform::eInheritRrSs, false, false,
      false},
     {"scaling RSrs", true, eEulerXZY, false, false, false, true, OzmTransform::eInheritRSrs, false, true, false},
-    {"scaling Rrs with pivots", true, eEulerZYX, true, true, true, true, OzmTransform::eInheritRrs, true, false,
-     false},
-    {"pivots, global root", false, eEulerYXZ, false, false, false, true, OzmTransform::eInheritRrSs, true, true,
-     false},
+    {"scaling Rrs with pivots", true, eEulerZYX, true, true, true, true, OzmTransform::eInheritRrs, true, false, false},
+    {"pivots, global root", false, eEulerYXZ, false, false, false, true, OzmTransform::eInheritRrSs, true, true, false},
     {"blended layers", true, eSphericXYZ, true, true, false, true, OzmTransform::eInheritRrSs, false, false, true},
 };
 
@@ -167,8 +165,8 @@ TEST_P(NodeTransformSamplerTest, GivesTheEvaluatorsTransformsBitForBit)
         sampler.Sample(time);
         for (size_t i = 0; i < nodes.size(); ++i)
         {
-            const OzmAMatrix expected = global[i] ? nodes[i]->EvaluateGlobalTransform(time)
-                                                  : nodes[i]->EvaluateLocalTransform(time);
+            const OzmAMatrix expected =
+                global[i] ? nodes[i]->EvaluateGlobalTransform(time) : nodes[i]->EvaluateLocalTransform(time);
             ASSERT_EQ(std::memcmp(&expected, &sampler.GetTransform(int(i)), sizeof(OzmAMatrix)), 0)
                 << nodes[i]->GetName() << " at frame " << frame;
         }
