@@ -473,6 +473,36 @@ void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, 
     ComposeNodeTransform(record, node, time, set, applyTarget, trs[0], trs[1], trs[2]);
 }
 
+bool OzmAnimEvalClassic::GetUnblendedNode(OzmNode* node, UnblendedNode& out)
+{
+    ReadStaticTRS(node, out.mStatic[0], out.mStatic[1], out.mStatic[2]);
+    for (OzmAnimCurveNode*& curves : out.mCurves) curves = nullptr;
+    OzmAnimStack* stack = CurrentStack();
+    if (!stack) return true;
+    KnowLayers(stack);
+    const int layerCount = mLayerEntryCount;
+    if (layerCount == 0) return true;
+    OzmAnimCurveNode* const* curves = NodeCurves(node);
+    // As EvaluateNodeTransform: the first active layer gives its values as
+    // they are; any other active layer with a curve node blends.
+    int first = -1;
+    for (int p = 0; p < 3; ++p)
+    {
+        OzmAnimCurveNode* const* row = curves + size_t(p) * size_t(layerCount);
+        for (int l = 0; l < layerCount; ++l)
+        {
+            const LayerEntry& entry = mLayerEntries[l];
+            if (!entry.mHasMembers || entry.mLayer->Mute.Get()) continue;
+            if (first < 0) first = l;
+            if (l == first)
+                out.mCurves[p] = row[l];
+            else if (row[l])
+                return false;
+        }
+    }
+    return true;
+}
+
 void OzmAnimEvalClassic::EvaluatePropertyValue(OzmPropertyEvaluationRecord& record, OzmProperty& property, OzmTime time)
 {
     // Numbers are evaluated as doubles, tuples and matrices as they are;

@@ -36,6 +36,18 @@ public:
     void BlendLayer(double* values, int count, const OzmProperty& property, int order, OzmTime time,
                     OzmAnimLayer* layer, int kind);
 
+    // What evaluation reads of a node at finite times when no layer of the
+    // current stack blends over another for its local translation,
+    // rotation and scaling: their static values (w 1), and the curve node
+    // whose first channels replace each (null: the static value stays).
+    // False when layers blend.
+    struct UnblendedNode
+    {
+        OzmVector4 mStatic[3];
+        OzmAnimCurveNode* mCurves[3];
+    };
+    bool GetUnblendedNode(OzmNode* node, UnblendedNode& out);
+
 protected:
     OzmAnimEvalClassic(OzmManager* manager, const char* name) : OzmAnimEvaluator(manager, name) {}
 

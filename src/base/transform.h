@@ -48,6 +48,9 @@ public:
     bool HasSPivot() const { return (mPresence & kSPivot) != 0; }
     bool HasPreRM() const { return (mRotationSpace & kPreRotation) != 0; }
     bool HasPostRM() const { return (mRotationSpace & kPostRotation) != 0; }
+    // The matrices SetPreRM and SetPostRM made.
+    const OzmAMatrix& GetPreRM() const { return mPreRotation; }
+    const OzmAMatrix& GetPostRM() const { return mPostRotation; }
 
     // Store the vector; its presence flag is set when any of x, y, z is not
     // zero (NaN counts as not zero).

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/ozm_array.h"
 #include "base/transform.h"
@@ -475,9 +478,40 @@ void OzmAnimEvaluator::ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r
     s = values[2];
 }
 
-void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time,
-                                            OzmNode::EPivotSet set, bool applyTarget, OzmVector4 t, OzmVector4 r,
-                                            OzmVector4 s)
+OzmAMatrix OzmAnimEvaluator::Product(const OzmAMatrix& a, const OzmAMatrix& b)
+{
+    OzmAMatrix result;
+#if defined(__SSE2__)
+    // Columns 0 and 1 in one pair of lanes, 2 (and 3, overwritten) in the
+    // other: each lane adds the same products in the same order.
+    const __m128d a0 = _mm_loadu_pd(&a[0][0]), a0z = _mm_loadu_pd(&a[0][2]);
+    const __m128d a1 = _mm_loadu_pd(&a[1][0]), a1z = _mm_loadu_pd(&a[1][2]);
+    const __m128d a2 = _mm_loadu_pd(&a[2][0]), a2z = _mm_loadu_pd(&a[2][2]);
+    const __m128d zero = _mm_setzero_pd();
+    for (int r = 0; r < 4; ++r)
+    {
+        const __m128d b0 = _mm_set1_pd(b[r][0]), b1 = _mm_set1_pd(b[r][1]), b2 = _mm_set1_pd(b[r][2]);
+        const __m128d e = r == 3 ? _mm_loadu_pd(&a[3][0]) : zero;
+        const __m128d ez = r == 3 ? _mm_loadu_pd(&a[3][2]) : zero;
+        const __m128d xy =
+            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, a0), _mm_mul_pd(b1, a1)), _mm_mul_pd(b2, a2)), e);
+        const __m128d zw =
+            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, a0z), _mm_mul_pd(b1, a1z)), _mm_mul_pd(b2, a2z)), ez);
+        _mm_storeu_pd(&result[r][0], xy);
+        result[r][2] = _mm_cvtsd_f64(zw);
+    }
+#else
+    for (int r = 0; r < 4; ++r)
+    {
+        const double b0 = b[r][0], b1 = b[r][1], b2 = b[r][2];
+        for (int c = 0; c < 3; ++c)
+            result[r][c] = b0 * a[0][c] + b1 * a[1][c] + b2 * a[2][c] + (r == 3 ? a[3][c] : 0.0);
+    }
+#endif
+    return result;
+}
+
+void OzmAnimEvaluator::ReadComposeInputs(OzmNode* node, OzmNodeComposeInputs& inputs)
 {
     // The inherit type comes from its property; a value outside the three
     // known ones composes as eInheritRrSs rather than leaving matrices
@@ -490,9 +524,127 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
         inherit = OzmTransform::eInheritRrSs;
     if (constNode->GetTransform().GetInheritType() != inherit)
         node->GetTransform().SetInheritType(OzmTransform::EInheritType(inherit));
+    inputs.mTranslationActive = in ? in->mTranslationActive : ReadValue(node->TranslationActive, direct);
+    inputs.mRotationActive = in ? in->mRotationActive : ReadValue(node->RotationActive, direct);
+    inputs.mScalingActive = in ? in->mScalingActive : ReadValue(node->ScalingActive, direct);
+    inputs.mLimitSpaceOnly = inputs.mRotationActive && node->GetUseRotationSpaceForLimitOnly(OzmNode::eSourcePivot);
+}
+
+void OzmAnimEvaluator::SetComposeTransform(OzmNodeComposeInputs& inputs, const OzmTransform& xf)
+{
+    inputs.mTransform = &xf;
+    if (!xf.GetRotationLimits().GetActive()) return;
+    if (xf.HasPreRM()) inputs.mPreInverse = xf.GetPreRM().Inverse();
+    if (xf.HasPostRM()) inputs.mPostInverse = xf.GetPostRM().Inverse();
+}
+
+namespace {
+inline OzmAMatrix Product(const OzmAMatrix& a, const OzmAMatrix& b)
+{
+    return OzmAnimEvaluator::Product(a, b);
+}
+
+// OzmTransform::DoF2LRM and LRM2DoF with the inverses read once.
+bool UsesRotationSpace(const OzmTransform& xf, bool forLimits)
+{
+    return xf.GetRotationLimits().GetActive() && (!xf.GetRotationSpaceForLimitOnly() || forLimits);
+}
+
+void RotationMatrix(const OzmNodeComposeInputs& inputs, OzmAMatrix& lrm, const OzmVector4& r, bool forLimits)
+{
+    const OzmTransform& xf = *inputs.mTransform;
+    if (!UsesRotationSpace(xf, forLimits))
+    {
+        lrm.SetREulerXYZ(r);
+        return;
+    }
+    xf.GetRotationOrder().V2M(lrm, r);
+    if (xf.HasPreRM()) lrm = Product(xf.GetPreRM(), lrm);
+    if (xf.HasPostRM()) lrm = Product(lrm, inputs.mPostInverse);
+}
+
+void RotationAngles(const OzmNodeComposeInputs& inputs, OzmVector4& r, const OzmAMatrix& lrm, bool forLimits)
+{
+    const OzmTransform& xf = *inputs.mTransform;
+    if (!UsesRotationSpace(xf, forLimits))
+    {
+        r = lrm.GetREulerXYZ();
+        return;
+    }
+    OzmAMatrix m(lrm);
+    if (xf.HasPreRM()) m = Product(inputs.mPreInverse, m);
+    if (xf.HasPostRM()) m = Product(m, xf.GetPostRM());
+    xf.GetRotationOrder().M2V(r, m);
+}
+}  // namespace
+
+void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVector4& t, OzmVector4& r, OzmVector4& s,
+                                    OzmAMatrix& lrm, OzmAMatrix& lsm, OzmVector4& lt)
+{
+    const OzmTransform* xf = inputs.mTransform;
+    if (inputs.mTranslationActive) t = Clamp(xf->GetTranslationLimits(), t);
+    if (inputs.mRotationActive)
+    {
+        if (inputs.mLimitSpaceOnly)
+        {
+            OzmAMatrix m;
+            RotationMatrix(inputs, m, r, false);
+            RotationAngles(inputs, r, m, true);
+            r = Clamp(xf->GetRotationLimits(), r);
+            RotationMatrix(inputs, m, r, true);
+            RotationAngles(inputs, r, m, false);
+        }
+        else
+        {
+            r = Clamp(xf->GetRotationLimits(), r);
+        }
+    }
+    if (inputs.mScalingActive) s = Clamp(xf->GetScalingLimits(), s);
+    RotationMatrix(inputs, lrm, r, false);
+    lsm = ScalingMatrix(s);
+    xf->DoF2LT(lt, t, lrm, lsm);
+}
+
+void OzmAnimEvaluator::ParentParts(const OzmAMatrix& pgx, OzmAMatrix& prm, OzmAMatrix& pgsm)
+{
+    prm = RotationOf(pgx);
+    // A rotation's inverse is its transpose.
+    pgsm = Product(prm.Transpose(), pgx);
+}
+
+void OzmAnimEvaluator::ComposeUnderParent(const OzmTransform& xf, const OzmAMatrix& pgx, const OzmAMatrix& prm,
+                                          const OzmAMatrix& pgsm, const OzmVector4& pls, const OzmAMatrix& lrm,
+                                          const OzmAMatrix& lsm, const OzmVector4& lt, OzmAMatrix& grm, OzmAMatrix& gsm,
+                                          OzmVector4& gt)
+{
+    grm = Product(prm, lrm);
+    if (xf.GetInheritType() == OzmTransform::eInheritRrSs)
+    {
+        // OzmTransform::LSM2GSM's product, without its copies.
+        OzmAMatrix parentScaling(pgsm);
+        parentScaling.SetTOnly(OzmVector4());
+        OzmAMatrix localScaling(lsm);
+        localScaling.SetTOnly(OzmVector4());
+        gsm = Product(parentScaling, localScaling);
+    }
+    else
+    {
+        gsm = lsm;
+        xf.LSM2GSM(gsm, pgsm, lsm, lrm, pls);
+    }
+    gt = pgx.MultT(lt);
+}
+
+void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time,
+                                            OzmNode::EPivotSet set, bool applyTarget, OzmVector4 t, OzmVector4 r,
+                                            OzmVector4 s)
+{
+    OzmNodeComposeInputs inputs;
+    ReadComposeInputs(node, inputs);
 
     // The destination set is read from a copy, never by rewriting the
     // node's own record; the copy is made only for that set.
+    const OzmNode* constNode = node;
     std::optional<OzmTransform> destination;
     const OzmTransform* xf = &constNode->GetTransform();
     if (set == OzmNode::eDestinationPivot)
@@ -501,32 +653,12 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
         OzmNodeTransformForPivotSet(*node, set, *destination);
         xf = &*destination;
     }
-
-    if (in ? in->mTranslationActive : ReadValue(node->TranslationActive, direct))
-        t = Clamp(xf->GetTranslationLimits(), t);
-    if (in ? in->mRotationActive : ReadValue(node->RotationActive, direct))
-    {
-        if (node->GetUseRotationSpaceForLimitOnly(OzmNode::eSourcePivot))
-        {
-            OzmAMatrix m;
-            xf->DoF2LRM(m, r, false);
-            xf->LRM2DoF(r, m, true);
-            r = Clamp(xf->GetRotationLimits(), r);
-            xf->DoF2LRM(m, r, true);
-            xf->LRM2DoF(r, m, false);
-        }
-        else
-        {
-            r = Clamp(xf->GetRotationLimits(), r);
-        }
-    }
-    if (in ? in->mScalingActive : ReadValue(node->ScalingActive, direct)) s = Clamp(xf->GetScalingLimits(), s);
+    SetComposeTransform(inputs, *xf);
 
     OzmAMatrix lrm;
-    xf->DoF2LRM(lrm, r, false);
-    const OzmAMatrix lsm = ScalingMatrix(s);
+    OzmAMatrix lsm;
     OzmVector4 lt;
-    xf->DoF2LT(lt, t, lrm, lsm);
+    ComposeLocal(inputs, t, r, s, lrm, lsm, lt);
 
     // Everything read from other records is copied at once: evaluating the
     // target below may re-evaluate any of them, this node's included.
@@ -541,13 +673,10 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
         const OzmNodeEvaluationRecord& p = Evaluate(parent, time, set, applyTarget, false);
         parentSerial = p.mSerial;
         pgx = p.mGlobalTransform;
-        const OzmAMatrix prm = RotationOf(pgx);
-        grm = prm * lrm;
-        // A rotation's inverse is its transpose.
-        const OzmAMatrix pgsm = prm.Transpose() * pgx;
-        gsm = lsm;
-        xf->LSM2GSM(gsm, pgsm, lsm, lrm, p.mLocalScaling);
-        gt = pgx.MultT(lt);
+        OzmAMatrix prm;
+        OzmAMatrix pgsm;
+        ParentParts(pgx, prm, pgsm);
+        ComposeUnderParent(*xf, pgx, prm, pgsm, p.mLocalScaling, lrm, lsm, lt, grm, gsm, gt);
     }
     else
     {

@@ -26,6 +26,23 @@
 class OzmPropertyValue;
 class OzmTransform;
 
+// What composing a node's transform reads of the node besides its local
+// translation, rotation and scaling. Read once, it serves every evaluation
+// of the node while the node and its transform record stay as they are.
+struct OzmNodeComposeInputs
+{
+    const OzmTransform* mTransform = nullptr;
+    bool mTranslationActive = false;
+    bool mRotationActive = false;
+    bool mScalingActive = false;
+    // Limits in the rotation space only: the rotation goes there and back.
+    bool mLimitSpaceOnly = false;
+    // The inverses of the transform's pre- and post-rotation, set when its
+    // rotation limits are active (only then are they used).
+    OzmAMatrix mPreInverse;
+    OzmAMatrix mPostInverse;
+};
+
 class OzmAnimEvaluator : public OzmObject
 {
 public:
@@ -104,6 +121,31 @@ public:
     OzmTime ValidateTime(OzmTime time);
 
     OzmEvaluationState* GetEvaluationState() const { return mState; }
+
+    // ---- Composition steps ----------------------------------------------
+    // The steps ComposeNodeTransform takes, for callers that evaluate the
+    // same nodes at many times (parents first) without the cache.
+
+    // The node's flags, with its inherit type brought into its transform
+    // record as an evaluation does; then the transform the steps use.
+    static void ReadComposeInputs(OzmNode* node, OzmNodeComposeInputs& inputs);
+    static void SetComposeTransform(OzmNodeComposeInputs& inputs, const OzmTransform& xf);
+    // Limits applied to t, r and s; the local rotation and scaling
+    // matrices and the local translation.
+    static void ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVector4& t, OzmVector4& r, OzmVector4& s,
+                             OzmAMatrix& lrm, OzmAMatrix& lsm, OzmVector4& lt);
+    // a * b, bit for bit as OzmAMatrix::operator* gives it (the same sums
+    // in the same order), two lanes at a time where the machine has them.
+    static OzmAMatrix Product(const OzmAMatrix& a, const OzmAMatrix& b);
+    // What a child's composition takes of its parent's global transform:
+    // its rotation, and its scaling part.
+    static void ParentParts(const OzmAMatrix& pgx, OzmAMatrix& prm, OzmAMatrix& pgsm);
+    // The global rotation, scaling and translation under the parent (pls
+    // its local scaling).
+    static void ComposeUnderParent(const OzmTransform& xf, const OzmAMatrix& pgx, const OzmAMatrix& prm,
+                                   const OzmAMatrix& pgsm, const OzmVector4& pls, const OzmAMatrix& lrm,
+                                   const OzmAMatrix& lsm, const OzmVector4& lt, OzmAMatrix& grm, OzmAMatrix& gsm,
+                                   OzmVector4& gt);
 
 protected:
     OzmAnimEvaluator(OzmManager* manager, const char* name) : OzmObject(manager, name) {}

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "animation/node_transform_sampler.h"
 #include "base/amatrix.h"
 #include "base/euler.h"
 #include "base/number_text.h"
@@ -35,6 +37,14 @@ void Append(std::string& line, double value, char separator)
     const int length = OzmNumberFormatGeneral(text, value, 6);
     line.append(text, size_t(length));
     line += separator;
+}
+
+// The same into a buffer with room for it; the end of what was printed.
+char* Put(char* out, double value, char separator)
+{
+    out += OzmNumberFormatGeneral(out, value, 6);
+    *out++ = separator;
+    return out;
 }
 
 bool PrintOffset(OzmMotionTextFile& file, int level, const OzmVector4& t)
@@ -202,16 +212,31 @@ bool OzmWriterBvh::Write(OzmDocument* document)
     ok = ok && file.Print(0, "%s\n", "MOTION") >= 0 && file.Print(0, "%s\t%d\n", "Frames:", frames) >= 0 &&
          file.WriteText(line.data(), line.size());
     std::vector<OzmVector4> scales(joints.size());
+    // The joints' transforms frame by frame, what they read besides their
+    // curves taken once.
+    std::vector<OzmNode*> nodes(joints.size());
+    std::vector<int> parents(joints.size());
+    std::unique_ptr<bool[]> globals(new bool[joints.size()]);
+    for (size_t j = 0; j < joints.size(); ++j)
+    {
+        nodes[j] = joints[j].mNode;
+        parents[j] = joints[j].mParent;
+        globals[j] = joints[j].mParent < 0 && global;
+    }
+    // A frame line, printed in place: six values a joint at most, and the
+    // line end.
+    std::vector<char> text(joints.size() * 6 * (kOzmNumberRoom + 1) + 1);
+    OzmNodeTransformSampler sampler(nodes.data(), parents.data(), globals.get(), int(joints.size()));
     for (int frame = 0; frame < frames && ok; ++frame)
     {
         const OzmTime time = start + period * frame;
-        line.clear();
+        sampler.Sample(time);
+        char* out = text.data();
         for (size_t j = 0; j < joints.size(); ++j)
         {
-            OzmNode* node = joints[j].mNode;
             const bool isRoot = joints[j].mParent < 0;
             const OzmVector4 inherited = isRoot ? OzmVector4(1, 1, 1, 1) : scales[size_t(joints[j].mParent)];
-            const OzmAMatrix& m = Transform(node, isRoot && global, time);
+            const OzmAMatrix& m = sampler.GetTransform(int(j));
             const OzmVector4 t = Mul(m.GetT(), inherited);
             scales[j] = Mul(m.GetS(), inherited);
             // SetR on an identity matrix, without reading its translation
@@ -221,13 +246,13 @@ bool OzmWriterBvh::Write(OzmDocument* document)
             OzmVector4 yxz;
             OzmMatrixToEuler(rotation, yxz, OzmEuler::eOrderYXZ);
             if (isRoot || translation)
-                for (int axis = 0; axis < 3; ++axis) Append(line, t[axis], ' ');
-            Append(line, yxz[2], ' ');
-            Append(line, yxz[1], ' ');
-            Append(line, yxz[0], ' ');
+                for (int axis = 0; axis < 3; ++axis) out = Put(out, t[axis], ' ');
+            out = Put(out, yxz[2], ' ');
+            out = Put(out, yxz[1], ' ');
+            out = Put(out, yxz[0], ' ');
         }
-        line += '\n';
-        ok = file.WriteText(line.data(), line.size());
+        *out++ = '\n';
+        ok = file.WriteText(text.data(), size_t(out - text.data()));
     }
     PostprocessScene(*scene);
     if (!ok)

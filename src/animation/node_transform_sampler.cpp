@@ -1,0 +1,114 @@
+#include "animation/node_transform_sampler.h"
+
+#include "animation/anim_curve_node.h"
+#include "scenegraph/node.h"
+
+OzmNodeTransformSampler::OzmNodeTransformSampler(OzmNode* const* nodes, const int* parents, const bool* global,
+                                                 int count)
+    : mNodes(size_t(count > 0 ? count : 0)), mChannels(16)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Node& node = mNodes[size_t(i)];
+        node.mNode = nodes[i];
+        node.mParent = parents[i] >= 0 && parents[i] < i ? parents[i] : -1;
+        node.mGlobal = global[i];
+        if (node.mParent >= 0) mNodes[size_t(node.mParent)].mHasChildren = true;
+    }
+    if (mNodes.empty()) return;
+    mEvaluator = mNodes[0].mNode->GetAnimationEvaluator();
+    OzmAnimEvalClassic* classic = mEvaluator && mEvaluator->GetClassId().Is(OzmAnimEvalClassic::ClassId)
+                                      ? static_cast<OzmAnimEvalClassic*>(mEvaluator)
+                                      : nullptr;
+    if (!classic) return;
+    for (Node& node : mNodes)
+    {
+        if (node.mNode->GetAnimationEvaluator() != mEvaluator) return;
+        OzmNode* parent = node.mNode->GetEvaluationParent();
+        if (node.mParent >= 0 && parent != mNodes[size_t(node.mParent)].mNode) return;
+        if (node.mParent < 0) node.mOuterParent = parent;
+        if (!classic->GetUnblendedNode(node.mNode, node.mValues)) return;
+        OzmAnimEvaluator::ReadComposeInputs(node.mNode, node.mInputs);
+        const OzmNode* constNode = node.mNode;
+        OzmAnimEvaluator::SetComposeTransform(node.mInputs, constNode->GetTransform());
+    }
+    mDirect = true;
+}
+
+void OzmNodeTransformSampler::ReadValues(OzmAnimCurveNode* curves, OzmTime time, OzmVector4& value)
+{
+    int m = curves->EvaluateChannels(mChannels.data(), int(mChannels.size()), time);
+    if (m > int(mChannels.size()))
+    {
+        mChannels.resize(size_t(m));
+        m = curves->EvaluateChannels(mChannels.data(), int(mChannels.size()), time);
+    }
+    double values[3] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < m && i < 3; ++i) values[i] = mChannels[size_t(i)];
+    value = OzmVector4(values[0], values[1], values[2], 1.0);
+}
+
+void OzmNodeTransformSampler::Compose(Node& node, OzmTime time)
+{
+    OzmVector4 trs[3];
+    for (int p = 0; p < 3; ++p)
+    {
+        if (node.mValues.mCurves[p])
+            ReadValues(node.mValues.mCurves[p], time, trs[p]);
+        else
+            trs[p] = node.mValues.mStatic[p];
+    }
+    OzmAMatrix lrm;
+    OzmAMatrix lsm;
+    OzmVector4 lt;
+    OzmAnimEvaluator::ComposeLocal(node.mInputs, trs[0], trs[1], trs[2], lrm, lsm, lt);
+    const OzmTransform& xf = *node.mInputs.mTransform;
+    OzmAMatrix grm;
+    OzmAMatrix gsm;
+    OzmVector4 gt;
+    OzmAMatrix& gx = node.mGlobalTransform;
+    if (node.mParent >= 0)
+    {
+        const Node& parent = mNodes[size_t(node.mParent)];
+        OzmAnimEvaluator::ComposeUnderParent(xf, parent.mGlobalTransform, parent.mRotation, parent.mScaling,
+                                             parent.mLocalScaling, lrm, lsm, lt, grm, gsm, gt);
+        xf.GTRSM2GX(gx, gt, grm, gsm);
+        if (!node.mGlobal) node.mResult = OzmAnimEvaluator::Product(parent.mInverse, gx);
+    }
+    else if (node.mOuterParent)
+    {
+        // Copied at once: the next query may evaluate again.
+        const OzmAMatrix pgx = mEvaluator->GetNodeGlobalTransform(node.mOuterParent, time);
+        const OzmVector4 pls = mEvaluator->GetNodeLocalScaling(node.mOuterParent, time);
+        OzmAMatrix prm;
+        OzmAMatrix pgsm;
+        OzmAnimEvaluator::ParentParts(pgx, prm, pgsm);
+        OzmAnimEvaluator::ComposeUnderParent(xf, pgx, prm, pgsm, pls, lrm, lsm, lt, grm, gsm, gt);
+        xf.GTRSM2GX(gx, gt, grm, gsm);
+        if (!node.mGlobal) node.mResult = pgx.Inverse() * gx;
+    }
+    else
+    {
+        xf.GTRSM2GX(gx, lt, lrm, lsm);
+        if (!node.mGlobal) node.mResult = gx;
+    }
+    if (node.mGlobal) node.mResult = gx;
+    node.mLocalScaling = trs[2];
+    if (node.mHasChildren)
+    {
+        OzmAnimEvaluator::ParentParts(gx, node.mRotation, node.mScaling);
+        node.mInverse = gx.Inverse();
+    }
+}
+
+void OzmNodeTransformSampler::Sample(OzmTime time)
+{
+    if (!mDirect || time.Get() == OzmTime::kInfinite)
+    {
+        for (Node& node : mNodes)
+            node.mResult =
+                node.mGlobal ? node.mNode->EvaluateGlobalTransform(time) : node.mNode->EvaluateLocalTransform(time);
+        return;
+    }
+    for (Node& node : mNodes) Compose(node, time);
+}

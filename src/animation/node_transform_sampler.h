@@ -1,0 +1,59 @@
+#pragma once
+// OzmNodeTransformSampler: the local or global transforms of a fixed list of
+// nodes, parents before children, at one time after another, exactly as
+// their evaluator gives them (source pivots, no look-at). When the nodes'
+// evaluator is the classic one and their curves do not blend over each
+// other, each time is composed here in one pass, with what the nodes read
+// besides their curves taken once; otherwise each node is asked of its
+// evaluator. The scene must not change between the set-up and the samples.
+
+#include <vector>
+
+#include "animation/anim_eval_classic.h"
+#include "base/amatrix.h"
+#include "base/ozm_time.h"
+
+class OzmNode;
+
+class OzmNodeTransformSampler
+{
+public:
+    // parents[i]: the list index of node i's parent (before i), or -1 when
+    // its parent, if any, is not in the list. global[i]: node i's global
+    // transform is wanted, else its local one.
+    OzmNodeTransformSampler(OzmNode* const* nodes, const int* parents, const bool* global, int count);
+
+    // The transforms at the time, read with GetTransform.
+    void Sample(OzmTime time);
+    const OzmAMatrix& GetTransform(int i) const { return mNodes[size_t(i)].mResult; }
+    // Whether the samples are composed here rather than by the evaluator.
+    bool IsDirect() const { return mDirect; }
+
+private:
+    struct Node
+    {
+        OzmNode* mNode = nullptr;
+        int mParent = -1;
+        bool mGlobal = false;
+        bool mHasChildren = false;
+        // The node's evaluation parent when it is not in the list.
+        OzmNode* mOuterParent = nullptr;
+        OzmNodeComposeInputs mInputs;
+        OzmAnimEvalClassic::UnblendedNode mValues;
+        // Of the last sample: for the children.
+        OzmAMatrix mGlobalTransform;
+        OzmAMatrix mRotation;
+        OzmAMatrix mScaling;
+        OzmAMatrix mInverse;
+        OzmVector4 mLocalScaling;
+        OzmAMatrix mResult;
+    };
+
+    void Compose(Node& node, OzmTime time);
+    void ReadValues(OzmAnimCurveNode* curves, OzmTime time, OzmVector4& value);
+
+    std::vector<Node> mNodes;
+    std::vector<double> mChannels;
+    OzmAnimEvaluator* mEvaluator = nullptr;
+    bool mDirect = false;
+};
