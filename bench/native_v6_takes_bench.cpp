@@ -3,9 +3,12 @@
 // version-6 file (legacy channels in takes) beside the version-7 file of the
 // same animation in the same run, and beside writing and reading the raw key
 // arrays (times and values) to and from a file. Files go to a temporary
-// folder of this program's own.
+// folder of this program's own. A phase argument (save6, save7, load6, load7)
+// does that one step once, for a profiler; a load saves its file first. A
+// folder after the phase keeps the file written there.
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -115,15 +118,28 @@ void ReadRaw(const std::string& path, std::vector<OzmLongLong>& times, std::vect
 }
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const fs::path folder = fs::temp_directory_path() / ("ozm-v6-takes-bench-" + std::to_string(::getpid()));
+    const char* phase = argc > 1 ? argv[1] : nullptr;
+    const bool keep = argc > 2;
+    const fs::path folder =
+        keep ? fs::path(argv[2]) : fs::temp_directory_path() / ("ozm-v6-takes-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const std::string six = (folder / "six.ozm").string();
     const std::string seven = (folder / "seven.ozm").string();
     const std::string raw = (folder / "keys.raw").string();
     OzmManager* manager = OzmManager::Create();
     OzmScene* scene = MakeScene(manager);
+    if (phase)
+    {
+        const bool v6 = std::strchr(phase, '6') != nullptr;
+        const std::string& path = v6 ? six : seven;
+        const bool saved = Save(manager, scene, path, v6 ? kVersion6Binary : kVersion7Binary);
+        manager->Destroy();
+        if (saved && std::strncmp(phase, "load", 4) == 0) Load(path);
+        if (!keep) fs::remove_all(folder);
+        return saved ? 0 : 1;
+    }
 
     std::vector<OzmLongLong> times(size_t(kCurves) * kKeys);
     std::vector<float> values(size_t(kCurves) * kKeys);
