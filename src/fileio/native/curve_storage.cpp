@@ -457,6 +457,55 @@ void ForEachListKey(const VFCurve& curve, EachKey&& each)
     }
 }
 
+// Runs of keys sharing one attribute that a key list keeps on the stack.
+constexpr int kListRuns = 16;
+
+// A binary key list from store version 4005, where a key's tail depends on
+// its attribute alone: the tail is encoded once per run of keys sharing an
+// attribute, and each key adds its time and value to a copy of it. False,
+// nothing written, when the curve has more runs than kListRuns.
+bool StoreKeyListByRuns(const VFCurve& curve, KeyListGatheredValues& out, int version)
+{
+    const int count = curve.KeyGetCount();
+    const int runs = curve.KeyAttrRunCount();
+    if (runs > kListRuns) return false;
+    OzmUInt32 runFlags[kListRuns], runWords[kListRuns * 4], runCounts[kListRuns];
+    curve.KeysGetAttrRuns(runFlags, runWords, runCounts);
+    constexpr size_t kTailBytes = KeyListGatheredValues::kMaxKeyBytes - KeyListGatheredValues::kTimeAndValueBytes;
+    OzmInt64 times[kKeyChunk];
+    float values[kKeyChunk];
+    int first = 0;
+    for (int r = 0; r < runs; ++r)
+    {
+        unsigned char tail[kTailBytes] = {};
+        KeyBytes tailEnd = out.Detached(tail);
+        StoreKeyTail(tailEnd, curve, first, count, runFlags[r], runWords + r * 4, 0, version);
+        const size_t tailSize = size_t(tailEnd.mAt - tail);
+        const int end = first + int(runCounts[r]);
+        for (int at = first; at < end; at += kKeyChunk)
+        {
+            const int n = end - at < kKeyChunk ? end - at : kKeyChunk;
+            curve.KeysGet(at, n, times, values, nullptr, nullptr);
+            for (int j = 0; j < n; ++j)
+            {
+                KeyBytes key = out.BeginKey();
+                key.Time(times[j]);
+                key.Double(double(values[j]));
+                // The room made for the key holds the longest tail: a copy
+                // of fixed size is a few moves, its unused end overwritten
+                // later.
+                std::memcpy(key.mAt, tail, sizeof tail);
+                key.mAt += tailSize;
+                key.mCount += tailEnd.mCount;
+                out.EndKey(key);
+            }
+        }
+        first = end;
+    }
+    out.Flush();
+    return true;
+}
+
 void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
 {
     const int count = curve.KeyGetCount();
@@ -466,6 +515,11 @@ void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
     if (file.IsBinary() && section > 2000)
     {
         KeyListGatheredValues out(file);
+        if (version >= 4005 && StoreKeyListByRuns(curve, out, version))
+        {
+            file.EndFieldWrite();
+            return;
+        }
         // Neighbouring keys mostly share their attribute, so from 4005 the
         // tail of the last attribute is kept and copied.
         unsigned char tail[KeyListGatheredValues::kMaxKeyBytes - KeyListGatheredValues::kTimeAndValueBytes] = {};
@@ -725,47 +779,122 @@ void ConvertOldestTangents(VFCurve& curve)
     }
 }
 
-void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
+// The values of a key list read one by one through the codec.
+class KeyListFieldReader
 {
-    OzmIO& file = fields.IO();
+public:
+    explicit KeyListFieldReader(OzmIO& file) : mFile(file) {}
+    int Remaining() { return mFile.GetRemainingValueCount(); }
+    char NextType() { return mFile.GetNextValueType(); }
+    OzmInt64 Time() { return mFile.ReadValueTime().Get(); }
+    double Double() { return mFile.ReadValueDouble(); }
+    char Char() { return mFile.ReadValueChar(); }
+
+private:
+    OzmIO& mFile;
+};
+
+// The bytes a binary value takes with its type code, by code; 0 for the
+// codes of values of varying size.
+struct ValueWidths
+{
+    unsigned char mOf[256] = {};
+    constexpr ValueWidths()
+    {
+        mOf['C'] = mOf['Z'] = 2;
+        mOf['Y'] = 3;
+        mOf['F'] = mOf['I'] = 5;
+        mOf['D'] = mOf['L'] = 9;
+    }
+};
+constexpr ValueWidths kValueWidths{};
+
+// The binary values of a key list parsed in place, each read answering as
+// the codec's would: a call per value would cost more than the keys. Only
+// for a list whose values all have a fixed size and lie whole within it.
+class KeyListEncodedValues
+{
+public:
+    KeyListEncodedValues(const unsigned char* at, int count, bool bigEndian, bool convert)
+        : mAt(at), mLeft(count), mBig(bigEndian), mConvert(convert)
+    {}
+    // Whether each of count values at at is of a fixed size and lies whole
+    // within the size bytes.
+    static bool Fits(const unsigned char* at, size_t size, int count)
+    {
+        size_t left = size;
+        for (int i = 0; i < count; ++i)
+        {
+            // A width of 0 wraps to the largest size: one test for both.
+            const size_t width = kValueWidths.mOf[*at];
+            if (width - 1 >= left) return false;
+            at += width;
+            left -= width;
+        }
+        return true;
+    }
+    int Remaining() const { return mLeft; }
+    char NextType() const { return mLeft > 0 ? char(mAt[0]) : 'S'; }
+    OzmInt64 Time()
+    {
+        if (mLeft > 0 && mAt[0] == 'L')
+        {
+            OzmInt64 ticks = OzmLoad<OzmInt64>(mAt + 1, mBig);
+            Skip();
+            return mConvert ? OzmTime::FromLegacyTicks(ticks) : ticks;
+        }
+        OzmTime time;
+        time.SetSecondDouble(Double());
+        return time.Get();
+    }
+    double Double()
+    {
+        if (mLeft == 0) return 0.0;
+        double x = 0.0;
+        if (mAt[0] == 'D')
+            x = CleanDouble(OzmLoad<double>(mAt + 1, mBig));
+        else if (mAt[0] == 'F')
+            x = double(CleanFloat(OzmLoad<float>(mAt + 1, mBig)));
+        Skip();
+        return x;
+    }
+    char Char()
+    {
+        if (mLeft == 0) return 0;
+        const char c = mAt[0] == 'C' ? char(mAt[1]) : 0;
+        Skip();
+        return c;
+    }
+
+private:
+    // As the codec reads them: only denormals are flushed.
+    static float CleanFloat(float x) { return std::fpclassify(x) == FP_SUBNORMAL ? 0.0f : x; }
+    static double CleanDouble(double x) { return std::fpclassify(x) == FP_SUBNORMAL ? 0.0 : x; }
+    void Skip()
+    {
+        mAt += kValueWidths.mOf[mAt[0]];
+        --mLeft;
+    }
+
+    const unsigned char* mAt;
+    int mLeft;
+    bool mBig;
+    bool mConvert;
+};
+
+// Parses up to count keys of a key list from in (the field's values) into
+// curve, marking in bad the keys to drop; true when the list is corrupt.
+// Sets n to the keys parsed.
+template <class Values>
+bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int version, unsigned char* bad, int& n)
+{
     using D = OzmAnimCurveDef;
-    int count = fields.ReadFieldInt("KeyCount", 0);
-    if (count < 0 || count > VFCurve::kMaxKeyCount)
-    {
-        fields.ReportFailure(kCorrupted);
-        return;
-    }
-    if (count == 0) return;
-    if (!file.BeginFieldRead("Key"))
-    {
-        fields.ReportFailure(kCorrupted);
-        RetrieveExtrapolation(curve, fields);
-        return;
-    }
     bool corrupted = false;
-    // Every key takes at least a time, a value and an interpolation
-    // character: a count the field cannot hold is corrupt, and only the
-    // keys the field can hold get room.
-    int remaining = file.GetRemainingValueCount();
-    if (count > remaining / 3)
-    {
-        corrupted = true;
-        count = remaining / 3;
-    }
-    Scratch<unsigned char> bad;
-    if (!curve.ResizeKeyBuffer(count, true) || !bad.Resize(count))
-    {
-        file.EndFieldRead();
-        fields.ReportFailure(kCorrupted);
-        return;
-    }
-    bool binary = file.IsBinary();
-    char timeType = file.GetNextValueType();
+    const char timeType = in.NextType();
     ParsedKey pending, key;
     bool havePending = false;
     OzmInt64 lastGoodTime = 0;
     bool haveGood = false;
-    int n = 0;
 
     // Keys are committed once the next one is read (it may change them) and
     // go to the curve a chunk at a time; each shares the attribute of the
@@ -784,12 +913,12 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
         values[chunk] = k.mValue;
         flags[chunk] = k.mFlags;
         std::memcpy(words + chunk * 4, k.mData, sizeof k.mData);
-        bad.Data()[index] = k.mBad;
+        bad[index] = k.mBad;
         if (++chunk == kKeyChunk) flush();
     };
     auto readWeights = [&](ParsedKey& k) {
         if (version < 4002) return true;
-        char c = file.ReadValueChar();
+        char c = in.Char();
         bool right = c == 'r' || c == 'a';
         bool left = c == 'l' || c == 'a';
         if (!right && !left && c != 'n') return false;
@@ -797,17 +926,17 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
         if (right)
         {
             k.mFlags |= D::eWeightedRight;
-            SetHalf(k.mData[2], 0, WeightToShort(file.ReadValueDouble()));
+            SetHalf(k.mData[2], 0, WeightToShort(in.Double()));
         }
         if (left)
         {
             k.mFlags |= D::eWeightedNextLeft;
-            SetHalf(k.mData[2], 1, WeightToShort(file.ReadValueDouble()));
+            SetHalf(k.mData[2], 1, WeightToShort(in.Double()));
         }
         return true;
     };
     auto readClamp = [&](ParsedKey& k) {
-        char c = file.ReadValueChar();
+        char c = in.Char();
         switch (c)
         {
         case 'n':
@@ -835,20 +964,20 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
         SetHalf(pending.mData[2], 1, 3333);
     };
 
-    for (; n < count && file.GetRemainingValueCount() > 0; ++n)
+    for (; n < count && in.Remaining() > 0; ++n)
     {
         key.Reset();
         if (binary)
         {
-            while (file.GetNextValueType() != timeType && file.GetRemainingValueCount() > 0) file.ReadValueTime();
-            if (file.GetRemainingValueCount() == 0) break;
+            while (in.NextType() != timeType && in.Remaining() > 0) in.Time();
+            if (in.Remaining() == 0) break;
         }
-        key.mTime = file.ReadValueTime().Get();
+        key.mTime = in.Time();
         if (key.mTime == LLONG_MIN) key.mBad = true;
         if (binary)
         {
-            char type = file.GetNextValueType();
-            key.mValue = float(file.ReadValueDouble());
+            char type = in.NextType();
+            key.mValue = float(in.Double());
             if (type != 'D' && type != 'F')
             {
                 key.mBad = true;
@@ -857,10 +986,10 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
         }
         else
         {
-            key.mValue = float(file.ReadValueDouble());
+            key.mValue = float(in.Double());
         }
-        if (binary && file.GetNextValueType() != 'C') key.mBad = true;
-        char first = file.ReadValueChar();
+        if (binary && in.NextType() != 'C') key.mBad = true;
+        char first = in.Char();
         key.mFirst = first;
         bool ok = true;
         switch (first)
@@ -872,7 +1001,7 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
             key.SetTangent(0);
             if (version >= 4004)
             {
-                char c = file.ReadValueChar();
+                char c = in.Char();
                 if (c == 'n')
                     key.SetTangent(D::eConstantNext);
                 else if (c != 's')
@@ -885,7 +1014,7 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
         case 'T':
             key.SetInterpolation(D::eInterpolationCubic);
             key.SetTangent(D::eTangentTCB);
-            for (int k = 0; k < 3; ++k) key.SetWord(k, float(file.ReadValueDouble()));
+            for (int k = 0; k < 3; ++k) key.SetWord(k, float(in.Double()));
             key.mData[3] = 0;
             break;
         case 'B':
@@ -895,7 +1024,7 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
         case 'R':
         {
             key.SetInterpolation(D::eInterpolationCubic);
-            char c = file.ReadValueChar();
+            char c = in.Char();
             if (c == 'A' || c == 'a')
             {
                 key.SetTangent(D::eTangentAuto);
@@ -903,14 +1032,14 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
             else if (c == 'B' || c == 'b')
             {
                 key.SetTangent(D::eTangentBreak);
-                float previousLeft = float(file.ReadValueDouble());
+                float previousLeft = float(in.Double());
                 if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, previousLeft);
-                key.SetWord(0, float(file.ReadValueDouble()));
+                key.SetWord(0, float(in.Double()));
             }
             else
             {
                 key.SetTangent(D::eTangentUser);
-                float slope = float(file.ReadValueDouble());
+                float slope = float(in.Double());
                 if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, slope);
                 key.SetWord(0, slope);
             }
@@ -920,7 +1049,7 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
         {
             key.SetInterpolation(D::eInterpolationCubic);
             char c = 'a';
-            if (!binary || file.GetNextValueType() == 'C') c = file.ReadValueChar();
+            if (!binary || in.NextType() == 'C') c = in.Char();
             switch (c)
             {
             case 's':
@@ -928,8 +1057,8 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
             case 'b':
             case 'B':
                 key.SetTangent((c == 's' || c == 'S') ? D::eTangentUser : D::eTangentBreak);
-                key.SetWord(0, float(file.ReadValueDouble()));
-                key.SetWord(1, float(file.ReadValueDouble()));
+                key.SetWord(0, float(in.Double()));
+                key.SetWord(1, float(in.Double()));
                 ok = readWeights(key);
                 if (version < 4000 && havePending && (pending.mFlags & 0x0F00) == D::eTangentAuto && pending.IsCubic())
                     pending.mData[1] = key.mData[0];
@@ -937,13 +1066,13 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
             case 't':
             case 'T':
                 key.SetTangent(D::eTangentTCB);
-                for (int k = 0; k < 3; ++k) key.SetWord(k, float(file.ReadValueDouble()));
+                for (int k = 0; k < 3; ++k) key.SetWord(k, float(in.Double()));
                 key.mData[3] = 0;
                 break;
             case 'a':
             case 'A':
                 key.SetTangent(D::eTangentAuto);
-                if (version == 4000) key.SetWord(1, float(file.ReadValueDouble()));
+                if (version == 4000) key.SetWord(1, float(in.Double()));
                 resetPreviousWeight();
                 if (version < 4004 && havePending)
                 {
@@ -957,7 +1086,7 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
             case 'd':
             case 'D':
                 key.SetTangent(D::eTangentAuto);
-                key.SetWord(1, float(file.ReadValueDouble()));
+                key.SetWord(1, float(in.Double()));
                 ok = readWeights(key);
                 resetPreviousWeight();
                 if (ok && version >= 4005) ok = readClamp(key);
@@ -969,8 +1098,8 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
             {
                 bool breakMode = c == 'q' || c == 'Q';
                 key.SetTangent(breakMode ? D::eTangentAutoBreak : D::eTangentAuto);
-                key.SetWord(0, float(file.ReadValueDouble()));
-                key.SetWord(1, float(file.ReadValueDouble()));
+                key.SetWord(0, float(in.Double()));
+                key.SetWord(1, float(in.Double()));
                 ok = readWeights(key);
                 if (ok) ok = readClamp(key);
                 // The key's left auto value, as the tangent code derives it.
@@ -1021,6 +1150,57 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
     }
     if (havePending) commit(pending, n - 1);
     flush();
+    return corrupted;
+}
+
+void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
+{
+    OzmIO& file = fields.IO();
+    int count = fields.ReadFieldInt("KeyCount", 0);
+    if (count < 0 || count > VFCurve::kMaxKeyCount)
+    {
+        fields.ReportFailure(kCorrupted);
+        return;
+    }
+    if (count == 0) return;
+    if (!file.BeginFieldRead("Key"))
+    {
+        fields.ReportFailure(kCorrupted);
+        RetrieveExtrapolation(curve, fields);
+        return;
+    }
+    bool corrupted = false;
+    // Every key takes at least a time, a value and an interpolation
+    // character: a count the field cannot hold is corrupt, and only the
+    // keys the field can hold get room.
+    int remaining = file.GetRemainingValueCount();
+    if (count > remaining / 3)
+    {
+        corrupted = true;
+        count = remaining / 3;
+    }
+    Scratch<unsigned char> bad;
+    if (!curve.ResizeKeyBuffer(count, true) || !bad.Resize(count))
+    {
+        file.EndFieldRead();
+        fields.ReportFailure(kCorrupted);
+        return;
+    }
+    const bool binary = file.IsBinary();
+    int n = 0;
+    size_t size = 0;
+    int values = 0;
+    const unsigned char* encoded = binary ? file.PeekEncodedValues(size, values) : nullptr;
+    if (encoded && KeyListEncodedValues::Fits(encoded, size, values))
+    {
+        KeyListEncodedValues in(encoded, values, file.IsBigEndian(), file.NeedsTimeConversion());
+        corrupted |= ParseKeyList(in, true, curve, count, version, bad.Data(), n);
+    }
+    else
+    {
+        KeyListFieldReader in(file);
+        corrupted |= ParseKeyList(in, binary, curve, count, version, bad.Data(), n);
+    }
     if (n < count) corrupted = true;
     file.EndFieldRead();
     RetrieveExtrapolation(curve, fields);
