@@ -783,6 +783,7 @@ void ConvertOldestTangents(VFCurve& curve)
 class KeyListFieldReader
 {
 public:
+    static constexpr bool kInPlace = false;
     explicit KeyListFieldReader(OzmIO& file) : mFile(file) {}
     int Remaining() { return mFile.GetRemainingValueCount(); }
     char NextType() { return mFile.GetNextValueType(); }
@@ -833,8 +834,37 @@ public:
         }
         return true;
     }
+    static constexpr bool kInPlace = true;
     int Remaining() const { return mLeft; }
     char NextType() const { return mLeft > 0 ? char(mAt[0]) : 'S'; }
+    // A key at the cursor made of a tick count, a double and the characters
+    // 'L' (linear) or 'U', 'a' and a clamp character (auto without slopes):
+    // its time and value read as Time and Double read them, kind 'L' or 'U'
+    // and the clamp character; false, nothing taken, for any other key.
+    bool TakeSimpleKey(OzmInt64& time, float& value, char& kind, char& clamp)
+    {
+        // Every value lies whole within the list: the codes tell how far
+        // each reaches.
+        const unsigned char* p = mAt;
+        if (mLeft < 3 || p[0] != 'L' || p[9] != 'D' || p[18] != 'C') return false;
+        int values = 3;
+        if (p[19] == 'U' && mLeft >= 5 && p[20] == 'C' && p[21] == 'a' && p[22] == 'C')
+        {
+            clamp = char(p[23]);
+            values = 5;
+        }
+        else if (p[19] != 'L')
+        {
+            return false;
+        }
+        kind = char(p[19]);
+        const OzmInt64 ticks = OzmLoad<OzmInt64>(p + 1, mBig);
+        time = mConvert ? OzmTime::FromLegacyTicks(ticks) : ticks;
+        value = float(CleanDouble(OzmLoad<double>(p + 10, mBig)));
+        mAt += 18 + 2 * (values - 2);
+        mLeft -= values;
+        return true;
+    }
     OzmInt64 Time()
     {
         if (mLeft > 0 && mAt[0] == 'L')
@@ -935,8 +965,7 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
         }
         return true;
     };
-    auto readClamp = [&](ParsedKey& k) {
-        char c = in.Char();
+    auto clampOf = [&](ParsedKey& k, char c) {
         switch (c)
         {
         case 'n':
@@ -956,6 +985,7 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
             return false;
         }
     };
+    auto readClamp = [&](ParsedKey& k) { return clampOf(k, in.Char()); };
     // A TCB key keeps its bias in the word that holds the weights of others.
     auto resetPreviousWeight = [&]() {
         if (!havePending || version < 4002 || (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB))
@@ -967,174 +997,200 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
     for (; n < count && in.Remaining() > 0; ++n)
     {
         key.Reset();
-        if (binary)
-        {
-            while (in.NextType() != timeType && in.Remaining() > 0) in.Time();
-            if (in.Remaining() == 0) break;
-        }
-        key.mTime = in.Time();
-        if (key.mTime == LLONG_MIN) key.mBad = true;
-        if (binary)
-        {
-            char type = in.NextType();
-            key.mValue = float(in.Double());
-            if (type != 'D' && type != 'F')
+        // The commonest keys, parsed at once as the general parse below
+        // would: only a linear key and an auto key without slopes touch no
+        // neighbour but through the previous key's weight.
+        char simple = 0, clamp = 0;
+        if constexpr (Values::kInPlace)
+            if (timeType == 'L' && version >= 4005 && in.TakeSimpleKey(key.mTime, key.mValue, simple, clamp))
             {
-                key.mBad = true;
-                key.mValue = 0.0f;
+                if (key.mTime == LLONG_MIN) key.mBad = true;
+                key.mFirst = simple;
+                if (simple == 'L')
+                {
+                    key.SetInterpolation(D::eInterpolationLinear);
+                }
+                else
+                {
+                    key.SetInterpolation(D::eInterpolationCubic);
+                    key.SetTangent(D::eTangentAuto);
+                    resetPreviousWeight();
+                    if (!clampOf(key, clamp)) key.mBad = true;
+                }
             }
-        }
-        else
+        if (simple == 0)
         {
-            key.mValue = float(in.Double());
-        }
-        if (binary && in.NextType() != 'C') key.mBad = true;
-        char first = in.Char();
-        key.mFirst = first;
-        bool ok = true;
-        switch (first)
-        {
-        case 'C':
-        case 'A':
-        case 'Z':
-            key.SetInterpolation(D::eInterpolationConstant);
-            key.SetTangent(0);
-            if (version >= 4004)
+            if (binary)
             {
-                char c = in.Char();
-                if (c == 'n')
-                    key.SetTangent(D::eConstantNext);
-                else if (c != 's')
-                    ok = false;
+                while (in.NextType() != timeType && in.Remaining() > 0) in.Time();
+                if (in.Remaining() == 0) break;
             }
-            break;
-        case 'L':
-            key.SetInterpolation(D::eInterpolationLinear);
-            break;
-        case 'T':
-            key.SetInterpolation(D::eInterpolationCubic);
-            key.SetTangent(D::eTangentTCB);
-            for (int k = 0; k < 3; ++k) key.SetWord(k, float(in.Double()));
-            key.mData[3] = 0;
-            break;
-        case 'B':
-        case 'H':
-        case 'I':
-        case 'O':
-        case 'R':
-        {
-            key.SetInterpolation(D::eInterpolationCubic);
-            char c = in.Char();
-            if (c == 'A' || c == 'a')
+            key.mTime = in.Time();
+            if (key.mTime == LLONG_MIN) key.mBad = true;
+            if (binary)
             {
-                key.SetTangent(D::eTangentAuto);
-            }
-            else if (c == 'B' || c == 'b')
-            {
-                key.SetTangent(D::eTangentBreak);
-                float previousLeft = float(in.Double());
-                if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, previousLeft);
-                key.SetWord(0, float(in.Double()));
+                char type = in.NextType();
+                key.mValue = float(in.Double());
+                if (type != 'D' && type != 'F')
+                {
+                    key.mBad = true;
+                    key.mValue = 0.0f;
+                }
             }
             else
             {
-                key.SetTangent(D::eTangentUser);
-                float slope = float(in.Double());
-                if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, slope);
-                key.SetWord(0, slope);
+                key.mValue = float(in.Double());
             }
-            break;
-        }
-        case 'U':
-        {
-            key.SetInterpolation(D::eInterpolationCubic);
-            char c = 'a';
-            if (!binary || in.NextType() == 'C') c = in.Char();
-            switch (c)
+            if (binary && in.NextType() != 'C') key.mBad = true;
+            char first = in.Char();
+            key.mFirst = first;
+            bool ok = true;
+            switch (first)
             {
-            case 's':
-            case 'S':
-            case 'b':
-            case 'B':
-                key.SetTangent((c == 's' || c == 'S') ? D::eTangentUser : D::eTangentBreak);
-                key.SetWord(0, float(in.Double()));
-                key.SetWord(1, float(in.Double()));
-                ok = readWeights(key);
-                if (version < 4000 && havePending && (pending.mFlags & 0x0F00) == D::eTangentAuto && pending.IsCubic())
-                    pending.mData[1] = key.mData[0];
+            case 'C':
+            case 'A':
+            case 'Z':
+                key.SetInterpolation(D::eInterpolationConstant);
+                key.SetTangent(0);
+                if (version >= 4004)
+                {
+                    char c = in.Char();
+                    if (c == 'n')
+                        key.SetTangent(D::eConstantNext);
+                    else if (c != 's')
+                        ok = false;
+                }
                 break;
-            case 't':
+            case 'L':
+                key.SetInterpolation(D::eInterpolationLinear);
+                break;
             case 'T':
+                key.SetInterpolation(D::eInterpolationCubic);
                 key.SetTangent(D::eTangentTCB);
                 for (int k = 0; k < 3; ++k) key.SetWord(k, float(in.Double()));
                 key.mData[3] = 0;
                 break;
-            case 'a':
-            case 'A':
-                key.SetTangent(D::eTangentAuto);
-                if (version == 4000) key.SetWord(1, float(in.Double()));
-                resetPreviousWeight();
-                if (version < 4004 && havePending)
-                {
-                    if (pending.mFlags & D::eInterpolationLinear)
-                        key.SetWord(0, -100.0f);
-                    else if (pending.IsCubic() && (pending.mFlags & D::eTangentUser))
-                        pending.SetWord(1, 0.0f);
-                }
-                if (version >= 4005) ok = readClamp(key);
-                break;
-            case 'd':
-            case 'D':
-                key.SetTangent(D::eTangentAuto);
-                key.SetWord(1, float(in.Double()));
-                ok = readWeights(key);
-                resetPreviousWeight();
-                if (ok && version >= 4005) ok = readClamp(key);
-                break;
-            case 'p':
-            case 'P':
-            case 'q':
-            case 'Q':
+            case 'B':
+            case 'H':
+            case 'I':
+            case 'O':
+            case 'R':
             {
-                bool breakMode = c == 'q' || c == 'Q';
-                key.SetTangent(breakMode ? D::eTangentAutoBreak : D::eTangentAuto);
-                key.SetWord(0, float(in.Double()));
-                key.SetWord(1, float(in.Double()));
-                ok = readWeights(key);
-                if (ok) ok = readClamp(key);
-                // The key's left auto value, as the tangent code derives it.
-                float leftAuto = pending.Word(1);
-                if (pending.mFlags & D::eInterpolationConstant)
-                    leftAuto = 0.0f;
-                else if (pending.mFlags & D::eInterpolationLinear)
-                    leftAuto = 100.0f;
-                else if (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB)
-                    leftAuto = -key.Word(0);
-                if (!breakMode && havePending && std::fabs(leftAuto + key.Word(0)) > 0.001f)
-                    key.mFlags = (key.mFlags & ~0x0F00u) | D::eTangentAutoBreak;
+                key.SetInterpolation(D::eInterpolationCubic);
+                char c = in.Char();
+                if (c == 'A' || c == 'a')
+                {
+                    key.SetTangent(D::eTangentAuto);
+                }
+                else if (c == 'B' || c == 'b')
+                {
+                    key.SetTangent(D::eTangentBreak);
+                    float previousLeft = float(in.Double());
+                    if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, previousLeft);
+                    key.SetWord(0, float(in.Double()));
+                }
+                else
+                {
+                    key.SetTangent(D::eTangentUser);
+                    float slope = float(in.Double());
+                    if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, slope);
+                    key.SetWord(0, slope);
+                }
+                break;
+            }
+            case 'U':
+            {
+                key.SetInterpolation(D::eInterpolationCubic);
+                char c = 'a';
+                if (!binary || in.NextType() == 'C') c = in.Char();
+                switch (c)
+                {
+                case 's':
+                case 'S':
+                case 'b':
+                case 'B':
+                    key.SetTangent((c == 's' || c == 'S') ? D::eTangentUser : D::eTangentBreak);
+                    key.SetWord(0, float(in.Double()));
+                    key.SetWord(1, float(in.Double()));
+                    ok = readWeights(key);
+                    if (version < 4000 && havePending && (pending.mFlags & 0x0F00) == D::eTangentAuto &&
+                        pending.IsCubic())
+                        pending.mData[1] = key.mData[0];
+                    break;
+                case 't':
+                case 'T':
+                    key.SetTangent(D::eTangentTCB);
+                    for (int k = 0; k < 3; ++k) key.SetWord(k, float(in.Double()));
+                    key.mData[3] = 0;
+                    break;
+                case 'a':
+                case 'A':
+                    key.SetTangent(D::eTangentAuto);
+                    if (version == 4000) key.SetWord(1, float(in.Double()));
+                    resetPreviousWeight();
+                    if (version < 4004 && havePending)
+                    {
+                        if (pending.mFlags & D::eInterpolationLinear)
+                            key.SetWord(0, -100.0f);
+                        else if (pending.IsCubic() && (pending.mFlags & D::eTangentUser))
+                            pending.SetWord(1, 0.0f);
+                    }
+                    if (version >= 4005) ok = readClamp(key);
+                    break;
+                case 'd':
+                case 'D':
+                    key.SetTangent(D::eTangentAuto);
+                    key.SetWord(1, float(in.Double()));
+                    ok = readWeights(key);
+                    resetPreviousWeight();
+                    if (ok && version >= 4005) ok = readClamp(key);
+                    break;
+                case 'p':
+                case 'P':
+                case 'q':
+                case 'Q':
+                {
+                    bool breakMode = c == 'q' || c == 'Q';
+                    key.SetTangent(breakMode ? D::eTangentAutoBreak : D::eTangentAuto);
+                    key.SetWord(0, float(in.Double()));
+                    key.SetWord(1, float(in.Double()));
+                    ok = readWeights(key);
+                    if (ok) ok = readClamp(key);
+                    // The key's left auto value, as the tangent code derives it.
+                    float leftAuto = pending.Word(1);
+                    if (pending.mFlags & D::eInterpolationConstant)
+                        leftAuto = 0.0f;
+                    else if (pending.mFlags & D::eInterpolationLinear)
+                        leftAuto = 100.0f;
+                    else if (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB)
+                        leftAuto = -key.Word(0);
+                    if (!breakMode && havePending && std::fabs(leftAuto + key.Word(0)) > 0.001f)
+                        key.mFlags = (key.mFlags & ~0x0F00u) | D::eTangentAutoBreak;
+                    break;
+                }
+                default:
+                    ok = false;
+                    break;
+                }
                 break;
             }
             default:
                 ok = false;
                 break;
             }
-            break;
-        }
-        default:
-            ok = false;
-            break;
-        }
-        if (!ok) key.mBad = true;
-        if (version < 4004 && havePending && !key.IsCubic() && pending.IsCubic() && (pending.mFlags & D::eTangentAuto))
-            pending.SetWord(1, 100.0f);
-        // Control-point slopes of the oldest form, now that the next key is known.
-        if (havePending && pending.mFirst == 'B' && std::strchr("BHIORT", first) && first)
-        {
-            double dt = VFCurveTickSpan(pending.mTime, key.mTime) * VFCurve::kSecondsPerTick;
-            if (dt > 0.0 && std::isfinite(dt))
+            if (!ok) key.mBad = true;
+            if (version < 4004 && havePending && !key.IsCubic() && pending.IsCubic() &&
+                (pending.mFlags & D::eTangentAuto))
+                pending.SetWord(1, 100.0f);
+            // Control-point slopes of the oldest form, now that the next key is known.
+            if (havePending && pending.mFirst == 'B' && std::strchr("BHIORT", first) && first)
             {
-                pending.SetWord(0, float(3.0 * (pending.Word(0) - pending.mValue) / dt));
-                pending.SetWord(1, first == 'B' ? float(-3.0 * (pending.Word(1) - key.mValue) / dt) : 0.0f);
+                double dt = VFCurveTickSpan(pending.mTime, key.mTime) * VFCurve::kSecondsPerTick;
+                if (dt > 0.0 && std::isfinite(dt))
+                {
+                    pending.SetWord(0, float(3.0 * (pending.Word(0) - pending.mValue) / dt));
+                    pending.SetWord(1, first == 'B' ? float(-3.0 * (pending.Word(1) - key.mValue) / dt) : 0.0f);
+                }
             }
         }
         if (!key.mBad && haveGood && key.mTime <= lastGoodTime) key.mBad = true;
