@@ -824,13 +824,24 @@ public:
     static bool Fits(const unsigned char* at, size_t size, int count)
     {
         size_t left = size;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count;)
         {
+            // The five values of an auto key (a time, a value and three
+            // characters) at once.
+            if (count - i >= 5 && left >= 24 && at[0] == 'L' && at[9] == 'D' && at[18] == 'C' && at[20] == 'C' &&
+                at[22] == 'C')
+            {
+                at += 24;
+                left -= 24;
+                i += 5;
+                continue;
+            }
             // A width of 0 wraps to the largest size: one test for both.
             const size_t width = kValueWidths.mOf[*at];
             if (width - 1 >= left) return false;
             at += width;
             left -= width;
+            ++i;
         }
         return true;
     }
