@@ -2,10 +2,16 @@
 // keys (translation, rotation and scaling), saved and loaded as a binary
 // version-6 file (legacy channels in takes) beside the version-7 file of the
 // same animation in the same run, and beside writing and reading the raw key
-// arrays (times and values) to and from a file. Files go to a temporary
-// folder of this program's own.
+// arrays of the same keys to and from a file: per curve its times (8 bytes a
+// key), values (4) and flags (interpolation and tangent mode, 4), the data a
+// version-6 key list holds for these keys. Files go to a temporary
+// folder of this program's own. A phase argument (save6, save7, load6, load7)
+// (or writeraw, readraw) does that one step once, for a profiler; a load
+// saves its file first. A folder after the phase keeps the file written
+// there.
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -32,7 +38,15 @@ constexpr int kNodes = 1000;
 constexpr int kKeys = 100;
 constexpr int kCurves = kNodes * 9;
 
-OzmScene* MakeScene(OzmManager* manager)
+// The keys of every curve as plain arrays, curve after curve.
+struct RawKeys
+{
+    std::vector<OzmLongLong> times;
+    std::vector<float> values;
+    std::vector<OzmUInt32> flags;
+};
+
+OzmScene* MakeScene(OzmManager* manager, RawKeys& raw)
 {
     OzmScene* scene = OzmScene::Create(manager, "Scene");
     OzmAnimStack* stack = OzmAnimStack::Create(scene, "take");
@@ -61,6 +75,13 @@ OzmScene* MakeScene(OzmManager* manager)
                 }
                 curve->KeyModifyEnd();
                 curveNode->ConnectToChannel(curve, c);
+                for (int k = 0; k < kKeys; ++k)
+                {
+                    raw.times.push_back(curve->KeyGetTime(k).Get());
+                    raw.values.push_back(curve->KeyGetValue(k));
+                    raw.flags.push_back(OzmUInt32(curve->KeyGetInterpolation(k)) |
+                                        OzmUInt32(curve->KeyGetTangentMode(k, true)));
+                }
             }
         }
     }
@@ -88,49 +109,70 @@ void Load(const std::string& path)
 }
 
 // The raw key arrays of every curve: what a format without structure costs.
-void WriteRaw(const std::string& path, const std::vector<OzmLongLong>& times, const std::vector<float>& values)
+void WriteRaw(const std::string& path, const RawKeys& raw)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return;
     for (int c = 0; c < kCurves; ++c)
     {
-        std::fwrite(times.data() + size_t(c) * kKeys, sizeof(OzmLongLong), kKeys, file);
-        std::fwrite(values.data() + size_t(c) * kKeys, sizeof(float), kKeys, file);
+        const size_t first = size_t(c) * kKeys;
+        std::fwrite(raw.times.data() + first, sizeof(OzmLongLong), kKeys, file);
+        std::fwrite(raw.values.data() + first, sizeof(float), kKeys, file);
+        std::fwrite(raw.flags.data() + first, sizeof(OzmUInt32), kKeys, file);
     }
     std::fclose(file);
 }
 
-void ReadRaw(const std::string& path, std::vector<OzmLongLong>& times, std::vector<float>& values)
+void ReadRaw(const std::string& path, RawKeys& raw)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return;
     size_t read = 0;
     for (int c = 0; c < kCurves; ++c)
     {
-        read += std::fread(times.data() + size_t(c) * kKeys, sizeof(OzmLongLong), kKeys, file);
-        read += std::fread(values.data() + size_t(c) * kKeys, sizeof(float), kKeys, file);
+        const size_t first = size_t(c) * kKeys;
+        read += std::fread(raw.times.data() + first, sizeof(OzmLongLong), kKeys, file);
+        read += std::fread(raw.values.data() + first, sizeof(float), kKeys, file);
+        read += std::fread(raw.flags.data() + first, sizeof(OzmUInt32), kKeys, file);
     }
     std::fclose(file);
     OzmBenchOpaque(read);
 }
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const fs::path folder = fs::temp_directory_path() / ("ozm-v6-takes-bench-" + std::to_string(::getpid()));
+    const char* phase = argc > 1 ? argv[1] : nullptr;
+    const bool keep = argc > 2;
+    const fs::path folder =
+        keep ? fs::path(argv[2]) : fs::temp_directory_path() / ("ozm-v6-takes-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const std::string six = (folder / "six.ozm").string();
     const std::string seven = (folder / "seven.ozm").string();
     const std::string raw = (folder / "keys.raw").string();
     OzmManager* manager = OzmManager::Create();
-    OzmScene* scene = MakeScene(manager);
-
-    std::vector<OzmLongLong> times(size_t(kCurves) * kKeys);
-    std::vector<float> values(size_t(kCurves) * kKeys);
-    for (int k = 0; k < kKeys; ++k)
+    RawKeys keys;
+    keys.times.reserve(size_t(kCurves) * kKeys);
+    keys.values.reserve(size_t(kCurves) * kKeys);
+    keys.flags.reserve(size_t(kCurves) * kKeys);
+    OzmScene* scene = MakeScene(manager, keys);
+    if (phase && std::strstr(phase, "raw"))
     {
-        times[size_t(k)] = OzmLongLong(k) * 1539538600;
-        values[size_t(k)] = float(k % 17) * 0.5f;
+        WriteRaw(raw, keys);
+        if (std::strncmp(phase, "read", 4) == 0) ReadRaw(raw, keys);
+        manager->Destroy();
+        if (!keep) fs::remove_all(folder);
+        return 0;
+    }
+    if (phase)
+    {
+        const bool v6 = std::strchr(phase, '6') != nullptr;
+        const std::string& path = v6 ? six : seven;
+        const bool saved = Save(manager, scene, path, v6 ? kVersion6Binary : kVersion7Binary);
+        manager->Destroy();
+        if (saved && std::strncmp(phase, "load", 4) == 0) Load(path);
+        if (!keep) fs::remove_all(folder);
+        return saved ? 0 : 1;
     }
 
     OzmBenchRun run;
@@ -142,11 +184,11 @@ int main()
         "v7 save of the same animation", [&] { Save(manager, scene, seven, kVersion7Binary); });
     OzmBenchCompare(
         "v6 save", run, [&] { Save(manager, scene, six, kVersion6Binary); }, "raw key arrays written",
-        [&] { WriteRaw(raw, times, values); });
+        [&] { WriteRaw(raw, keys); });
     OzmBenchCompare(
         "v6 load", run, [&] { Load(six); }, "v7 load of the same animation", [&] { Load(seven); });
     OzmBenchCompare(
-        "v6 load", run, [&] { Load(six); }, "raw key arrays read", [&] { ReadRaw(raw, times, values); });
+        "v6 load", run, [&] { Load(six); }, "raw key arrays read", [&] { ReadRaw(raw, keys); });
     manager->Destroy();
     fs::remove_all(folder);
     return 0;

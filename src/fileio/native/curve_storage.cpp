@@ -457,6 +457,55 @@ void ForEachListKey(const VFCurve& curve, EachKey&& each)
     }
 }
 
+// Runs of keys sharing one attribute that a key list keeps on the stack.
+constexpr int kListRuns = 16;
+
+// A binary key list from store version 4005, where a key's tail depends on
+// its attribute alone: the tail is encoded once per run of keys sharing an
+// attribute, and each key adds its time and value to a copy of it. False,
+// nothing written, when the curve has more runs than kListRuns.
+bool StoreKeyListByRuns(const VFCurve& curve, KeyListGatheredValues& out, int version)
+{
+    const int count = curve.KeyGetCount();
+    const int runs = curve.KeyAttrRunCount();
+    if (runs > kListRuns) return false;
+    OzmUInt32 runFlags[kListRuns], runWords[kListRuns * 4], runCounts[kListRuns];
+    curve.KeysGetAttrRuns(runFlags, runWords, runCounts);
+    constexpr size_t kTailBytes = KeyListGatheredValues::kMaxKeyBytes - KeyListGatheredValues::kTimeAndValueBytes;
+    OzmInt64 times[kKeyChunk];
+    float values[kKeyChunk];
+    int first = 0;
+    for (int r = 0; r < runs; ++r)
+    {
+        unsigned char tail[kTailBytes] = {};
+        KeyBytes tailEnd = out.Detached(tail);
+        StoreKeyTail(tailEnd, curve, first, count, runFlags[r], runWords + r * 4, 0, version);
+        const size_t tailSize = size_t(tailEnd.mAt - tail);
+        const int end = first + int(runCounts[r]);
+        for (int at = first; at < end; at += kKeyChunk)
+        {
+            const int n = end - at < kKeyChunk ? end - at : kKeyChunk;
+            curve.KeysGet(at, n, times, values, nullptr, nullptr);
+            for (int j = 0; j < n; ++j)
+            {
+                KeyBytes key = out.BeginKey();
+                key.Time(times[j]);
+                key.Double(double(values[j]));
+                // The room made for the key holds the longest tail: a copy
+                // of fixed size is a few moves, its unused end overwritten
+                // later.
+                std::memcpy(key.mAt, tail, sizeof tail);
+                key.mAt += tailSize;
+                key.mCount += tailEnd.mCount;
+                out.EndKey(key);
+            }
+        }
+        first = end;
+    }
+    out.Flush();
+    return true;
+}
+
 void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
 {
     const int count = curve.KeyGetCount();
@@ -466,6 +515,11 @@ void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
     if (file.IsBinary() && section > 2000)
     {
         KeyListGatheredValues out(file);
+        if (version >= 4005 && StoreKeyListByRuns(curve, out, version))
+        {
+            file.EndFieldWrite();
+            return;
+        }
         // Neighbouring keys mostly share their attribute, so from 4005 the
         // tail of the last attribute is kept and copied.
         unsigned char tail[KeyListGatheredValues::kMaxKeyBytes - KeyListGatheredValues::kTimeAndValueBytes] = {};
@@ -725,10 +779,450 @@ void ConvertOldestTangents(VFCurve& curve)
     }
 }
 
+// The values of a key list read one by one through the codec.
+class KeyListFieldReader
+{
+public:
+    static constexpr bool kInPlace = false;
+    explicit KeyListFieldReader(OzmIO& file) : mFile(file) {}
+    int Remaining() { return mFile.GetRemainingValueCount(); }
+    char NextType() { return mFile.GetNextValueType(); }
+    OzmInt64 Time() { return mFile.ReadValueTime().Get(); }
+    double Double() { return mFile.ReadValueDouble(); }
+    char Char() { return mFile.ReadValueChar(); }
+
+private:
+    OzmIO& mFile;
+};
+
+// The bytes a binary value takes with its type code, by code; 0 for the
+// codes of values of varying size.
+struct ValueWidths
+{
+    unsigned char mOf[256] = {};
+    constexpr ValueWidths()
+    {
+        mOf['C'] = mOf['Z'] = 2;
+        mOf['Y'] = 3;
+        mOf['F'] = mOf['I'] = 5;
+        mOf['D'] = mOf['L'] = 9;
+    }
+};
+constexpr ValueWidths kValueWidths{};
+
+// The binary values of a key list parsed in place, each read answering as
+// the codec's would: a call per value would cost more than the keys. Only
+// for a list whose values all have a fixed size and lie whole within it.
+class KeyListEncodedValues
+{
+public:
+    KeyListEncodedValues(const unsigned char* at, int count, bool bigEndian, bool convert)
+        : mAt(at), mLeft(count), mBig(bigEndian), mConvert(convert)
+    {}
+    // Whether each of count values at at is of a fixed size and lies whole
+    // within the size bytes.
+    static bool Fits(const unsigned char* at, size_t size, int count)
+    {
+        size_t left = size;
+        for (int i = 0; i < count;)
+        {
+            // The five values of an auto key (a time, a value and three
+            // characters) at once.
+            if (count - i >= 5 && left >= 24 && at[0] == 'L' && at[9] == 'D' && at[18] == 'C' && at[20] == 'C' &&
+                at[22] == 'C')
+            {
+                at += 24;
+                left -= 24;
+                i += 5;
+                continue;
+            }
+            // A width of 0 wraps to the largest size: one test for both.
+            const size_t width = kValueWidths.mOf[*at];
+            if (width - 1 >= left) return false;
+            at += width;
+            left -= width;
+            ++i;
+        }
+        return true;
+    }
+    static constexpr bool kInPlace = true;
+    int Remaining() const { return mLeft; }
+    char NextType() const { return mLeft > 0 ? char(mAt[0]) : 'S'; }
+    // A key at the cursor made of a tick count, a double and the characters
+    // 'L' (linear) or 'U', 'a' and a clamp character (auto without slopes):
+    // its time and value read as Time and Double read them, kind 'L' or 'U'
+    // and the clamp character; false, nothing taken, for any other key.
+    bool TakeSimpleKey(OzmInt64& time, float& value, char& kind, char& clamp)
+    {
+        // Every value lies whole within the list: the codes tell how far
+        // each reaches.
+        const unsigned char* p = mAt;
+        if (mLeft < 3 || p[0] != 'L' || p[9] != 'D' || p[18] != 'C') return false;
+        int values = 3;
+        if (p[19] == 'U' && mLeft >= 5 && p[20] == 'C' && p[21] == 'a' && p[22] == 'C')
+        {
+            clamp = char(p[23]);
+            values = 5;
+        }
+        else if (p[19] != 'L')
+        {
+            return false;
+        }
+        kind = char(p[19]);
+        const OzmInt64 ticks = OzmLoad<OzmInt64>(p + 1, mBig);
+        time = mConvert ? OzmTime::FromLegacyTicks(ticks) : ticks;
+        value = float(CleanDouble(OzmLoad<double>(p + 10, mBig)));
+        mAt += 18 + 2 * (values - 2);
+        mLeft -= values;
+        return true;
+    }
+    OzmInt64 Time()
+    {
+        if (mLeft > 0 && mAt[0] == 'L')
+        {
+            OzmInt64 ticks = OzmLoad<OzmInt64>(mAt + 1, mBig);
+            Skip();
+            return mConvert ? OzmTime::FromLegacyTicks(ticks) : ticks;
+        }
+        OzmTime time;
+        time.SetSecondDouble(Double());
+        return time.Get();
+    }
+    double Double()
+    {
+        if (mLeft == 0) return 0.0;
+        double x = 0.0;
+        if (mAt[0] == 'D')
+            x = CleanDouble(OzmLoad<double>(mAt + 1, mBig));
+        else if (mAt[0] == 'F')
+            x = double(CleanFloat(OzmLoad<float>(mAt + 1, mBig)));
+        Skip();
+        return x;
+    }
+    char Char()
+    {
+        if (mLeft == 0) return 0;
+        const char c = mAt[0] == 'C' ? char(mAt[1]) : 0;
+        Skip();
+        return c;
+    }
+
+private:
+    // As the codec reads them: only denormals are flushed.
+    static float CleanFloat(float x) { return std::fpclassify(x) == FP_SUBNORMAL ? 0.0f : x; }
+    static double CleanDouble(double x) { return std::fpclassify(x) == FP_SUBNORMAL ? 0.0 : x; }
+    void Skip()
+    {
+        mAt += kValueWidths.mOf[mAt[0]];
+        --mLeft;
+    }
+
+    const unsigned char* mAt;
+    int mLeft;
+    bool mBig;
+    bool mConvert;
+};
+
+// Parses up to count keys of a key list from in (the field's values) into
+// curve, marking in bad the keys to drop; true when the list is corrupt.
+// Sets n to the keys parsed.
+template <class Values>
+bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int version, unsigned char* bad, int& n)
+{
+    using D = OzmAnimCurveDef;
+    bool corrupted = false;
+    const char timeType = in.NextType();
+    ParsedKey pending, key;
+    bool havePending = false;
+    OzmInt64 lastGoodTime = 0;
+    bool haveGood = false;
+
+    // Keys are committed once the next one is read (it may change them) and
+    // go to the curve a chunk at a time; each shares the attribute of the
+    // key before it, or the default one, when equal.
+    OzmInt64 times[kKeyChunk];
+    float values[kKeyChunk];
+    OzmUInt32 flags[kKeyChunk];
+    OzmUInt32 words[kKeyChunk * 4];
+    int chunk = 0;
+    auto flush = [&]() {
+        curve.KeysAppend(chunk, times, values, flags, words);
+        chunk = 0;
+    };
+    auto commit = [&](const ParsedKey& k, int index) {
+        times[chunk] = k.mTime;
+        values[chunk] = k.mValue;
+        flags[chunk] = k.mFlags;
+        std::memcpy(words + chunk * 4, k.mData, sizeof k.mData);
+        bad[index] = k.mBad;
+        if (++chunk == kKeyChunk) flush();
+    };
+    auto readWeights = [&](ParsedKey& k) {
+        if (version < 4002) return true;
+        char c = in.Char();
+        bool right = c == 'r' || c == 'a';
+        bool left = c == 'l' || c == 'a';
+        if (!right && !left && c != 'n') return false;
+        k.mFlags &= ~kWeightedMask;
+        if (right)
+        {
+            k.mFlags |= D::eWeightedRight;
+            SetHalf(k.mData[2], 0, WeightToShort(in.Double()));
+        }
+        if (left)
+        {
+            k.mFlags |= D::eWeightedNextLeft;
+            SetHalf(k.mData[2], 1, WeightToShort(in.Double()));
+        }
+        return true;
+    };
+    auto clampOf = [&](ParsedKey& k, char c) {
+        switch (c)
+        {
+        case 'n':
+            return true;
+        case 'c':
+            k.mFlags |= D::eTangentGenericClamp;
+            return true;
+        case 'i':
+            if (version < 4006) return false;
+            k.mFlags |= D::eTangentGenericTimeIndependent;
+            return true;
+        case 'b':
+            if (version < 4006) return false;
+            k.mFlags |= D::eTangentGenericClamp | D::eTangentGenericTimeIndependent;
+            return true;
+        default:
+            return false;
+        }
+    };
+    auto readClamp = [&](ParsedKey& k) { return clampOf(k, in.Char()); };
+    // A TCB key keeps its bias in the word that holds the weights of others.
+    auto resetPreviousWeight = [&]() {
+        if (!havePending || version < 4002 || (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB))
+            return;
+        pending.mFlags &= ~D::eWeightedNextLeft;
+        SetHalf(pending.mData[2], 1, 3333);
+    };
+
+    for (; n < count && in.Remaining() > 0; ++n)
+    {
+        key.Reset();
+        // The commonest keys, parsed at once as the general parse below
+        // would: only a linear key and an auto key without slopes touch no
+        // neighbour but through the previous key's weight.
+        char simple = 0, clamp = 0;
+        if constexpr (Values::kInPlace)
+            if (timeType == 'L' && version >= 4005 && in.TakeSimpleKey(key.mTime, key.mValue, simple, clamp))
+            {
+                if (key.mTime == LLONG_MIN) key.mBad = true;
+                key.mFirst = simple;
+                if (simple == 'L')
+                {
+                    key.SetInterpolation(D::eInterpolationLinear);
+                }
+                else
+                {
+                    key.SetInterpolation(D::eInterpolationCubic);
+                    key.SetTangent(D::eTangentAuto);
+                    resetPreviousWeight();
+                    if (!clampOf(key, clamp)) key.mBad = true;
+                }
+            }
+        if (simple == 0)
+        {
+            if (binary)
+            {
+                while (in.NextType() != timeType && in.Remaining() > 0) in.Time();
+                if (in.Remaining() == 0) break;
+            }
+            key.mTime = in.Time();
+            if (key.mTime == LLONG_MIN) key.mBad = true;
+            if (binary)
+            {
+                char type = in.NextType();
+                key.mValue = float(in.Double());
+                if (type != 'D' && type != 'F')
+                {
+                    key.mBad = true;
+                    key.mValue = 0.0f;
+                }
+            }
+            else
+            {
+                key.mValue = float(in.Double());
+            }
+            if (binary && in.NextType() != 'C') key.mBad = true;
+            char first = in.Char();
+            key.mFirst = first;
+            bool ok = true;
+            switch (first)
+            {
+            case 'C':
+            case 'A':
+            case 'Z':
+                key.SetInterpolation(D::eInterpolationConstant);
+                key.SetTangent(0);
+                if (version >= 4004)
+                {
+                    char c = in.Char();
+                    if (c == 'n')
+                        key.SetTangent(D::eConstantNext);
+                    else if (c != 's')
+                        ok = false;
+                }
+                break;
+            case 'L':
+                key.SetInterpolation(D::eInterpolationLinear);
+                break;
+            case 'T':
+                key.SetInterpolation(D::eInterpolationCubic);
+                key.SetTangent(D::eTangentTCB);
+                for (int k = 0; k < 3; ++k) key.SetWord(k, float(in.Double()));
+                key.mData[3] = 0;
+                break;
+            case 'B':
+            case 'H':
+            case 'I':
+            case 'O':
+            case 'R':
+            {
+                key.SetInterpolation(D::eInterpolationCubic);
+                char c = in.Char();
+                if (c == 'A' || c == 'a')
+                {
+                    key.SetTangent(D::eTangentAuto);
+                }
+                else if (c == 'B' || c == 'b')
+                {
+                    key.SetTangent(D::eTangentBreak);
+                    float previousLeft = float(in.Double());
+                    if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, previousLeft);
+                    key.SetWord(0, float(in.Double()));
+                }
+                else
+                {
+                    key.SetTangent(D::eTangentUser);
+                    float slope = float(in.Double());
+                    if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, slope);
+                    key.SetWord(0, slope);
+                }
+                break;
+            }
+            case 'U':
+            {
+                key.SetInterpolation(D::eInterpolationCubic);
+                char c = 'a';
+                if (!binary || in.NextType() == 'C') c = in.Char();
+                switch (c)
+                {
+                case 's':
+                case 'S':
+                case 'b':
+                case 'B':
+                    key.SetTangent((c == 's' || c == 'S') ? D::eTangentUser : D::eTangentBreak);
+                    key.SetWord(0, float(in.Double()));
+                    key.SetWord(1, float(in.Double()));
+                    ok = readWeights(key);
+                    if (version < 4000 && havePending && (pending.mFlags & 0x0F00) == D::eTangentAuto &&
+                        pending.IsCubic())
+                        pending.mData[1] = key.mData[0];
+                    break;
+                case 't':
+                case 'T':
+                    key.SetTangent(D::eTangentTCB);
+                    for (int k = 0; k < 3; ++k) key.SetWord(k, float(in.Double()));
+                    key.mData[3] = 0;
+                    break;
+                case 'a':
+                case 'A':
+                    key.SetTangent(D::eTangentAuto);
+                    if (version == 4000) key.SetWord(1, float(in.Double()));
+                    resetPreviousWeight();
+                    if (version < 4004 && havePending)
+                    {
+                        if (pending.mFlags & D::eInterpolationLinear)
+                            key.SetWord(0, -100.0f);
+                        else if (pending.IsCubic() && (pending.mFlags & D::eTangentUser))
+                            pending.SetWord(1, 0.0f);
+                    }
+                    if (version >= 4005) ok = readClamp(key);
+                    break;
+                case 'd':
+                case 'D':
+                    key.SetTangent(D::eTangentAuto);
+                    key.SetWord(1, float(in.Double()));
+                    ok = readWeights(key);
+                    resetPreviousWeight();
+                    if (ok && version >= 4005) ok = readClamp(key);
+                    break;
+                case 'p':
+                case 'P':
+                case 'q':
+                case 'Q':
+                {
+                    bool breakMode = c == 'q' || c == 'Q';
+                    key.SetTangent(breakMode ? D::eTangentAutoBreak : D::eTangentAuto);
+                    key.SetWord(0, float(in.Double()));
+                    key.SetWord(1, float(in.Double()));
+                    ok = readWeights(key);
+                    if (ok) ok = readClamp(key);
+                    // The key's left auto value, as the tangent code derives it.
+                    float leftAuto = pending.Word(1);
+                    if (pending.mFlags & D::eInterpolationConstant)
+                        leftAuto = 0.0f;
+                    else if (pending.mFlags & D::eInterpolationLinear)
+                        leftAuto = 100.0f;
+                    else if (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB)
+                        leftAuto = -key.Word(0);
+                    if (!breakMode && havePending && std::fabs(leftAuto + key.Word(0)) > 0.001f)
+                        key.mFlags = (key.mFlags & ~0x0F00u) | D::eTangentAutoBreak;
+                    break;
+                }
+                default:
+                    ok = false;
+                    break;
+                }
+                break;
+            }
+            default:
+                ok = false;
+                break;
+            }
+            if (!ok) key.mBad = true;
+            if (version < 4004 && havePending && !key.IsCubic() && pending.IsCubic() &&
+                (pending.mFlags & D::eTangentAuto))
+                pending.SetWord(1, 100.0f);
+            // Control-point slopes of the oldest form, now that the next key is known.
+            if (havePending && pending.mFirst == 'B' && std::strchr("BHIORT", first) && first)
+            {
+                double dt = VFCurveTickSpan(pending.mTime, key.mTime) * VFCurve::kSecondsPerTick;
+                if (dt > 0.0 && std::isfinite(dt))
+                {
+                    pending.SetWord(0, float(3.0 * (pending.Word(0) - pending.mValue) / dt));
+                    pending.SetWord(1, first == 'B' ? float(-3.0 * (pending.Word(1) - key.mValue) / dt) : 0.0f);
+                }
+            }
+        }
+        if (!key.mBad && haveGood && key.mTime <= lastGoodTime) key.mBad = true;
+        if (!key.mBad)
+        {
+            lastGoodTime = key.mTime;
+            haveGood = true;
+        }
+        corrupted |= key.mBad;
+        if (havePending) commit(pending, n - 1);
+        pending = key;
+        havePending = true;
+    }
+    if (havePending) commit(pending, n - 1);
+    flush();
+    return corrupted;
+}
+
 void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
 {
     OzmIO& file = fields.IO();
-    using D = OzmAnimCurveDef;
     int count = fields.ReadFieldInt("KeyCount", 0);
     if (count < 0 || count > VFCurve::kMaxKeyCount)
     {
@@ -759,268 +1253,21 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
         fields.ReportFailure(kCorrupted);
         return;
     }
-    bool binary = file.IsBinary();
-    char timeType = file.GetNextValueType();
-    ParsedKey pending, key;
-    bool havePending = false;
-    OzmInt64 lastGoodTime = 0;
-    bool haveGood = false;
+    const bool binary = file.IsBinary();
     int n = 0;
-
-    // Keys are committed once the next one is read (it may change them) and
-    // go to the curve a chunk at a time; each shares the attribute of the
-    // key before it, or the default one, when equal.
-    OzmInt64 times[kKeyChunk];
-    float values[kKeyChunk];
-    OzmUInt32 flags[kKeyChunk];
-    OzmUInt32 words[kKeyChunk * 4];
-    int chunk = 0;
-    auto flush = [&]() {
-        curve.KeysAppend(chunk, times, values, flags, words);
-        chunk = 0;
-    };
-    auto commit = [&](const ParsedKey& k, int index) {
-        times[chunk] = k.mTime;
-        values[chunk] = k.mValue;
-        flags[chunk] = k.mFlags;
-        std::memcpy(words + chunk * 4, k.mData, sizeof k.mData);
-        bad.Data()[index] = k.mBad;
-        if (++chunk == kKeyChunk) flush();
-    };
-    auto readWeights = [&](ParsedKey& k) {
-        if (version < 4002) return true;
-        char c = file.ReadValueChar();
-        bool right = c == 'r' || c == 'a';
-        bool left = c == 'l' || c == 'a';
-        if (!right && !left && c != 'n') return false;
-        k.mFlags &= ~kWeightedMask;
-        if (right)
-        {
-            k.mFlags |= D::eWeightedRight;
-            SetHalf(k.mData[2], 0, WeightToShort(file.ReadValueDouble()));
-        }
-        if (left)
-        {
-            k.mFlags |= D::eWeightedNextLeft;
-            SetHalf(k.mData[2], 1, WeightToShort(file.ReadValueDouble()));
-        }
-        return true;
-    };
-    auto readClamp = [&](ParsedKey& k) {
-        char c = file.ReadValueChar();
-        switch (c)
-        {
-        case 'n':
-            return true;
-        case 'c':
-            k.mFlags |= D::eTangentGenericClamp;
-            return true;
-        case 'i':
-            if (version < 4006) return false;
-            k.mFlags |= D::eTangentGenericTimeIndependent;
-            return true;
-        case 'b':
-            if (version < 4006) return false;
-            k.mFlags |= D::eTangentGenericClamp | D::eTangentGenericTimeIndependent;
-            return true;
-        default:
-            return false;
-        }
-    };
-    // A TCB key keeps its bias in the word that holds the weights of others.
-    auto resetPreviousWeight = [&]() {
-        if (!havePending || version < 4002 || (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB))
-            return;
-        pending.mFlags &= ~D::eWeightedNextLeft;
-        SetHalf(pending.mData[2], 1, 3333);
-    };
-
-    for (; n < count && file.GetRemainingValueCount() > 0; ++n)
+    size_t size = 0;
+    int values = 0;
+    const unsigned char* encoded = binary ? file.PeekEncodedValues(size, values) : nullptr;
+    if (encoded && KeyListEncodedValues::Fits(encoded, size, values))
     {
-        key.Reset();
-        if (binary)
-        {
-            while (file.GetNextValueType() != timeType && file.GetRemainingValueCount() > 0) file.ReadValueTime();
-            if (file.GetRemainingValueCount() == 0) break;
-        }
-        key.mTime = file.ReadValueTime().Get();
-        if (key.mTime == LLONG_MIN) key.mBad = true;
-        if (binary)
-        {
-            char type = file.GetNextValueType();
-            key.mValue = float(file.ReadValueDouble());
-            if (type != 'D' && type != 'F')
-            {
-                key.mBad = true;
-                key.mValue = 0.0f;
-            }
-        }
-        else
-        {
-            key.mValue = float(file.ReadValueDouble());
-        }
-        if (binary && file.GetNextValueType() != 'C') key.mBad = true;
-        char first = file.ReadValueChar();
-        key.mFirst = first;
-        bool ok = true;
-        switch (first)
-        {
-        case 'C':
-        case 'A':
-        case 'Z':
-            key.SetInterpolation(D::eInterpolationConstant);
-            key.SetTangent(0);
-            if (version >= 4004)
-            {
-                char c = file.ReadValueChar();
-                if (c == 'n')
-                    key.SetTangent(D::eConstantNext);
-                else if (c != 's')
-                    ok = false;
-            }
-            break;
-        case 'L':
-            key.SetInterpolation(D::eInterpolationLinear);
-            break;
-        case 'T':
-            key.SetInterpolation(D::eInterpolationCubic);
-            key.SetTangent(D::eTangentTCB);
-            for (int k = 0; k < 3; ++k) key.SetWord(k, float(file.ReadValueDouble()));
-            key.mData[3] = 0;
-            break;
-        case 'B':
-        case 'H':
-        case 'I':
-        case 'O':
-        case 'R':
-        {
-            key.SetInterpolation(D::eInterpolationCubic);
-            char c = file.ReadValueChar();
-            if (c == 'A' || c == 'a')
-            {
-                key.SetTangent(D::eTangentAuto);
-            }
-            else if (c == 'B' || c == 'b')
-            {
-                key.SetTangent(D::eTangentBreak);
-                float previousLeft = float(file.ReadValueDouble());
-                if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, previousLeft);
-                key.SetWord(0, float(file.ReadValueDouble()));
-            }
-            else
-            {
-                key.SetTangent(D::eTangentUser);
-                float slope = float(file.ReadValueDouble());
-                if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, slope);
-                key.SetWord(0, slope);
-            }
-            break;
-        }
-        case 'U':
-        {
-            key.SetInterpolation(D::eInterpolationCubic);
-            char c = 'a';
-            if (!binary || file.GetNextValueType() == 'C') c = file.ReadValueChar();
-            switch (c)
-            {
-            case 's':
-            case 'S':
-            case 'b':
-            case 'B':
-                key.SetTangent((c == 's' || c == 'S') ? D::eTangentUser : D::eTangentBreak);
-                key.SetWord(0, float(file.ReadValueDouble()));
-                key.SetWord(1, float(file.ReadValueDouble()));
-                ok = readWeights(key);
-                if (version < 4000 && havePending && (pending.mFlags & 0x0F00) == D::eTangentAuto && pending.IsCubic())
-                    pending.mData[1] = key.mData[0];
-                break;
-            case 't':
-            case 'T':
-                key.SetTangent(D::eTangentTCB);
-                for (int k = 0; k < 3; ++k) key.SetWord(k, float(file.ReadValueDouble()));
-                key.mData[3] = 0;
-                break;
-            case 'a':
-            case 'A':
-                key.SetTangent(D::eTangentAuto);
-                if (version == 4000) key.SetWord(1, float(file.ReadValueDouble()));
-                resetPreviousWeight();
-                if (version < 4004 && havePending)
-                {
-                    if (pending.mFlags & D::eInterpolationLinear)
-                        key.SetWord(0, -100.0f);
-                    else if (pending.IsCubic() && (pending.mFlags & D::eTangentUser))
-                        pending.SetWord(1, 0.0f);
-                }
-                if (version >= 4005) ok = readClamp(key);
-                break;
-            case 'd':
-            case 'D':
-                key.SetTangent(D::eTangentAuto);
-                key.SetWord(1, float(file.ReadValueDouble()));
-                ok = readWeights(key);
-                resetPreviousWeight();
-                if (ok && version >= 4005) ok = readClamp(key);
-                break;
-            case 'p':
-            case 'P':
-            case 'q':
-            case 'Q':
-            {
-                bool breakMode = c == 'q' || c == 'Q';
-                key.SetTangent(breakMode ? D::eTangentAutoBreak : D::eTangentAuto);
-                key.SetWord(0, float(file.ReadValueDouble()));
-                key.SetWord(1, float(file.ReadValueDouble()));
-                ok = readWeights(key);
-                if (ok) ok = readClamp(key);
-                // The key's left auto value, as the tangent code derives it.
-                float leftAuto = pending.Word(1);
-                if (pending.mFlags & D::eInterpolationConstant)
-                    leftAuto = 0.0f;
-                else if (pending.mFlags & D::eInterpolationLinear)
-                    leftAuto = 100.0f;
-                else if (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB)
-                    leftAuto = -key.Word(0);
-                if (!breakMode && havePending && std::fabs(leftAuto + key.Word(0)) > 0.001f)
-                    key.mFlags = (key.mFlags & ~0x0F00u) | D::eTangentAutoBreak;
-                break;
-            }
-            default:
-                ok = false;
-                break;
-            }
-            break;
-        }
-        default:
-            ok = false;
-            break;
-        }
-        if (!ok) key.mBad = true;
-        if (version < 4004 && havePending && !key.IsCubic() && pending.IsCubic() && (pending.mFlags & D::eTangentAuto))
-            pending.SetWord(1, 100.0f);
-        // Control-point slopes of the oldest form, now that the next key is known.
-        if (havePending && pending.mFirst == 'B' && std::strchr("BHIORT", first) && first)
-        {
-            double dt = VFCurveTickSpan(pending.mTime, key.mTime) * VFCurve::kSecondsPerTick;
-            if (dt > 0.0 && std::isfinite(dt))
-            {
-                pending.SetWord(0, float(3.0 * (pending.Word(0) - pending.mValue) / dt));
-                pending.SetWord(1, first == 'B' ? float(-3.0 * (pending.Word(1) - key.mValue) / dt) : 0.0f);
-            }
-        }
-        if (!key.mBad && haveGood && key.mTime <= lastGoodTime) key.mBad = true;
-        if (!key.mBad)
-        {
-            lastGoodTime = key.mTime;
-            haveGood = true;
-        }
-        corrupted |= key.mBad;
-        if (havePending) commit(pending, n - 1);
-        pending = key;
-        havePending = true;
+        KeyListEncodedValues in(encoded, values, file.IsBigEndian(), file.NeedsTimeConversion());
+        corrupted |= ParseKeyList(in, true, curve, count, version, bad.Data(), n);
     }
-    if (havePending) commit(pending, n - 1);
-    flush();
+    else
+    {
+        KeyListFieldReader in(file);
+        corrupted |= ParseKeyList(in, binary, curve, count, version, bad.Data(), n);
+    }
     if (n < count) corrupted = true;
     file.EndFieldRead();
     RetrieveExtrapolation(curve, fields);

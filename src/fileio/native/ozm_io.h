@@ -337,6 +337,12 @@ public:
     size_t ReadValueString(char* out, size_t size);
     const void* ReadValueBinary(OzmInt64* size);
     OzmTime ReadValueTime();
+    // The values from the cursor to the end of the field in their binary
+    // form (each a type code, then the value in the file's byte order):
+    // size bytes holding count values, for rows whose values differ in type
+    // to be parsed in place. The cursor stays. Null (size and count 0) in a
+    // text file or at the end.
+    const unsigned char* PeekEncodedValues(size_t& size, int& count);
 
     bool ReadFieldBool(const char* name, bool defaultValue = false);
     char ReadFieldChar(const char* name, char defaultValue = 0);

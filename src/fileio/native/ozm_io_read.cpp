@@ -486,6 +486,19 @@ const void* OzmIO::ReadValueBinary(OzmInt64* size)
     return payload + 4;
 }
 
+const unsigned char* OzmIO::PeekEncodedValues(size_t& size, int& count)
+{
+    size = 0;
+    count = 0;
+    OzmIOFieldOccurrence* occurrence = mImpl->mBinary ? CurrentOccurrence(*mImpl) : nullptr;
+    OzmUInt64 offset;
+    char code;
+    if (!occurrence || !occurrence->AtCursor(offset, code) || offset - 1 > occurrence->mLength) return nullptr;
+    size = size_t(occurrence->mLength - (offset - 1));
+    count = occurrence->mValueCount - occurrence->mCursor;
+    return occurrence->mData + offset - 1;
+}
+
 OzmTime OzmIO::ReadValueTime()
 {
     if (!mImpl->mBinary)

@@ -587,6 +587,133 @@ TEST_F(CurveIO, BinaryKeyListWithWrongValueTypes)
     EXPECT_EQ(curve.KeyGetValue(1), 3.0f);
 }
 
+// A binary key list whose values all have a fixed size is parsed in place;
+// a value of varying size after the keys sends the same list through the
+// codec's reads. Both must give the same keys and the same report.
+TEST_F(CurveIO, BinaryKeyListsParsedInPlaceReadAsTheCodecReadsThem)
+{
+    using Writer = std::function<void(OzmIO&)>;
+    auto time = [](double s) { return [s](OzmIO& f) { f.WriteValueTime(Sec(s)); }; };
+    auto real = [](double x) { return [x](OzmIO& f) { f.WriteValueDouble(x); }; };
+    auto chars = [](const char* text) {
+        return [text](OzmIO& f) {
+            for (const char* c = text; *c; ++c) f.WriteValueChar(*c);
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        int version, count;
+        std::vector<Writer> values;
+    };
+    const std::vector<Case> cases = {
+        {"AutoUserBreakAndClamp",
+         4006,
+         4,
+         {time(0), real(1), chars("Uab"), time(1), real(2), chars("Us"), real(0.5), real(-1), chars("rLn"), time(2),
+          real(3), chars("Uq"), real(0.25), real(4), chars("ni"), time(3), real(1), chars("L")}},
+        {"ConstantTcbAndLinear",
+         4005,
+         3,
+         {time(0), real(5), chars("Cn"), time(1), real(6), chars("Ut"), real(0.5), real(0.25), real(-0.5), time(2),
+          real(7), chars("L")}},
+        {"FloatIntAndCharValues",
+         4005,
+         3,
+         {time(0), [](OzmIO& f) { f.WriteValueFloat(1.5f); }, chars("L"), time(1), [](OzmIO& f) { f.WriteValueInt(3); },
+          chars("L"), time(2), chars("xL")}},
+        {"SecondsForATimeAndASubnormalValue",
+         4005,
+         2,
+         {real(0.5), real(4.9e-320), chars("L"), time(1), real(2), chars("Ua"), [](OzmIO& f) { f.WriteValueInt(7); }}},
+        {"JunkBeforeATimeAndKeysOutOfOrder",
+         4005,
+         3,
+         {time(1), real(1), chars("L"), [](OzmIO& f) { f.WriteValueInt(9); }, chars("Z"), time(0), real(2), chars("L"),
+          time(2), real(3), chars("L")}},
+        {"FewerValuesThanTheCount", 4006, 5, {time(0), real(1), chars("Uac"), time(1), real(2), chars("Us"), real(1)}},
+        {"AutoKeysAfterAWeightedKeyAndWithBadClamps", 4005, 5, {time(0),      real(1),      chars("Us"),  real(0.5),
+                                                                real(-1),     chars("a"),   real(0.3),    real(0.4),
+                                                                time(1),      real(2),      chars("Uan"), time(2),
+                                                                real(3),      chars("Uai"), time(3),      real(4),
+                                                                chars("Uax"), time(4),      real(5),      chars("L")}},
+        {"AnIntegerForAClampCharacter",
+         4006,
+         2,
+         {time(0), real(1), chars("Ua"), [](OzmIO& f) { f.WriteValueInt('c'); }, time(1), real(2), chars("L")}},
+        {"UnknownCharactersAndMissingClamp",
+         4006,
+         3,
+         {time(0), real(1), chars("L"), time(1), real(1), chars("Uz"), time(2), real(2), chars("Ua")}},
+    };
+    for (const Case& c : cases)
+    {
+        VFCurve curves[2];
+        std::string reports[2];
+        for (int viaCodec = 0; viaCodec < 2; ++viaCodec)
+        {
+            std::string file = WriteFile(true, [&](OzmAnimFieldIO& fields) {
+                OzmIO& f = OzmIOAnimFields::Of(fields).IO();
+                f.WriteFieldDouble("Default", 0.0);
+                f.WriteFieldInt("KeyVer", c.version);
+                f.WriteFieldInt("KeyCount", c.count);
+                f.BeginFieldWrite("Key");
+                for (const Writer& value : c.values) value(f);
+                if (viaCodec) f.WriteValueString("end");
+                f.EndFieldWrite();
+            });
+            Opened in(file);
+            ASSERT_TRUE(in.ok) << c.name;
+            ASSERT_TRUE(curves[viaCodec].Retrieve(in.fields, false, false)) << c.name;
+            reports[viaCodec] = in.status.GetErrorString();
+        }
+        EXPECT_EQ(reports[0], reports[1]) << c.name;
+        const VFCurve& inPlace = curves[0];
+        const VFCurve& codec = curves[1];
+        ASSERT_EQ(inPlace.KeyGetCount(), codec.KeyGetCount()) << c.name;
+        EXPECT_GT(codec.KeyGetCount(), 0) << c.name;
+        for (int i = 0; i < codec.KeyGetCount(); ++i)
+        {
+            const VFCurveKey a = inPlace.KeyGet(i), b = codec.KeyGet(i);
+            EXPECT_EQ(a.mTime, b.mTime) << c.name << " key " << i;
+            EXPECT_EQ(a.mValue, b.mValue) << c.name << " key " << i;
+            EXPECT_EQ(a.mFlags, b.mFlags) << c.name << " key " << i;
+            EXPECT_EQ(std::memcmp(a.mData, b.mData, sizeof a.mData), 0) << c.name << " key " << i;
+        }
+    }
+}
+
+// Keys sharing attributes are written a run at a time, keys with many
+// attributes one by one: the bytes of a key do not depend on the way.
+TEST_F(CurveIO, BinaryKeyListBytesAreTheSameWrittenByRunsOrKeyByKey)
+{
+    VFCurve few, many;
+    FillMixedCurve(few);
+    FillMixedCurve(many, 4);
+    ASSERT_LE(few.KeyAttrRunCount(), 16);
+    ASSERT_GT(many.KeyAttrRunCount(), 16);
+    for (int version : {4005, 4006})
+    {
+        std::string bytes[2];
+        int counts[2] = {};
+        const VFCurve* curves[2] = {&few, &many};
+        for (int k = 0; k < 2; ++k)
+        {
+            std::string file = WriteFile(true, [&](OzmAnimFieldIO& f) { curves[k]->Store(f, false, false, version); });
+            Opened in(file);
+            ASSERT_TRUE(in.ok);
+            ASSERT_TRUE(in.io.BeginFieldRead("Key"));
+            size_t size = 0;
+            const unsigned char* at = in.io.PeekEncodedValues(size, counts[k]);
+            ASSERT_NE(at, nullptr);
+            bytes[k].assign(reinterpret_cast<const char*>(at), size);
+        }
+        // The first eight keys of both curves are the same.
+        EXPECT_GT(counts[1], counts[0]);
+        EXPECT_EQ(bytes[1].compare(0, bytes[0].size(), bytes[0]), 0) << version;
+    }
+}
+
 TEST_F(CurveIO, ManyBadKeysAreDroppedInOnePass)
 {
     // 200,000 keys at one time: all but the first are bad.
