@@ -335,6 +335,18 @@ public:
     // size - 1 characters and NUL-ended; answers its length. Keeps nothing
     // in the occurrence, so strings read in a row stay valid.
     size_t ReadValueString(char* out, size_t size);
+    // A string value where the record holds it: its characters, no NUL
+    // at the end.
+    struct StringView
+    {
+        const char* mText;
+        size_t mLength;
+    };
+    // The next count values of a binary file as views, each the string
+    // ReadValueString gives, when all are plain strings (no zero byte
+    // inside); they live as the record's list. False, the cursor unmoved,
+    // for anything else: read those values one by one.
+    bool ReadValueStringViews(StringView* views, int count);
     const void* ReadValueBinary(OzmInt64* size);
     OzmTime ReadValueTime();
 
