@@ -302,6 +302,10 @@ public:
     // --- Reading --------------------------------------------------------------
     bool BeginFieldRead(const char* name);
     bool BeginFieldReadAt(const char* name, int index);
+    // After EndFieldRead, the next occurrence of the field last begun in
+    // the current block, as BeginFieldRead of its name gives it without
+    // looking the name up; false when there is none.
+    bool BeginFieldReadAgain();
     void EndFieldRead();
     int GetFieldInstanceCount(const char* name);
     int GetValueCount();

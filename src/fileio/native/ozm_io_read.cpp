@@ -87,6 +87,20 @@ bool OzmIO::BeginFieldRead(const char* name)
     return true;
 }
 
+bool OzmIO::BeginFieldReadAgain()
+{
+    OzmIOFieldBlock* block = mImpl->CurrentBlock();
+    OzmIOFieldEntry* entry = block ? block->GetCurrentField() : nullptr;
+    if (!entry) return false;
+    if (entry->mCurrent >= entry->GetCount())
+    {
+        block->SetCurrentField(nullptr);
+        return false;
+    }
+    entry->At(entry->mCurrent).mCursor = 0;
+    return true;
+}
+
 bool OzmIO::BeginFieldReadAt(const char* name, int index)
 {
     OzmIOFieldBlock* block = mImpl->CurrentBlock();

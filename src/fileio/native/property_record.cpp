@@ -947,7 +947,7 @@ bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDat
         return true;
     }
     object.RootProperty.BeginCreateOrFindProperty();
-    while (io.BeginFieldRead("P"))
+    for (bool more = io.BeginFieldRead("P"); more; more = io.BeginFieldReadAgain())
     {
         OzmReadPropertyRecord(io, object, status, types);
         io.EndFieldRead();
@@ -963,7 +963,7 @@ namespace {
 void ReadTableRecords(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
                       const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
 {
-    while (io.BeginFieldRead(style.mFieldName))
+    for (bool more = io.BeginFieldRead(style.mFieldName); more; more = io.BeginFieldReadAgain())
     {
         OzmReadPropertyRecord(io, object, status, types, style, target);
         io.EndFieldRead();

@@ -575,6 +575,28 @@ TEST(OzmIORead, NavigationEdges)
     EXPECT_FALSE(file.status.Error());
 }
 
+// Going on with the field last begun walks its occurrences as asking for
+// it by name does, and stops after the last.
+TEST(OzmIORead, FieldReadAgainGoesOnWithTheLastField)
+{
+    Opened file(WriteFile(OzmIO::BinaryLarge, 7700, WriteSample));
+    ASSERT_TRUE(file.ok);
+    OzmIO& io = file.io;
+    EXPECT_FALSE(io.BeginFieldReadAgain());  // no field begun yet
+    EXPECT_FALSE(io.BeginFieldRead("Missing"));
+    EXPECT_FALSE(io.BeginFieldReadAgain());
+    std::vector<int> read;
+    for (bool more = io.BeginFieldRead("Twice"); more; more = io.BeginFieldReadAgain())
+    {
+        read.push_back(io.ReadValueInt());
+        io.EndFieldRead();
+    }
+    EXPECT_EQ(read, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(io.BeginFieldReadAgain());
+    EXPECT_FALSE(io.BeginFieldRead("Twice"));  // both were read
+    EXPECT_EQ(io.ReadFieldInt("Version", 0), 100);
+}
+
 TEST(OzmIORead, LargeBlocksLoadRecordByRecord)
 {
     // With the shared-buffer limit lowered, every block takes the road of
