@@ -302,6 +302,10 @@ public:
     // --- Reading --------------------------------------------------------------
     bool BeginFieldRead(const char* name);
     bool BeginFieldReadAt(const char* name, int index);
+    // After EndFieldRead, the next occurrence of the field last begun in
+    // the current block, as BeginFieldRead of its name gives it without
+    // looking the name up; false when there is none.
+    bool BeginFieldReadAgain();
     void EndFieldRead();
     int GetFieldInstanceCount(const char* name);
     int GetValueCount();
@@ -335,6 +339,18 @@ public:
     // size - 1 characters and NUL-ended; answers its length. Keeps nothing
     // in the occurrence, so strings read in a row stay valid.
     size_t ReadValueString(char* out, size_t size);
+    // A string value where the record holds it: its characters, no NUL
+    // at the end.
+    struct StringView
+    {
+        const char* mText;
+        size_t mLength;
+    };
+    // The next count values of a binary file as views, each the string
+    // ReadValueString gives, when all are plain strings (no zero byte
+    // inside); they live as the record's list. False, the cursor unmoved,
+    // for anything else: read those values one by one.
+    bool ReadValueStringViews(StringView* views, int count);
     const void* ReadValueBinary(OzmInt64* size);
     OzmTime ReadValueTime();
     // The values from the cursor to the end of the field in their binary

@@ -17,6 +17,49 @@ namespace {
 constexpr OzmUInt64 kListSkew = 3;
 constexpr OzmUInt64 kListPad = 8;
 
+// The bytes a value of each fixed-size code takes, code included (0 for
+// the others), and which codes open an array.
+struct FixedValueSizes
+{
+    unsigned char mSize[256];
+    bool mArray[256];
+    constexpr FixedValueSizes() : mSize(), mArray()
+    {
+        mSize['C'] = mSize['Z'] = 2;
+        mSize['Y'] = 3;
+        mSize['F'] = mSize['I'] = 5;
+        mSize['D'] = mSize['L'] = 9;
+        for (unsigned char code : {'b', 'c', 'i', 'l', 'f', 'd', 'h'}) mArray[code] = true;
+    }
+};
+constexpr FixedValueSizes kFixedValueSize;
+
+// An unsigned field of width 4 or 8 bytes in the file's byte order (the
+// host is little-endian).
+inline OzmUInt64 LoadWord(const unsigned char* data, int width, bool bigEndian)
+{
+    if (width == 4)
+    {
+        uint32_t value;
+        std::memcpy(&value, data, 4);
+        return bigEndian ? __builtin_bswap32(value) : value;
+    }
+    uint64_t value;
+    std::memcpy(&value, data, 8);
+    return bigEndian ? __builtin_bswap64(value) : value;
+}
+
+// The bytes the array value at value takes (room bytes of the list from
+// there), code included; 0 when it is no array or its header does not fit.
+OzmUInt64 ArrayValueSize(const unsigned char* value, OzmUInt64 room, bool bigEndian)
+{
+    if (!kFixedValueSize.mArray[value[0]] || room < 13) return 0;
+    const unsigned char* header = value + 1;
+    const OzmUInt64 bytes = LoadWord(header + 8, 4, bigEndian);
+    const OzmUInt64 high = bigEndian ? OzmLoadUnsigned(header + 5, 3, true) : OzmLoadUnsigned(header + 5, 3, false);
+    return OzmReadAddSaturated(13, bytes | (high << 32));
+}
+
 // Room for one more element in a table grown by doubling.
 template <class T>
 void GrowFor(T*& table, OzmUInt64 count, OzmUInt64& capacity)
@@ -61,6 +104,11 @@ OzmUInt64 OzmIOFieldBlock::sMaxWindow = 65536;
 
 void OzmIOFieldEntry::Add(const OzmIOFieldOccurrence& occurrence)
 {
+    Append() = occurrence;
+}
+
+OzmIOFieldOccurrence& OzmIOFieldEntry::Append()
+{
     if (mCount == mCapacity)
     {
         int capacity = mCapacity < 4 ? 4 : (mCapacity > INT_MAX / 2 ? INT_MAX : mCapacity * 2);
@@ -68,12 +116,16 @@ void OzmIOFieldEntry::Add(const OzmIOFieldOccurrence& occurrence)
             OzmMemRealloc(mOccurrences, OzmMemCheckedSize(size_t(capacity), sizeof(OzmIOFieldOccurrence))));
         mCapacity = capacity;
     }
-    mOccurrences[mCount++] = occurrence;
+    OzmIOFieldOccurrence& occurrence = mOccurrences[mCount++];
+    std::memset(&occurrence, 0, sizeof(occurrence));
+    return occurrence;
 }
 
 void OzmIOFieldEntry::Reset()
 {
-    for (int i = 0; i < mCount; ++i) mOccurrences[i].Release();
+    // Only what an occurrence holds needs freeing: Append clears the rest.
+    for (int i = 0; i < mCount; ++i)
+        if (mOccurrences[i].mOwnsData || mOccurrences[i].mScratch) mOccurrences[i].Release();
     mCount = 0;
     mCurrent = 0;
 }
@@ -454,11 +506,11 @@ bool OzmIOFieldBlock::ReadRecordHeader(OzmUInt64 position, OzmUInt64& end, OzmUI
         header = mWindow + (position - mWindowStart);
     else if (!ReadAt(position, copy, size))
         return false;
-    OzmByteCursor fields(header, size, mImpl.mBigEndian);
-    end = fields.Unsigned(width);
-    count = fields.Unsigned(width);
-    length = fields.Unsigned(width);
-    nameLength = fields.U8();
+    const bool big = mImpl.mBigEndian;
+    end = LoadWord(header, width, big);
+    count = LoadWord(header + width, width, big);
+    length = LoadWord(header + 2 * width, width, big);
+    nameLength = header[3 * width];
     return true;
 }
 
@@ -520,8 +572,9 @@ unsigned char* OzmIOFieldBlock::TakeListMemory(OzmUInt64 size, bool& owned)
     return memory + kListSkew;
 }
 
-bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64 count)
+bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64 count, bool& arrays)
 {
+    arrays = false;
     const unsigned char* list = occurrence.mData;
     OzmUInt64 length = occurrence.mLength;
     bool small = count <= OzmUInt64(OzmIOFieldOccurrence::kInlineOffsets) && length < 256;
@@ -547,52 +600,24 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
         }
         occurrence.mOffsets = static_cast<OzmUInt64*>(mArena.Take(size_t(count) * sizeof(OzmUInt64)));
     }
-    bool bigEndian = mImpl.mBigEndian;
+    const bool bigEndian = mImpl.mBigEndian;
     OzmUInt64 start = 0;
     for (OzmUInt64 i = 0; i < count; ++i)
     {
         if (start >= length) return false;
-        OzmUInt64 size;
-        switch (char(list[start]))
+        const unsigned char code = list[start];
+        OzmUInt64 size = kFixedValueSize.mSize[code];
+        if (code == 'S' || code == 'R')
         {
-        case 'C':
-        case 'Z':
-            size = 2;
-            break;
-        case 'Y':
-            size = 3;
-            break;
-        case 'F':
-        case 'I':
-            size = 5;
-            break;
-        case 'D':
-        case 'L':
-            size = 9;
-            break;
-        case 'S':
-        case 'R':
             if (length - start < 5) return false;
-            size = 5 + OzmLoadUnsigned(list + start + 1, 4, bigEndian);
-            break;
-        case 'b':
-        case 'c':
-        case 'i':
-        case 'l':
-        case 'f':
-        case 'd':
-        case 'h':
-        {
-            if (length - start < 13) return false;
-            const unsigned char* header = list + start + 1;
-            if (header[4] == 1 && list[start] != 'h') ++mCompressedArrays;
-            OzmUInt64 bytes = OzmLoadUnsigned(header + 8, 4, bigEndian);
-            OzmUInt64 high = bigEndian ? OzmLoadUnsigned(header + 5, 3, true) : OzmLoadUnsigned(header + 5, 3, false);
-            size = OzmReadAddSaturated(13, bytes | (high << 32));
-            break;
+            size = 5 + LoadWord(list + start + 1, 4, bigEndian);
         }
-        default:
-            return false;
+        else if (size == 0)
+        {
+            size = ArrayValueSize(list + start, length - start, bigEndian);
+            if (size == 0) return false;
+            arrays = true;
+            if (list[start + 5] == 1 && code != 'h') ++mCompressedArrays;
         }
         if (small)
             occurrence.mInlineOffsets[i] = uint8_t(start + 1);
@@ -681,29 +706,40 @@ bool OzmIOFieldBlock::Load()
         // A name reads up to its first NUL.
         const void* zero = std::memchr(held, 0, nameLength);
         const int index = FindOrAdd(held, zero ? size_t(static_cast<const char*>(zero) - held) : nameLength);
-        OzmIOFieldEntry& entry = mEntries.mItems[index];
-        OzmIOFieldOccurrence occurrence;
-        std::memset(&occurrence, 0, sizeof(occurrence));
+        OzmIOFieldOccurrence& occurrence = mEntries.mItems[index].Append();
         occurrence.mEndOffset = OzmInt64(end);
         OzmUInt64 listStart = position + headerSize + nameLength;
         if (count > 0)
         {
-            bool owned = false;
-            unsigned char* list = TakeListMemory(length, owned);
-            if (!list) break;
-            occurrence.mData = list;
-            occurrence.mOwnsData = owned;
             occurrence.mLength = length;
             occurrence.mValueCount = int(count);
-            bool ok = ReadAt(listStart, list, size_t(length)) && ComputeOffsets(occurrence, count);
-            if (!ok)
+            // A list the window holds is read where it lies, unless it has
+            // arrays: those are copied so that their elements are aligned.
+            bool arrays = true, computed = false;
+            if (mWindow && listStart >= mWindowStart && listStart - mWindowStart <= mWindowSize &&
+                mWindowSize - (listStart - mWindowStart) >= length)
             {
-                occurrence.Release();
-                break;
+                occurrence.mData = mWindow + (listStart - mWindowStart);
+                if (!ComputeOffsets(occurrence, count, arrays)) break;
+                computed = true;
+            }
+            if (arrays)
+            {
+                bool owned = false;
+                unsigned char* list = TakeListMemory(length, owned);
+                if (!list) break;
+                occurrence.mData = list;
+                occurrence.mOwnsData = owned;
+                bool ok =
+                    ReadAt(listStart, list, size_t(length)) && (computed || ComputeOffsets(occurrence, count, arrays));
+                if (!ok)
+                {
+                    occurrence.Release();
+                    break;
+                }
             }
         }
         if (listStart + length < end) occurrence.mNestedOffset = OzmInt64(listStart + length);
-        entry.Add(occurrence);
         position = end;
     }
     Reset();

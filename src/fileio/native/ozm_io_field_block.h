@@ -86,6 +86,8 @@ struct OzmIOFieldEntry
     int GetCount() const { return mCount; }
     OzmIOFieldOccurrence& At(int index) { return mOccurrences[index]; }
     void Add(const OzmIOFieldOccurrence& occurrence);
+    // A new occurrence at the end, all zero.
+    OzmIOFieldOccurrence& Append();
     // Releases what the occurrences hold and empties the entry; the table
     // stays for the next load.
     void Reset();
@@ -227,7 +229,9 @@ private:
     bool Measure(OzmUInt64& listBytes, OzmUInt64& nullPosition);
     bool ReadRecordHeader(OzmUInt64 position, OzmUInt64& end, OzmUInt64& count, OzmUInt64& length,
                           unsigned& nameLength);
-    bool ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64 count);
+    // The payload offsets of occurrence's list; arrays tells whether it
+    // holds any.
+    bool ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64 count, bool& arrays);
     unsigned char* TakeListMemory(OzmUInt64 size, bool& owned);
     // Hands the block's larger compressed arrays to the pool's threads.
     void StartPrefetch();

@@ -87,6 +87,20 @@ bool OzmIO::BeginFieldRead(const char* name)
     return true;
 }
 
+bool OzmIO::BeginFieldReadAgain()
+{
+    OzmIOFieldBlock* block = mImpl->CurrentBlock();
+    OzmIOFieldEntry* entry = block ? block->GetCurrentField() : nullptr;
+    if (!entry) return false;
+    if (entry->mCurrent >= entry->GetCount())
+    {
+        block->SetCurrentField(nullptr);
+        return false;
+    }
+    entry->At(entry->mCurrent).mCursor = 0;
+    return true;
+}
+
 bool OzmIO::BeginFieldReadAt(const char* name, int index)
 {
     OzmIOFieldBlock* block = mImpl->CurrentBlock();
@@ -305,14 +319,24 @@ void OzmIO::ReadValueDoubles(double* values, int count)
     }
     OzmUInt64 offset;
     char code = 0;
-    for (; occurrence && i < count && occurrence->AtCursor(offset, code); ++i)
-    {
-        const unsigned char* payload = TakeValueOf(occurrence, offset, code == 'D' ? 8 : 4);
-        values[i] = !payload      ? 0.0
-                    : code == 'D' ? CleanDouble(OzmLoad<double>(payload, big))
-                    : code == 'F' ? double(CleanFloat(OzmLoad<float>(payload, big)))
-                                  : 0.0;
-    }
+    if (occurrence && i < count && occurrence->AtCursor(offset, code))
+        for (;;)
+        {
+            const unsigned char* payload = TakeValueOf(occurrence, offset, code == 'D' ? 8 : 4);
+            values[i++] = !payload      ? 0.0
+                          : code == 'D' ? CleanDouble(OzmLoad<double>(payload, big))
+                          : code == 'F' ? double(CleanFloat(OzmLoad<float>(payload, big)))
+                                        : 0.0;
+            if (i >= count || occurrence->mCursor >= occurrence->mValueCount) break;
+            // After a whole double or float the next value follows it.
+            if (payload && (code == 'D' || code == 'F'))
+            {
+                offset += code == 'D' ? 9 : 5;
+                code = char(occurrence->mData[offset - 1]);
+            }
+            else if (!occurrence->AtCursor(offset, code))
+                break;
+        }
     for (; i < count; ++i) values[i] = 0.0;
 }
 
@@ -425,6 +449,31 @@ size_t OzmIO::ReadValueString(char* out, size_t size)
     }
     out[length] = 0;
     return length;
+}
+
+bool OzmIO::ReadValueStringViews(StringView* views, int count)
+{
+    OzmIOFieldOccurrence* occurrence = mImpl->mBinary ? CurrentOccurrence(*mImpl) : nullptr;
+    if (!occurrence || occurrence->mCursor < 0 || count > occurrence->mValueCount - occurrence->mCursor) return false;
+    const bool big = mImpl->mBigEndian;
+    const unsigned char* data = occurrence->mData;
+    const OzmUInt64 length = occurrence->mLength;
+    OzmUInt64 offset = count > 0 ? occurrence->PayloadOffset(occurrence->mCursor) : 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (offset > length || length - offset < 4 || data[offset - 1] != 'S') return false;
+        uint32_t stored;
+        std::memcpy(&stored, data + offset, 4);
+        if (big) stored = __builtin_bswap32(stored);
+        if (stored > length - offset - 4) return false;
+        const char* text = reinterpret_cast<const char*>(data + offset + 4);
+        if (std::memchr(text, 0, stored)) return false;
+        views[i] = StringView{text, stored};
+        // The next value's code follows this one's characters.
+        offset += 4 + OzmUInt64(stored) + 1;
+    }
+    occurrence->mCursor += count;
+    return true;
 }
 
 const char* OzmIO::ReadValueString()

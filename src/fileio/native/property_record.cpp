@@ -1,5 +1,6 @@
 #include "fileio/native/property_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -366,13 +367,19 @@ void SetAs(OzmProperty& property, EOzmType type, T value)
 
 // Whether value is the one the property inherits (from its class or the
 // object it refers to) without holding one of its own.
+// The property is id of table.
 template <class T>
-bool EqualsInherited(const OzmProperty& property, EOzmType type, const T& value)
+bool EqualsInherited(OzmPropertyTable* table, int id, EOzmType type, const T& value)
 {
-    OzmPropertyTable* table = property.GetTable();
     OzmPropertyTable* holder = nullptr;
-    const OzmPropertyValue* current = table ? table->GetValue(property.GetId(), &holder) : nullptr;
+    const OzmPropertyValue* current = table ? table->GetValue(id, &holder) : nullptr;
     if (!current || holder == table) return false;
+    // A value of the same type compares where it lies.
+    if (current->GetType() == type)
+    {
+        const void* data = current->GetData();
+        return data && OzmTypeCompare(type, data, &value);
+    }
     T inherited{};
     return current->Get(&inherited, type) && OzmTypeCompare(type, &inherited, &value);
 }
@@ -383,19 +390,22 @@ bool EqualsInherited(const OzmProperty& property, EOzmType type, const T& value)
 struct ValueSetter
 {
     OzmProperty& mProperty;
+    OzmPropertyTable* mTable;  // the property's, and its id there
+    int mId;
     bool mKeepInherited;
 
     template <class T>
     void operator()(EOzmType type, const T& value) const
     {
-        if (mKeepInherited && EqualsInherited(mProperty, type, value)) return;
+        if (mKeepInherited && EqualsInherited(mTable, mId, type, value)) return;
         mProperty.Set(&value, type, false);
     }
 };
 
-void ReadValue(OzmIO& io, OzmProperty& property, EOzmType type, OzmStatus& status, bool keepInherited)
+void ReadValue(OzmIO& io, OzmProperty& property, OzmPropertyTable* table, int id, EOzmType type, OzmStatus& status,
+               bool keepInherited)
 {
-    const ValueSetter set{property, keepInherited};
+    const ValueSetter set{property, table, id, keepInherited};
     switch (type)
     {
     case eOzmChar:
@@ -518,11 +528,14 @@ void ReadEnumItems(OzmProperty& property, const char* text, bool finalTildeEndsI
 }
 
 // Sets the flags the letters give where the property differs.
-void ApplyFlags(OzmProperty& property, int wanted)
+void ApplyFlags(OzmProperty& property, const OzmPropertyTable* table, int id, int wanted)
 {
     static const Flags::EFlags kSingle[] = {Flags::eAnimatable, Flags::eUserDefined, Flags::eAnimated, Flags::eHidden};
     // Changing one flag leaves the others as they were read here.
-    const int merged = int(property.GetTable()->GetMergedFlags(property.GetId()));
+    const int merged = int(table->GetMergedFlags(id));
+    constexpr int kRead = Flags::eAnimatable | Flags::eUserDefined | Flags::eAnimated | Flags::eHidden |
+                          Flags::eLockedAll | Flags::eMutedAll;
+    if (((merged ^ wanted) & kRead) == 0) return;
     for (Flags::EFlags flag : kSingle)
         if (((merged & flag) != 0) != ((wanted & flag) != 0)) property.ModifyFlag(flag, (wanted & flag) != 0);
     for (int mask : {int(Flags::eLockedAll), int(Flags::eMutedAll)})
@@ -731,6 +744,16 @@ struct ShapeKey
         mLength += io.ReadValueString(word, kMaxNameLength + 1) + 1;
         return word;
     }
+    // The same from a view of the record's list.
+    const char* Take(const OzmIO::StringView& view)
+    {
+        char* word = mText + mLength;
+        const size_t length = std::min(view.mLength, kMaxNameLength);
+        std::memcpy(word, view.mText, length);
+        word[length] = '\0';
+        mLength += length + 1;
+        return word;
+    }
     const char* Empty()
     {
         char* word = mText + mLength;
@@ -827,11 +850,30 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
                            const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
 {
     ShapeKey key;
-    const char* name = key.Read(io);
-    const char* typeWord = key.Read(io);
-    const char* dataTypeWord = style.mDataTypeWord ? key.Read(io) : key.Empty();
+    const char* name;
+    const char* typeWord;
+    const char* dataTypeWord;
     char letters[kMaxNameLength + 1];
-    io.ReadValueString(letters, sizeof(letters));
+    // The words straight from a binary record when they are plain strings.
+    OzmIO::StringView views[4];
+    const int words = style.mDataTypeWord ? 4 : 3;
+    if (io.ReadValueStringViews(views, words))
+    {
+        name = key.Take(views[0]);
+        typeWord = key.Take(views[1]);
+        dataTypeWord = words == 4 ? key.Take(views[2]) : key.Empty();
+        const OzmIO::StringView& flagView = views[words - 1];
+        const size_t length = std::min(flagView.mLength, kMaxNameLength);
+        std::memcpy(letters, flagView.mText, length);
+        letters[length] = '\0';
+    }
+    else
+    {
+        name = key.Read(io);
+        typeWord = key.Read(io);
+        dataTypeWord = style.mDataTypeWord ? key.Read(io) : key.Empty();
+        io.ReadValueString(letters, sizeof(letters));
+    }
 
     const bool marked = std::strchr(letters, 'N') != nullptr;
     if (marked && target.mSkipMarked) return;
@@ -844,6 +886,8 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     const OzmPropertyTable* classTable = types && table ? table->GetNameSource() : nullptr;
     OzmDataTypeNameCache::RecordShape* shape = nullptr;
     OzmProperty property;
+    OzmPropertyTable* propertyTable = nullptr;  // the property's, and its id there
+    int id = -1;
     EOzmType type = eOzmUndefined;
     bool noValue = false;
     if (classTable)
@@ -855,20 +899,27 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
             table->GetInfo(shape->mId) == shape->mInfo)
         {
             property = OzmProperty(table, shape->mId);
+            propertyTable = table;
+            id = shape->mId;
             type = shape->mType;
             noValue = shape->mNoValue;
             shape = nullptr;
         }
     }
-    if (!property.IsValid() && !FindRecordProperty(owner, marked, name, typeWord, dataTypeWord, types, style, target,
-                                                   property, type, noValue, shape, classTable, key))
-        return;
+    if (!propertyTable)
+    {
+        if (!FindRecordProperty(owner, marked, name, typeWord, dataTypeWord, types, style, target, property, type,
+                                noValue, shape, classTable, key))
+            return;
+        propertyTable = property.GetTable();
+        id = property.GetId();
+    }
 
     int flags = OzmPropertyFlagsFromLetters(letters);
-    ApplyFlags(property, flags);
+    ApplyFlags(property, propertyTable, id, flags);
     if (noValue) return;
 
-    ReadValue(io, property, type, status, style.mKeepInheritedValues);
+    ReadValue(io, property, propertyTable, id, type, status, style.mKeepInheritedValues);
     if (!(flags & Flags::eUserDefined)) return;
     if (IsEnumType(type))
     {
@@ -896,7 +947,7 @@ bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDat
         return true;
     }
     object.RootProperty.BeginCreateOrFindProperty();
-    while (io.BeginFieldRead("P"))
+    for (bool more = io.BeginFieldRead("P"); more; more = io.BeginFieldReadAgain())
     {
         OzmReadPropertyRecord(io, object, status, types);
         io.EndFieldRead();
@@ -912,7 +963,7 @@ namespace {
 void ReadTableRecords(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
                       const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
 {
-    while (io.BeginFieldRead(style.mFieldName))
+    for (bool more = io.BeginFieldRead(style.mFieldName); more; more = io.BeginFieldReadAgain())
     {
         OzmReadPropertyRecord(io, object, status, types, style, target);
         io.EndFieldRead();

@@ -575,6 +575,28 @@ TEST(OzmIORead, NavigationEdges)
     EXPECT_FALSE(file.status.Error());
 }
 
+// Going on with the field last begun walks its occurrences as asking for
+// it by name does, and stops after the last.
+TEST(OzmIORead, FieldReadAgainGoesOnWithTheLastField)
+{
+    Opened file(WriteFile(OzmIO::BinaryLarge, 7700, WriteSample));
+    ASSERT_TRUE(file.ok);
+    OzmIO& io = file.io;
+    EXPECT_FALSE(io.BeginFieldReadAgain());  // no field begun yet
+    EXPECT_FALSE(io.BeginFieldRead("Missing"));
+    EXPECT_FALSE(io.BeginFieldReadAgain());
+    std::vector<int> read;
+    for (bool more = io.BeginFieldRead("Twice"); more; more = io.BeginFieldReadAgain())
+    {
+        read.push_back(io.ReadValueInt());
+        io.EndFieldRead();
+    }
+    EXPECT_EQ(read, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(io.BeginFieldReadAgain());
+    EXPECT_FALSE(io.BeginFieldRead("Twice"));  // both were read
+    EXPECT_EQ(io.ReadFieldInt("Version", 0), 100);
+}
+
 TEST(OzmIORead, LargeBlocksLoadRecordByRecord)
 {
     // With the shared-buffer limit lowered, every block takes the road of
@@ -896,3 +918,78 @@ TEST_P(OzmIOValueRuns, GiveWhatSingleReadsGive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, OzmIOValueRuns, ::testing::ValuesIn(kRunCases), OzmPrintedParamName());
+
+// Strings taken as views of the record are the strings single reads give;
+// a record that holds anything else gives no views and leaves the cursor
+// where it was, so the single reads that follow see every value. Both
+// with the block read in one piece and with its lists read from the stream.
+TEST(OzmIORead, StringViewsGiveWhatStringReadsGive)
+{
+    const std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, [](OzmIO& io) {
+        io.BeginFieldWrite("Node");
+        io.BeginBlockWrite();
+        io.BeginFieldWrite("Plain");
+        for (const char* text : {"Lcl Translation", "", "A+U"}) io.WriteValueString(text);
+        io.EndFieldWrite();
+        io.BeginFieldWrite("Marked");
+        io.WriteValueString("first");
+        io.WriteValueString("Model::Root");  // stored with a zero byte inside
+        io.EndFieldWrite();
+        io.BeginFieldWrite("Number");
+        io.WriteValueString("first");
+        io.WriteValueInt(7);
+        io.EndFieldWrite();
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    });
+    for (const bool window : {true, false})
+    {
+        SCOPED_TRACE(window ? "in one piece" : "from the stream");
+        WindowLimit limit(window ? OzmIOFieldBlock::sMaxWindow : 0);
+        Opened file(bytes);
+        ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+        OzmIO& io = file.io;
+        ASSERT_TRUE(io.BeginFieldRead("Node"));
+        ASSERT_TRUE(io.BeginBlockRead());
+
+        OzmIO::StringView views[4];
+        ASSERT_TRUE(io.BeginFieldRead("Plain"));
+        EXPECT_FALSE(io.ReadValueStringViews(views, 4));  // more than the record holds
+        ASSERT_TRUE(io.ReadValueStringViews(views, 3));
+        EXPECT_EQ(io.GetRemainingValueCount(), 0);
+        const char* expected[] = {"Lcl Translation", "", "A+U"};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(std::string(views[i].mText, views[i].mLength), expected[i]) << "value " << i;
+        io.EndFieldRead();
+
+        const struct
+        {
+            const char* field;
+            std::function<void(OzmIO&)> rest;
+        } refused[] = {
+            {"Marked", [](OzmIO& in) { EXPECT_STREQ(in.ReadValueString(), "Model::Root"); }},
+            {"Number", [](OzmIO& in) { EXPECT_EQ(in.ReadValueInt(), 7); }},
+        };
+        for (const auto& c : refused)
+        {
+            SCOPED_TRACE(c.field);
+            ASSERT_TRUE(io.BeginFieldRead(c.field));
+            EXPECT_FALSE(io.ReadValueStringViews(views, 2));
+            EXPECT_EQ(io.GetRemainingValueCount(), 2);
+            EXPECT_STREQ(io.ReadValueString(), "first");
+            c.rest(io);
+            io.EndFieldRead();
+        }
+        io.EndBlockRead();
+        io.EndFieldRead();
+    }
+    // A text file's values are tokens: read one by one.
+    const std::string text = WriteFile(
+        OzmIO::BinaryLarge, 7700, [](OzmIO& io) { io.WriteFieldString("V", "word"); }, false);
+    Opened file(text);
+    ASSERT_TRUE(file.ok);
+    ASSERT_TRUE(file.io.BeginFieldRead("V"));
+    OzmIO::StringView view;
+    EXPECT_FALSE(file.io.ReadValueStringViews(&view, 1));
+    EXPECT_STREQ(file.io.ReadValueString(), "word");
+}
