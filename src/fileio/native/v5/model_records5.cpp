@@ -700,8 +700,17 @@ void SetBlockValue(OzmProperty& property, const void* value, EOzmType type, cons
 {
     if (inherited)
     {
-        alignas(16) unsigned char held[sizeof(OzmDouble4x4)];
-        if (inherited->Get(held, type) && OzmTypeCompare(type, held, value)) return;
+        // A value stored as the type asked for compares in place.
+        if (inherited->GetType() == type)
+        {
+            const void* data = inherited->GetData();
+            if (data && OzmTypeCompare(type, data, value)) return;
+        }
+        else
+        {
+            alignas(16) unsigned char held[sizeof(OzmDouble4x4)];
+            if (inherited->Get(held, type) && OzmTypeCompare(type, held, value)) return;
+        }
     }
     property.Set(value, type);
 }
