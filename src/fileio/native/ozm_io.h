@@ -308,6 +308,12 @@ public:
     bool BeginFieldReadAgain();
     void EndFieldRead();
     int GetFieldInstanceCount(const char* name);
+    // The current block's field names in the order of their first records,
+    // and BeginFieldRead of the name at such a place: a reader that knows
+    // the order its writer keeps spares the lookups by name.
+    int GetFieldNameCount();
+    const char* GetFieldName(int index);  // "" out of range
+    bool BeginFieldReadIndex(int index);
     int GetValueCount();
     int GetRemainingValueCount();
     char GetNextValueType();

@@ -147,6 +147,10 @@ public:
     OzmInt64 GetEndPosition() const { return mEnd; }
 
     OzmIOFieldEntry* Find(const char* name) const;
+    // The entries in the order of their first records (names unique
+    // without regard to ASCII case).
+    int GetEntryCount() const { return mEntries.mCount; }
+    OzmIOFieldEntry* GetEntry(int index) const { return mEntries.GetAt(index); }
     OzmIOFieldEntry* GetCurrentField() const { return mCurrentField; }
     void SetCurrentField(OzmIOFieldEntry* entry) { mCurrentField = entry; }
     OzmIOFieldOccurrence* GetCurrentOccurrence() const

@@ -132,6 +132,33 @@ int OzmIO::GetFieldInstanceCount(const char* name)
     return entry ? entry->GetCount() : 0;
 }
 
+int OzmIO::GetFieldNameCount()
+{
+    OzmIOFieldBlock* block = mImpl->CurrentBlock();
+    return block ? block->GetEntryCount() : 0;
+}
+
+const char* OzmIO::GetFieldName(int index)
+{
+    OzmIOFieldBlock* block = mImpl->CurrentBlock();
+    return block && index >= 0 && index < block->GetEntryCount() ? block->GetEntry(index)->mName : "";
+}
+
+bool OzmIO::BeginFieldReadIndex(int index)
+{
+    OzmIOFieldBlock* block = mImpl->CurrentBlock();
+    if (!block) return false;
+    OzmIOFieldEntry* entry = index >= 0 && index < block->GetEntryCount() ? block->GetEntry(index) : nullptr;
+    if (!entry || entry->mCurrent >= entry->GetCount())
+    {
+        block->SetCurrentField(nullptr);
+        return false;
+    }
+    block->SetCurrentField(entry);
+    entry->At(entry->mCurrent).mCursor = 0;
+    return true;
+}
+
 int OzmIO::GetValueCount()
 {
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);

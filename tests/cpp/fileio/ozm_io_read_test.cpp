@@ -272,6 +272,65 @@ TEST_P(OzmIOFormRoundTrip, ReadsBackWhatWasWritten)
     EXPECT_FALSE(file.status.Error()) << file.status.GetErrorString();
 }
 
+// Fields taken by their place among the block's names reach the occurrence
+// a lookup by name would, names that differ only in case being one field.
+TEST_P(OzmIOFormRoundTrip, FieldsByPlaceAreTheFieldsLookupsFind)
+{
+    Form form = GetParam();
+    std::string bytes = WriteFile(
+        form.type, form.type == OzmIO::BinaryLarge ? 7700 : 7400,
+        [](OzmIO& io) {
+            io.BeginFieldWrite("Holder");
+            io.BeginBlockWrite();
+            io.WriteFieldInt("Alpha", 1);
+            io.WriteFieldInt("beta", 2);
+            io.WriteFieldInt("ALPHA", 3);
+            io.BeginFieldWrite("Gamma");
+            io.BeginBlockWrite();
+            io.WriteFieldInt("Inner", 4);
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        },
+        form.binary);
+    Opened file(bytes, form.type);
+    ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+    OzmIO& io = file.io;
+    ASSERT_TRUE(io.BeginFieldRead("Holder"));
+    ASSERT_TRUE(io.BeginBlockRead());
+    ASSERT_EQ(io.GetFieldNameCount(), 3);
+    EXPECT_STREQ(io.GetFieldName(0), "Alpha");
+    EXPECT_STREQ(io.GetFieldName(1), "beta");
+    EXPECT_STREQ(io.GetFieldName(2), "Gamma");
+    EXPECT_STREQ(io.GetFieldName(3), "");
+    EXPECT_STREQ(io.GetFieldName(-1), "");
+    EXPECT_FALSE(io.BeginFieldReadIndex(3));
+    EXPECT_FALSE(io.BeginFieldReadIndex(-1));
+    EXPECT_EQ(io.ReadValueInt(), 0);  // no field is current
+    // Place and name share the occurrence being read.
+    ASSERT_TRUE(io.BeginFieldReadIndex(0));
+    EXPECT_EQ(io.ReadValueInt(), 1);
+    io.EndFieldRead();
+    ASSERT_TRUE(io.BeginFieldRead("alpha"));
+    EXPECT_EQ(io.ReadValueInt(), 3);
+    io.EndFieldRead();
+    EXPECT_FALSE(io.BeginFieldReadIndex(0));
+    ASSERT_TRUE(io.BeginFieldReadIndex(2));
+    ASSERT_TRUE(io.BeginBlockRead());
+    ASSERT_EQ(io.GetFieldNameCount(), 1);
+    ASSERT_TRUE(io.BeginFieldReadIndex(0));
+    EXPECT_EQ(io.ReadValueInt(), 4);
+    io.EndFieldRead();
+    io.EndBlockRead();
+    io.EndFieldRead();
+    // A rewind starts every field again.
+    io.ClearCurrentBlock();
+    ASSERT_TRUE(io.BeginFieldReadIndex(0));
+    EXPECT_EQ(io.ReadValueInt(), 1);
+    EXPECT_FALSE(file.status.Error()) << file.status.GetErrorString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, OzmIOFormRoundTrip,
                          ::testing::Values(Form{true, OzmIO::BinaryNormal}, Form{true, OzmIO::BinaryLarge},
                                            Form{false, OzmIO::BinaryNormal}, Form{false, OzmIO::BinaryLarge}),

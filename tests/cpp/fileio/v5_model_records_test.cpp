@@ -2007,7 +2007,7 @@ std::string PropertyBlockFile(const PropertyBlockCase& c)
 
 #define OZM_V5_NODE_FIELDS                                                                                             \
     "\t\tRotationStiffnessX: 7\n\t\tQuaternionInterpolate: 3\n\t\tFreeze: 1\n\t\tVisibility: 0\n\t\tNoSuch: 5\n"       \
-    "\t}\n"
+    "\t\tRotationStiffnessY: 0\n\t}\n"
 
 const PropertyBlockCase kPropertyBlockCases[] = {
     {"applied", false, "\tProperties:  {\n\t\tVersion: 100\n" OZM_V5_NODE_FIELDS, true},
@@ -2015,6 +2015,11 @@ const PropertyBlockCase kPropertyBlockCases[] = {
     {"no_version_changes_nothing", false, "\tProperties:  {\n" OZM_V5_NODE_FIELDS, false},
     {"objects_layout_changes_nothing", true, "\tProperties:  {\n\t\tVersion: 100\n" OZM_V5_NODE_FIELDS, false},
     {"attribute_block_only", false, "", false},
+    // Out of the properties' order, names in another case.
+    {"any_order_and_case", false,
+     "\tProperties:  {\n\t\tVersion: 100\n\t\tNoSuch: 5\n\t\tfreeze: 1\n\t\tROTATIONSTIFFNESSX: 7\n"
+     "\t\tRotationStiffnessY: 0\n\t\tQuaternionInterpolate: 3\n\t}\n",
+     true},
 };
 #undef OZM_V5_NODE_FIELDS
 }  // namespace
@@ -2044,6 +2049,9 @@ TEST_P(V5PropertyBlocks, AppliedOnlyWhereTheyBelong)
     EXPECT_EQ(int(node->QuaternionInterpolate.Get()), c.applied ? 3 : 0);
     EXPECT_EQ(bool(node->Freeze.Get()), c.applied);
     EXPECT_DOUBLE_EQ(node->Visibility.Get(), 1.0);
+    // A value the class gives already leaves the property inheriting it.
+    EXPECT_EQ(node->RotationStiffnessX.Modified(), c.applied);
+    EXPECT_FALSE(node->RotationStiffnessY.Modified());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, V5PropertyBlocks, testing::ValuesIn(kPropertyBlockCases),

@@ -1,8 +1,11 @@
 #include "fileio/native/v5/model_records5.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
@@ -23,6 +26,7 @@
 #include "objects/property_table.h"
 #include "objects/simple_objects.h"
 #include "objects/status.h"
+#include "objects/type_helpers.h"
 #include "objects/user_notification.h"
 #include "platform/text_case.h"
 #include "scenegraph/camera.h"
@@ -529,6 +533,58 @@ void OzmReaderOzm5Impl::ReadSkeleton(OzmNode& node, int type, const char* typeNa
     mIO.EndFieldRead();
 }
 
+namespace {
+// Whether two names are equal without regard to ASCII case, as the
+// codec's lookups compare them.
+bool SameFieldName(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        const unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        const unsigned char fx = x >= 'A' && x <= 'Z' ? x + ('a' - 'A') : x;
+        const unsigned char fy = y >= 'A' && y <= 'Z' ? y + ('a' - 'A') : y;
+        if (fx != fy) return false;
+        if (!x) return true;
+    }
+}
+
+// The places among the current block's fields of count names (-1 for a
+// name the block lacks), found in one walk of the block's names: a block
+// that holds few of many names spares a lookup for each missing one.
+void PlaceFields(OzmIO& io, const char* const* names, int count, int* places)
+{
+    for (int n = 0; n < count; ++n) places[n] = -1;
+    const int fields = io.GetFieldNameCount();
+    for (int f = 0; f < fields; ++f)
+    {
+        const char* field = io.GetFieldName(f);
+        for (int n = 0; n < count; ++n)
+            if (places[n] < 0 && SameFieldName(field, names[n]))
+            {
+                places[n] = f;
+                break;
+            }
+    }
+}
+
+// ReadFieldInt and ReadFieldDouble of the field at place (-1: none).
+int ReadPlacedInt(OzmIO& io, int place, int defaultValue)
+{
+    if (place < 0 || !io.BeginFieldReadIndex(place)) return defaultValue;
+    const int value = io.ReadValueInt();
+    io.EndFieldRead();
+    return value;
+}
+
+double ReadPlacedDouble(OzmIO& io, int place, double defaultValue)
+{
+    if (place < 0 || !io.BeginFieldReadIndex(place)) return defaultValue;
+    const double value = io.ReadValueDouble();
+    io.EndFieldRead();
+    return value;
+}
+}  // namespace
+
 void OzmReaderOzm5Impl::ReadModelLimits(OzmNode& node)
 {
     if (!mIO.BeginFieldRead("Limits")) return;
@@ -538,23 +594,28 @@ void OzmReaderOzm5Impl::ReadModelLimits(OzmNode& node)
         return;
     }
     OzmNodeLimitsEditor editor(&node);
-    static const char* const kAuto[3] = {"TAuto", "RAuto", "SAuto"};
-    static const char* const kEnable[3] = {"TEnable", "REnable", "SEnable"};
-    static const char* const kDefault[3][3] = {{"TXDefault", "TYDefault", "TZDefault"},
-                                               {"RXDefault", "RYDefault", "RZDefault"},
-                                               {"SXDefault", "SYDefault", "SZDefault"}};
-    for (int kind = 0; kind < 3; ++kind) editor.SetAuto(kind, mIO.ReadFieldInt(kAuto[kind], 1) != 0);
-    for (int kind = 0; kind < 3; ++kind) editor.SetEnable(kind, mIO.ReadFieldInt(kEnable[kind], 0) != 0);
+    // Kinds T, R, S: "Auto", "Enable", three "Default"s each; then "RType"
+    // and the post-rotation's three axes. The writer leaves most out.
+    static const char* const kNames[] = {"TAuto",     "RAuto",     "SAuto",     "TEnable",   "REnable",
+                                         "SEnable",   "TXDefault", "TYDefault", "TZDefault", "RXDefault",
+                                         "RYDefault", "RZDefault", "SXDefault", "SYDefault", "SZDefault",
+                                         "RType",     "RXAxis",    "RYAxis",    "RZAxis"};
+    constexpr int kCount = int(sizeof(kNames) / sizeof(kNames[0]));
+    constexpr int kEnable = 3, kDefault = 6, kRType = 15, kAxis = 16;
+    int at[kCount];
+    PlaceFields(mIO, kNames, kCount, at);
+    for (int kind = 0; kind < 3; ++kind) editor.SetAuto(kind, ReadPlacedInt(mIO, at[kind], 1) != 0);
+    for (int kind = 0; kind < 3; ++kind) editor.SetEnable(kind, ReadPlacedInt(mIO, at[kEnable + kind], 0) != 0);
     for (int kind = 0; kind < 3; ++kind)
     {
         const double base = kind == 2 ? 1.0 : 0.0;
-        editor.SetDefault(kind, OzmVector4(mIO.ReadFieldDouble(kDefault[kind][0], base),
-                                           mIO.ReadFieldDouble(kDefault[kind][1], base),
-                                           mIO.ReadFieldDouble(kDefault[kind][2], base)));
+        const int* place = at + kDefault + 3 * kind;
+        editor.SetDefault(kind, OzmVector4(ReadPlacedDouble(mIO, place[0], base), ReadPlacedDouble(mIO, place[1], base),
+                                           ReadPlacedDouble(mIO, place[2], base)));
     }
-    editor.SetEulerOrSpheric(mIO.ReadFieldInt("RType", 1) != 0);
-    editor.SetPostRotation(OzmVector4(mIO.ReadFieldDouble("RXAxis", 0.0), mIO.ReadFieldDouble("RYAxis", 0.0),
-                                      mIO.ReadFieldDouble("RZAxis", 0.0)));
+    editor.SetEulerOrSpheric(ReadPlacedInt(mIO, at[kRType], 1) != 0);
+    editor.SetPostRotation(OzmVector4(ReadPlacedDouble(mIO, at[kAxis], 0.0), ReadPlacedDouble(mIO, at[kAxis + 1], 0.0),
+                                      ReadPlacedDouble(mIO, at[kAxis + 2], 0.0)));
     mIO.EndBlockRead();
     mIO.EndFieldRead();
 }
@@ -630,33 +691,57 @@ bool BlockHoldsUserValue(OzmIO& io, const char* name, const OzmObject* attribute
     return io.GetFieldInstanceCount(name) > (attributeWrites ? 1 : 0);
 }
 
-void ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type)
+// Set as OzmProperty::Set does it, asking the owner only when the value
+// changes: a value equal to the inherited one (the value a table below the
+// property's own holds, null when its own table may hold one) leaves the
+// property inheriting without an event. Most of a block repeats the
+// class's defaults.
+void SetBlockValue(OzmProperty& property, const void* value, EOzmType type, const OzmPropertyValue* inherited)
+{
+    if (inherited)
+    {
+        // A value stored as the type asked for compares in place.
+        if (inherited->GetType() == type)
+        {
+            const void* data = inherited->GetData();
+            if (data && OzmTypeCompare(type, data, value)) return;
+        }
+        else
+        {
+            alignas(16) unsigned char held[sizeof(OzmDouble4x4)];
+            if (inherited->Get(held, type) && OzmTypeCompare(type, held, value)) return;
+        }
+    }
+    property.Set(value, type);
+}
+
+void ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type, const OzmPropertyValue* inherited)
 {
     switch (type)
     {
     case eOzmBool:
     {
         const bool value = io.ReadValueInt() != 0;
-        property.Set(&value, eOzmBool);
+        SetBlockValue(property, &value, eOzmBool, inherited);
         break;
     }
     case eOzmInt:
     case eOzmEnum:
     {
         const int value = io.ReadValueInt();
-        property.Set(&value, eOzmInt);
+        SetBlockValue(property, &value, eOzmInt, inherited);
         break;
     }
     case eOzmFloat:
     {
         const float value = io.ReadValueFloat();
-        property.Set(&value, eOzmFloat);
+        SetBlockValue(property, &value, eOzmFloat, inherited);
         break;
     }
     case eOzmDouble:
     {
         const double value = io.ReadValueDouble();
-        property.Set(&value, eOzmDouble);
+        SetBlockValue(property, &value, eOzmDouble, inherited);
         break;
     }
     case eOzmDouble3:
@@ -664,14 +749,14 @@ void ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type)
     {
         double values[4] = {};
         io.ReadValueDoubles(values, type == eOzmDouble3 ? 3 : 4);
-        property.Set(values, type);
+        SetBlockValue(property, values, type, inherited);
         break;
     }
     case eOzmDouble4x4:
     {
         OzmDouble4x4 matrix;
         io.ReadValueDoubles(matrix.Buffer(), 16);
-        property.Set(&matrix, type);
+        SetBlockValue(property, &matrix, type, inherited);
         break;
     }
     case eOzmString:
@@ -699,6 +784,112 @@ void ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type)
 }
 }  // namespace
 
+namespace {
+// The value type a "Properties" block reads for a property of that definition.
+EOzmType BlockValueType(const OzmPropertyInfo* info)
+{
+    return info && info->GetDataTypeTable() ? info->GetType() : eOzmUndefined;
+}
+}  // namespace
+
+void OzmReaderOzm5Impl::KeepBlockProperty(int id, uint32_t flags, const OzmPropertyInfo* info, EOzmType type,
+                                          const OzmPropertyValue* inherited, bool userOwner)
+{
+    // The "UserProperty" records make every user property animatable; one
+    // the block holds was not when written.
+    const bool user = userOwner && (flags & OzmPropertyFlags::eUserDefined);
+    if ((flags & OzmPropertyFlags::eAnimatable) && !user) return;
+    mBlockProperties.push_back({id, info, inherited, type, user});
+}
+
+const std::vector<OzmReaderOzm5Impl::ClassProperty>&
+OzmReaderOzm5Impl::ClassProperties(const OzmPropertyTable& classTable)
+{
+    ClassList* list = nullptr;
+    for (ClassList& known : mClassLists)
+        if (known.mTable == &classTable) list = &known;
+    if (!list)
+    {
+        mClassLists.push_back({&classTable, 0, {}});
+        list = &mClassLists.back();
+    }
+    else if (list->mChanges == classTable.GetChangeCount())
+        return list->mItems;
+    list->mChanges = classTable.GetChangeCount();
+    list->mItems.clear();
+    for (OzmPropertyCursor cursor(&classTable); cursor.Next();)
+        list->mItems.push_back({cursor.GetId(), cursor.GetMergedFlags(), cursor.GetInfo(),
+                                BlockValueType(cursor.GetInfo()), cursor.GetValue()});
+    return list->mItems;
+}
+
+void OzmReaderOzm5Impl::GatherBlockProperties(OzmPropertyTable& table, bool userOwner)
+{
+    // The properties the block may hold, in the order of their ids (as a
+    // cursor walks them), gathered before any value changes the table. The
+    // values of the ids the table holds itself may be its own: none is
+    // passed as inherited.
+    mBlockProperties.clear();
+    mOwnIds.clear();
+    for (int id = table.GetNextOwnId(-1); id >= 0; id = table.GetNextOwnId(id)) mOwnIds.push_back(id);
+    const OzmPropertyTable* classTable = table.GetParent();
+    if (!classTable || classTable->GetParent())
+    {
+        for (OzmPropertyCursor cursor(&table); cursor.Next();)
+        {
+            const int id = cursor.GetId();
+            const bool own = std::binary_search(mOwnIds.begin(), mOwnIds.end(), id);
+            KeepBlockProperty(id, cursor.GetMergedFlags(), cursor.GetInfo(), BlockValueType(cursor.GetInfo()),
+                              own ? nullptr : cursor.GetValue(), userOwner);
+        }
+        return;
+    }
+    // An instance of a class table: the class's part, walked once per class
+    // (and again when the class changes), merged with the instance's own
+    // ids, which are looked up along the chain.
+    const std::vector<ClassProperty>& shared = ClassProperties(*classTable);
+    size_t c = 0, o = 0;
+    while (c < shared.size() || o < mOwnIds.size())
+    {
+        const int classId = c < shared.size() ? shared[c].mId : INT_MAX;
+        const int ownId = o < mOwnIds.size() ? mOwnIds[o] : INT_MAX;
+        if (classId < ownId)
+        {
+            const ClassProperty& item = shared[c++];
+            KeepBlockProperty(item.mId, item.mFlags, item.mInfo, item.mType, item.mValue, userOwner);
+            continue;
+        }
+        ++o;
+        const bool inClass = classId == ownId;
+        if (inClass) ++c;
+        // The root, and other roots of the table's own, are no properties
+        // of the walk.
+        if (ownId == 0) continue;
+        if (!inClass)
+        {
+            const OzmPropertyTableEntry* entry = table.FindEntry(ownId);
+            if (!entry || entry->GetParentId() == -1) continue;
+        }
+        const OzmPropertyInfo* info = table.GetInfo(ownId);
+        KeepBlockProperty(ownId, table.GetMergedFlags(ownId), info, BlockValueType(info), nullptr, userOwner);
+    }
+}
+
+bool OzmReaderOzm5Impl::BeginBlockField(const char* name, int& next)
+{
+    // The writer keeps the properties' order: the name is mostly the next
+    // one of the block, or the one after it ("Version" first). A name that
+    // matches exactly is the field a lookup would find.
+    const int count = int(mBlockNames.size());
+    for (int at = next; at < count && at < next + 2; ++at)
+        if (std::strcmp(mBlockNames[size_t(at)], name) == 0)
+        {
+            next = at + 1;
+            return mIO.BeginFieldReadIndex(at);
+        }
+    return mIO.BeginFieldRead(name);
+}
+
 void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
 {
     // The 5.8 layout's blocks are passed over: their records read their
@@ -708,32 +899,42 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
     {
         if (mIO.ReadFieldInt("Version", 0) >= 100)
         {
+            int nextName = 0;
+            mBlockNames.resize(size_t(mIO.GetFieldNameCount()));
+            for (size_t i = 0; i < mBlockNames.size(); ++i) mBlockNames[i] = mIO.GetFieldName(int(i));
             for (OzmObject* owner : {&object, attribute})
             {
-                if (!owner) continue;
-                for (OzmProperty p = owner->RootProperty.GetFirstDescendent(); p.IsValid();
-                     p = owner->RootProperty.GetNextDescendent(p))
+                OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
+                if (!table) continue;
+                GatherBlockProperties(*table, owner == &object);
+                for (const BlockProperty& wanted : mBlockProperties)
                 {
-                    // The "UserProperty" records make every user property
-                    // animatable; one the block holds was not when written.
-                    const uint32_t flags = p.GetTable()->GetMergedFlags(p.GetId());
-                    const bool user = owner == &object && (flags & OzmPropertyFlags::eUserDefined);
-                    if ((flags & OzmPropertyFlags::eAnimatable) && !user) continue;
-                    const OzmPropertyInfo* info = p.GetTable()->GetInfo(p.GetId());
+                    const OzmPropertyInfo* info = wanted.mInfo;
                     const char* name = info ? info->GetName() : "";
-                    if (user && !BlockHoldsUserValue(mIO, name, attribute)) continue;
+                    if (wanted.mUser && !BlockHoldsUserValue(mIO, name, attribute)) continue;
                     // Each read of a name takes its next occurrence, so a
                     // name the node and its attribute share reaches both.
-                    if (!mIO.BeginFieldRead(name)) continue;
-                    ReadBlockValue(mIO, p, info && info->GetDataTypeTable() ? info->GetType() : eOzmUndefined);
+                    if (!BeginBlockField(name, nextName)) continue;
+                    OzmProperty p(table, wanted.mId);
+                    ReadBlockValue(mIO, p, wanted.mType, wanted.mInherited);
                     mIO.EndFieldRead();
-                    if (user) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
+                    if (wanted.mUser) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
                 }
             }
         }
         mIO.EndBlockRead();
     }
     mIO.EndFieldRead();
+}
+
+OzmDataType OzmReaderOzm5Impl::UserDataType(const char* name)
+{
+    // Records repeat a few type names: their answers are kept for the read.
+    for (const UserType& known : mUserTypes)
+        if (known.mName == name) return known.mType;
+    const OzmDataType type = mManager.GetDataTypeFromName(name);
+    if (mUserTypes.size() < kKeptUserTypes) mUserTypes.push_back({name, type});
+    return type;
 }
 
 void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
@@ -748,21 +949,22 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
             mIO.EndFieldRead();
             continue;
         }
-        // Each text stays valid while the block is entered: no copies.
-        OzmString name(mIO.ReadFieldString("Name", "UserProp"));
+        // Each text stays valid while the block is entered: no copies but
+        // the name, which grows in a buffer kept from record to record.
+        mUserName = mIO.ReadFieldString("Name", "UserProp");
         const char* type = mIO.ReadFieldString("Type", "");
         const char* label = mIO.ReadFieldString("Label", "");
-        const OzmDataType dataType = mManager.GetDataTypeFromName(type);
+        const OzmDataType dataType = UserDataType(type);
         // A type the manager does not know makes no property.
         if (dataType.Valid())
         {
             if (OzmPlatformCompareNoCase(type, "Vector") != 0)
             {
-                name += " (";
-                name += type;
-                name += ")";
+                mUserName += " (";
+                mUserName += type;
+                mUserName += ")";
             }
-            OzmProperty property = OzmProperty::Create(object.RootProperty, dataType, name.Buffer(), label, true);
+            OzmProperty property = OzmProperty::Create(object.RootProperty, dataType, mUserName.c_str(), label, true);
             if (property.IsValid())
             {
                 property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
@@ -912,18 +1114,73 @@ void OzmReaderOzm5Impl::NameModels()
     for (int i = mModels.GetCount() - 1; i >= 0; --i) mModelNames.Add(mModels.GetAt(i)->GetName(), mModels.GetAt(i));
 }
 
+namespace {
+// The first of the nodes of each name (names equal byte for byte), as the
+// model names' set finds them, by hash: a lookup among many nodes of
+// similar names costs a hash and a compare or two.
+class FirstNodeByName
+{
+public:
+    explicit FirstNodeByName(const OzmArray<OzmNode*>& nodes)
+    {
+        size_t size = 16;
+        while (size < 2 * size_t(nodes.GetCount())) size *= 2;
+        mSlots.assign(size, Slot{nullptr, 0, nullptr});
+        for (int i = 0; i < nodes.GetCount(); ++i)
+        {
+            OzmNode* node = nodes.GetAt(i);
+            const char* name = node->GetName();
+            const uint32_t hash = Hash(name);
+            Slot& slot = mSlots[Place(name, hash)];
+            if (!slot.mNode) slot = Slot{name, hash, node};
+        }
+    }
+    OzmNode* Find(const char* name) const
+    {
+        if (!name) name = "";
+        return mSlots[Place(name, Hash(name))].mNode;
+    }
+
+private:
+    struct Slot
+    {
+        const char* mName;
+        uint32_t mHash;
+        OzmNode* mNode;
+    };
+    static uint32_t Hash(const char* name)
+    {
+        uint32_t hash = 2166136261u;
+        for (; *name; ++name) hash = (hash ^ (unsigned char)*name) * 16777619u;
+        return hash;
+    }
+    // The slot holding name, or the free one where it goes.
+    size_t Place(const char* name, uint32_t hash) const
+    {
+        const size_t mask = mSlots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask)
+        {
+            const Slot& slot = mSlots[at];
+            if (!slot.mNode || (slot.mHash == hash && std::strcmp(slot.mName, name) == 0)) return at;
+        }
+    }
+    std::vector<Slot> mSlots;
+};
+}  // namespace
+
 bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
 {
     if (!mIO.IsLegacyLayout()) return true;
     NameModels();
+    const FirstNodeByName models(mModels);
     for (int i = 0; i < mModels.GetCount(); ++i)
     {
         OzmNode* node = mModels.GetAt(i);
         // A node of a repeated name took no entry: its children stay unlinked.
-        if (mModelNames.Find(node->GetName()) != node) continue;
+        if (models.Find(node->GetName()) != node) continue;
         for (int c = 0; c < node->GetChildNameCount(); ++c)
         {
-            OzmNode* child = static_cast<OzmNode*>(mModelNames.Find(node->GetChildName(c)));
+            OzmNode* child = models.Find(node->GetChildName(c));
             if (!child) continue;
             // A child that is the node or one of its ancestors closes a cycle.
             for (OzmNode* up = node; up; up = up->GetParent())

@@ -5,6 +5,7 @@
 // node's values and the names of its children. The reader keeps names
 // (children, targets) and resolves them once every record is read.
 
+#include <string>
 #include <vector>
 
 #include "base/name_set.h"
@@ -12,6 +13,7 @@
 #include "base/ozm_string.h"
 #include "fileio/native/geometry_records.h"
 #include "fileio/native/record_families.h"
+#include "objects/data_type.h"
 #include "objects/property.h"
 
 class OzmCamera;
@@ -29,6 +31,9 @@ class OzmManager;
 class OzmNode;
 class OzmNull;
 class OzmObject;
+class OzmPropertyInfo;
+class OzmPropertyTable;
+class OzmPropertyValue;
 class OzmScene;
 class OzmStatus;
 class OzmTexture;
@@ -150,7 +155,12 @@ private:
     // then the attribute its record holds; the legacy layout only, and only
     // from "Version" 100 on.
     void ReadProperties(OzmObject& object, OzmObject* attribute);
+    // BeginFieldRead of name in a "Properties" block, trying the names at
+    // next first (the order the writer keeps) and moving next past a match.
+    bool BeginBlockField(const char* name, int& next);
     void ReadUserProperties(OzmObject& object);
+    // The manager's data type of that name, as GetDataTypeFromName answers.
+    OzmDataType UserDataType(const char* name);
     void ReadModelChannels(OzmNode& node);
     void ReadMarker(OzmNode& node);
     void ReadSkeleton(OzmNode& node, int type, const char* typeName);
@@ -189,6 +199,55 @@ private:
     // mParentOffsets, applied once the connections give their sources.
     OzmArray<OzmConstraintParent*> mOffsetParents;
     OzmArray<double> mParentOffsets;
+    // The properties one owner's "Properties" block may set, kept from
+    // record to record.
+    // mInherited: the value the chain gives when the owner's own table
+    // holds no entry for the property; null when it does.
+    struct BlockProperty
+    {
+        int mId;
+        const OzmPropertyInfo* mInfo;
+        const OzmPropertyValue* mInherited;
+        EOzmType mType;
+        bool mUser;
+    };
+    std::vector<BlockProperty> mBlockProperties;
+    std::vector<int> mOwnIds;
+    // What a class table's cursor gives for each of its properties, kept
+    // per class while the class table's change count stays.
+    struct ClassProperty
+    {
+        int mId;
+        uint32_t mFlags;
+        const OzmPropertyInfo* mInfo;
+        EOzmType mType;
+        const OzmPropertyValue* mValue;
+    };
+    struct ClassList
+    {
+        const OzmPropertyTable* mTable;
+        uint64_t mChanges;
+        std::vector<ClassProperty> mItems;
+    };
+    std::vector<ClassList> mClassLists;
+    // Fills mBlockProperties with the properties of table that a
+    // "Properties" block may set; userOwner: the table of the record's node.
+    void GatherBlockProperties(OzmPropertyTable& table, bool userOwner);
+    void KeepBlockProperty(int id, uint32_t flags, const OzmPropertyInfo* info, EOzmType type,
+                           const OzmPropertyValue* inherited, bool userOwner);
+    const std::vector<ClassProperty>& ClassProperties(const OzmPropertyTable& classTable);
+    // The field names of the "Properties" block being read, in their order.
+    std::vector<const char*> mBlockNames;
+    // The name of the user property being read, and the data types of the
+    // first type names met.
+    std::string mUserName;
+    struct UserType
+    {
+        std::string mName;
+        OzmDataType mType;
+    };
+    static constexpr size_t kKeptUserTypes = 8;
+    std::vector<UserType> mUserTypes;
 
 public:
     ~OzmReaderOzm5Impl() override;
