@@ -268,6 +268,14 @@ public:
     // then the value in the file's byte order), size bytes in all, in one
     // piece: for rows whose values differ in type. Binary files only.
     void WriteEncodedValues(const void* data, size_t size, int count);
+    // A whole field without a block in one step: the caller puts count
+    // typed values in their binary form, size bytes, at the answer. Null
+    // where that does not apply (a text or big-endian file, a field still
+    // open, a full write buffer, an error): write the field value by value.
+    unsigned char* ReserveEncodedField(const char* name, size_t nameLength, size_t size, int count);
+    // A string value as a little-endian binary file holds it (WriteValueString's
+    // bytes), into out, which has room for 5 + length bytes.
+    static void EncodeStringValue(const char* text, size_t length, unsigned char* out);
     void WriteValueVector3(const OzmVector4& value);
     void WriteValueVector4(const OzmVector4& value);
 

@@ -733,6 +733,62 @@ void OzmIO::WriteEncodedValues(const void* data, size_t size, int count)
     impl.mValueCount += count;
 }
 
+unsigned char* OzmIO::ReserveEncodedField(const char* name, size_t nameLength, size_t size, int count)
+{
+    OzmIOImpl& impl = *mImpl;
+    if (!impl.mBinary || impl.mBigEndian || impl.mValueCount != 0 || impl.mStatus->Error() || nameLength > 255)
+        return nullptr;
+    OzmIORecordSlot& slot = impl.mRecords[impl.mDepth];
+    if (slot.mStart != 0 && !impl.PatchRecord(impl.mDepth)) return nullptr;
+    // A patch through the stream leaves the buffer empty; an empty buffer
+    // starts again through Write, which the usual way takes.
+    const int width = impl.FieldWidth();
+    const size_t headerSize = size_t(3 * width);
+    const size_t total = headerSize + 1 + nameLength + size;
+    if (impl.mBuffered == 0 || total > OzmIOImpl::kWriteBufferSize - impl.mBuffered) return nullptr;
+    const OzmUInt64 end = OzmUInt64(impl.mBufferStart) + impl.mBuffered + total;
+    unsigned char* at = impl.mWriteBuffer + impl.mBuffered;
+    if (width == 4)
+    {
+        if (end > UINT32_MAX) return nullptr;
+        const uint32_t fields[3] = {uint32_t(end), uint32_t(count), uint32_t(size)};
+        std::memcpy(at, fields, sizeof(fields));
+    }
+    else
+    {
+        const OzmUInt64 fields[3] = {end, OzmUInt64(count), size};
+        std::memcpy(at, fields, sizeof(fields));
+    }
+    at[headerSize] = (unsigned char)nameLength;
+    std::memcpy(at + headerSize + 1, name, nameLength);
+    impl.mBuffered += total;
+    // Complete: nothing is left to patch when the next record begins.
+    slot = {0, OzmUInt64(count), size};
+    return at + headerSize + 1 + nameLength;
+}
+
+void OzmIO::EncodeStringValue(const char* text, size_t length, unsigned char* out)
+{
+    out[0] = 'S';
+    const uint32_t stored = uint32_t(length);
+    std::memcpy(out + 1, &stored, 4);
+    unsigned char* at = out + 5;
+    // "Class::Name" is stored as Name, 0x00, 0x01, Class.
+    for (const char* colon = static_cast<const char*>(std::memchr(text, ':', length)); colon;
+         colon = static_cast<const char*>(std::memchr(colon + 1, ':', length - size_t(colon + 1 - text))))
+        if (colon[1] == ':')
+        {
+            const char* name = colon + 2;
+            const size_t nameLength = length - size_t(name - text);
+            std::memcpy(at, name, nameLength);
+            at[nameLength] = 0;
+            at[nameLength + 1] = 1;
+            std::memcpy(at + nameLength + 2, text, size_t(colon - text));
+            return;
+        }
+    std::memcpy(at, text, length);
+}
+
 void OzmIO::WriteValueVector3(const OzmVector4& value)
 {
     WriteValueDoubles(&value[0], 3);

@@ -617,6 +617,90 @@ TEST(OzmIOWrite, EncodedValuesGiveTheBytesOfSingleValues)
     io.CloseProject();
 }
 
+// Whole fields the caller encoded give the bytes of the same fields written
+// value by value: after a record whose head has left the write buffer,
+// across the buffer's end (where the caller takes the usual calls), with
+// "Class::Name" strings, in both header widths. A text file and an open
+// field are refused.
+TEST(OzmIOWrite, EncodedFieldsGiveTheBytesOfTheUsualCalls)
+{
+    for (OzmIO::BinaryType type : {OzmIO::BinaryNormal, OzmIO::BinaryLarge})
+    {
+        SCOPED_TRACE(Width(type));
+        const std::string big(70000, 'x');
+        int refused = 0;
+        const auto write = [&](bool encoded) {
+            return WriteFile(type, VersionFor(type), [&](OzmIO& io) {
+                io.BeginFieldWrite("Top");
+                io.BeginBlockWrite();
+                for (int i = 0; i < 3000; ++i)
+                {
+                    // Written straight to the stream, its record's head with it.
+                    if (i % 1000 == 0) io.WriteFieldString("Big", big.c_str());
+                    const std::string name = (i % 2 ? "Model::n" : "n") + std::to_string(i);
+                    const double value = i * 0.5;
+                    if (!encoded)
+                    {
+                        io.BeginFieldWrite("P");
+                        io.WriteValueString(name.c_str());
+                        io.WriteValueDouble(value);
+                        io.EndFieldWrite();
+                        continue;
+                    }
+                    unsigned char bytes[64];
+                    OzmIO::EncodeStringValue(name.c_str(), name.size(), bytes);
+                    const size_t size = 5 + name.size() + 9;
+                    bytes[size - 9] = 'D';
+                    std::memcpy(bytes + size - 8, &value, 8);
+                    if (unsigned char* at = io.ReserveEncodedField("P", 1, size, 2))
+                    {
+                        std::memcpy(at, bytes, size);
+                        continue;
+                    }
+                    ++refused;
+                    io.BeginFieldWrite("P");
+                    io.WriteEncodedValues(bytes, size, 2);
+                    io.EndFieldWrite();
+                }
+                io.EndBlockWrite();
+                io.EndFieldWrite();
+            });
+        };
+        // The "Top" record whole; the file's head and foot carry the time.
+        const std::string single = write(false);
+        const std::string encoded = write(true);
+        const size_t top = single.find("\x03Top");
+        ASSERT_NE(top, std::string::npos);
+        const size_t start = top - 3 * size_t(Width(type));
+        uint64_t end = 0;
+        std::memcpy(&end, single.data() + start, size_t(Width(type)));
+        ASSERT_GT(end, start + 3 * 70000);
+        ASSERT_EQ(encoded.size(), single.size());
+        EXPECT_TRUE(encoded.compare(start, end - start, single, start, end - start) == 0);
+        EXPECT_GE(refused, 3);
+        EXPECT_LT(refused, 100);
+    }
+
+    for (bool binary : {true, false})
+    {
+        OzmStatus status;
+        MemoryStream stream;
+        OzmIO io(OzmIO::BinaryNormal, status);
+        OzmIOFileHeaderInfo info;
+        info.mFileVersion = 7400;
+        ASSERT_TRUE(io.CreateProjectOnStream(&stream, nullptr, nullptr, binary, false, &info));
+        if (!binary)
+        {
+            EXPECT_EQ(io.ReserveEncodedField("P", 1, 5, 1), nullptr);
+        }
+        io.BeginFieldWrite("Open");
+        EXPECT_EQ(io.ReserveEncodedField("P", 1, 5, 1), nullptr);
+        io.EndFieldWrite();
+        io.CloseProject();
+        EXPECT_FALSE(status.Error());
+    }
+}
+
 namespace {
 // Rows of three values picked from rows of four (a stride), across the
 // writer's piece size; written one by one or as a run.

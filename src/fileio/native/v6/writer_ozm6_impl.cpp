@@ -448,9 +448,14 @@ void OzmWriterOzm6Impl::WritePropertyTable(const OzmObject& object, bool templat
     mIO.BeginBlockWrite();
     const OzmObject* referenced = templateTable ? nullptr : object.GetReferenceTo();
     OzmPropertyRecordStyle style = mStyle;
+    const bool encoded = OzmPropertyRecordCache::Applies(mIO);
+    int position = 0;
     auto writeAll = [&](const OzmObject& owner) {
         OzmPropertyTable* table = owner.RootProperty.GetTable();
         if (!table) return;
+        // Reading a value asks the table's owner first.
+        OzmObject* asked = table->GetOwner();
+        if (asked && !asked->GetObjectFlags(OzmObject::eInitialized)) asked = nullptr;
         for (OzmPropertyCursor cursor(table); cursor.Next();)
         {
             const OzmProperty property(table, cursor.GetId());
@@ -464,7 +469,10 @@ void OzmWriterOzm6Impl::WritePropertyTable(const OzmObject& object, bool templat
             if (mOptions.mTemplates && !templateTable && OzmProperty::HasDefaultValue(property) &&
                 !OzmHasAnyPropertyFlag(property))
                 continue;
-            OzmWritePropertyRecord(mIO, property, style, cursor);
+            if (encoded)
+                mRecords.Write(mIO, property, style, cursor, asked, position++);
+            else
+                OzmWritePropertyRecord(mIO, property, style, cursor);
         }
     };
     style.mNodeAttributeMark = templateTable && object.Is(OzmNodeAttribute::ClassId);
