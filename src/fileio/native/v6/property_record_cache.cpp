@@ -141,8 +141,7 @@ void OzmPropertyRecordCache::Build(Shape& shape, const OzmPropertyRecordStyle& s
     if (fieldName[0] == '"' || shape.mFieldNameLength > 255) return;
 
     // What OzmWritePropertyRecord writes before the value.
-    const OzmDataType dataType =
-        info->GetDataTypeTable() ? OzmDataType(info->GetDataTypeTable(), 0) : OzmDataType();
+    const OzmDataType dataType = info->GetDataTypeTable() ? OzmDataType(info->GetDataTypeTable(), 0) : OzmDataType();
     const EOzmType type = dataType.GetType();
     const bool animatable = (shape.mFlags & Flags::eAnimatable) != 0;
     const char* typeWord = animatable ? dataType.GetName() : OzmGetDataTypeNameForIO(dataType);
@@ -360,7 +359,7 @@ void OzmPropertyRecordCache::Write(OzmIO& io, const OzmProperty& property, const
         }
     }
     else if (unsigned char* at = io.ReserveEncodedField(shape.mFieldName, shape.mFieldNameLength,
-                                                          shape.mPrefixSize + size, shape.mPrefixCount + count))
+                                                        shape.mPrefixSize + size, shape.mPrefixCount + count))
     {
         EncodeValue(shape, value, at + shape.mPrefixSize);
         std::memcpy(at, prefix, shape.mPrefixSize);
