@@ -733,38 +733,36 @@ void OzmIO::WriteEncodedValues(const void* data, size_t size, int count)
     impl.mValueCount += count;
 }
 
-unsigned char* OzmIO::ReserveEncodedField(const char* name, size_t nameLength, size_t size, int count)
+unsigned char* OzmIO::BeginEncodedRecords(size_t least, size_t& room, OzmUInt64& position)
 {
     OzmIOImpl& impl = *mImpl;
-    if (!impl.mBinary || impl.mBigEndian || impl.mValueCount != 0 || impl.mStatus->Error() || nameLength > 255)
+    if (!impl.mBinary || impl.mBigEndian || impl.mValueCount != 0 || impl.mStatus->Error() ||
+        least > OzmIOImpl::kWriteBufferSize)
         return nullptr;
     OzmIORecordSlot& slot = impl.mRecords[impl.mDepth];
     if (slot.mStart != 0 && !impl.PatchRecord(impl.mDepth)) return nullptr;
-    // A patch through the stream leaves the buffer empty; an empty buffer
-    // starts again through Write, which the usual way takes.
-    const int width = impl.FieldWidth();
-    const size_t headerSize = size_t(3 * width);
-    const size_t total = headerSize + 1 + nameLength + size;
-    if (impl.mBuffered == 0 || total > OzmIOImpl::kWriteBufferSize - impl.mBuffered) return nullptr;
-    const OzmUInt64 end = OzmUInt64(impl.mBufferStart) + impl.mBuffered + total;
-    unsigned char* at = impl.mWriteBuffer + impl.mBuffered;
-    if (width == 4)
+    if (impl.mBuffered == 0 || least > OzmIOImpl::kWriteBufferSize - impl.mBuffered)
     {
-        if (end > UINT32_MAX) return nullptr;
-        const uint32_t fields[3] = {uint32_t(end), uint32_t(count), uint32_t(size)};
-        std::memcpy(at, fields, sizeof(fields));
+        // A fresh buffer where the stream stands, as Write starts one.
+        if (!impl.mWriteBuffer || !impl.mTop || !impl.FlushWrites()) return nullptr;
+        const OzmInt64 at = impl.mTop->Tell();
+        if (at <= 0) return nullptr;
+        impl.mBufferStart = at;
     }
-    else
-    {
-        const OzmUInt64 fields[3] = {end, OzmUInt64(count), size};
-        std::memcpy(at, fields, sizeof(fields));
-    }
-    at[headerSize] = (unsigned char)nameLength;
-    std::memcpy(at + headerSize + 1, name, nameLength);
-    impl.mBuffered += total;
-    // Complete: nothing is left to patch when the next record begins.
-    slot = {0, OzmUInt64(count), size};
-    return at + headerSize + 1 + nameLength;
+    room = OzmIOImpl::kWriteBufferSize - impl.mBuffered;
+    position = OzmUInt64(impl.mBufferStart) + impl.mBuffered;
+    if (impl.FieldWidth() == 4 && position + room > UINT32_MAX) return nullptr;
+    return impl.mWriteBuffer + impl.mBuffered;
+}
+
+void OzmIO::EndEncodedRecords(size_t used)
+{
+    mImpl->mBuffered += used;
+}
+
+int OzmIO::FieldWidthForRecords() const
+{
+    return mImpl->FieldWidth();
 }
 
 void OzmIO::EncodeStringValue(const char* text, size_t length, unsigned char* out)

@@ -617,26 +617,34 @@ TEST(OzmIOWrite, EncodedValuesGiveTheBytesOfSingleValues)
     io.CloseProject();
 }
 
-// Whole fields the caller encoded give the bytes of the same fields written
-// value by value: after a record whose head has left the write buffer,
-// across the buffer's end (where the caller takes the usual calls), with
+// Whole records the caller encoded in runs give the bytes of the same
+// fields written value by value: after a record whose head has left the
+// write buffer, across the buffer's end (where a new run starts), with
 // "Class::Name" strings, in both header widths. A text file and an open
 // field are refused.
-TEST(OzmIOWrite, EncodedFieldsGiveTheBytesOfTheUsualCalls)
+TEST(OzmIOWrite, EncodedRecordsGiveTheBytesOfTheUsualCalls)
 {
     for (OzmIO::BinaryType type : {OzmIO::BinaryNormal, OzmIO::BinaryLarge})
     {
         SCOPED_TRACE(Width(type));
         const std::string big(70000, 'x');
-        int refused = 0;
+        int runs = 0;
         const auto write = [&](bool encoded) {
             return WriteFile(type, VersionFor(type), [&](OzmIO& io) {
                 io.BeginFieldWrite("Top");
                 io.BeginBlockWrite();
-                for (int i = 0; i < 3000; ++i)
+                unsigned char* run = nullptr;
+                size_t room = 0, used = 0;
+                OzmUInt64 position = 0;
+                for (int i = 0; i < 5000; ++i)
                 {
                     // Written straight to the stream, its record's head with it.
-                    if (i % 1000 == 0) io.WriteFieldString("Big", big.c_str());
+                    if (i % 2500 == 0)
+                    {
+                        if (run) io.EndEncodedRecords(used);
+                        run = nullptr;
+                        io.WriteFieldString("Big", big.c_str());
+                    }
                     const std::string name = (i % 2 ? "Model::n" : "n") + std::to_string(i);
                     const double value = i * 0.5;
                     if (!encoded)
@@ -647,21 +655,28 @@ TEST(OzmIOWrite, EncodedFieldsGiveTheBytesOfTheUsualCalls)
                         io.EndFieldWrite();
                         continue;
                     }
-                    unsigned char bytes[64];
-                    OzmIO::EncodeStringValue(name.c_str(), name.size(), bytes);
-                    const size_t size = 5 + name.size() + 9;
-                    bytes[size - 9] = 'D';
-                    std::memcpy(bytes + size - 8, &value, 8);
-                    if (unsigned char* at = io.ReserveEncodedField("P", 1, size, 2))
+                    const size_t head = size_t(3 * io.FieldWidthForRecords());
+                    const size_t values = 5 + name.size() + 9;
+                    const size_t total = head + 2 + values;
+                    if (!run || total > room - used)
                     {
-                        std::memcpy(at, bytes, size);
-                        continue;
+                        if (run) io.EndEncodedRecords(used);
+                        run = io.BeginEncodedRecords(total, room, position);
+                        ASSERT_NE(run, nullptr);
+                        used = 0;
+                        ++runs;
                     }
-                    ++refused;
-                    io.BeginFieldWrite("P");
-                    io.WriteEncodedValues(bytes, size, 2);
-                    io.EndFieldWrite();
+                    unsigned char* at = run + used;
+                    const uint64_t fields[3] = {position + used + total, 2, values};
+                    for (int f = 0; f < 3; ++f) std::memcpy(at + f * (head / 3), &fields[f], head / 3);
+                    at[head] = 1;
+                    at[head + 1] = 'P';
+                    OzmIO::EncodeStringValue(name.c_str(), name.size(), at + head + 2);
+                    at[total - 9] = 'D';
+                    std::memcpy(at + total - 8, &value, 8);
+                    used += total;
                 }
+                if (run) io.EndEncodedRecords(used);
                 io.EndBlockWrite();
                 io.EndFieldWrite();
             });
@@ -674,11 +689,11 @@ TEST(OzmIOWrite, EncodedFieldsGiveTheBytesOfTheUsualCalls)
         const size_t start = top - 3 * size_t(Width(type));
         uint64_t end = 0;
         std::memcpy(&end, single.data() + start, size_t(Width(type)));
-        ASSERT_GT(end, start + 3 * 70000);
+        ASSERT_GT(end, start + 2 * 70000);
         ASSERT_EQ(encoded.size(), single.size());
         EXPECT_TRUE(encoded.compare(start, end - start, single, start, end - start) == 0);
-        EXPECT_GE(refused, 3);
-        EXPECT_LT(refused, 100);
+        EXPECT_GE(runs, 4);
+        EXPECT_LT(runs, 20);
     }
 
     for (bool binary : {true, false})
@@ -689,12 +704,14 @@ TEST(OzmIOWrite, EncodedFieldsGiveTheBytesOfTheUsualCalls)
         OzmIOFileHeaderInfo info;
         info.mFileVersion = 7400;
         ASSERT_TRUE(io.CreateProjectOnStream(&stream, nullptr, nullptr, binary, false, &info));
+        size_t room = 0;
+        OzmUInt64 position = 0;
         if (!binary)
         {
-            EXPECT_EQ(io.ReserveEncodedField("P", 1, 5, 1), nullptr);
+            EXPECT_EQ(io.BeginEncodedRecords(16, room, position), nullptr);
         }
         io.BeginFieldWrite("Open");
-        EXPECT_EQ(io.ReserveEncodedField("P", 1, 5, 1), nullptr);
+        EXPECT_EQ(io.BeginEncodedRecords(16, room, position), nullptr);
         io.EndFieldWrite();
         io.CloseProject();
         EXPECT_FALSE(status.Error());

@@ -128,6 +128,7 @@ Written Write(bool cached, int nodeCount, bool binary = true)
                     else
                         OzmWritePropertyRecord(io, property, style, cursor);
                 }
+                cache.Finish(io);
                 io.EndBlockWrite();
                 io.EndFieldWrite();
             }

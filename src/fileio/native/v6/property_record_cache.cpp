@@ -220,6 +220,10 @@ void OzmPropertyRecordCache::Build(Shape& shape, const OzmPropertyRecordStyle& s
         }
     }
 
+    // The field's name first, as a record holds it: the whole record
+    // after its header is then one piece.
+    mBytes.push_back((unsigned char)shape.mFieldNameLength);
+    mBytes.insert(mBytes.end(), fieldName, fieldName + shape.mFieldNameLength);
     shape.mPrefixAt = uint32_t(mBytes.size());
     for (const char* word : words)
     {
@@ -272,6 +276,45 @@ bool Ask(OzmObject* owner, const OzmProperty& property)
 }
 }  // namespace
 
+void OzmPropertyRecordCache::Finish(OzmIO& io)
+{
+    if (!mRun) return;
+    io.EndEncodedRecords(mRunUsed);
+    mRun = nullptr;
+    mRunUsed = 0;
+}
+
+unsigned char* OzmPropertyRecordCache::Record(OzmIO& io, const Shape& shape, size_t size, int count)
+{
+    if (!mHeaderWidth) mHeaderWidth = io.FieldWidthForRecords();
+    const size_t head = size_t(3 * mHeaderWidth);
+    const size_t body = 1 + shape.mFieldNameLength + shape.mPrefixSize;
+    const size_t total = head + body + size;
+    if (!mRun || total > mRunRoom - mRunUsed)
+    {
+        Finish(io);
+        mRun = io.BeginEncodedRecords(total, mRunRoom, mRunPosition);
+        if (!mRun) return nullptr;
+    }
+    unsigned char* at = mRun + mRunUsed;
+    const OzmUInt64 end = mRunPosition + mRunUsed + total;
+    const uint64_t length = shape.mPrefixSize + size;
+    const uint64_t values = uint64_t(shape.mPrefixCount + count);
+    if (mHeaderWidth == 4)
+    {
+        const uint32_t fields[3] = {uint32_t(end), uint32_t(values), uint32_t(length)};
+        std::memcpy(at, fields, sizeof(fields));
+    }
+    else
+    {
+        const uint64_t fields[3] = {end, values, length};
+        std::memcpy(at, fields, sizeof(fields));
+    }
+    std::memcpy(at + head, mBytes.data() + shape.mPrefixAt - 1 - shape.mFieldNameLength, body);
+    mRunUsed += total;
+    return at + head + body;
+}
+
 void OzmPropertyRecordCache::Write(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style,
                                    const OzmPropertyCursor& cursor, OzmObject* owner, int position)
 {
@@ -281,6 +324,7 @@ void OzmPropertyRecordCache::Write(OzmIO& io, const OzmProperty& property, const
     // Children write their whole names: the usual path.
     if ((flags & Flags::eNotSavable) || !info || !entry || entry->GetParentId() != 0)
     {
+        Finish(io);
         OzmWritePropertyRecord(io, property, style, cursor);
         return;
     }
@@ -296,6 +340,7 @@ void OzmPropertyRecordCache::Write(OzmIO& io, const OzmProperty& property, const
     const Shape& shape = hinted ? *hinted : Find(info, flags, style, position);
     if (shape.mKind == eSlow)
     {
+        Finish(io);
         OzmWritePropertyRecord(io, property, style, cursor);
         return;
     }
@@ -350,19 +395,15 @@ void OzmPropertyRecordCache::Write(OzmIO& io, const OzmProperty& property, const
             }
             count += 2;
         }
-        if (unsigned char* at = io.ReserveEncodedField(shape.mFieldName, shape.mFieldNameLength,
-                                                       shape.mPrefixSize + size, shape.mPrefixCount + count))
+        if (unsigned char* at = Record(io, shape, size, count))
         {
-            std::memcpy(at, prefix, shape.mPrefixSize);
-            std::memcpy(at + shape.mPrefixSize, local, size);
+            std::memcpy(at, local, size);
             return;
         }
     }
-    else if (unsigned char* at = io.ReserveEncodedField(shape.mFieldName, shape.mFieldNameLength,
-                                                        shape.mPrefixSize + size, shape.mPrefixCount + count))
+    else if (unsigned char* at = Record(io, shape, size, count))
     {
-        EncodeValue(shape, value, at + shape.mPrefixSize);
-        std::memcpy(at, prefix, shape.mPrefixSize);
+        EncodeValue(shape, value, at);
         return;
     }
     else
@@ -388,11 +429,9 @@ void OzmPropertyRecordCache::WriteText(OzmIO& io, const Shape& shape, const unsi
         text = converted.Buffer();
     }
     const size_t length = std::strlen(text);
-    if (unsigned char* at = io.ReserveEncodedField(shape.mFieldName, shape.mFieldNameLength,
-                                                   shape.mPrefixSize + 5 + length, shape.mPrefixCount + 1))
+    if (unsigned char* at = Record(io, shape, 5 + length, 1))
     {
-        std::memcpy(at, prefix, shape.mPrefixSize);
-        OzmIO::EncodeStringValue(text, length, at + shape.mPrefixSize);
+        OzmIO::EncodeStringValue(text, length, at);
         return;
     }
     io.BeginFieldWrite(shape.mFieldName);

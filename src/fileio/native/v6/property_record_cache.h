@@ -43,6 +43,9 @@ public:
     // same records in the same places, which are then found at once.
     void Write(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style,
                const OzmPropertyCursor& cursor, OzmObject* owner, int position);
+    // Hands the records written since the last call over to io; call it
+    // before io is used otherwise.
+    void Finish(OzmIO& io);
 
 private:
     // How a record's value is encoded.
@@ -94,6 +97,11 @@ private:
     void Build(Shape& shape, const OzmPropertyRecordStyle& style);
     void Grow();
     void WriteText(OzmIO& io, const Shape& shape, const unsigned char* prefix, const OzmPropertyValue* value);
+    // Room for a record of shape with size bytes of count values in the
+    // open run (started when needed): its header, name and prefix are
+    // written, the answer is where its values go. Null when io takes no
+    // run; the caller then writes the record the usual way.
+    unsigned char* Record(OzmIO& io, const Shape& shape, size_t size, int count);
 
     template <class T>
     using Vector = std::vector<T, OzmHookAllocator<T>>;
@@ -102,4 +110,10 @@ private:
     Vector<unsigned char> mBytes;
     Vector<int> mHints;  // by position: the shape last written there, -1 none
     Shape mSlow;         // the shape of records the cache does not cover
+    // The open run of records in io's write buffer.
+    unsigned char* mRun = nullptr;
+    size_t mRunRoom = 0;
+    size_t mRunUsed = 0;
+    OzmUInt64 mRunPosition = 0;
+    int mHeaderWidth = 0;
 };

@@ -494,6 +494,7 @@ void OzmWriterOzm6Impl::WritePropertyTable(const OzmObject& object, bool templat
             else
                 OzmWritePropertyRecord(mIO, property, style, cursor);
         }
+        mRecords.Finish(mIO);
     };
     style.mNodeAttributeMark = templateTable && object.Is(OzmNodeAttribute::ClassId);
     writeAll(object);
