@@ -1,5 +1,5 @@
 #pragma once
-// Saving a scene as a version-5 or version-7 file and loading a file into
+// Saving a scene as a version-5, 6 or 7 file and loading a file into
 // a fresh manager, as the native-file benchmarks time them; failures are
 // printed.
 
@@ -24,13 +24,20 @@ inline bool OzmBenchSaveV5(OzmManager* manager, OzmScene* scene, const std::stri
     return ok;
 }
 
-inline bool OzmBenchSaveV7(OzmManager* manager, OzmScene* scene, const std::string& path)
+// Through the exporter, with the writer of id writerId (0: version 7
+// binary, 3: version 6 binary).
+inline bool OzmBenchSave(OzmManager* manager, OzmScene* scene, const std::string& path, int writerId)
 {
     OzmExporter* exporter = OzmExporter::Create(manager, "");
-    const bool ok = exporter->Initialize(path.c_str(), 0) && exporter->Export(scene);
+    const bool ok = exporter->Initialize(path.c_str(), writerId) && exporter->Export(scene);
     if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), exporter->GetStatus().GetErrorString());
     exporter->Destroy();
     return ok;
+}
+
+inline bool OzmBenchSaveV7(OzmManager* manager, OzmScene* scene, const std::string& path)
+{
+    return OzmBenchSave(manager, scene, path, 0);
 }
 
 inline void OzmBenchLoad(const std::string& path)

@@ -17,11 +17,10 @@
 #include "animation/character/constraint_axis.h"
 #include "animation/character/constraint_parent.h"
 #include "bench_timer.h"
-#include "fileio/exporter.h"
-#include "fileio/importer.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/scene_preparation.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
+#include "native_save_load.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
@@ -97,26 +96,6 @@ OzmScene* BuildRig(OzmManager* manager)
     return scene;
 }
 
-bool Save(OzmManager* manager, OzmScene* scene, const std::string& path, int writerId)
-{
-    OzmExporter* exporter = OzmExporter::Create(manager, "");
-    const bool ok = exporter->Initialize(path.c_str(), writerId) && exporter->Export(scene);
-    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), exporter->GetStatus().GetErrorString());
-    exporter->Destroy();
-    return ok;
-}
-
-void Load(const std::string& path)
-{
-    OzmManager* manager = OzmManager::Create();
-    OzmScene* scene = OzmScene::Create(manager, "");
-    OzmImporter* importer = OzmImporter::Create(manager, "");
-    if (!importer->Initialize(path.c_str()) || !importer->Import(scene))
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), importer->GetStatus().GetErrorString());
-    OzmBenchOpaque(scene);
-    manager->Destroy();
-}
-
 // "save6", "save7", "load6" or "load7" [nodes]: that one step, once, for
 // an instruction count (valgrind --tool=callgrind --toggle-collect=...).
 int RunOnce(const std::string& step, const fs::path& folder)
@@ -125,10 +104,10 @@ int RunOnce(const std::string& step, const fs::path& folder)
     const std::string seven = (folder / "seven.ozm").string();
     OzmManager* manager = OzmManager::Create();
     OzmScene* scene = BuildRig(manager);
-    if (step == "save6") Save(manager, scene, six, kVersion6Binary);
-    if (step == "save7") Save(manager, scene, seven, kVersion7Binary);
-    if (step == "load6" && Save(manager, scene, six, kVersion6Binary)) Load(six);
-    if (step == "load7" && Save(manager, scene, seven, kVersion7Binary)) Load(seven);
+    if (step == "save6") OzmBenchSave(manager, scene, six, kVersion6Binary);
+    if (step == "save7") OzmBenchSave(manager, scene, seven, kVersion7Binary);
+    if (step == "load6" && OzmBenchSave(manager, scene, six, kVersion6Binary)) OzmBenchLoad(six);
+    if (step == "load7" && OzmBenchSave(manager, scene, seven, kVersion7Binary)) OzmBenchLoad(seven);
     manager->Destroy();
     fs::remove_all(folder);
     return 0;
@@ -156,10 +135,10 @@ int main(int argc, char** argv)
             preparation.PrepareVersion6(*scene, "OZM201000");
             preparation.Restore();
         },
-        "v6 whole save of the scene", [&] { Save(manager, scene, six, kVersion6Binary); });
+        "v6 whole save of the scene", [&] { OzmBenchSave(manager, scene, six, kVersion6Binary); });
     OzmBenchCompare(
-        "v6 save", run, [&] { Save(manager, scene, six, kVersion6Binary); }, "v7 save of the same scene",
-        [&] { Save(manager, scene, seven, kVersion7Binary); });
+        "v6 save", run, [&] { OzmBenchSave(manager, scene, six, kVersion6Binary); }, "v7 save of the same scene",
+        [&] { OzmBenchSave(manager, scene, seven, kVersion7Binary); });
 
     // The fix-ups, again on a scene the file gave: what they do the second
     // time costs what it costs the first (the constraints are met in
@@ -177,9 +156,9 @@ int main(int argc, char** argv)
             OzmReaderOzm6Impl reader(io, *readManager, status);
             reader.PostImport(*read);
         },
-        "v6 whole load of the file", [&] { Load(six); });
+        "v6 whole load of the file", [&] { OzmBenchLoad(six); });
     OzmBenchCompare(
-        "v6 load", run, [&] { Load(six); }, "v7 load of the same scene", [&] { Load(seven); });
+        "v6 load", run, [&] { OzmBenchLoad(six); }, "v7 load of the same scene", [&] { OzmBenchLoad(seven); });
     readManager->Destroy();
     manager->Destroy();
     fs::remove_all(folder);

@@ -6,7 +6,9 @@
 //   native_v6_nodes_bench nodes save6|save7|load6|load7
 //                                               one phase only, for a
 //                                               profiler (load phases save
-//                                               their file first)
+//                                               their file first; count a
+//                                               save with --toggle-collect=
+//                                               'OzmExporter::Export(*')
 // Files go to a temporary folder of this program's own.
 
 #include <cstdio>
@@ -19,8 +21,8 @@
 #include <vector>
 
 #include "bench_timer.h"
-#include "fileio/exporter.h"
 #include "fileio/importer.h"
+#include "native_save_load.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
@@ -61,15 +63,6 @@ OzmScene* MakeScene(OzmManager* manager, int count)
     return scene;
 }
 
-bool Save(OzmManager* manager, OzmScene* scene, const std::string& path, int writerId)
-{
-    OzmExporter* exporter = OzmExporter::Create(manager, "");
-    const bool ok = exporter->Initialize(path.c_str(), writerId) && exporter->Export(scene);
-    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), exporter->GetStatus().GetErrorString());
-    exporter->Destroy();
-    return ok;
-}
-
 void Load(const std::string& path, int count)
 {
     OzmManager* manager = OzmManager::Create();
@@ -107,7 +100,7 @@ int main(int argc, char** argv)
     {
         const bool v6 = std::strchr(phase, '6') != nullptr;
         const std::string& path = v6 ? six : seven;
-        const bool saved = Save(manager, scene, path, v6 ? kVersion6Binary : kVersion7Binary);
+        const bool saved = OzmBenchSave(manager, scene, path, v6 ? kVersion6Binary : kVersion7Binary);
         manager->Destroy();
         if (saved && std::strncmp(phase, "load", 4) == 0) Load(path, count);
         fs::remove_all(folder);
@@ -119,8 +112,8 @@ int main(int argc, char** argv)
     run.ops = count;
     run.unit = "node";
     OzmBenchCompare(
-        OzmBenchLabel("v6 save, %d nodes", count), run, [&] { Save(manager, scene, six, kVersion6Binary); },
-        "v7 save of the same scene", [&] { Save(manager, scene, seven, kVersion7Binary); });
+        OzmBenchLabel("v6 save, %d nodes", count), run, [&] { OzmBenchSave(manager, scene, six, kVersion6Binary); },
+        "v7 save of the same scene", [&] { OzmBenchSave(manager, scene, seven, kVersion7Binary); });
     manager->Destroy();
     OzmBenchCompare(
         "v6 load", run, [&] { Load(six, count); }, "v7 load of the same scene", [&] { Load(seven, count); });

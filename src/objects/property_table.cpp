@@ -765,6 +765,57 @@ OzmPropertyCursor::~OzmPropertyCursor()
 
 bool OzmPropertyCursor::Next()
 {
+    // An object's table over its class's: the common chain, stepped without
+    // the loops over levels.
+    if (mLevelCount == 2)
+    {
+        Level& nearLevel = mLevels[0];
+        Level& farLevel = mLevels[1];
+        for (;;)
+        {
+            OzmPropertyTableEntry* const nearEntry = nearLevel.mAt != nearLevel.mEnd ? nearLevel.mAt : nullptr;
+            OzmPropertyTableEntry* const farEntry = farLevel.mAt != farLevel.mEnd ? farLevel.mAt : nullptr;
+            OzmPropertyTableEntry* farthest;
+            if (nearEntry && (!farEntry || nearEntry->mId < farEntry->mId))
+            {
+                ++nearLevel.mAt;
+                farthest = nearEntry;
+                mInfo = nearEntry->mInfo;
+                mValue = nearEntry->mValue;
+                mMergedFlags = nearEntry->mFlags.GetFlags();
+            }
+            else if (farEntry && (!nearEntry || farEntry->mId < nearEntry->mId))
+            {
+                ++farLevel.mAt;
+                farthest = farEntry;
+                mInfo = farEntry->mInfo;
+                mValue = farEntry->mValue;
+                mMergedFlags = farEntry->mFlags.GetFlags();
+            }
+            else if (nearEntry)
+            {
+                ++nearLevel.mAt;
+                ++farLevel.mAt;
+                farthest = farEntry;
+                mInfo = nearEntry->mInfo ? nearEntry->mInfo : farEntry->mInfo;
+                mValue = nearEntry->mValue ? nearEntry->mValue : farEntry->mValue;
+                mMergedFlags =
+                    nearEntry->mFlags.GetFlags() | (farEntry->mFlags.GetFlags() & ~nearEntry->mFlags.GetMask());
+            }
+            else
+            {
+                mId = -1;
+                mEntry = nullptr;
+                mInfo = nullptr;
+                mValue = nullptr;
+                mMergedFlags = 0;
+                return false;
+            }
+            mId = farthest->mId;
+            mEntry = nearEntry && nearEntry->mId == mId ? nearEntry : farEntry;
+            if (mId != 0 && farthest->mParentId != -1) return true;
+        }
+    }
     for (;;)
     {
         // The smallest id any table holds next; the entry of the farthest

@@ -268,6 +268,20 @@ public:
     // then the value in the file's byte order), size bytes in all, in one
     // piece: for rows whose values differ in type. Binary files only.
     void WriteEncodedValues(const void* data, size_t size, int count);
+    // Whole records without blocks, which the caller writes in their binary
+    // form (header of FieldWidthForRecords() bytes per field, name, values)
+    // straight into the write buffer: at least least bytes of room, room
+    // set to all there is, position to the file offset of the answer.
+    // EndEncodedRecords(used) keeps the first used bytes; no other call may
+    // come between. Null where that does not apply (a text or big-endian
+    // file, a field still open, an error).
+    unsigned char* BeginEncodedRecords(size_t least, size_t& room, OzmUInt64& position);
+    void EndEncodedRecords(size_t used);
+    // The width of one record-header field: 4, or 8 in large files.
+    int FieldWidthForRecords() const;
+    // A string value as a little-endian binary file holds it (WriteValueString's
+    // bytes), into out, which has room for 5 + length bytes.
+    static void EncodeStringValue(const char* text, size_t length, unsigned char* out);
     void WriteValueVector3(const OzmVector4& value);
     void WriteValueVector4(const OzmVector4& value);
 

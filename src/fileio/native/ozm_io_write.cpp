@@ -733,6 +733,60 @@ void OzmIO::WriteEncodedValues(const void* data, size_t size, int count)
     impl.mValueCount += count;
 }
 
+unsigned char* OzmIO::BeginEncodedRecords(size_t least, size_t& room, OzmUInt64& position)
+{
+    OzmIOImpl& impl = *mImpl;
+    if (!impl.mBinary || impl.mBigEndian || impl.mValueCount != 0 || impl.mStatus->Error() ||
+        least > OzmIOImpl::kWriteBufferSize)
+        return nullptr;
+    OzmIORecordSlot& slot = impl.mRecords[impl.mDepth];
+    if (slot.mStart != 0 && !impl.PatchRecord(impl.mDepth)) return nullptr;
+    if (impl.mBuffered == 0 || least > OzmIOImpl::kWriteBufferSize - impl.mBuffered)
+    {
+        // A fresh buffer where the stream stands, as Write starts one.
+        if (!impl.mWriteBuffer || !impl.mTop || !impl.FlushWrites()) return nullptr;
+        const OzmInt64 at = impl.mTop->Tell();
+        if (at <= 0) return nullptr;
+        impl.mBufferStart = at;
+    }
+    room = OzmIOImpl::kWriteBufferSize - impl.mBuffered;
+    position = OzmUInt64(impl.mBufferStart) + impl.mBuffered;
+    if (impl.FieldWidth() == 4 && position + room > UINT32_MAX) return nullptr;
+    return impl.mWriteBuffer + impl.mBuffered;
+}
+
+void OzmIO::EndEncodedRecords(size_t used)
+{
+    mImpl->mBuffered += used;
+}
+
+int OzmIO::FieldWidthForRecords() const
+{
+    return mImpl->FieldWidth();
+}
+
+void OzmIO::EncodeStringValue(const char* text, size_t length, unsigned char* out)
+{
+    out[0] = 'S';
+    const uint32_t stored = uint32_t(length);
+    std::memcpy(out + 1, &stored, 4);
+    unsigned char* at = out + 5;
+    // "Class::Name" is stored as Name, 0x00, 0x01, Class.
+    for (const char* colon = static_cast<const char*>(std::memchr(text, ':', length)); colon;
+         colon = static_cast<const char*>(std::memchr(colon + 1, ':', length - size_t(colon + 1 - text))))
+        if (colon[1] == ':')
+        {
+            const char* name = colon + 2;
+            const size_t nameLength = length - size_t(name - text);
+            std::memcpy(at, name, nameLength);
+            at[nameLength] = 0;
+            at[nameLength + 1] = 1;
+            std::memcpy(at + nameLength + 2, text, size_t(colon - text));
+            return;
+        }
+    std::memcpy(at, text, length);
+}
+
 void OzmIO::WriteValueVector3(const OzmVector4& value)
 {
     WriteValueDoubles(&value[0], 3);

@@ -617,6 +617,107 @@ TEST(OzmIOWrite, EncodedValuesGiveTheBytesOfSingleValues)
     io.CloseProject();
 }
 
+// Whole records the caller encoded in runs give the bytes of the same
+// fields written value by value: after a record whose head has left the
+// write buffer, across the buffer's end (where a new run starts), with
+// "Class::Name" strings, in both header widths. A text file and an open
+// field are refused.
+TEST(OzmIOWrite, EncodedRecordsGiveTheBytesOfTheUsualCalls)
+{
+    for (OzmIO::BinaryType type : {OzmIO::BinaryNormal, OzmIO::BinaryLarge})
+    {
+        SCOPED_TRACE(Width(type));
+        const std::string big(70000, 'x');
+        int runs = 0;
+        const auto write = [&](bool encoded) {
+            return WriteFile(type, VersionFor(type), [&](OzmIO& io) {
+                io.BeginFieldWrite("Top");
+                io.BeginBlockWrite();
+                unsigned char* run = nullptr;
+                size_t room = 0, used = 0;
+                OzmUInt64 position = 0;
+                for (int i = 0; i < 5000; ++i)
+                {
+                    // Written straight to the stream, its record's head with it.
+                    if (i % 2500 == 0)
+                    {
+                        if (run) io.EndEncodedRecords(used);
+                        run = nullptr;
+                        io.WriteFieldString("Big", big.c_str());
+                    }
+                    const std::string name = (i % 2 ? "Model::n" : "n") + std::to_string(i);
+                    const double value = i * 0.5;
+                    if (!encoded)
+                    {
+                        io.BeginFieldWrite("P");
+                        io.WriteValueString(name.c_str());
+                        io.WriteValueDouble(value);
+                        io.EndFieldWrite();
+                        continue;
+                    }
+                    const size_t head = size_t(3 * io.FieldWidthForRecords());
+                    const size_t values = 5 + name.size() + 9;
+                    const size_t total = head + 2 + values;
+                    if (!run || total > room - used)
+                    {
+                        if (run) io.EndEncodedRecords(used);
+                        run = io.BeginEncodedRecords(total, room, position);
+                        ASSERT_NE(run, nullptr);
+                        used = 0;
+                        ++runs;
+                    }
+                    unsigned char* at = run + used;
+                    const uint64_t fields[3] = {position + used + total, 2, values};
+                    for (int f = 0; f < 3; ++f) std::memcpy(at + f * (head / 3), &fields[f], head / 3);
+                    at[head] = 1;
+                    at[head + 1] = 'P';
+                    OzmIO::EncodeStringValue(name.c_str(), name.size(), at + head + 2);
+                    at[total - 9] = 'D';
+                    std::memcpy(at + total - 8, &value, 8);
+                    used += total;
+                }
+                if (run) io.EndEncodedRecords(used);
+                io.EndBlockWrite();
+                io.EndFieldWrite();
+            });
+        };
+        // The "Top" record whole; the file's head and foot carry the time.
+        const std::string single = write(false);
+        const std::string encoded = write(true);
+        const size_t top = single.find("\x03Top");
+        ASSERT_NE(top, std::string::npos);
+        const size_t start = top - 3 * size_t(Width(type));
+        uint64_t end = 0;
+        std::memcpy(&end, single.data() + start, size_t(Width(type)));
+        ASSERT_GT(end, start + 2 * 70000);
+        ASSERT_EQ(encoded.size(), single.size());
+        EXPECT_TRUE(encoded.compare(start, end - start, single, start, end - start) == 0);
+        EXPECT_GE(runs, 4);
+        EXPECT_LT(runs, 20);
+    }
+
+    for (bool binary : {true, false})
+    {
+        OzmStatus status;
+        MemoryStream stream;
+        OzmIO io(OzmIO::BinaryNormal, status);
+        OzmIOFileHeaderInfo info;
+        info.mFileVersion = 7400;
+        ASSERT_TRUE(io.CreateProjectOnStream(&stream, nullptr, nullptr, binary, false, &info));
+        size_t room = 0;
+        OzmUInt64 position = 0;
+        if (!binary)
+        {
+            EXPECT_EQ(io.BeginEncodedRecords(16, room, position), nullptr);
+        }
+        io.BeginFieldWrite("Open");
+        EXPECT_EQ(io.BeginEncodedRecords(16, room, position), nullptr);
+        io.EndFieldWrite();
+        io.CloseProject();
+        EXPECT_FALSE(status.Error());
+    }
+}
+
 namespace {
 // Rows of three values picked from rows of four (a stride), across the
 // writer's piece size; written one by one or as a run.

@@ -31,6 +31,7 @@
 #include "scenegraph/global_light_settings.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
 #include "scenegraph/scene.h"
 #include "support/comma_locale.h"
 #include "support/memory_user_stream.h"
@@ -241,6 +242,24 @@ TEST(V6FileLayout, SummarySectionInBinaryFilesOnly)
     TempFolder folder;
     World world;
     Sample sample(world);
+    // The models under the root, at any depth, leaves with and without an
+    // attribute; a node outside the tree is not counted.
+    OzmNode* root = world.scene->GetRootNode();
+    const int before = root->GetChildCount(true);
+    OzmNode* top = OzmNode::Create(world.scene, "top");
+    top->SetNodeAttribute(OzmNull::Create(world.scene, "topNull"));
+    root->AddChild(top);
+    OzmNode* parent = top;
+    for (const char* name : {"middle", "leaf"})
+    {
+        OzmNode* child = OzmNode::Create(world.scene, name);
+        parent->AddChild(child);
+        parent = child;
+    }
+    parent->SetNodeAttribute(OzmNull::Create(world.scene, "leafNull"));
+    root->AddChild(OzmNode::Create(world.scene, "side"));
+    OzmNode::Create(world.scene, "outside");
+    ASSERT_EQ(root->GetChildCount(true), before + 4);
     for (int mode : {OzmWriterOzm6::eBinary, OzmWriterOzm6::eASCII})
     {
         OzmStatus status;
@@ -261,7 +280,7 @@ TEST(V6FileLayout, SummarySectionInBinaryFilesOnly)
             ASSERT_TRUE(io.BeginFieldRead("ContentCount"));
             ASSERT_TRUE(io.BeginBlockRead());
             EXPECT_STREQ(io.ReadFieldString("Version", ""), "100");
-            EXPECT_EQ(io.ReadFieldInt("Model", -1), 0);
+            EXPECT_EQ(io.ReadFieldInt("Model", -1), before + 4);
         }
         io.CloseProject();
     }

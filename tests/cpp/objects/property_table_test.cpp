@@ -589,7 +589,7 @@ namespace {
 struct CursorChain : PropertyTableTest, ::testing::WithParamInterface<int>
 {};
 
-INSTANTIATE_TEST_SUITE_P(Depths, CursorChain, ::testing::Values(1, 3, 9),
+INSTANTIATE_TEST_SUITE_P(Depths, CursorChain, ::testing::Values(1, 2, 3, 9),
                          [](const ::testing::TestParamInfo<int>& depth) {
                              return "depth" + std::to_string(depth.param);
                          });

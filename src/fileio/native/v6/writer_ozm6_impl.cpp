@@ -170,6 +170,26 @@ void OzmWriterOzm6Impl::WriteDocumentDescription(OzmDocument* document)
 }
 
 namespace {
+// What root.GetChildCount(true) answers, with one criteria for the whole
+// walk rather than one per node, and no filtering of a node without
+// sources (a leaf without attribute).
+int CountDescendants(const OzmNode& root)
+{
+    const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
+    int total = 0;
+    OzmArray<const OzmObject*> pending;
+    pending.Add(&root);
+    while (pending.GetCount() > 0)
+    {
+        const OzmObject* node = pending.RemoveLast();
+        if (node->GetSrcObjectCount() == 0) continue;
+        const int count = node->GetSrcObjectCount(nodes);
+        total += count;
+        for (int i = 0; i < count; ++i) pending.Add(node->GetSrcObject(nodes, i));
+    }
+    return total;
+}
+
 // The chain of "Document" fields from the root document down to document.
 void WriteDocumentPath(OzmIO& io, const OzmDocument* document)
 {
@@ -448,9 +468,14 @@ void OzmWriterOzm6Impl::WritePropertyTable(const OzmObject& object, bool templat
     mIO.BeginBlockWrite();
     const OzmObject* referenced = templateTable ? nullptr : object.GetReferenceTo();
     OzmPropertyRecordStyle style = mStyle;
+    const bool encoded = OzmPropertyRecordCache::Applies(mIO);
+    int position = 0;
     auto writeAll = [&](const OzmObject& owner) {
         OzmPropertyTable* table = owner.RootProperty.GetTable();
         if (!table) return;
+        // Reading a value asks the table's owner first.
+        OzmObject* asked = table->GetOwner();
+        if (asked && !asked->GetObjectFlags(OzmObject::eInitialized)) asked = nullptr;
         for (OzmPropertyCursor cursor(table); cursor.Next();)
         {
             const OzmProperty property(table, cursor.GetId());
@@ -464,8 +489,12 @@ void OzmWriterOzm6Impl::WritePropertyTable(const OzmObject& object, bool templat
             if (mOptions.mTemplates && !templateTable && OzmProperty::HasDefaultValue(property) &&
                 !OzmHasAnyPropertyFlag(property))
                 continue;
-            OzmWritePropertyRecord(mIO, property, style, cursor);
+            if (encoded)
+                mRecords.Write(mIO, property, style, cursor, asked, position++);
+            else
+                OzmWritePropertyRecord(mIO, property, style, cursor);
         }
+        mRecords.Finish(mIO);
     };
     style.mNodeAttributeMark = templateTable && object.Is(OzmNodeAttribute::ClassId);
     writeAll(object);
@@ -806,7 +835,7 @@ void OzmWriterOzm6Impl::WriteSummary(OzmScene& scene, OzmIOSettings* settings, c
     mIO.BeginBlockWrite();
     mIO.WriteFieldString("Version", "100");
     const OzmNode* root = scene.GetRootNode();
-    mIO.WriteFieldInt("Model", root ? root->GetChildCount(true) : 0);
+    mIO.WriteFieldInt("Model", root ? CountDescendants(*root) : 0);
     mIO.WriteFieldInt("Device", 0);
     mIO.WriteFieldInt("Character", scene.GetCharacterCount());
     mIO.WriteFieldInt("Actor", 0);

@@ -19,6 +19,7 @@
 #include "fileio/native/property_record.h"
 #include "fileio/native/scene_preparation.h"
 #include "fileio/native/v6/ozm6_families.h"
+#include "fileio/native/v6/property_record_cache.h"
 
 class OzmDocument;
 class OzmDocumentInfo;
@@ -262,6 +263,7 @@ private:
     OzmArray<OzmObjectTypeTable::Entry*> mOrder;
     NameMap mReferenceNames;
     OzmPropertyRecordStyle mStyle;
+    OzmPropertyRecordCache mRecords;
     OzmArray<OzmMovedMember*> mMoved;
     // By class name, which stays while the class is registered (one write).
     std::unordered_map<const void*, ERecordKind, std::hash<const void*>, std::equal_to<const void*>,
