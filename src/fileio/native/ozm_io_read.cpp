@@ -72,19 +72,26 @@ OzmInt64 TokenSigned(OzmIOImpl& impl, OzmInt64 low, OzmInt64 high)
 
 // --- Navigation ------------------------------------------------------------------
 
+namespace {
+// Makes entry's next unread record the one values are read from; false,
+// with no current field, when entry is null or has none left.
+bool BeginEntryRead(OzmIOFieldBlock& block, OzmIOFieldEntry* entry)
+{
+    if (!entry || entry->mCurrent >= entry->GetCount())
+    {
+        block.SetCurrentField(nullptr);
+        return false;
+    }
+    block.SetCurrentField(entry);
+    entry->At(entry->mCurrent).mCursor = 0;
+    return true;
+}
+}  // namespace
+
 bool OzmIO::BeginFieldRead(const char* name)
 {
     OzmIOFieldBlock* block = mImpl->CurrentBlock();
-    if (!block) return false;
-    OzmIOFieldEntry* entry = block->Find(name);
-    if (!entry || entry->mCurrent >= entry->GetCount())
-    {
-        block->SetCurrentField(nullptr);
-        return false;
-    }
-    block->SetCurrentField(entry);
-    entry->At(entry->mCurrent).mCursor = 0;
-    return true;
+    return block && BeginEntryRead(*block, block->Find(name));
 }
 
 bool OzmIO::BeginFieldReadAgain()
@@ -148,15 +155,7 @@ bool OzmIO::BeginFieldReadIndex(int index)
 {
     OzmIOFieldBlock* block = mImpl->CurrentBlock();
     if (!block) return false;
-    OzmIOFieldEntry* entry = index >= 0 && index < block->GetEntryCount() ? block->GetEntry(index) : nullptr;
-    if (!entry || entry->mCurrent >= entry->GetCount())
-    {
-        block->SetCurrentField(nullptr);
-        return false;
-    }
-    block->SetCurrentField(entry);
-    entry->At(entry->mCurrent).mCursor = 0;
-    return true;
+    return BeginEntryRead(*block, index >= 0 && index < block->GetEntryCount() ? block->GetEntry(index) : nullptr);
 }
 
 int OzmIO::GetValueCount()

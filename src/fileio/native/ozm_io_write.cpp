@@ -31,6 +31,32 @@ public:
 private:
     OzmIOImpl& mImpl;
 };
+
+// "Class::Name" is stored as Name, 0x00, 0x01, Class: the same length. The
+// first "::" of text, or null.
+const char* ClassSeparator(const char* text, size_t length)
+{
+    for (const char* colon = static_cast<const char*>(std::memchr(text, ':', length)); colon;
+         colon = static_cast<const char*>(std::memchr(colon + 1, ':', length - size_t(colon + 1 - text))))
+        if (colon[1] == ':') return colon;
+    return nullptr;
+}
+
+// text's stored form at out (length bytes), separator from ClassSeparator.
+void StoreString(unsigned char* out, const char* text, size_t length, const char* separator)
+{
+    if (!separator)
+    {
+        std::memcpy(out, text, length);
+        return;
+    }
+    const char* name = separator + 2;
+    const size_t nameLength = length - size_t(name - text);
+    std::memcpy(out, name, nameLength);
+    out[nameLength] = 0;
+    out[nameLength + 1] = 1;
+    std::memcpy(out + nameLength + 2, text, size_t(separator - text));
+}
 }  // namespace
 
 // --- Record structure --------------------------------------------------------
@@ -443,15 +469,7 @@ void OzmIO::WriteValueString(const char* text)
         return;
     }
     size_t length = std::strlen(text);
-    // "Class::Name" is stored as Name, 0x00, 0x01, Class: the same length.
-    const char* separator = nullptr;
-    for (const char* colon = static_cast<const char*>(std::memchr(text, ':', length)); colon;
-         colon = static_cast<const char*>(std::memchr(colon + 1, ':', length - size_t(colon + 1 - text))))
-        if (colon[1] == ':')
-        {
-            separator = colon;
-            break;
-        }
+    const char* separator = ClassSeparator(text, length);
     size_t stored = length;
     if (stored > UINT32_MAX)
     {
@@ -472,17 +490,7 @@ void OzmIO::WriteValueString(const char* text)
         unsigned char* start = impl.Reserve(5 + length);
         unsigned char* at = start ? start + 5 : head + 5;
         if (start) std::memcpy(start, head, 5);
-        if (separator)
-        {
-            const char* name = separator + 2;
-            const size_t nameLength = length - size_t(name - text);
-            std::memcpy(at, name, nameLength);
-            at[nameLength] = 0;
-            at[nameLength + 1] = 1;
-            std::memcpy(at + nameLength + 2, text, size_t(separator - text));
-        }
-        else
-            std::memcpy(at, text, length);
+        StoreString(at, text, length, separator);
         ok = start || impl.Write(head, 5 + length);
     }
     else
@@ -770,21 +778,7 @@ void OzmIO::EncodeStringValue(const char* text, size_t length, unsigned char* ou
     out[0] = 'S';
     const uint32_t stored = uint32_t(length);
     std::memcpy(out + 1, &stored, 4);
-    unsigned char* at = out + 5;
-    // "Class::Name" is stored as Name, 0x00, 0x01, Class.
-    for (const char* colon = static_cast<const char*>(std::memchr(text, ':', length)); colon;
-         colon = static_cast<const char*>(std::memchr(colon + 1, ':', length - size_t(colon + 1 - text))))
-        if (colon[1] == ':')
-        {
-            const char* name = colon + 2;
-            const size_t nameLength = length - size_t(name - text);
-            std::memcpy(at, name, nameLength);
-            at[nameLength] = 0;
-            at[nameLength + 1] = 1;
-            std::memcpy(at + nameLength + 2, text, size_t(colon - text));
-            return;
-        }
-    std::memcpy(at, text, length);
+    StoreString(out + 5, text, length, ClassSeparator(text, length));
 }
 
 void OzmIO::WriteValueVector3(const OzmVector4& value)
