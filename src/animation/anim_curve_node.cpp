@@ -123,12 +123,10 @@ bool OzmAnimCurveNode::OnConnectionEvent(const OzmConnectionEvent& event)
         mMirror && (IsChannel(event.GetSrc()) || IsChannel(event.GetDst())))
         ReleaseVFCurveNode();
 
-    OzmScene* scene = GetScene();
-    OzmAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr;
     // The property at the other end of the root, whichever end the
     // operation was asked on, holds a cached value that the node's curves
-    // made or now make.
-    if (evaluator && event.GetSrc() && event.GetDst() &&
+    // made or now make; the scene is looked up only for such a property.
+    if (event.GetSrc() && event.GetDst() &&
         (type == OzmConnectionEvent::eAfterConnect || type == OzmConnectionEvent::eAfterDisconnect))
     {
         const OzmProperty* other = nullptr;
@@ -136,7 +134,8 @@ bool OzmAnimCurveNode::OnConnectionEvent(const OzmConnectionEvent& event)
             other = event.GetDst();
         else if (*event.GetDst() == RootProperty)
             other = event.GetSrc();
-        if (other && other->IsValid() && *other != RootProperty)
+        OzmScene* scene = other && other->IsValid() && *other != RootProperty ? GetScene() : nullptr;
+        if (OzmAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr)
         {
             OzmProperty property = *other;
             evaluator->Flush(property);

@@ -419,7 +419,9 @@ void OzmObject::SetDocument(OzmDocument* document)
     }
     // An object that belongs to another document is left alone.
     if (current && current != document) return;
-    if (!IsConnectedDstObject(document)) ConnectDstObject(document, OzmConnection::eNone);
+    // The document found is connected already: the usual case, asked as the
+    // connection to it is made.
+    if (!current && !IsConnectedDstObject(document)) ConnectDstObject(document, OzmConnection::eNone);
     // Everything connected below this object follows it into the document;
     // each source joins before its own sources are visited, so cycles end.
     // An object without sources (most) is not given a view of them.
@@ -435,6 +437,10 @@ void OzmObject::SetDocument(OzmDocument* document)
     {
         OzmPropertyTableEntry* entry = table->FindEntry(id);
         if (!entry || entry->GetParentId() == -1) continue;  // another root
+        // The id is the table's own, so the entry found is too: without a
+        // connection record of its own the property has no sources.
+        OzmPropertyConnectionPoint* record = entry->GetConnectionRecord();
+        if (!record || record->GetConnectionPoint()->GetSrcCount() == 0) continue;
         OzmProperty property(table, id);
         for (int i = 0; i < property.GetSrcObjectCount(); ++i)
         {
