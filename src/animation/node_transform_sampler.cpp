@@ -73,7 +73,7 @@ void OzmNodeTransformSampler::Compose(Node& node, OzmTime time)
         OzmAnimEvaluator::ComposeUnderParent(xf, parent.mGlobalTransform, parent.mRotation, parent.mScaling,
                                              parent.mLocalScaling, lrm, lsm, lt, grm, gsm, gt);
         xf.GTRSM2GX(gx, gt, grm, gsm);
-        if (!node.mGlobal) node.mResult = OzmAnimEvaluator::Product(parent.mInverse, gx);
+        if (!node.mGlobal) node.mResult = parent.mInverse * gx;
     }
     else if (node.mOuterParent)
     {

@@ -2,9 +2,6 @@
 
 #include <cmath>
 #include <optional>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "base/ozm_array.h"
 #include "base/transform.h"
@@ -478,39 +475,6 @@ void OzmAnimEvaluator::ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r
     s = values[2];
 }
 
-OzmAMatrix OzmAnimEvaluator::Product(const OzmAMatrix& a, const OzmAMatrix& b)
-{
-    OzmAMatrix result;
-#if defined(__SSE2__)
-    // Columns 0 and 1 in one pair of lanes, 2 (and 3, overwritten) in the
-    // other: each lane adds the same products in the same order.
-    const __m128d a0 = _mm_loadu_pd(&a[0][0]), a0z = _mm_loadu_pd(&a[0][2]);
-    const __m128d a1 = _mm_loadu_pd(&a[1][0]), a1z = _mm_loadu_pd(&a[1][2]);
-    const __m128d a2 = _mm_loadu_pd(&a[2][0]), a2z = _mm_loadu_pd(&a[2][2]);
-    const __m128d zero = _mm_setzero_pd();
-    for (int r = 0; r < 4; ++r)
-    {
-        const __m128d b0 = _mm_set1_pd(b[r][0]), b1 = _mm_set1_pd(b[r][1]), b2 = _mm_set1_pd(b[r][2]);
-        const __m128d e = r == 3 ? _mm_loadu_pd(&a[3][0]) : zero;
-        const __m128d ez = r == 3 ? _mm_loadu_pd(&a[3][2]) : zero;
-        const __m128d xy =
-            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, a0), _mm_mul_pd(b1, a1)), _mm_mul_pd(b2, a2)), e);
-        const __m128d zw =
-            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, a0z), _mm_mul_pd(b1, a1z)), _mm_mul_pd(b2, a2z)), ez);
-        _mm_storeu_pd(&result[r][0], xy);
-        result[r][2] = _mm_cvtsd_f64(zw);
-    }
-#else
-    for (int r = 0; r < 4; ++r)
-    {
-        const double b0 = b[r][0], b1 = b[r][1], b2 = b[r][2];
-        for (int c = 0; c < 3; ++c)
-            result[r][c] = b0 * a[0][c] + b1 * a[1][c] + b2 * a[2][c] + (r == 3 ? a[3][c] : 0.0);
-    }
-#endif
-    return result;
-}
-
 void OzmAnimEvaluator::ReadComposeInputs(OzmNode* node, OzmNodeComposeInputs& inputs)
 {
     // The inherit type comes from its property; a value outside the three
@@ -539,10 +503,6 @@ void OzmAnimEvaluator::SetComposeTransform(OzmNodeComposeInputs& inputs, const O
 }
 
 namespace {
-inline OzmAMatrix Product(const OzmAMatrix& a, const OzmAMatrix& b)
-{
-    return OzmAnimEvaluator::Product(a, b);
-}
 
 // OzmTransform::DoF2LRM and LRM2DoF with the inverses read once.
 bool UsesRotationSpace(const OzmTransform& xf, bool forLimits)
@@ -559,8 +519,8 @@ void RotationMatrix(const OzmNodeComposeInputs& inputs, OzmAMatrix& lrm, const O
         return;
     }
     xf.GetRotationOrder().V2M(lrm, r);
-    if (xf.HasPreRM()) lrm = Product(xf.GetPreRM(), lrm);
-    if (xf.HasPostRM()) lrm = Product(lrm, inputs.mPostInverse);
+    if (xf.HasPreRM()) lrm = xf.GetPreRM() * lrm;
+    if (xf.HasPostRM()) lrm = lrm * inputs.mPostInverse;
 }
 
 void RotationAngles(const OzmNodeComposeInputs& inputs, OzmVector4& r, const OzmAMatrix& lrm, bool forLimits)
@@ -572,8 +532,8 @@ void RotationAngles(const OzmNodeComposeInputs& inputs, OzmVector4& r, const Ozm
         return;
     }
     OzmAMatrix m(lrm);
-    if (xf.HasPreRM()) m = Product(inputs.mPreInverse, m);
-    if (xf.HasPostRM()) m = Product(m, xf.GetPostRM());
+    if (xf.HasPreRM()) m = inputs.mPreInverse * m;
+    if (xf.HasPostRM()) m = m * xf.GetPostRM();
     xf.GetRotationOrder().M2V(r, m);
 }
 }  // namespace
@@ -609,7 +569,7 @@ void OzmAnimEvaluator::ParentParts(const OzmAMatrix& pgx, OzmAMatrix& prm, OzmAM
 {
     prm = RotationOf(pgx);
     // A rotation's inverse is its transpose.
-    pgsm = Product(prm.Transpose(), pgx);
+    pgsm = prm.Transpose() * pgx;
 }
 
 void OzmAnimEvaluator::ComposeUnderParent(const OzmTransform& xf, const OzmAMatrix& pgx, const OzmAMatrix& prm,
@@ -617,7 +577,7 @@ void OzmAnimEvaluator::ComposeUnderParent(const OzmTransform& xf, const OzmAMatr
                                           const OzmAMatrix& lsm, const OzmVector4& lt, OzmAMatrix& grm, OzmAMatrix& gsm,
                                           OzmVector4& gt)
 {
-    grm = Product(prm, lrm);
+    grm = prm * lrm;
     if (xf.GetInheritType() == OzmTransform::eInheritRrSs)
     {
         // OzmTransform::LSM2GSM's product, without its copies.
@@ -625,7 +585,7 @@ void OzmAnimEvaluator::ComposeUnderParent(const OzmTransform& xf, const OzmAMatr
         parentScaling.SetTOnly(OzmVector4());
         OzmAMatrix localScaling(lsm);
         localScaling.SetTOnly(OzmVector4());
-        gsm = Product(parentScaling, localScaling);
+        gsm = parentScaling * localScaling;
     }
     else
     {

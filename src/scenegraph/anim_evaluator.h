@@ -134,9 +134,6 @@ public:
     // matrices and the local translation.
     static void ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVector4& t, OzmVector4& r, OzmVector4& s,
                              OzmAMatrix& lrm, OzmAMatrix& lsm, OzmVector4& lt);
-    // a * b, bit for bit as OzmAMatrix::operator* gives it (the same sums
-    // in the same order), two lanes at a time where the machine has them.
-    static OzmAMatrix Product(const OzmAMatrix& a, const OzmAMatrix& b);
     // What a child's composition takes of its parent's global transform:
     // its rotation, and its scaling part.
     static void ParentParts(const OzmAMatrix& pgx, OzmAMatrix& prm, OzmAMatrix& pgsm);

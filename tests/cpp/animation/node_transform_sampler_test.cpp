@@ -177,28 +177,6 @@ TEST_P(NodeTransformSamplerTest, GivesTheEvaluatorsTransformsBitForBit)
     EXPECT_EQ(std::memcmp(&rest, &sampler.GetTransform(3), sizeof(OzmAMatrix)), 0);
 }
 
-// The composition's product is operator*'s, bit for bit: signed zeros,
-// rounding of each sum, and the fixed last column included.
-TEST(NodeComposeProduct, MatchesTheMatrixProductBitForBit)
-{
-    OzmAMatrix a, b;
-    a.SetREulerXYZ(OzmVector4(33.0, -71.5, 190.25));
-    a.SetTOnly(OzmVector4(1e-9, -0.0, 123456.789));
-    b.SetREulerXYZ(OzmVector4(-0.0, 90.0, 1e-7));
-    b.SetTOnly(OzmVector4(-3.0, 0.1, -0.0));
-    b[0][3] = 7.0;  // ignored by both
-    OzmAMatrix mirrored = b;
-    mirrored[1][0] = -0.0;
-    mirrored[2][2] = -1e300;
-    const OzmAMatrix pairs[][2] = {{a, b}, {b, a}, {a, a.Inverse()}, {mirrored, a}, {a, mirrored}, {OzmAMatrix(), b}};
-    for (const auto& pair : pairs)
-    {
-        const OzmAMatrix expected = pair[0] * pair[1];
-        const OzmAMatrix product = OzmAnimEvaluator::Product(pair[0], pair[1]);
-        EXPECT_EQ(std::memcmp(&expected, &product, sizeof(OzmAMatrix)), 0);
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Setups, NodeTransformSamplerTest, ::testing::ValuesIn(kSetups),
                          [](const ::testing::TestParamInfo<JointSetup>& param) {
                              std::string name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "base/amatrix.h"
 #include "base/euler.h"
@@ -53,6 +54,31 @@ TEST(AMatrix, ProductAppliesRightOperandFirst)
     EXPECT_EQ((odd * b)[0][3], 0.0);
     odd *= b;
     EXPECT_EQ(odd[0][3], 7.0);
+}
+
+// operator* adds the products of operator*= in the same order, two lanes at
+// a time: the same bits, signed zeros included, and identity's last column.
+TEST(AMatrix, ProductGivesTheBitsOfTheInPlaceProduct)
+{
+    OzmAMatrix a, b;
+    a.SetREulerXYZ(OzmVector4(33.0, -71.5, 190.25));
+    a.SetTOnly(OzmVector4(1e-9, -0.0, 123456.789));
+    b.SetREulerXYZ(OzmVector4(-0.0, 90.0, 1e-7));
+    b.SetTOnly(OzmVector4(-3.0, 0.1, -0.0));
+    b[0][3] = 7.0;  // ignored
+    OzmAMatrix mirrored = b;
+    mirrored[1][0] = -0.0;
+    mirrored[2][2] = -1e300;
+    const OzmAMatrix pairs[][2] = {{a, b}, {b, a}, {a, a.Inverse()}, {mirrored, a}, {a, mirrored}, {OzmAMatrix(), b}};
+    for (const auto& pair : pairs)
+    {
+        OzmAMatrix expected = pair[0];
+        expected *= pair[1];
+        for (int r = 0; r < 3; ++r) expected[r][3] = 0.0;
+        expected[3][3] = 1.0;
+        const OzmAMatrix product = pair[0] * pair[1];
+        EXPECT_EQ(std::memcmp(&expected, &product, sizeof(OzmAMatrix)), 0);
+    }
 }
 
 TEST(AMatrix, EulerAnglesAreDegreesXYZ)
