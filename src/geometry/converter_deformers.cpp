@@ -239,6 +239,23 @@ public:
         mWeights[c][at] = weight;
     }
 
+    // Relate(c, g, weights[0]) then Relate(c, g + 1, weights[1]).
+    void RelatePair(int c, int g, OzmLanes weights)
+    {
+        if (weights[0] == 0.0 || weights[1] == 0.0)
+        {
+            Relate(c, g, weights[0]);
+            Relate(c, g + 1, weights[1]);
+            return;
+        }
+        const int at = mSizes[c];
+        mSizes[c] = at + 2;
+        int* index = mIndices[c] + at;
+        index[0] = g;
+        index[1] = g + 1;
+        OzmStoreLanes(mWeights[c] + at, weights);
+    }
+
     // Every extended cluster keeps the relations written.
     void Finish()
     {
@@ -463,8 +480,7 @@ public:
                 total = *weight * share[*k];
                 while (++k < kEnd) total += *++weight * share[*k];
             }
-            writer.Relate(slot->mCluster, g, total[0]);
-            writer.Relate(slot->mCluster, g + 1, total[1]);
+            writer.RelatePair(slot->mCluster, g, total);
         }
     }
 
