@@ -3,9 +3,21 @@
 // same grid by Cox-de Boor (rational, basis per sample precomputed) and
 // writes the points and the triangles' corners. geomdl evaluating the same
 // surface is timed by surface_triangulate_bench.py.
-//   surface_triangulate_bench [divisor]   (a divisor above 1 shrinks the grid)
+//   surface_triangulate_bench [divisor] [reuse]
+// A divisor above 1 shrinks the grid. Both sides' arrays are new blocks
+// from the C runtime; glibc's mmap threshold is pinned at its starting value
+// (128 KiB) for the whole process, so every call gets new pages as the first
+// call in a process does. Without the pin the threshold follows the largest
+// block freed (up to 32 MiB) and the bare loop's 32 MB and 24 MB vectors
+// come back from the heap with no page touched anew, while the mesh's larger
+// or more numerous blocks do not: "reuse" leaves glibc as it is to show that.
 
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,6 +112,28 @@ Basis Evaluate(const std::vector<double>& knots, double t)
     return basis;
 }
 
+// Minor page faults taken by the timed calls of one side: a new array's
+// pages cost a fault each (a huge page one per 2 MiB) unless the C runtime
+// hands back memory it already holds.
+struct Faults
+{
+    long long mMinor = 0;
+    long long mCalls = 0;
+};
+
+long long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void PrintFaults(const char* ours, const Faults& a, const char* peer, const Faults& b)
+{
+    auto per = [](const Faults& f) { return f.mCalls ? double(f.mMinor) / double(f.mCalls) : 0.0; };
+    std::printf("    minor page faults per call: %s %.0f, %s %.0f\n", ours, per(a), peer, per(b));
+}
+
 struct Bare
 {
     std::vector<OzmVector4> mPoints;
@@ -151,6 +185,8 @@ void BareLoop(int side, Bare& out)
 int main(int argc, char** argv)
 {
     const int divisor = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 1;
+    const bool reuse = argc > 2 && std::strcmp(argv[2], "reuse") == 0;
+    if (!reuse) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // 9 spans per direction: steps 111 give 1000 grid points.
     const int steps = 111 / divisor;
     const int side = 9 * steps + 1;
@@ -161,10 +197,17 @@ int main(int argc, char** argv)
     // The bare loop twice: writing into the same arrays every call (no page
     // is ever new), and into new arrays as Triangulate must (a new mesh).
     Bare bare;
-    auto reused = [&] { BareLoop(side, bare); };
+    Faults reusedFaults, freshFaults, oursFaults;
+    auto reused = [&] {
+        const long long before = MinorFaults();
+        BareLoop(side, bare);
+        reusedFaults.mMinor += MinorFaults() - before, ++reusedFaults.mCalls;
+    };
     auto fresh = [&] {
+        const long long before = MinorFaults();
         Bare* out = new Bare;
         BareLoop(side, *out);
+        freshFaults.mMinor += MinorFaults() - before, ++freshFaults.mCalls;
         OzmBenchUntimed untimed;
         delete out;
     };
@@ -172,13 +215,19 @@ int main(int argc, char** argv)
     {
         OzmNurbs* nurbs = Surface(manager, steps, skinned);
         auto triangulate = [&] {
+            const long long before = MinorFaults();
             OzmMesh* mesh = converter.TriangulateNurbs(nurbs);
+            oursFaults.mMinor += MinorFaults() - before, ++oursFaults.mCalls;
             OzmBenchUntimed untimed;
             if (mesh) mesh->Destroy();
         };
         const std::string label = OzmBenchLabel("%dx%d grid%s", side, side, skinned ? ", skin of 16 clusters" : "");
+        oursFaults = reusedFaults = Faults{};
         OzmBenchCompare(label, perPoint, triangulate, "bare Cox-de Boor loop", reused);
+        PrintFaults("ours", oursFaults, "bare loop", reusedFaults);
+        oursFaults = freshFaults = Faults{};
         OzmBenchCompare(label, perPoint, triangulate, "bare loop into new arrays", fresh);
+        PrintFaults("ours", oursFaults, "bare loop into new arrays", freshFaults);
         nurbs->Destroy();
     }
     manager->Destroy();

@@ -239,6 +239,23 @@ public:
         mWeights[c][at] = weight;
     }
 
+    // Relate(c, g, weights[0]) then Relate(c, g + 1, weights[1]).
+    void RelatePair(int c, int g, OzmLanes weights)
+    {
+        if (weights[0] == 0.0 || weights[1] == 0.0)
+        {
+            Relate(c, g, weights[0]);
+            Relate(c, g + 1, weights[1]);
+            return;
+        }
+        const int at = mSizes[c];
+        mSizes[c] = at + 2;
+        int* index = mIndices[c] + at;
+        index[0] = g;
+        index[1] = g + 1;
+        OzmStoreLanes(mWeights[c] + at, weights);
+    }
+
     // Every extended cluster keeps the relations written.
     void Finish()
     {
@@ -439,6 +456,31 @@ public:
                 while (++k < kEnd) total += *++weight * share[*k];
             }
             writer.Relate(slot->mCluster, g, total);
+        }
+    }
+
+    // Relate for grid points g and g + 1 at once, their shares in the two
+    // lanes: each lane takes Relate's operations in Relate's order, and each
+    // cluster gets g's relation before g + 1's.
+    void RelatePair(int p, int g, const OzmLanes share[16], ClusterWriter& writer) const
+    {
+        for (const Slot *slot = mSlots + mPlanSlots[p], *end = mSlots + mPlanSlots[p + 1]; slot < end; ++slot)
+        {
+            const int* k = mTermK + slot->mFirst;
+            const int* kEnd = k + slot->mCount;
+            OzmLanes total;
+            if (slot->mUnit)
+            {
+                total = share[*k];
+                while (++k < kEnd) total += share[*k];
+            }
+            else
+            {
+                const double* weight = mTermWeight + slot->mFirst;
+                total = *weight * share[*k];
+                while (++k < kEnd) total += *++weight * share[*k];
+            }
+            writer.RelatePair(slot->mCluster, g, total);
         }
     }
 
@@ -697,13 +739,24 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
             // rounding does not look at signs): the bases and factors are
             // taken absolute once, the bases spread over the 16 neighbours
             // (U repeated, V each four times).
-            OzmArray<double> rowFactors, spreadUs;
+            // For two grid points at once the U bases of samples a and a + 1
+            // go side by side, four lane pairs per a (past the last sample
+            // zeros, never read).
+            OzmArray<double> rowFactors, spreadUs, pairUs;
             if (factors) rowFactors.Resize(16 * uRuns);
             double* factor = rowFactors.GetArray();
             spreadUs.Resize(16 * pu);
             double* spreadU = spreadUs.GetArray();
             for (int a = 0; a < pu; ++a)
                 for (int k = 0; k < 16; ++k) spreadU[16 * a + k] = std::fabs(us.Basis(a)[k % 4]);
+            pairUs.Resize(8 * pu);
+            double* pairU = pairUs.GetArray();
+            for (int a = 0; a < pu; ++a)
+                for (int i = 0; i < 4; ++i)
+                {
+                    pairU[8 * a + 2 * i] = std::fabs(us.Basis(a)[i]);
+                    pairU[8 * a + 2 * i + 1] = a + 1 < pu ? std::fabs(us.Basis(a + 1)[i]) : 0.0;
+                }
             for (int v = 0; v < vRuns; ++v)
             {
                 plans.Clear();
@@ -724,12 +777,11 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                     {
                         const bool usable = plans.IsUsable(u);
                         const double* f = factors ? factor + 16 * u : nullptr;
-                        for (int a = us.RunStart(u), end = us.RunStart(u + 1); a < end; ++a, ++g)
-                        {
-                            // The grid point's weight magnitudes, in the
-                            // evaluator's order and arithmetic (U basis x V
-                            // basis, then times the factor), and their sum.
-                            const double* su = spreadU + 16 * a;
+                        // One grid point: its weight magnitudes, in the
+                        // evaluator's order and arithmetic (U basis x V
+                        // basis, then times the factor), and their sum.
+                        auto one = [&](int sample, int point) {
+                            const double* su = spreadU + 16 * sample;
                             OzmLanes pairs[8];
                             for (int j = 0; j < 8; ++j)
                             {
@@ -743,16 +795,43 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                                 sum += pairs[j][1];
                             }
                             // All zero: nothing is related.
-                            if (sum == 0.0) continue;
+                            if (sum == 0.0) return;
                             if (!usable || !std::isfinite(sum))
                             {
-                                walk(g);
-                                continue;
+                                walk(point);
+                                return;
                             }
                             double share[16];
                             for (int j = 0; j < 8; ++j) OzmStoreLanes(share + 2 * j, pairs[j] / sum);
-                            plans.Relate(u, g, share, writer);
+                            plans.Relate(u, point, share, writer);
+                        };
+                        const int end = us.RunStart(u + 1);
+                        int a = us.RunStart(u);
+                        // Two grid points of the run at a time, one per lane,
+                        // each lane in one's order; a pair the plan does not
+                        // serve goes point by point.
+                        for (; usable && a + 1 < end; a += 2, g += 2)
+                        {
+                            const double* twoU = pairU + 8 * a;
+                            OzmLanes weights[16];
+                            for (int k = 0; k < 16; ++k)
+                            {
+                                weights[k] = OzmLoadLanes(twoU + 2 * (k % 4)) * spreadV[k];
+                                if (factors) weights[k] *= f[k];
+                            }
+                            OzmLanes sum = {0.0, 0.0};
+                            for (int k = 0; k < 16; ++k) sum += weights[k];
+                            if (sum[0] == 0.0 || sum[1] == 0.0 || !std::isfinite(sum[0]) || !std::isfinite(sum[1]))
+                            {
+                                one(a, g);
+                                one(a + 1, g + 1);
+                                continue;
+                            }
+                            OzmLanes share[16];
+                            for (int k = 0; k < 16; ++k) share[k] = weights[k] / sum;
+                            plans.RelatePair(u, g, share, writer);
                         }
+                        for (; a < end; ++a, ++g) one(a, g);
                     }
                 }
             }
