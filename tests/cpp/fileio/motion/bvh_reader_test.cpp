@@ -529,5 +529,13 @@ TEST(EulerMakeContinuous, SharesTheLockedAngleInGimbalLock)
     // z - x stays -40; the rest is shared between x and z.
     EXPECT_NEAR(out[0], 30.0, 1e-9);
     EXPECT_NEAR(out[2], -10.0, 1e-9);
+    // Within a millionth of a degree of the lock, as at it; beyond, nothing
+    // moves.
+    ASSERT_TRUE(OzmEulerMakeContinuous(out, OzmVector4(40, 89.9999995, 0, 0), OzmVector4(10, 89.9999995, 10, 0)));
+    EXPECT_NEAR(out[0], 30.0, 1e-6);
+    EXPECT_NEAR(out[2], -10.0, 1e-6);
+    ASSERT_TRUE(OzmEulerMakeContinuous(out, OzmVector4(40, -89.99999, 0, 0), OzmVector4(10, -89.99999, 10, 0)));
+    EXPECT_EQ(out[0], 40.0);
+    EXPECT_EQ(out[2], 0.0);
 }
 }  // namespace
