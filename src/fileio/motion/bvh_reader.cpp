@@ -92,7 +92,8 @@ void RotateAboutAxis(OzmAMatrix& m, int axis, double degrees)
 {
     const double radians = degrees * kOzmDegToRad;
     const double c = std::cos(radians), s = std::sin(radians);
-    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    static constexpr int kNext[5] = {1, 2, 0, 1, 2};
+    const int i = kNext[axis], j = kNext[axis + 1];
     for (int k = 0; k < 3; ++k)
     {
         const double a = m[i][k], b = m[j][k];
