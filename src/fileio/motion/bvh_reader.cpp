@@ -296,22 +296,22 @@ bool OzmReaderBvh::Read(OzmDocument* document)
             cursor += joint.mChannelCount;
             if (frame > 0) OzmEulerMakeContinuous(rotation, rotation, previous[i]);
             previous[i] = rotation;
-            for (int axis = 0; axis < 3; ++axis)
+            // Translation keys only where the curves take them.
+            if (joint.mChannelCount == 6)
+                for (int axis = 0; axis < 3; ++axis) key(i, axis, slot) = float(translation[axis]);
+            float keyed[3] = {float(rotation[0]), float(rotation[1]), float(rotation[2])};
+            if (unrolling[i] && frame > 0)
             {
-                key(i, axis, slot) = float(translation[axis]);
-                key(i, 3 + axis, slot) = float(rotation[axis]);
+                // The first key is still in the first block (it holds two
+                // frames at least).
+                if (frame == 1)
+                {
+                    float first[3] = {key(i, 3, 0), key(i, 4, 0), key(i, 5, 0)};
+                    steps[i].Next(first);
+                    for (int axis = 0; axis < 3; ++axis) key(i, 3 + axis, 0) = first[axis];
+                }
+                steps[i].Next(keyed);
             }
-            if (!unrolling[i] || frame == 0) continue;
-            // The first key is still in the first block (it holds two
-            // frames at least).
-            if (frame == 1)
-            {
-                float first[3] = {key(i, 3, 0), key(i, 4, 0), key(i, 5, 0)};
-                steps[i].Next(first);
-                for (int axis = 0; axis < 3; ++axis) key(i, 3 + axis, 0) = first[axis];
-            }
-            float keyed[3] = {key(i, 3, slot), key(i, 4, slot), key(i, 5, slot)};
-            steps[i].Next(keyed);
             for (int axis = 0; axis < 3; ++axis) key(i, 3 + axis, slot) = keyed[axis];
         }
         ++slot;
