@@ -189,7 +189,8 @@ bool OzmBvhFile::ScanMotionHeader(OzmMotionFrameRate& record)
 // as an integer over a power of ten, both exact, round once to the value
 // any correct reading gives. Exponents, signs of plus, infinities and
 // longer digit runs are left to the general reader.
-const char* OzmBvhFile::ReadPlainValue(const char* p, const char* end, double& value) const
+[[gnu::always_inline]] inline const char* OzmBvhFile::ReadPlainValue(const char* p, const char* end,
+                                                                     double& value) const
 {
     const bool negative = p != end && *p == '-';
     const char* q = p + (negative ? 1 : 0);
