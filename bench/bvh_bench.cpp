@@ -2,7 +2,8 @@
 // same numbers with std::from_chars alone (the file read into memory,
 // keywords skipped): the floor any BVH reader stands on. Then the export
 // of the imported skeleton. bench/bvh_bench.py runs bvhio on the same file.
-//   bvh_bench [frames] [file]   (default 100000; the file is kept)
+//   bvh_bench [frames] [file] [import|parse]   (default 100000; the file is
+//   kept; a third argument runs that step once, untimed, for a profiler)
 
 #include <charconv>
 #include <cstdio>
@@ -94,6 +95,22 @@ int main(int argc, char** argv)
     WriteFile(path, frames);
     std::printf("-- %d joints, %d frames, %.1f MB (%s)\n", kJoints, frames,
                 double(std::filesystem::file_size(path)) / 1e6, path.c_str());
+
+    if (argc > 3)
+    {
+        const std::string step = argv[3];
+        if (step == "parse")
+        {
+            double sum = ParseNumbers(ReadAll(path));
+            OzmBenchOpaque(sum);
+            return 0;
+        }
+        if (step != "import") return 1;
+        OzmManager* manager = OzmManager::Create();
+        const bool ok = Import(*manager, OzmScene::Create(manager, ""), OzmIOSettings::Create(manager, ""), path);
+        manager->Destroy();
+        return ok ? 0 : 1;
+    }
 
     OzmBenchRun run;
     run.ops = double(frames) * kJoints;

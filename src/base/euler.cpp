@@ -86,6 +86,17 @@ double NearestTurn(double a, double reference)
 bool OzmEulerMakeContinuous(OzmVector4& out, const OzmVector4& angles, const OzmVector4& reference)
 {
     const double x = angles[0], y = angles[1], z = angles[2];
+    // The common step, every angle within 45 degrees of the reference and of
+    // moderate size (no infinity, no NaN): no whole turn comes off, the twin
+    // lies 135 degrees away at least on two axes, and off gimbal lock the
+    // angles stay exactly as they are.
+    if (std::fabs(x - reference[0]) <= 45.0 && std::fabs(y - reference[1]) <= 45.0 &&
+        std::fabs(z - reference[2]) <= 45.0 && std::fabs(x) <= 1e6 && std::fabs(z) <= 1e6 && std::fabs(y) <= 180.0 &&
+        std::fabs(std::fabs(y) - 90.0) >= 1e-6)
+    {
+        out = angles;
+        return true;
+    }
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(reference[0]) ||
         !std::isfinite(reference[1]) || !std::isfinite(reference[2]))
     {

@@ -45,21 +45,34 @@ bool NearestTriple(OzmVector4& out, const OzmVector4& v, const OzmVector4& ref, 
 {
     const OzmEulerAxes axes = OzmEulerOrderAxes(order);
     const int i = axes.i, j = axes.j, k = axes.k;
-    const double direct[3] = {Nearest(v[i], ref[i]), Nearest(v[j], ref[j]), Nearest(v[k], ref[k])};
-    const double flipped[3] = {Nearest(v[i] + 180.0, ref[i]), Nearest(180.0 - v[j], ref[j]),
-                               Nearest(v[k] + 180.0, ref[k])};
-    const double refs[3] = {ref[i], ref[j], ref[k]};
-    double dDirect = 0.0, dFlipped = 0.0;
-    for (int n = 0; n < 3; ++n)
+    bool flip = false;
+    if (std::fabs(v[0] - ref[0]) <= 45.0 && std::fabs(v[1] - ref[1]) <= 45.0 && std::fabs(v[2] - ref[2]) <= 45.0 &&
+        std::fabs(v[0]) <= 1e6 && std::fabs(v[1]) <= 1e6 && std::fabs(v[2]) <= 1e6)
     {
-        dDirect += (direct[n] - refs[n]) * (direct[n] - refs[n]);
-        dFlipped += (flipped[n] - refs[n]) * (flipped[n] - refs[n]);
+        // Every angle within 45 degrees of the reference and of moderate
+        // size: no whole turn comes off, and the flipped triple lies 135
+        // degrees away at least on two axes. Only a zero can change, its
+        // sign, as Nearest gives it.
+        for (int n = 0; n < 3; ++n) out[n] = v[n] == 0.0 ? Nearest(v[n], ref[n]) : v[n];
     }
-    const bool flip = !(dDirect < dFlipped);
-    const double* chosen = flip ? flipped : direct;
-    out[i] = chosen[0];
-    out[j] = chosen[1];
-    out[k] = chosen[2];
+    else
+    {
+        const double direct[3] = {Nearest(v[i], ref[i]), Nearest(v[j], ref[j]), Nearest(v[k], ref[k])};
+        const double flipped[3] = {Nearest(v[i] + 180.0, ref[i]), Nearest(180.0 - v[j], ref[j]),
+                                   Nearest(v[k] + 180.0, ref[k])};
+        const double refs[3] = {ref[i], ref[j], ref[k]};
+        double dDirect = 0.0, dFlipped = 0.0;
+        for (int n = 0; n < 3; ++n)
+        {
+            dDirect += (direct[n] - refs[n]) * (direct[n] - refs[n]);
+            dFlipped += (flipped[n] - refs[n]) * (flipped[n] - refs[n]);
+        }
+        flip = !(dDirect < dFlipped);
+        const double* chosen = flip ? flipped : direct;
+        out[i] = chosen[0];
+        out[j] = chosen[1];
+        out[k] = chosen[2];
+    }
 
     // In gimbal lock only the sum or the difference of the outer angles
     // matters; share the remaining distance to the reference between them.

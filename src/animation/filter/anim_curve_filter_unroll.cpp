@@ -11,6 +11,7 @@
 #include "animation/filter/anim_curve_filter_key_sync.h"
 #include "animation/filter/vf_rotation_replace.h"
 #include "animation/legacy/vf_curve_node.h"
+#include "base/euler.h"
 #include "base/rotation_order.h"
 #include "base/vector4.h"
 #include "objects/status.h"
@@ -215,6 +216,23 @@ bool OzmUnrollSteps::Next(const OzmVector4& value, OzmVector4& unrolled)
 
 bool OzmUnrollSteps::Next(float* values)
 {
+    const double x = values[0], y = values[1], z = values[2];
+    const int order = mOrder.GetOrder();
+    // The usual step of an Euler order: every angle non-zero, of moderate
+    // size and within 45 degrees of the reference, the middle one clear of
+    // gimbal lock. The nearest triple is then the values as they are, and
+    // they become the reference, without the search.
+    if (!mTestForPath && order != eSphericXYZ && std::fabs(x - mReference[0]) <= 45.0 &&
+        std::fabs(y - mReference[1]) <= 45.0 && std::fabs(z - mReference[2]) <= 45.0 && x != 0.0 && y != 0.0 &&
+        z != 0.0 && std::fabs(x) <= 1e6 && std::fabs(y) <= 1e6 && std::fabs(z) <= 1e6)
+    {
+        const double middle = std::fabs(values[OzmEulerOrderAxes(order).j]);
+        if (middle < 180.0 && std::fabs(middle - 90.0) > 1e-3)
+        {
+            mReference = OzmVector4(x, y, z);
+            return false;
+        }
+    }
     OzmVector4 unrolled;
     const bool flipped = Next(OzmVector4(double(values[0]), double(values[1]), double(values[2])), unrolled);
     for (int axis = 0; axis < 3; ++axis) values[axis] = OzmFloat(unrolled[axis]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -85,19 +86,29 @@ void SetJointLimits(const std::vector<OzmBvhJoint>& joints, size_t index, OzmNod
     rotation.SetMax(OzmDouble3(150.0, 150.0, 150.0));
 }
 
+// Two doubles at a time: the same products and sums, in pairs.
+typedef double Lanes __attribute__((vector_size(16)));
+
 // m = m * R, R the rotation of degrees about one axis (0 X, 1 Y, 2 Z), in
 // the row layout of OzmAMatrix (R applied first): R's rows i and j (the two
-// other axes) mix m's rows i and j. One sine and cosine, no full product.
+// other axes) mix m's rows i and j, all four columns (the fourth, zero,
+// stays zero). One sine and cosine, no full product.
 void RotateAboutAxis(OzmAMatrix& m, int axis, double degrees)
 {
+    static constexpr int kNext[5] = {1, 2, 0, 1, 2};
+    double* const rowI = m[kNext[axis]].Buffer();
+    double* const rowJ = m[kNext[axis + 1]].Buffer();
     const double radians = degrees * kOzmDegToRad;
     const double c = std::cos(radians), s = std::sin(radians);
-    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 4; k += 2)
     {
-        const double a = m[i][k], b = m[j][k];
-        m[i][k] = c * a + s * b;
-        m[j][k] = c * b - s * a;
+        Lanes a, b;
+        std::memcpy(&a, rowI + k, sizeof a);
+        std::memcpy(&b, rowJ + k, sizeof b);
+        const Lanes mixedI = c * a + s * b;
+        const Lanes mixedJ = c * b - s * a;
+        std::memcpy(rowI + k, &mixedI, sizeof mixedI);
+        std::memcpy(rowJ + k, &mixedJ, sizeof mixedJ);
     }
 }
 
@@ -285,22 +296,22 @@ bool OzmReaderBvh::Read(OzmDocument* document)
             cursor += joint.mChannelCount;
             if (frame > 0) OzmEulerMakeContinuous(rotation, rotation, previous[i]);
             previous[i] = rotation;
-            for (int axis = 0; axis < 3; ++axis)
+            // Translation keys only where the curves take them.
+            if (joint.mChannelCount == 6)
+                for (int axis = 0; axis < 3; ++axis) key(i, axis, slot) = float(translation[axis]);
+            float keyed[3] = {float(rotation[0]), float(rotation[1]), float(rotation[2])};
+            if (unrolling[i] && frame > 0)
             {
-                key(i, axis, slot) = float(translation[axis]);
-                key(i, 3 + axis, slot) = float(rotation[axis]);
+                // The first key is still in the first block (it holds two
+                // frames at least).
+                if (frame == 1)
+                {
+                    float first[3] = {key(i, 3, 0), key(i, 4, 0), key(i, 5, 0)};
+                    steps[i].Next(first);
+                    for (int axis = 0; axis < 3; ++axis) key(i, 3 + axis, 0) = first[axis];
+                }
+                steps[i].Next(keyed);
             }
-            if (!unrolling[i] || frame == 0) continue;
-            // The first key is still in the first block (it holds two
-            // frames at least).
-            if (frame == 1)
-            {
-                float first[3] = {key(i, 3, 0), key(i, 4, 0), key(i, 5, 0)};
-                steps[i].Next(first);
-                for (int axis = 0; axis < 3; ++axis) key(i, 3 + axis, 0) = first[axis];
-            }
-            float keyed[3] = {key(i, 3, slot), key(i, 4, slot), key(i, 5, slot)};
-            steps[i].Next(keyed);
             for (int axis = 0; axis < 3; ++axis) key(i, 3 + axis, slot) = keyed[axis];
         }
         ++slot;

@@ -188,6 +188,26 @@ INSTANTIATE_TEST_SUITE_P(
         HeldCase{"WholeTurns", 0, {{0.0, 0, 0, 0}, {1.0, 350, -350, 720}, {2.0, 10, 20, 30}}},
         HeldCase{"GimbalLock", 0, {{0.0, 10, 90, 20}, {1.0, 30, 90, -40}, {2.0, 5, 89.9999f, 3}, {3.0, 200, -90, 15}}},
         HeldCase{"ZxyOrder", OzmEuler::eOrderZXY, {{0.0, 170, 100, -170}, {1.0, -175, 80, 175}}},
+        // Steps just inside and outside 45 degrees, the middle angle near
+        // and at gimbal lock and past 180, zeros of either sign.
+        HeldCase{"SmallSteps",
+                 0,
+                 {{0.0, 10, 20, 30},
+                  {1.0, 54.9f, 64.9f, 74.9f},
+                  {2.0, 100.2f, 89.9995f, 120},
+                  {3.0, 101, 89.9995f, 121},
+                  {4.0, 102, 90, 122},
+                  {5.0, 103, 90.002f, 123},
+                  {6.0, 104, 135, 124},
+                  {7.0, 105, 179.9f, 125},
+                  {8.0, 106, 180.1f, 126},
+                  {9.0, 107, -170, 127}}},
+        HeldCase{"SmallStepsThroughZero",
+                 0,
+                 {{0.0, 5, 5, 5}, {1.0, 0, -0.0f, 3}, {2.0, -0.0f, 0, 0}, {3.0, 1, 1, 1}, {4.0, -10, -89.9999f, 1}}},
+        HeldCase{"SmallStepsZxy",
+                 OzmEuler::eOrderZXY,
+                 {{0.0, 60, 10, 20}, {1.0, 89.9999f, 11, 21}, {2.0, 89.99f, 12, 22}, {3.0, 91, 13, 23}}},
         HeldCase{"ScatteredXyz", 0, Scattered(300)}, HeldCase{"ScatteredYxz", OzmEuler::eOrderYXZ, Scattered(300)}),
     [](const ::testing::TestParamInfo<HeldCase>& row) { return std::string(row.param.mName); });
 

@@ -175,6 +175,12 @@ TEST(RotationOrder, V2VRefPicksTheNearestEquivalent)
     EXPECT_FALSE(OzmRotationOrder().V2VRef(out, OzmVector4(10, 90, 30), OzmVector4(50, 90, 50)));
     EXPECT_TRUE(VecNear(out, OzmVector4(40, 90, 60, 8), 1e-12));
 
+    // A zero near the reference takes the sign Nearest's sum gives it.
+    OzmRotationOrder().V2VRef(out, OzmVector4(-0.0, 10, 10), OzmVector4(1, 10, 10));
+    EXPECT_FALSE(std::signbit(out[0]));
+    OzmRotationOrder().V2VRef(out, OzmVector4(-0.0, 10, 10), OzmVector4(-1, 10, 10));
+    EXPECT_TRUE(std::signbit(out[0]));
+
     // Spherical order: copied as it is.
     EXPECT_FALSE(OzmRotationOrder(6).V2VRef(out, OzmVector4(1, 2, 3, 4), OzmVector4(500, 500, 500)));
     EXPECT_TRUE(VecNear(out, OzmVector4(1, 2, 3, 4), 0));

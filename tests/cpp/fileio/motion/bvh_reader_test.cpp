@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,59 @@ TEST(BvhReader, FilesCutAtEveryLine)
         }
     }
 }
+
+// ---- Frame values ------------------------------------------------------------------------
+
+struct SpellingCase
+{
+    const char* id;
+    const char* line;  // nine values: Hips' six, Chest's three
+    bool ok;
+};
+
+const SpellingCase kSpellingCases[] = {
+    {"Plain", "0.5 -0.000 12.375 -19.5 90 0 7.25 -0.125 3.0", true},
+    // Across and beyond the eight bytes read at once.
+    {"LongDigits",
+     "0.1234567 12.34567 123.45678 1.2345678 12345678.25 0.333333333333333333 123456789012345 "
+     "1.2345678901234567 -98765.4321",
+     true},
+    {"ExponentsAndSigns", "1e-3 -2.5E2 +5 5. .5 -.5 7e0 1.5e+1 0.1e1", true},
+    {"TabsAndAShortTail", "1\t2\t3  4 5 6 7 8 0.5", true},
+    {"InfinityLast", "1 2 3 4 5 6 7 8 -inf", true},
+    // The general reader stops at the x: the line's last value is read.
+    {"TextAfterTheLastValue", "1 2 3 4 5 6 7 8 9x", true},
+    {"TextAfterAValue", "1 2x 3 4 5 6 7 8 9", false},
+    {"DoubleMinus", "1 --2 3 4 5 6 7 8 9", false},
+    {"PointAlone", "1 2 . 4 5 6 7 8 9", false},
+    {"TooFew", "1 2 3 4 5 6 7 8", false},
+};
+
+class BvhFrameValues : public ::testing::TestWithParam<SpellingCase>
+{};
+
+// Each value is the double nearest its decimal, as strtod reads it.
+TEST_P(BvhFrameValues, ReadAsTheNearestDouble)
+{
+    TempFolder folder;
+    const std::string path = folder / "values.bvh";
+    ASSERT_TRUE(WriteBytes(path, TwoJoints(1, std::string(GetParam().line) + "\n")));
+    OzmBvhFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), "r"));
+    OzmMotionFrameRate record;
+    ASSERT_TRUE(file.ReadHierarchy(record));
+    ASSERT_EQ(file.GetChannelCount(), 9);
+    double values[9] = {};
+    ASSERT_EQ(file.ReadFrameValues(values), GetParam().ok);
+    if (!GetParam().ok) return;
+    std::istringstream words(GetParam().line);
+    std::string word;
+    for (int i = 0; i < 9 && words >> word; ++i)
+        EXPECT_EQ(std::bit_cast<OzmUInt64>(values[i]), std::bit_cast<OzmUInt64>(std::strtod(word.c_str(), nullptr)))
+            << "value " << i << " " << word;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BvhFrameValues, ::testing::ValuesIn(kSpellingCases), RowId<SpellingCase>);
 
 // ---- Nodes and keys ------------------------------------------------------------------------
 
@@ -474,5 +529,13 @@ TEST(EulerMakeContinuous, SharesTheLockedAngleInGimbalLock)
     // z - x stays -40; the rest is shared between x and z.
     EXPECT_NEAR(out[0], 30.0, 1e-9);
     EXPECT_NEAR(out[2], -10.0, 1e-9);
+    // Within a millionth of a degree of the lock, as at it; beyond, nothing
+    // moves.
+    ASSERT_TRUE(OzmEulerMakeContinuous(out, OzmVector4(40, 89.9999995, 0, 0), OzmVector4(10, 89.9999995, 10, 0)));
+    EXPECT_NEAR(out[0], 30.0, 1e-6);
+    EXPECT_NEAR(out[2], -10.0, 1e-6);
+    ASSERT_TRUE(OzmEulerMakeContinuous(out, OzmVector4(40, -89.99999, 0, 0), OzmVector4(10, -89.99999, 10, 0)));
+    EXPECT_EQ(out[0], 40.0);
+    EXPECT_EQ(out[2], 0.0);
 }
 }  // namespace
