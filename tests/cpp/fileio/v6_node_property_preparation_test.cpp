@@ -21,10 +21,7 @@ struct FlagState
 {
     bool notSavable;
     OzmPropertyFlags::EInheritType inherit;
-    bool operator==(const FlagState& other) const
-    {
-        return notSavable == other.notSavable && inherit == other.inherit;
-    }
+    bool operator==(const FlagState& other) const { return notSavable == other.notSavable && inherit == other.inherit; }
 };
 
 FlagState StateOf(const OzmProperty& property)
@@ -48,7 +45,8 @@ protected:
         for (Held held : {Held::eFromClass, Held::eOverriddenOn, Held::eFromClass})
         {
             OzmNode* node = OzmNode::Create(scene, "node");
-            if (held == Held::eOverriddenOn) node->VisibilityInheritance.ModifyFlag(OzmPropertyFlags::eNotSavable, true);
+            if (held == Held::eOverriddenOn)
+                node->VisibilityInheritance.ModifyFlag(OzmPropertyFlags::eNotSavable, true);
             scene->GetRootNode()->AddChild(node);
             nodes.Add(node);
         }
@@ -75,7 +73,8 @@ TEST_F(V6NodeProperties, VisibilityInheritanceIsHiddenForTheWriteAndComesBackAsI
         EXPECT_TRUE(nodes.GetAt(i)->VisibilityInheritance.GetFlag(OzmPropertyFlags::eNotSavable)) << i;
 
     preparation.Restore();
-    for (int i = 0; i < nodes.GetCount(); ++i) EXPECT_EQ(StateOf(nodes.GetAt(i)->VisibilityInheritance), before[i]) << i;
+    for (int i = 0; i < nodes.GetCount(); ++i)
+        EXPECT_EQ(StateOf(nodes.GetAt(i)->VisibilityInheritance), before[i]) << i;
 }
 
 TEST_F(V6NodeProperties, OnePreparationServesTwoScenesOfTheSameSize)
