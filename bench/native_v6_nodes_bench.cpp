@@ -9,6 +9,10 @@
 //                                               their file first; count a
 //                                               save with --toggle-collect=
 //                                               'OzmExporter::Export(*')
+//   native_v6_nodes_bench nodes save6|save7 path
+//                                               writes to path at a pinned
+//                                               time (to compare the bytes
+//                                               of two builds)
 // Files go to a temporary folder of this program's own.
 
 #include <cstdio>
@@ -25,6 +29,7 @@
 #include "native_save_load.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "platform/clock.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -99,7 +104,12 @@ int main(int argc, char** argv)
     if (phase)
     {
         const bool v6 = std::strchr(phase, '6') != nullptr;
-        const std::string& path = v6 ? six : seven;
+        const std::string& path = argc > 3 ? std::string(argv[3]) : v6 ? six : seven;
+        OzmPlatformCalendarTime pinned;
+        pinned.year = 2026;
+        pinned.month = 1;
+        pinned.day = 2;
+        if (argc > 3) OzmPlatformPinClock(&pinned);
         const bool saved = OzmBenchSave(manager, scene, path, v6 ? kVersion6Binary : kVersion7Binary);
         manager->Destroy();
         if (saved && std::strncmp(phase, "load", 4) == 0) Load(path, count);

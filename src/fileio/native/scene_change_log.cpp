@@ -21,6 +21,7 @@ void OzmSceneChangeLog::Clear()
 {
     for (int i = 0; i < mHiddenProperties.GetCount(); ++i) delete mHiddenProperties.GetAt(i);
     mHiddenProperties.Clear();
+    mHiddenKept.Clear();
     for (int i = 0; i < mChangedProperties.GetCount(); ++i) delete mChangedProperties.GetAt(i);
     mChangedProperties.Clear();
     mHiddenObjects.Clear();
@@ -47,6 +48,14 @@ void OzmSceneChangeLog::HideProperty(const OzmProperty& property)
     entry->mName = property.GetHierarchicalName();
     entry->mInherit = property.GetFlagInheritType(OzmPropertyFlags::eNotSavable);
     mHiddenProperties.Add(entry);
+    OzmProperty hidden = property;
+    hidden.ModifyFlag(OzmPropertyFlags::eNotSavable, true);
+}
+
+void OzmSceneChangeLog::HideKeptProperty(const OzmProperty& property)
+{
+    if (!property.IsValid() || property.GetFlag(OzmPropertyFlags::eNotSavable)) return;
+    mHiddenKept.Add({property, property.GetFlagInheritType(OzmPropertyFlags::eNotSavable)});
     OzmProperty hidden = property;
     hidden.ModifyFlag(OzmPropertyFlags::eNotSavable, true);
 }
@@ -98,6 +107,13 @@ void OzmSceneChangeLog::ClearAnimatedOnRestore()
 
 void OzmSceneChangeLog::RestoreProperties()
 {
+    for (int i = 0; i < mHiddenKept.GetCount(); ++i)
+    {
+        OzmProperty property = mHiddenKept.GetAt(i).mProperty;
+        if (!property.IsValid()) continue;
+        property.ModifyFlag(OzmPropertyFlags::eNotSavable, false);
+        property.SetFlagInheritType(OzmPropertyFlags::eNotSavable, mHiddenKept.GetAt(i).mInherit);
+    }
     for (int i = 0; i < mHiddenProperties.GetCount(); ++i)
     {
         const PropertyEntry* entry = mHiddenProperties.GetAt(i);

@@ -25,6 +25,10 @@ public:
     void HideProperty(OzmObject* object, const char* name);
     // The same for a property of any depth, found again by its hierarchical name.
     void HideProperty(const OzmProperty& property);
+    // The same for a property that stays in its table through the write (a
+    // class property): kept by its handle, so neither hiding nor restoring
+    // searches by name or allocates per property.
+    void HideKeptProperty(const OzmProperty& property);
     // Keeps a savable object out of the file; nothing for null or an object
     // that is out already.
     void HideObject(OzmObject* object);
@@ -49,8 +53,14 @@ public:
 
 private:
     struct PropertyEntry;
+    struct KeptEntry
+    {
+        OzmProperty mProperty;
+        OzmPropertyFlags::EInheritType mInherit;
+    };
 
     OzmArray<PropertyEntry*> mHiddenProperties;
+    OzmArray<KeptEntry> mHiddenKept;
     OzmArray<PropertyEntry*> mChangedProperties;
     OzmArray<OzmObject*> mHiddenObjects;
 };

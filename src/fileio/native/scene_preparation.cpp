@@ -56,6 +56,33 @@ bool IsOf(OzmObject* object, const OzmClassId& classId)
     return object && classId.IsValid() && object->Is(classId);
 }
 
+// IsOf for one class, asked of the class once per run of objects of the
+// same class: a scene holds thousands of objects of a few classes, and
+// each answer walks the class's parents.
+class ClassTest
+{
+public:
+    explicit ClassTest(const OzmClassId& target) : mTarget(target) {}
+    bool operator()(OzmObject* object)
+    {
+        if (!object || !mTarget.IsValid()) return false;
+        const OzmClassId id = object->GetClassId();
+        if (!mKnown || !(id == mLast))
+        {
+            mLast = id;
+            mAnswer = id.Is(mTarget);
+            mKnown = true;
+        }
+        return mAnswer;
+    }
+
+private:
+    OzmClassId mTarget;
+    OzmClassId mLast;
+    bool mAnswer = false;
+    bool mKnown = false;
+};
+
 bool IsSavable(const OzmObject* object)
 {
     return object->GetObjectFlags(OzmObject::eSavable);
@@ -276,6 +303,21 @@ void OzmScenePreparation::Clear()
     for (int i = 0; i < mOldNames.GetCount(); ++i) delete mOldNames.GetAt(i);
     mOldNames.Clear();
     mRenamed.Clear();
+    mObjects.Clear();
+}
+
+const OzmArray<OzmObject*>& OzmScenePreparation::Objects(OzmScene& scene)
+{
+    // Read once for all the passes: the scene's list costs a view lookup per
+    // index. The passes only add objects (curves, curve nodes and layers
+    // made for the file) and never take any away, so a list of the scene's
+    // length is still the scene's.
+    const int count = scene.GetSrcObjectCount();
+    if (count == mObjects.GetCount()) return mObjects;
+    mObjects.Clear();
+    mObjects.Reserve(count);
+    for (int i = 0; i < count; ++i) mObjects.Add(scene.GetSrcObject(i));
+    return mObjects;
 }
 
 void OzmScenePreparation::HideProperty(OzmObject* object, const char* name)
@@ -295,7 +337,8 @@ void OzmScenePreparation::Prepare(OzmScene& scene, int v, const OzmIOSettings* s
     if (!manager) return;
     auto find = [manager](const char* name) { return manager->FindClass(name); };
     auto option = [settings](const char* path) { return !settings || settings->GetBoolProp(path, true); };
-    const int count = scene.GetSrcObjectCount();
+    const OzmArray<OzmObject*>& objects = Objects(scene);
+    const int count = objects.GetCount();
 
     if (v > 0 && v <= 201100)
     {
@@ -305,10 +348,11 @@ void OzmScenePreparation::Prepare(OzmScene& scene, int v, const OzmIOSettings* s
         const OzmClassId video = find("OzmVideo");
         for (int i = 0; i < count; ++i)
         {
-            OzmObject* object = scene.GetSrcObject(i);
+            OzmObject* object = objects.GetAt(i);
             for (const OzmClassId& classId : unknown)
                 if (IsOf(object, classId)) HideObject(object);
-            if (IsOf(object, OzmNode::ClassId)) HideProperty(object, "Visibility Inheritance");
+            if (IsOf(object, OzmNode::ClassId))
+                mChanges.HideKeptProperty(static_cast<OzmNode*>(object)->VisibilityInheritance);
             if (IsOf(object, video))
             {
                 HideProperty(object, "ImageSequence");
@@ -340,12 +384,12 @@ void OzmScenePreparation::Prepare(OzmScene& scene, int v, const OzmIOSettings* s
         const OzmClassId audio[] = {find("OzmAudio"), find("OzmAudioLayer")};
         for (int i = 0; i < count; ++i)
             for (const OzmClassId& classId : audio)
-                if (IsOf(scene.GetSrcObject(i), classId)) HideObject(scene.GetSrcObject(i));
+                if (IsOf(objects.GetAt(i), classId)) HideObject(objects.GetAt(i));
     }
     if (v > 0 && v <= 201800)
         for (int i = 0; i < count; ++i)
         {
-            OzmObject* object = scene.GetSrcObject(i);
+            OzmObject* object = objects.GetAt(i);
             if (!IsOf(object, OzmShape::ClassId)) continue;
             HideProperty(object, "AbsoluteMode");
             HideProperty(object, "LegacyStyle");
@@ -361,7 +405,7 @@ void OzmScenePreparation::Prepare(OzmScene& scene, int v, const OzmIOSettings* s
             hidden.Add(find(name));
     for (int i = 0; i < count && hidden.GetCount() > 0; ++i)
         for (int c = 0; c < hidden.GetCount(); ++c)
-            if (IsOf(scene.GetSrcObject(i), hidden.GetAt(c))) HideObject(scene.GetSrcObject(i));
+            if (IsOf(objects.GetAt(i), hidden.GetAt(c))) HideObject(objects.GetAt(i));
     KeepStacksWritable(scene, audio);
 }
 
@@ -371,21 +415,24 @@ void OzmScenePreparation::PrepareVersion6(OzmScene& scene, const char* exportVer
     OzmManager* manager = scene.GetManager();
     if (!manager) return;
     auto find = [manager](const char* name) { return manager->FindClass(name); };
-    const int count = scene.GetSrcObjectCount();
+    const OzmArray<OzmObject*>& objects = Objects(scene);
+    const int count = objects.GetCount();
     ConvertBlendShapeChannels(scene);
-    const OzmClassId unknown[] = {find("OzmBlendShape"), find("OzmBlendShapeChannel"), find("OzmShape"),
-                                  find("OzmLine"), find("OzmProceduralTexture")};
+    ClassTest unknown[] = {ClassTest(find("OzmBlendShape")), ClassTest(find("OzmBlendShapeChannel")),
+                           ClassTest(find("OzmShape")), ClassTest(find("OzmLine")),
+                           ClassTest(find("OzmProceduralTexture"))};
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = scene.GetSrcObject(i);
-        for (const OzmClassId& classId : unknown)
-            if (IsOf(object, classId)) HideObject(object);
+        OzmObject* object = objects.GetAt(i);
+        for (ClassTest& isOf : unknown)
+            if (isOf(object)) HideObject(object);
     }
     HideVersion6Objects(scene);
     NameUnnamed(scene);
+    ClassTest isLight(OzmLight::ClassId);
     for (int i = 0; i < count; ++i)
     {
-        OzmLight* light = OzmCast<OzmLight>(scene.GetSrcObject(i));
+        OzmLight* light = isLight(objects.GetAt(i)) ? static_cast<OzmLight*>(objects.GetAt(i)) : nullptr;
         if (!light || int(light->LightType.Get()) != kLightTypeArea) continue;
         const int point = kLightTypePoint;
         light->LightType.Set(&point, eOzmEnum);
@@ -400,11 +447,11 @@ void OzmScenePreparation::PrepareVersion6(OzmScene& scene, const char* exportVer
     if (FollowsVersionRule(name)) HidePropertiesForVersion6(scene, OzmIO::VersionFromName(name));
     const Version6Names& names = Version6();
     ConvertCharacters(scene, names.mSolverNames, names.mSolverCount);
-    const OzmClassId plug = find("OzmControlSetPlug");
+    ClassTest isPlug(find("OzmControlSetPlug"));
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = scene.GetSrcObject(i);
-        if (!IsOf(object, plug)) continue;
+        OzmObject* object = objects.GetAt(i);
+        if (!isPlug(object)) continue;
         for (const char* base : names.mLeafRolls) HideProperty(object, base);
     }
     // Names are encoded for the file by the writer's name-clash strategy,
@@ -413,22 +460,23 @@ void OzmScenePreparation::PrepareVersion6(OzmScene& scene, const char* exportVer
 
 void OzmScenePreparation::HidePropertiesForVersion6(OzmScene& scene, int version)
 {
-    const OzmClassId video = scene.GetManager()->FindClass("OzmVideo");
-    const int count = scene.GetSrcObjectCount();
+    ClassTest isNode(OzmNode::ClassId), isVideo(scene.GetManager()->FindClass("OzmVideo")), isLight(OzmLight::ClassId);
+    const OzmArray<OzmObject*>& objects = Objects(scene);
+    const int count = objects.GetCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = scene.GetSrcObject(i);
+        OzmObject* object = objects.GetAt(i);
         if (version < 201000)
             for (OzmProperty property = object->RootProperty.GetFirstDescendent(); property.IsValid();
                  property = object->RootProperty.GetNextDescendent(property))
                 if (HiddenForVersion(property, version)) mChanges.HideProperty(property);
-        if (IsOf(object, OzmNode::ClassId)) HideProperty(object, "Visibility Inheritance");
-        if (IsOf(object, video))
+        if (isNode(object)) mChanges.HideKeptProperty(static_cast<OzmNode*>(object)->VisibilityInheritance);
+        if (isVideo(object))
         {
             HideProperty(object, "ImageSequence");
             HideProperty(object, "ImageSequenceOffset");
         }
-        if (IsOf(object, OzmLight::ClassId))
+        if (isLight(object))
             for (const char* name : {"InnerAngle", "OuterAngle", "AreaLightShape", "LeftBarnDoor", "RightBarnDoor",
                                      "TopBarnDoor", "BottomBarnDoor", "EnableBarnDoor"})
                 HideProperty(object, name);
@@ -449,10 +497,12 @@ void OzmScenePreparation::HidePropertiesForVersion6(OzmScene& scene, int version
 
 void OzmScenePreparation::HideVersion6Objects(OzmScene& scene)
 {
-    const int count = scene.GetSrcObjectCount();
+    ClassTest isMarker(OzmMarker::ClassId);
+    const OzmArray<OzmObject*>& objects = Objects(scene);
+    const int count = objects.GetCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmMarker* marker = OzmCast<OzmMarker>(scene.GetSrcObject(i));
+        OzmMarker* marker = isMarker(objects.GetAt(i)) ? static_cast<OzmMarker*>(objects.GetAt(i)) : nullptr;
         if (!marker || marker->GetType() != OzmMarker::eEffectorFK) continue;
         bool every = true;
         for (int n = 0; n < marker->GetNodeCount(); ++n)
@@ -490,13 +540,16 @@ void OzmScenePreparation::NameUnnamed(OzmScene& scene)
 {
     const OzmCriteria geometries = OzmCriteria::ObjectType(OzmGeometry::ClassId);
     const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
-    const int count = scene.GetSrcObjectCount();
+    ClassTest isAttribute(OzmNodeAttribute::ClassId), isDeformer(OzmDeformer::ClassId),
+        isSubDeformer(OzmSubDeformer::ClassId);
+    const OzmArray<OzmObject*>& objects = Objects(scene);
+    const int count = objects.GetCount();
     int attributes = 0;
     char name[64];
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = scene.GetSrcObject(i);
-        if (OzmNodeAttribute* attribute = OzmCast<OzmNodeAttribute>(object))
+        OzmObject* object = objects.GetAt(i);
+        if (OzmNodeAttribute* attribute = isAttribute(object) ? static_cast<OzmNodeAttribute*>(object) : nullptr)
         {
             const int index = attributes++;
             if (*attribute->GetName()) continue;
@@ -508,7 +561,7 @@ void OzmScenePreparation::NameUnnamed(OzmScene& scene)
                 Rename(attribute, name);
             }
         }
-        else if (OzmDeformer* deformer = OzmCast<OzmDeformer>(object))
+        else if (OzmDeformer* deformer = isDeformer(object) ? static_cast<OzmDeformer*>(object) : nullptr)
         {
             if (*deformer->GetName()) continue;
             const auto* geometry = static_cast<const OzmGeometry*>(deformer->GetDstObject(geometries, 0));
@@ -521,7 +574,7 @@ void OzmScenePreparation::NameUnnamed(OzmScene& scene)
             named += node->GetName();
             Rename(deformer, named.Buffer());
         }
-        else if (OzmSubDeformer* sub = OzmCast<OzmSubDeformer>(object))
+        else if (OzmSubDeformer* sub = isSubDeformer(object) ? static_cast<OzmSubDeformer*>(object) : nullptr)
         {
             if (*sub->GetName()) continue;
             const OzmObject* link = sub->GetSrcObject(nodes, 0);
@@ -536,10 +589,11 @@ void OzmScenePreparation::NameUnnamed(OzmScene& scene)
 void OzmScenePreparation::KeepStacksWritable(OzmScene& scene, bool audio)
 {
     auto unhide = [this](OzmObject* object) { return mChanges.UnhideObject(object); };
-    const int count = scene.GetSrcObjectCount();
+    const OzmArray<OzmObject*>& objects = Objects(scene);
+    const int count = objects.GetCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = scene.GetSrcObject(i);
+        OzmObject* object = objects.GetAt(i);
         if (!IsOf(object, OzmAnimStack::ClassId)) continue;
         OzmAnimStack* stack = static_cast<OzmAnimStack*>(object);
         // A stack that carries audio is written even when animation is not.
@@ -571,11 +625,13 @@ void OzmScenePreparation::ConvertBlendShapeChannels(OzmScene& scene)
     // are undone afterwards.
     OzmObject* stack = scene.GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0);
     OzmAnimLayer* layer = stack ? static_cast<OzmAnimStack*>(stack)->GetLayer(0) : nullptr;
-    const int count = scene.GetSrcObjectCount();
+    ClassTest isOf(OzmGeometry::ClassId);
+    const OzmArray<OzmObject*>& objects = Objects(scene);
+    const int count = objects.GetCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = scene.GetSrcObject(i);
-        if (!IsOf(object, OzmGeometry::ClassId)) continue;
+        OzmObject* object = objects.GetAt(i);
+        if (!isOf(object)) continue;
         OzmGeometry* geometry = static_cast<OzmGeometry*>(object);
         const int deformers = geometry->GetDeformerCount(OzmDeformer::eBlendShape);
         for (int d = 0; d < deformers; ++d)
@@ -636,11 +692,13 @@ void OzmScenePreparation::MoveWeightCurve(OzmProperty& weight, OzmAnimCurve* cur
 
 void OzmScenePreparation::AddOlderLightAngles(OzmScene& scene)
 {
-    const int count = scene.GetSrcObjectCount();
+    ClassTest isOf(OzmLight::ClassId);
+    const OzmArray<OzmObject*>& objects = Objects(scene);
+    const int count = objects.GetCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = scene.GetSrcObject(i);
-        if (!IsOf(object, OzmLight::ClassId)) continue;
+        OzmObject* object = objects.GetAt(i);
+        if (!isOf(object)) continue;
         OzmLight* light = static_cast<OzmLight*>(object);
         const struct
         {
@@ -703,11 +761,13 @@ void OzmScenePreparation::ShareAngleCurves(OzmScene& scene, OzmProperty& older, 
 
 void OzmScenePreparation::ConvertCharacters(OzmScene& scene, const char* const* solver, int solverCount)
 {
-    const int count = scene.GetSrcObjectCount();
+    ClassTest isOf(OzmCharacter::ClassId);
+    const OzmArray<OzmObject*>& objects = Objects(scene);
+    const int count = objects.GetCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = scene.GetSrcObject(i);
-        if (!IsOf(object, OzmCharacter::ClassId)) continue;
+        OzmObject* object = objects.GetAt(i);
+        if (!isOf(object)) continue;
         OzmCharacter* character = static_cast<OzmCharacter*>(object);
         for (int n = 0; n < solverCount; ++n) HideProperty(character, solver[n]);
     }
@@ -716,11 +776,13 @@ void OzmScenePreparation::ConvertCharacters(OzmScene& scene, const char* const* 
 
 void OzmScenePreparation::ReverseConstraintReferences(OzmScene& scene)
 {
-    const int count = scene.GetSrcObjectCount();
+    ClassTest isOf(OzmConstraint::ClassId);
+    const OzmArray<OzmObject*>& objects = Objects(scene);
+    const int count = objects.GetCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = scene.GetSrcObject(i);
-        if (!IsOf(object, OzmConstraint::ClassId)) continue;
+        OzmObject* object = objects.GetAt(i);
+        if (!isOf(object)) continue;
         switch (static_cast<OzmConstraint*>(object)->GetConstraintType())
         {
         case OzmConstraint::ePosition:

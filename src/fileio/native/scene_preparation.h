@@ -145,6 +145,9 @@ private:
     // when it has none.
     void KeepStacksWritable(OzmScene& scene, bool audio);
     void Clear();
+    // The scene's members, in the scene's order, kept between the passes of
+    // one preparation.
+    const OzmArray<OzmObject*>& Objects(OzmScene& scene);
 
     // Hidden objects and properties, and double properties made or
     // overwritten for the file.
@@ -161,4 +164,5 @@ private:
     // Objects given a name for the file, with the names they had.
     OzmArray<OzmObject*> mRenamed;
     OzmArray<OzmString*> mOldNames;
+    OzmArray<OzmObject*> mObjects;
 };

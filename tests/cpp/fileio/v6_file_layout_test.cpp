@@ -286,6 +286,35 @@ TEST(V6FileLayout, SummarySectionInBinaryFilesOnly)
     }
 }
 
+TEST(V6FileLayout, SummaryMarksTemplatesByTheNameAfterTheLastColon)
+{
+    const struct
+    {
+        const char* name;
+        bool marked;
+    } cases[] = {{"~ozmexport~", true},   {"lib:~ozmexport~", true}, {"a:b:~ozmexport~", true}, {"~ozmexport~x", false},
+                 {"x~ozmexport~", false}, {"~ozmexport~:x", false},  {"~ozmexport", false},     {"plain", false}};
+    TempFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.scene->GetRootNode()->AddChild(OzmNode::Create(world.scene, "before"));
+        world.scene->GetRootNode()->AddChild(OzmNode::Create(world.scene, c.name));
+        OzmStatus status;
+        const std::string path = folder / "template.ozm";
+        ASSERT_TRUE(Save(world, path, OzmWriterOzm6::eBinary, status)) << status.GetErrorString();
+        OzmStatus scratch;
+        OzmIO io(OzmIO::BinaryNormal, scratch);
+        ASSERT_TRUE(io.OpenProject(path.c_str(), nullptr, false, false));
+        ASSERT_TRUE(io.SelectSection(1));
+        ASSERT_TRUE(io.BeginFieldRead("Summary"));
+        ASSERT_TRUE(io.BeginBlockRead());
+        EXPECT_EQ(io.ReadFieldBool("Template", !c.marked), c.marked);
+        io.CloseProject();
+    }
+}
+
 // ---- Reading back --------------------------------------------------------------------
 
 TEST(V6RoundTrip, ConnectionsMarkersAndNestingComeBack)

@@ -238,9 +238,10 @@ void OzmPropertyRecordCache::Build(Shape& shape, const OzmPropertyRecordStyle& s
 }
 
 namespace {
-// The value of a fixed-size kind encoded at out.
+// The value of a fixed-size kind encoded at out. Inlined, as Record is:
+// both run once per record, and their calls cost as much as their work.
 template <class Shape>
-void EncodeValue(const Shape& shape, const OzmPropertyValue* value, unsigned char* out)
+[[gnu::always_inline]] inline void EncodeValue(const Shape& shape, const OzmPropertyValue* value, unsigned char* out)
 {
     if (shape.mDoubles)
     {
@@ -284,7 +285,8 @@ void OzmPropertyRecordCache::Finish(OzmIO& io)
     mRunUsed = 0;
 }
 
-unsigned char* OzmPropertyRecordCache::Record(OzmIO& io, const Shape& shape, size_t size, int count)
+[[gnu::always_inline]] inline unsigned char* OzmPropertyRecordCache::Record(OzmIO& io, const Shape& shape, size_t size,
+                                                                            int count)
 {
     if (!mHeaderWidth) mHeaderWidth = io.FieldWidthForRecords();
     const size_t head = size_t(3 * mHeaderWidth);

@@ -811,19 +811,39 @@ void OzmWriterOzm6Impl::WriteVersion5(OzmScene& scene)
     mIO.EndFieldWrite();
 }
 
+namespace {
+// Whether the object's name with its name-space prefix ends, after its last
+// ':', in the template mark; read in place, without joining the two.
+bool IsTemplateMark(const OzmObject& object)
+{
+    static const char kMark[] = "~ozmexport~";
+    const char* name = object.GetName();
+    if (!name) name = "";
+    if (const char* colon = std::strrchr(name, ':')) return std::strcmp(colon + 1, kMark) == 0;
+    const char* prefix = object.GetNameSpacePrefix();
+    if (!prefix) prefix = "";
+    const char* colon = std::strrchr(prefix, ':');
+    const char* head = colon ? colon + 1 : prefix;
+    const size_t length = std::strlen(head);
+    return std::strncmp(head, kMark, length) == 0 && length < sizeof(kMark) && std::strcmp(name, kMark + length) == 0;
+}
+}  // namespace
+
 void OzmWriterOzm6Impl::WriteSummary(OzmScene& scene, OzmIOSettings* settings, const char* password)
 {
     if (!mIO.BeginSection()) return;
-    // A scene saved as a template names one of its nodes so.
+    // A scene saved as a template names one of its nodes so; the members
+    // are read once for that and for the count of constraints.
     bool isTemplate = false;
-    const int nodes = scene.GetSrcObjectCount();
-    for (int i = 0; i < nodes && !isTemplate; ++i)
+    int constraints = 0;
+    const OzmClassId constraint = mManager.FindClass("OzmConstraint");
+    const int members = scene.GetSrcObjectCount();
+    for (int i = 0; i < members; ++i)
     {
-        const OzmNode* node = OzmCast<OzmNode>(scene.GetSrcObject(i));
-        if (!node) continue;
-        const OzmString name = node->GetNameWithNameSpacePrefix();
-        const char* colon = std::strrchr(name.Buffer(), ':');
-        isTemplate = std::strcmp(colon ? colon + 1 : name.Buffer(), "~ozmexport~") == 0;
+        OzmObject* member = scene.GetSrcObject(i);
+        if (!member) continue;
+        if (constraint.IsValid() && member->Is(constraint)) ++constraints;
+        if (!isTemplate && member->Is(OzmNode::ClassId)) isTemplate = IsTemplateMark(*member);
     }
     if (settings) settings->SetBoolProp("Export|AdvOptGrp|Ozm|Template", isTemplate);
     mIO.BeginFieldWrite("Summary");
@@ -839,11 +859,6 @@ void OzmWriterOzm6Impl::WriteSummary(OzmScene& scene, OzmIOSettings* settings, c
     mIO.WriteFieldInt("Device", 0);
     mIO.WriteFieldInt("Character", scene.GetCharacterCount());
     mIO.WriteFieldInt("Actor", 0);
-    int constraints = 0;
-    OzmClassId constraint = mManager.FindClass("OzmConstraint");
-    if (constraint.IsValid())
-        for (int i = 0; i < nodes; ++i)
-            if (OzmObject* member = scene.GetSrcObject(i); member && member->Is(constraint)) ++constraints;
     mIO.WriteFieldInt("Constraint", constraints);
     mIO.WriteFieldInt("Media", 0);
     mIO.EndBlockWrite();
