@@ -116,6 +116,37 @@ OzmVector4 OzmAMatrix::GetR() const
     return rotation.GetREulerXYZ();
 }
 
+void OzmAMatrix::GetSR(OzmVector4& s, OzmVector4& r) const
+{
+    const double sign = MirrorSign();
+    const double length[3] = {RowLength(mData[0]), RowLength(mData[1]), RowLength(mData[2])};
+    s = OzmVector4(sign * length[0], sign * length[1], sign * length[2], 0.0);
+    if (length[0] == 0.0 || length[1] == 0.0 || length[2] == 0.0)
+    {
+        r = GetR();
+        return;
+    }
+    // GetREulerXYZ of the rows over their signed lengths, dividing only the
+    // entries it reads.
+    const double d0 = sign * length[0], d1 = sign * length[1], d2 = sign * length[2];
+    const double m00 = mData[0][0] / d0, m01 = mData[0][1] / d0, m02 = mData[0][2] / d0;
+    const double cy = std::sqrt(m00 * m00 + m01 * m01);
+    if (cy > kGimbalThresholdXYZ)
+    {
+        r[0] = std::atan2(mData[1][2] / d1, mData[2][2] / d2);
+        r[1] = std::atan2(-m02, cy);
+        r[2] = std::atan2(m01, m00);
+    }
+    else
+    {
+        r[0] = std::atan2(-(mData[2][1] / d2), mData[1][1] / d1);
+        r[1] = std::atan2(-m02, cy);
+        r[2] = 0.0;
+    }
+    for (int i = 0; i < 3; ++i) r[i] *= kOzmRadToDeg;
+    r[3] = 0.0;
+}
+
 OzmQuaternion OzmAMatrix::GetQ() const
 {
     OzmAMatrix rotation;

@@ -31,6 +31,8 @@ public:
     OzmVector4 GetR() const;  // Euler XYZ of the rotation with the scaling divided out; w 0
     OzmQuaternion GetQ() const;
     OzmVector4 GetS() const;  // row lengths, all negated for a mirrored basis; w 0
+    // GetS and GetR at once, the row lengths found once.
+    void GetSR(OzmVector4& s, OzmVector4& r) const;
 
     void SetIdentity() { *this = sIdentity; }
     // Each of these rebuilds the whole matrix from its decomposition, so

@@ -1,6 +1,8 @@
 #include "scenegraph/anim_evaluator.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "base/ozm_array.h"
@@ -523,6 +525,39 @@ void RotationMatrix(const OzmNodeComposeInputs& inputs, OzmAMatrix& lrm, const O
     if (xf.HasPostRM()) lrm = lrm * inputs.mPostInverse;
 }
 
+// The sines and cosines SetREulerXYZ takes of XYZ angles, and its 3x3 part
+// from them: the same calls and products, so the same bits.
+struct EulerSines
+{
+    double mSine[3];
+    double mCosine[3];
+};
+
+void TakeSines(const OzmVector4& r, EulerSines& e)
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        e.mCosine[k] = std::cos(r[k] * kOzmDegToRad);
+        e.mSine[k] = std::sin(r[k] * kOzmDegToRad);
+    }
+}
+
+void SetREulerXYZ(OzmAMatrix& m, const EulerSines& e)
+{
+    const double cx = e.mCosine[0], sx = e.mSine[0];
+    const double cy = e.mCosine[1], sy = e.mSine[1];
+    const double cz = e.mCosine[2], sz = e.mSine[2];
+    m[0][0] = cz * cy;
+    m[0][1] = sz * cy;
+    m[0][2] = -sy;
+    m[1][0] = sy * sx * cz - sz * cx;
+    m[1][1] = sy * sx * sz + cz * cx;
+    m[1][2] = cy * sx;
+    m[2][0] = sy * cx * cz + sz * sx;
+    m[2][1] = sy * cx * sz - cz * sx;
+    m[2][2] = cy * cx;
+}
+
 void RotationAngles(const OzmNodeComposeInputs& inputs, OzmVector4& r, const OzmAMatrix& lrm, bool forLimits)
 {
     const OzmTransform& xf = *inputs.mTransform;
@@ -542,17 +577,36 @@ void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVecto
                                     OzmAMatrix& lrm, OzmAMatrix& lsm, OzmVector4& lt)
 {
     const OzmTransform* xf = inputs.mTransform;
+    // The sines of r, when known.
+    EulerSines sines;
+    bool known = false;
     if (inputs.mTranslationActive) t = Clamp(xf->GetTranslationLimits(), t);
     if (inputs.mRotationActive)
     {
         if (inputs.mLimitSpaceOnly)
         {
             OzmAMatrix m;
-            RotationMatrix(inputs, m, r, false);
+            const OzmVector4 first = r;
+            if (UsesRotationSpace(*xf, false))
+                RotationMatrix(inputs, m, r, false);
+            else
+            {
+                TakeSines(first, sines);
+                SetREulerXYZ(m, sines);
+                known = true;
+            }
             RotationAngles(inputs, r, m, true);
             r = Clamp(xf->GetRotationLimits(), r);
             RotationMatrix(inputs, m, r, true);
             RotationAngles(inputs, r, m, false);
+            // The round trip often gives angles back bit for bit: their
+            // sines are known then.
+            for (int k = 0; k < 3 && known; ++k)
+                if (std::bit_cast<uint64_t>(r[k]) != std::bit_cast<uint64_t>(first[k]))
+                {
+                    sines.mCosine[k] = std::cos(r[k] * kOzmDegToRad);
+                    sines.mSine[k] = std::sin(r[k] * kOzmDegToRad);
+                }
         }
         else
         {
@@ -560,7 +614,10 @@ void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVecto
         }
     }
     if (inputs.mScalingActive) s = Clamp(xf->GetScalingLimits(), s);
-    RotationMatrix(inputs, lrm, r, false);
+    if (known)
+        SetREulerXYZ(lrm, sines);
+    else
+        RotationMatrix(inputs, lrm, r, false);
     lsm = ScalingMatrix(s);
     xf->DoF2LT(lt, t, lrm, lsm);
 }

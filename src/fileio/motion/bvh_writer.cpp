@@ -238,11 +238,14 @@ bool OzmWriterBvh::Write(OzmDocument* document)
             const OzmVector4 inherited = isRoot ? OzmVector4(1, 1, 1, 1) : scales[size_t(joints[j].mParent)];
             const OzmAMatrix& m = sampler.GetTransform(int(j));
             const OzmVector4 t = Mul(m.GetT(), inherited);
-            scales[j] = Mul(m.GetS(), inherited);
+            OzmVector4 scaling;
+            OzmVector4 xyz;
+            m.GetSR(scaling, xyz);
+            scales[j] = Mul(scaling, inherited);
             // SetR on an identity matrix, without reading its translation
             // and unit scaling back.
             OzmAMatrix rotation;
-            rotation.SetREulerXYZ(m.GetR());
+            rotation.SetREulerXYZ(xyz);
             OzmVector4 yxz;
             OzmMatrixToEuler(rotation, yxz, OzmEuler::eOrderYXZ);
             if (isRoot || translation)

@@ -254,6 +254,34 @@ TEST(AMatrix, GimbalThresholdGivesFiniteAngles)
     }
 }
 
+TEST(AMatrix, ScalingAndRotationTogetherGiveTheBitsOfEachAlone)
+{
+    // Sheared, mirrored, near gimbal lock on both sides of the threshold,
+    // one and two collapsed rows, negative zeros.
+    OzmAMatrix sheared(OzmVector4(1, 2, 3), OzmVector4(33.0, -71.5, 190.25), OzmVector4(2.0, 0.5, 3.0));
+    sheared *= OzmAMatrix(OzmVector4(), OzmVector4(-12.0, 40.0, 7.5), OzmVector4(1.0, 4.0, 0.25));
+    const OzmAMatrix cases[] = {
+        OzmAMatrix(),
+        sheared,
+        OzmAMatrix(OzmVector4(), OzmVector4(10, 20, 30), OzmVector4(-1, 2, 3)),
+        OzmAMatrix(OzmVector4(), OzmVector4(40, 90.0, -25), OzmVector4(1, 1, 1)),
+        OzmAMatrix(OzmVector4(), OzmVector4(40, 90.0 - 1e-4, -25), OzmVector4(2, 1, 1)),
+        OzmAMatrix(OzmVector4(), OzmVector4(40, -90.0 + 1e-9, -25), OzmVector4(1, 3, 1)),
+        OzmAMatrix(OzmVector4(), OzmVector4(-0.0, 1e-14, -0.0), OzmVector4(1, 1, 1)),
+        OzmAMatrix(OzmVector4(5, 6, 7), OzmVector4(10, 20, 30), OzmVector4(0, 1, 1)),
+        OzmAMatrix(OzmVector4(), OzmVector4(10, 20, 30), OzmVector4(1, 0, 0)),
+        Rows({0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}),
+    };
+    for (const OzmAMatrix& m : cases)
+    {
+        OzmVector4 s(9, 9, 9, 9), r(9, 9, 9, 9);
+        m.GetSR(s, r);
+        const OzmVector4 expectedS = m.GetS(), expectedR = m.GetR();
+        EXPECT_EQ(std::memcmp(&s, &expectedS, sizeof(s)), 0);
+        EXPECT_EQ(std::memcmp(&r, &expectedR, sizeof(r)), 0) << r[0] << " " << r[1] << " " << r[2];
+    }
+}
+
 TEST(Matrix, DefaultIsIdentityAndComparesWithAffine)
 {
     EXPECT_TRUE(OzmMatrix() == OzmAMatrix());

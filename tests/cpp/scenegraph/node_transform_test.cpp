@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/transform.h"
 #include "objects/emitter.h"
 #include "objects/manager.h"
 #include "scenegraph/anim_evaluator.h"
@@ -717,3 +719,44 @@ TEST(NodePivotSync, AValueAHandlerChangesDuringTheSyncIsReadAgain)
 INSTANTIATE_TEST_SUITE_P(Cases, NodeTransformTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<TransformCase>& test) { return test.param.name; });
 }  // namespace
+
+// Limits in the rotation space only send the rotation there and back; the
+// local rotation matrix must be the one of the angles that come back, to
+// the bit, whether or not they are the angles that went in.
+TEST(ComposeLocal, LimitRoundTripGivesTheMatrixOfTheReturnedAngles)
+{
+    struct Space
+    {
+        OzmVector4 mPre, mPost;
+        bool mClampX;
+    };
+    const Space spaces[] = {{OzmVector4(), OzmVector4(), false},
+                            {OzmVector4(0, -26.565051177077986, 63.43494882292201), OzmVector4(10, -20, 5), false},
+                            {OzmVector4(0, 0, 90), OzmVector4(0, 0, 90), true}};
+    const OzmVector4 angles[] = {OzmVector4(0, 0, 0),           OzmVector4(-0.0, 0.5, -0.0),
+                                 OzmVector4(44.25, 4.5, -19.5), OzmVector4(170, -89.999, 33.3),
+                                 OzmVector4(1e-14, 90, -180),   OzmVector4(-120.75, 60, 7.125)};
+    for (const Space& space : spaces)
+    {
+        OzmTransform xf;
+        xf.GetRotationLimits().SetActive(true);
+        xf.GetRotationLimits().SetMax(OzmDouble3(20, 150, 150));
+        xf.GetRotationLimits().SetMaxActive(space.mClampX, false, false);
+        xf.SetRotationSpaceForLimitOnly(true);
+        xf.SetPreRM(space.mPre);
+        xf.SetPostRM(space.mPost);
+        OzmNodeComposeInputs inputs;
+        inputs.mRotationActive = true;
+        inputs.mLimitSpaceOnly = true;
+        OzmAnimEvaluator::SetComposeTransform(inputs, xf);
+        for (const OzmVector4& angle : angles)
+        {
+            OzmVector4 t, r = angle, s(1, 1, 1, 1), lt;
+            OzmAMatrix lrm, lsm;
+            OzmAnimEvaluator::ComposeLocal(inputs, t, r, s, lrm, lsm, lt);
+            OzmAMatrix expected;
+            expected.SetREulerXYZ(r);
+            EXPECT_EQ(std::memcmp(&lrm, &expected, sizeof(lrm)), 0) << angle[0] << " " << angle[1] << " " << angle[2];
+        }
+    }
+}
