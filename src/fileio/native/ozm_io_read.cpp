@@ -34,6 +34,20 @@ OzmIOFieldOccurrence* CurrentOccurrence(OzmIOImpl& impl)
     return block ? block->GetCurrentOccurrence() : nullptr;
 }
 
+// The scratch area of occurrence, the current block's, which then frees
+// it when emptied; Adopted gives it block instead.
+void* ScratchOf(OzmIOImpl& impl, OzmIOFieldOccurrence* occurrence, size_t size)
+{
+    impl.CurrentBlock()->NoteHeld();
+    return occurrence->Scratch(size);
+}
+
+void* Adopted(OzmIOImpl& impl, OzmIOFieldOccurrence* occurrence, void* block, size_t size)
+{
+    impl.CurrentBlock()->NoteHeld();
+    return occurrence->Adopt(block, size);
+}
+
 // The payload of the value at the cursor of occurrence, advancing past it:
 // null at the end of the values, or when fewer than width bytes of the
 // list remain.
@@ -534,7 +548,7 @@ const void* OzmIO::ReadValueBinary(OzmInt64* size)
         size_t length = token ? std::strlen(token) : 0;
         if (length == 0 || length > size_t(INT32_MAX)) return nullptr;
         size_t room = length / 4 * 3 + 3;
-        void* out = CurrentOccurrence(*mImpl)->Scratch(room);
+        void* out = ScratchOf(*mImpl, CurrentOccurrence(*mImpl), room);
         int32_t decoded = OzmBase64Decode(token, int32_t(length), out, int32_t(room));
         if (decoded <= 0) return nullptr;
         if (size) *size = decoded;
@@ -762,7 +776,7 @@ const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
             count = int(elements);
             return data;
         }
-        void* out = occurrence->Scratch(size_t(size));
+        void* out = ScratchOf(impl, occurrence, size_t(size));
         std::memcpy(out, data, size_t(size));
         if (bigEndian) OzmSwapElements(out, size_t(elements), elementSize);
         count = int(elements);
@@ -776,10 +790,10 @@ const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
     // Inflated ahead by the pool when its block was loaded, or here.
     void* out = impl.CurrentBlock()->TakePrefetched(header);
     if (out)
-        occurrence->Adopt(out, size_t(size));
+        Adopted(impl, occurrence, out, size_t(size));
     else
     {
-        out = occurrence->Scratch(size_t(size));
+        out = ScratchOf(impl, occurrence, size_t(size));
         if (!impl.ArrayCodec().Inflate(data, bytes, out, size))
         {
             ReportBadArray(impl, "has a compressed stream that is damaged or does not hold its element count");
@@ -819,7 +833,8 @@ const void* ReadTextArray(OzmIOImpl& impl, char kind, int& count)
     // standing for the first): a count the text cannot hold is refused
     // before anything is allocated for it.
     if (!OzmReadCountFits(OzmUInt64(elements), 2, OzmReadAddSaturated(text.Size(), 2))) return nullptr;
-    unsigned char* out = static_cast<unsigned char*>(occurrence->Scratch(size_t(elements) * size_t(elementSize)));
+    unsigned char* out =
+        static_cast<unsigned char*>(ScratchOf(impl, occurrence, size_t(elements) * size_t(elementSize)));
     OzmIOTokenizer tokenizer(text.Data(), text.Size());
     int names = 0;
     OzmInt64 filled = 0;
@@ -890,7 +905,7 @@ const bool* ReadBoolArray(OzmIOImpl& impl, int& count)
     // Any non-zero byte is true; a bool may hold nothing but 0 or 1.
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(impl);
     bool* out = static_cast<bool*>(occurrence->mScratch);
-    if (bytes != occurrence->mScratch) out = static_cast<bool*>(occurrence->Scratch(size_t(count)));
+    if (bytes != occurrence->mScratch) out = static_cast<bool*>(ScratchOf(impl, occurrence, size_t(count)));
     for (int i = 0; i < count; ++i) out[i] = bytes[i] != 0;
     return out;
 }
