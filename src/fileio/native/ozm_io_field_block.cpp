@@ -468,6 +468,9 @@ OzmIOFieldEntry* OzmIOFieldBlock::Find(const char* name) const
         while (held[i] && FoldAscii((unsigned char)held[i]) == FoldAscii((unsigned char)name[i])) ++i;
         if (!held[i] && !name[i]) return mLastFound;
     }
+    // Else mostly for the field the file has next.
+    OzmIOFieldEntry* next = mLastFound ? mLastFound + 1 : mEntries.mItems;
+    if (next < mEntries.mItems + mEntries.mCount && std::strcmp(next->mName, name) == 0) return mLastFound = next;
     const size_t length = std::strlen(name);
     const int index = FindIndex(name, length, HashName(name, length));
     if (index < 0 || index >= mEntries.mCount) return nullptr;
@@ -567,19 +570,45 @@ bool OzmIOFieldBlock::CheckRecord(OzmUInt64 position, OzmUInt64 end, OzmUInt64 c
                       mImpl.mType == OzmIO::BinaryLarge);
 }
 
-int OzmIOFieldBlock::SameBytesEntry(const char* name, unsigned length)
+namespace {
+// Names are short: compared a word at a time, without a call.
+template <class Word>
+inline bool SameWord(const char* a, const char* b)
+{
+    Word x, y;
+    std::memcpy(&x, a, sizeof(Word));
+    std::memcpy(&y, b, sizeof(Word));
+    return x == y;
+}
+
+inline bool SameBytes(const char* a, const char* b, size_t length)
+{
+    if (length >= 8)
+    {
+        // Whole words, the last one overlapping the one before.
+        for (size_t i = 0; i + 8 < length; i += 8)
+            if (!SameWord<uint64_t>(a + i, b + i)) return false;
+        return SameWord<uint64_t>(a + length - 8, b + length - 8);
+    }
+    if (length >= 4) return SameWord<uint32_t>(a, b) && SameWord<uint32_t>(a + length - 4, b + length - 4);
+    for (size_t i = 0; i < length; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+}  // namespace
+
+inline int OzmIOFieldBlock::SameBytesEntry(const char* name, unsigned length)
 {
     if (mLastAdded >= 0)
     {
         const OzmIOFieldEntry& entry = mEntries.mItems[mLastAdded];
-        if (entry.mNameLength == length && std::memcmp(mNames + entry.mNameOffset, name, length) == 0)
-            return mLastAdded;
+        if (entry.mNameLength == length && SameBytes(mNames + entry.mNameOffset, name, length)) return mLastAdded;
     }
     const int next = mEntries.mCount;
     if (next < mKept)
     {
         OzmIOFieldEntry& entry = mEntries.mItems[next];
-        if (entry.mNameLength == length && std::memcmp(mNames + entry.mNameOffset, name, length) == 0)
+        if (entry.mNameLength == length && SameBytes(mNames + entry.mNameOffset, name, length))
         {
             entry.mCount = 0;
             entry.mCurrent = 0;
@@ -808,7 +837,8 @@ bool OzmIOFieldBlock::Load()
             const void* zero = std::memchr(held, 0, nameLength);
             index = FindOrAdd(held, zero ? size_t(static_cast<const char*>(zero) - held) : nameLength);
         }
-        OzmIOFieldOccurrence& occurrence = AppendTo(mEntries.mItems[index]);
+        OzmIOFieldEntry& entry = mEntries.mItems[index];
+        OzmIOFieldOccurrence& occurrence = entry.mCount < entry.mCapacity ? entry.Append() : AppendTo(entry);
         occurrence.mEndOffset = OzmInt64(end);
         OzmUInt64 listStart = position + headerSize + nameLength;
         if (count > 0)
