@@ -491,6 +491,42 @@ size_t OzmIO::ReadValueString(char* out, size_t size)
     return length;
 }
 
+namespace {
+inline bool WordHoldsZero(uint64_t word)
+{
+    return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+}
+
+// Whether length bytes of text hold a zero. Record strings are mostly a
+// few words: those are scanned a word at a time (the last overlapping the
+// one before) without a call.
+inline bool HoldsZero(const char* text, size_t length)
+{
+    if (length > 64) return std::memchr(text, 0, length) != nullptr;
+    if (length >= 8)
+    {
+        uint64_t word;
+        for (size_t i = 0; i + 8 < length; i += 8)
+        {
+            std::memcpy(&word, text + i, 8);
+            if (WordHoldsZero(word)) return true;
+        }
+        std::memcpy(&word, text + length - 8, 8);
+        return WordHoldsZero(word);
+    }
+    if (length >= 4)
+    {
+        uint32_t first, last;
+        std::memcpy(&first, text, 4);
+        std::memcpy(&last, text + length - 4, 4);
+        return WordHoldsZero(uint64_t(first) << 32 | last);
+    }
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] == 0) return true;
+    return false;
+}
+}  // namespace
+
 bool OzmIO::ReadValueStringViews(StringView* views, int count)
 {
     OzmIOFieldOccurrence* occurrence = mImpl->mBinary ? CurrentOccurrence(*mImpl) : nullptr;
@@ -507,7 +543,7 @@ bool OzmIO::ReadValueStringViews(StringView* views, int count)
         if (big) stored = __builtin_bswap32(stored);
         if (stored > length - offset - 4) return false;
         const char* text = reinterpret_cast<const char*>(data + offset + 4);
-        if (std::memchr(text, 0, stored)) return false;
+        if (HoldsZero(text, stored)) return false;
         views[i] = StringView{text, stored};
         // The next value's code follows this one's characters.
         offset += 4 + OzmUInt64(stored) + 1;

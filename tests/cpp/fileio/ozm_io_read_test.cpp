@@ -1082,6 +1082,39 @@ INSTANTIATE_TEST_SUITE_P(Codes, OzmIOValueRuns, ::testing::ValuesIn(kRunCases), 
 // a record that holds anything else gives no views and leaves the cursor
 // where it was, so the single reads that follow see every value. Both
 // with the block read in one piece and with its lists read from the stream.
+// Views are refused for a stored string with a zero byte wherever it lies
+// and given for plain strings of every length.
+TEST(OzmIORead, StringViewsSeeAZeroAnywhere)
+{
+    std::vector<std::string> plain, marked;
+    for (size_t length = 0; length <= 70; ++length) plain.push_back(std::string(length, 'p'));
+    for (size_t name = 0; name <= 24; ++name)
+        for (size_t klass : {1, 2, 5, 9, 40, 70})
+            marked.push_back(std::string(klass, 'K') + "::" + std::string(name, 'n'));
+    const std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, [&](OzmIO& io) {
+        for (const std::string& text : plain) io.WriteFieldString("Plain", text.c_str());
+        for (const std::string& text : marked) io.WriteFieldString("Marked", text.c_str());
+    });
+    Opened file(bytes);
+    ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+    OzmIO& io = file.io;
+    OzmIO::StringView view;
+    for (const std::string& text : plain)
+    {
+        ASSERT_TRUE(io.BeginFieldRead("Plain"));
+        ASSERT_TRUE(io.ReadValueStringViews(&view, 1)) << text.size();
+        EXPECT_EQ(std::string(view.mText, view.mLength), text);
+        io.EndFieldRead();
+    }
+    for (const std::string& text : marked)
+    {
+        ASSERT_TRUE(io.BeginFieldRead("Marked"));
+        EXPECT_FALSE(io.ReadValueStringViews(&view, 1)) << text;
+        EXPECT_EQ(io.ReadValueString(), text);
+        io.EndFieldRead();
+    }
+}
+
 TEST(OzmIORead, StringViewsGiveWhatStringReadsGive)
 {
     const std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, [](OzmIO& io) {
