@@ -704,28 +704,36 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
         occurrence.mOffsets = static_cast<OzmUInt64*>(mArena.Take(size_t(count) * sizeof(OzmUInt64)));
     }
     const bool bigEndian = mImpl.mBigEndian;
-    OzmUInt64 start = 0;
-    for (OzmUInt64 i = 0; i < count; ++i)
-    {
-        if (start >= length) return false;
+    // The bytes the value at start takes, code included; 0 when it does
+    // not fit the list or is of no known code.
+    auto valueSize = [&](OzmUInt64 start) -> OzmUInt64 {
         const unsigned char code = list[start];
         OzmUInt64 size = kFixedValueSize.mSize[code];
-        if (code == 'S' || code == 'R')
+        if (size != 0) return size;
+        if (code == 'S' || code == 'R') return length - start < 5 ? 0 : 5 + LoadWord(list + start + 1, 4, bigEndian);
+        size = ArrayValueSize(list + start, length - start, bigEndian);
+        if (size == 0) return 0;
+        arrays = true;
+        if (list[start + 5] == 1 && code != 'h') ++mCompressedArrays;
+        return size;
+    };
+    OzmUInt64 start = 0;
+    if (small)
+    {
+        for (OzmUInt64 i = 0; i < count; ++i)
         {
-            if (length - start < 5) return false;
-            size = 5 + LoadWord(list + start + 1, 4, bigEndian);
-        }
-        else if (size == 0)
-        {
-            size = ArrayValueSize(list + start, length - start, bigEndian);
+            const OzmUInt64 size = start < length ? valueSize(start) : 0;
             if (size == 0) return false;
-            arrays = true;
-            if (list[start + 5] == 1 && code != 'h') ++mCompressedArrays;
-        }
-        if (small)
             occurrence.mInlineOffsets[i] = uint8_t(start + 1);
-        else
-            occurrence.mOffsets[i] = start + 1;
+            start = OzmReadAddSaturated(start, size);
+        }
+        return true;
+    }
+    for (OzmUInt64 i = 0; i < count; ++i)
+    {
+        const OzmUInt64 size = start < length ? valueSize(start) : 0;
+        if (size == 0) return false;
+        occurrence.mOffsets[i] = start + 1;
         start = OzmReadAddSaturated(start, size);
     }
     return true;
