@@ -102,23 +102,12 @@ void OzmIOFieldOccurrence::Release()
 OzmUInt64 OzmIOFieldBlock::sMaxSharedBuffer = 262144000;
 OzmUInt64 OzmIOFieldBlock::sMaxWindow = 65536;
 
-void OzmIOFieldEntry::Add(const OzmIOFieldOccurrence& occurrence)
+void OzmIOFieldEntry::Grow()
 {
-    Append() = occurrence;
-}
-
-OzmIOFieldOccurrence& OzmIOFieldEntry::Append()
-{
-    if (mCount == mCapacity)
-    {
-        int capacity = mCapacity < 4 ? 4 : (mCapacity > INT_MAX / 2 ? INT_MAX : mCapacity * 2);
-        mOccurrences = static_cast<OzmIOFieldOccurrence*>(
-            OzmMemRealloc(mOccurrences, OzmMemCheckedSize(size_t(capacity), sizeof(OzmIOFieldOccurrence))));
-        mCapacity = capacity;
-    }
-    OzmIOFieldOccurrence& occurrence = mOccurrences[mCount++];
-    std::memset(&occurrence, 0, sizeof(occurrence));
-    return occurrence;
+    int capacity = mCapacity < 4 ? 4 : (mCapacity > INT_MAX / 2 ? INT_MAX : mCapacity * 2);
+    mOccurrences = static_cast<OzmIOFieldOccurrence*>(
+        OzmMemRealloc(mOccurrences, OzmMemCheckedSize(size_t(capacity), sizeof(OzmIOFieldOccurrence))));
+    mCapacity = capacity;
 }
 
 void OzmIOFieldEntry::Reset()
@@ -229,11 +218,11 @@ bool SameName(const char* a, const char* b, size_t length)
 
 OzmIOFieldBlock::OzmIOFieldBlock(OzmIOImpl& impl, OzmInt64 start, OzmInt64 limit, OzmIOFieldBlock* parent)
     : mImpl(impl), mStart(start), mLimit(limit), mEnd(0), mNames(nullptr), mNamesSize(0), mNamesCapacity(0),
-      mIndex(nullptr), mIndexCapacity(0), mCurrentField(nullptr), mLastFound(nullptr), mLastAdded(-1), mBuffer(nullptr),
-      mCapacity(0), mFill(0), mStore(nullptr), mStoreCapacity(0), mLoaded(false), mParent(parent), mChild(nullptr),
-      mSpare(nullptr), mWindow(nullptr), mWindowStart(0), mWindowSize(0), mWindowStore(nullptr), mWindowCapacity(0),
-      mStreamAt(-1), mTokens(nullptr), mTokenCount(0), mTokenCapacity(0), mArrays(nullptr), mArrayCount(0),
-      mArrayCapacity(0)
+      mIndex(nullptr), mIndexCapacity(0), mCurrentField(nullptr), mLastFound(nullptr), mLastAdded(-1), mKept(0),
+      mRecordCapacity(0), mHeld(false), mBuffer(nullptr), mCapacity(0), mFill(0), mStore(nullptr), mStoreCapacity(0),
+      mLoaded(false), mParent(parent), mChild(nullptr), mSpares(), mSpareTags(), mSpareTurn(0), mTag(0),
+      mWindow(nullptr), mWindowStart(0), mWindowSize(0), mWindowStore(nullptr), mWindowCapacity(0), mStreamAt(-1),
+      mTokens(nullptr), mTokenCount(0), mTokenCapacity(0), mArrays(nullptr), mArrayCount(0), mArrayCapacity(0)
 {}
 
 OzmIOFieldBlock::~OzmIOFieldBlock()
@@ -248,14 +237,15 @@ void OzmIOFieldBlock::Reset()
     delete mPrefetch;
     mPrefetch = nullptr;
     mCompressedArrays = 0;
-    for (int i = 0; i < mEntries.mCount; ++i)
+    if (mHeld)
     {
-        OzmIOFieldEntry& entry = mEntries.mItems[i];
-        entry.Reset();
-        mIndex[entry.mSlot] = 0;
+        for (int i = 0; i < mEntries.mCount; ++i) mEntries.mItems[i].Reset();
+        mHeld = false;
     }
+    // The entries stay, named and indexed, for the next load; each is
+    // emptied when that load takes it.
+    if (mEntries.mCount > mKept) mKept = mEntries.mCount;
     mEntries.mCount = 0;
-    mNamesSize = 0;
     mCurrentField = nullptr;
     mLastFound = nullptr;
     mLastAdded = -1;
@@ -278,18 +268,19 @@ void OzmIOFieldBlock::Trim()
     // or connections give their tables back, as they did when each child
     // was freed.
     constexpr OzmUInt64 kKeptRecords = 4096;
-    OzmUInt64 records = 0;
-    for (int i = 0; i < mEntries.mCapacity; ++i) records += OzmUInt64(mEntries.mItems[i].mCapacity);
-    if (records > kKeptRecords || OzmUInt64(mEntries.mCapacity) > kKeptRecords)
+    if (mRecordCapacity > kKeptRecords || OzmUInt64(mEntries.mCapacity) > kKeptRecords)
     {
         for (int i = 0; i < mEntries.mCapacity; ++i) mEntries.mItems[i].Release();
         OzmMemFreeIfSet(mEntries.mItems);
         mEntries = EntryTable();
+        mKept = 0;
+        mRecordCapacity = 0;
         OzmMemFreeIfSet(mIndex);
         mIndex = nullptr;
         mIndexCapacity = 0;
         OzmMemFreeIfSet(mNames);
         mNames = nullptr;
+        mNamesSize = 0;
         mNamesCapacity = 0;
     }
     if (mTokenCapacity > kKeptRecords)
@@ -310,21 +301,34 @@ void OzmIOFieldBlock::Clear()
 {
     Reset();
     // Spares hold spares of their own: freed one after the other, not by
-    // recursion, as a file may nest as deep as its bytes allow.
-    OzmIOFieldBlock* spare = mSpare;
-    mSpare = nullptr;
-    while (spare)
+    // recursion, as a file may nest as deep as its bytes allow. Those
+    // waiting to be freed chain through their parent links.
+    OzmIOFieldBlock* pending = nullptr;
+    auto detach = [&pending](OzmIOFieldBlock& block) {
+        for (OzmIOFieldBlock*& spare : block.mSpares)
+            if (spare)
+            {
+                spare->mParent = pending;
+                pending = spare;
+                spare = nullptr;
+            }
+    };
+    detach(*this);
+    while (pending)
     {
-        OzmIOFieldBlock* next = spare->mSpare;
-        spare->mSpare = nullptr;
-        OzmHookDelete(spare);
-        spare = next;
+        OzmIOFieldBlock* block = pending;
+        pending = block->mParent;
+        detach(*block);
+        OzmHookDelete(block);
     }
     for (int i = 0; i < mEntries.mCapacity; ++i) mEntries.mItems[i].Release();
     OzmMemFreeIfSet(mEntries.mItems);
     mEntries = EntryTable();
+    mKept = 0;
+    mRecordCapacity = 0;
     OzmMemFreeIfSet(mNames);
     mNames = nullptr;
+    mNamesSize = 0;
     mNamesCapacity = 0;
     OzmMemFreeIfSet(mIndex);
     mIndex = nullptr;
@@ -370,6 +374,16 @@ void OzmIOFieldBlock::IndexEntry(int index)
     entry.mSlot = slot;
 }
 
+void OzmIOFieldBlock::ForgetKept()
+{
+    for (int i = 0; i < mKept; ++i) mIndex[mEntries.mItems[i].mSlot] = 0;
+    mKept = 0;
+    const int count = mEntries.mCount;
+    for (int i = 0; i < count; ++i) IndexEntry(i);
+    const OzmIOFieldEntry* last = count > 0 ? mEntries.mItems + count - 1 : nullptr;
+    mNamesSize = last ? last->mNameOffset + last->mNameLength + 1 : 0;
+}
+
 int OzmIOFieldBlock::FindOrAdd(const char* name, size_t length)
 {
     // Records of one name often come in a row.
@@ -378,9 +392,26 @@ int OzmIOFieldBlock::FindOrAdd(const char* name, size_t length)
         const OzmIOFieldEntry& last = mEntries.mItems[mLastAdded];
         if (last.mNameLength == length && SameName(mNames + last.mNameOffset, name, length)) return mLastAdded;
     }
+    // The name the last load had at this place: the kept entry is taken
+    // as it is (the names before it are that load's, so it is no
+    // duplicate of theirs).
+    const int next = mEntries.mCount;
+    if (next < mKept)
+    {
+        OzmIOFieldEntry& kept = mEntries.mItems[next];
+        if (kept.mNameLength == length && std::memcmp(mNames + kept.mNameOffset, name, length) == 0)
+        {
+            kept.mCount = 0;
+            kept.mCurrent = 0;
+            mEntries.mCount = next + 1;
+            return mLastAdded = next;
+        }
+    }
     const uint32_t hash = HashName(name, length);
     int found = FindIndex(name, length, hash);
-    if (found >= 0) return mLastAdded = found;
+    // A kept entry past the loaded ones is no field of this load.
+    if (found >= 0 && found < next) return mLastAdded = found;
+    if (mKept > 0) ForgetKept();
 
     const int index = mEntries.mCount;
     if (index == INT_MAX - 1) throw std::bad_alloc();
@@ -437,9 +468,12 @@ OzmIOFieldEntry* OzmIOFieldBlock::Find(const char* name) const
         while (held[i] && FoldAscii((unsigned char)held[i]) == FoldAscii((unsigned char)name[i])) ++i;
         if (!held[i] && !name[i]) return mLastFound;
     }
+    // Else mostly for the field the file has next.
+    OzmIOFieldEntry* next = mLastFound ? mLastFound + 1 : mEntries.mItems;
+    if (next < mEntries.mItems + mEntries.mCount && std::strcmp(next->mName, name) == 0) return mLastFound = next;
     const size_t length = std::strlen(name);
     const int index = FindIndex(name, length, HashName(name, length));
-    if (index < 0) return nullptr;
+    if (index < 0 || index >= mEntries.mCount) return nullptr;
     mLastFound = mEntries.mItems + index;
     return mLastFound;
 }
@@ -514,17 +548,86 @@ bool OzmIOFieldBlock::ReadRecordHeader(OzmUInt64 position, OzmUInt64& end, OzmUI
     return true;
 }
 
-bool OzmIOFieldBlock::CheckRecord(OzmUInt64 position, OzmUInt64 end, OzmUInt64 count, OzmUInt64 length,
-                                  unsigned nameLength, OzmUInt64 last) const
+namespace {
+// CheckRecord with what the block's file fixes passed in.
+inline bool RecordFits(OzmUInt64 position, OzmUInt64 end, OzmUInt64 count, OzmUInt64 length, unsigned nameLength,
+                       OzmUInt64 last, OzmUInt64 headerSize, bool large)
 {
     // Each record ends after its own header and before the limit; the next
     // one follows it, so offsets rise and a walk ends.
-    const OzmUInt64 headerSize = OzmUInt64(3 * mImpl.FieldWidth() + 1);
     const OzmUInt64 body = OzmReadAddSaturated(OzmReadAddSaturated(headerSize, nameLength), length);
     if (end <= position || end > last || end - position < body) return false;
-    if (mImpl.mType == OzmIO::BinaryLarge && OzmInt64(length) < 0) return false;
+    if (large && OzmInt64(length) < 0) return false;
     // A value takes at least two bytes (code and payload).
     return OzmReadCountFits(count, 2, length) && count <= OzmUInt64(INT_MAX);
+}
+}  // namespace
+
+bool OzmIOFieldBlock::CheckRecord(OzmUInt64 position, OzmUInt64 end, OzmUInt64 count, OzmUInt64 length,
+                                  unsigned nameLength, OzmUInt64 last) const
+{
+    return RecordFits(position, end, count, length, nameLength, last, OzmUInt64(3 * mImpl.FieldWidth() + 1),
+                      mImpl.mType == OzmIO::BinaryLarge);
+}
+
+namespace {
+// Names are short: compared a word at a time, without a call.
+template <class Word>
+inline bool SameWord(const char* a, const char* b)
+{
+    Word x, y;
+    std::memcpy(&x, a, sizeof(Word));
+    std::memcpy(&y, b, sizeof(Word));
+    return x == y;
+}
+
+inline bool SameBytes(const char* a, const char* b, size_t length)
+{
+    if (length >= 8)
+    {
+        // Whole words, the last one overlapping the one before.
+        for (size_t i = 0; i + 8 < length; i += 8)
+            if (!SameWord<uint64_t>(a + i, b + i)) return false;
+        return SameWord<uint64_t>(a + length - 8, b + length - 8);
+    }
+    if (length >= 4) return SameWord<uint32_t>(a, b) && SameWord<uint32_t>(a + length - 4, b + length - 4);
+    for (size_t i = 0; i < length; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+}  // namespace
+
+inline int OzmIOFieldBlock::SameBytesEntry(const char* name, unsigned length)
+{
+    if (mLastAdded >= 0)
+    {
+        const OzmIOFieldEntry& entry = mEntries.mItems[mLastAdded];
+        if (entry.mNameLength == length && SameBytes(mNames + entry.mNameOffset, name, length)) return mLastAdded;
+    }
+    const int next = mEntries.mCount;
+    if (next < mKept)
+    {
+        OzmIOFieldEntry& entry = mEntries.mItems[next];
+        if (entry.mNameLength == length && SameBytes(mNames + entry.mNameOffset, name, length))
+        {
+            entry.mCount = 0;
+            entry.mCurrent = 0;
+            mEntries.mCount = next + 1;
+            return mLastAdded = next;
+        }
+    }
+    return -1;
+}
+
+OzmIOFieldOccurrence& OzmIOFieldBlock::AppendTo(OzmIOFieldEntry& entry)
+{
+    if (entry.mCount == entry.mCapacity)
+    {
+        const int before = entry.mCapacity;
+        entry.Grow();
+        mRecordCapacity += OzmUInt64(entry.mCapacity - before);
+    }
+    return entry.Append();
 }
 
 bool OzmIOFieldBlock::Measure(OzmUInt64& listBytes, OzmUInt64& nullPosition)
@@ -601,28 +704,36 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
         occurrence.mOffsets = static_cast<OzmUInt64*>(mArena.Take(size_t(count) * sizeof(OzmUInt64)));
     }
     const bool bigEndian = mImpl.mBigEndian;
-    OzmUInt64 start = 0;
-    for (OzmUInt64 i = 0; i < count; ++i)
-    {
-        if (start >= length) return false;
+    // The bytes the value at start takes, code included; 0 when it does
+    // not fit the list or is of no known code.
+    auto valueSize = [&](OzmUInt64 start) -> OzmUInt64 {
         const unsigned char code = list[start];
         OzmUInt64 size = kFixedValueSize.mSize[code];
-        if (code == 'S' || code == 'R')
+        if (size != 0) return size;
+        if (code == 'S' || code == 'R') return length - start < 5 ? 0 : 5 + LoadWord(list + start + 1, 4, bigEndian);
+        size = ArrayValueSize(list + start, length - start, bigEndian);
+        if (size == 0) return 0;
+        arrays = true;
+        if (list[start + 5] == 1 && code != 'h') ++mCompressedArrays;
+        return size;
+    };
+    OzmUInt64 start = 0;
+    if (small)
+    {
+        for (OzmUInt64 i = 0; i < count; ++i)
         {
-            if (length - start < 5) return false;
-            size = 5 + LoadWord(list + start + 1, 4, bigEndian);
-        }
-        else if (size == 0)
-        {
-            size = ArrayValueSize(list + start, length - start, bigEndian);
+            const OzmUInt64 size = start < length ? valueSize(start) : 0;
             if (size == 0) return false;
-            arrays = true;
-            if (list[start + 5] == 1 && code != 'h') ++mCompressedArrays;
-        }
-        if (small)
             occurrence.mInlineOffsets[i] = uint8_t(start + 1);
-        else
-            occurrence.mOffsets[i] = start + 1;
+            start = OzmReadAddSaturated(start, size);
+        }
+        return true;
+    }
+    for (OzmUInt64 i = 0; i < count; ++i)
+    {
+        const OzmUInt64 size = start < length ? valueSize(start) : 0;
+        if (size == 0) return false;
+        occurrence.mOffsets[i] = start + 1;
         start = OzmReadAddSaturated(start, size);
     }
     return true;
@@ -675,7 +786,10 @@ bool OzmIOFieldBlock::Load()
         }
     }
 
-    const OzmUInt64 headerSize = OzmUInt64(3 * mImpl.FieldWidth() + 1);
+    const int width = mImpl.FieldWidth();
+    const bool bigEndian = mImpl.mBigEndian;
+    const bool large = mImpl.mType == OzmIO::BinaryLarge;
+    const OzmUInt64 headerSize = OzmUInt64(3 * width + 1);
     const OzmUInt64 last = OzmUInt64(mLimit) - nullSize;
     OzmUInt64 position = OzmUInt64(mStart);
     char name[256];
@@ -683,7 +797,27 @@ bool OzmIOFieldBlock::Load()
     {
         OzmUInt64 end, count, length;
         unsigned nameLength;
-        if (position > last || !ReadRecordHeader(position, end, count, length, nameLength)) break;
+        if (position > last) break;
+        if (mWindow && position >= mWindowStart && position - mWindowStart <= mWindowSize &&
+            mWindowSize - (position - mWindowStart) >= headerSize)
+        {
+            const unsigned char* header = mWindow + (position - mWindowStart);
+            if (width == 4)
+            {
+                end = LoadWord(header, 4, bigEndian);
+                count = LoadWord(header + 4, 4, bigEndian);
+                length = LoadWord(header + 8, 4, bigEndian);
+            }
+            else
+            {
+                end = LoadWord(header, 8, bigEndian);
+                count = LoadWord(header + 8, 8, bigEndian);
+                length = LoadWord(header + 16, 8, bigEndian);
+            }
+            nameLength = header[3 * width];
+        }
+        else if (!ReadRecordHeader(position, end, count, length, nameLength))
+            break;
         if (end == 0)
         {
             // The measuring walk found the null record here; the file may
@@ -696,17 +830,23 @@ bool OzmIOFieldBlock::Load()
             if (mCompressedArrays > 1) StartPrefetch();
             return true;
         }
-        if (!CheckRecord(position, end, count, length, nameLength, last)) break;
+        if (!RecordFits(position, end, count, length, nameLength, last, headerSize, large)) break;
         // The name where the window holds it, else read.
         const char* held = name;
         if (mWindow && position + headerSize + nameLength <= mWindowStart + mWindowSize)
             held = reinterpret_cast<const char*>(mWindow + (position + headerSize - mWindowStart));
         else if (!ReadAt(position + headerSize, name, nameLength))
             break;
-        // A name reads up to its first NUL.
-        const void* zero = std::memchr(held, 0, nameLength);
-        const int index = FindOrAdd(held, zero ? size_t(static_cast<const char*>(zero) - held) : nameLength);
-        OzmIOFieldOccurrence& occurrence = mEntries.mItems[index].Append();
+        // The entry's name byte for byte (no NUL in it) is that entry;
+        // else a name reads up to its first NUL.
+        int index = SameBytesEntry(held, nameLength);
+        if (index < 0)
+        {
+            const void* zero = std::memchr(held, 0, nameLength);
+            index = FindOrAdd(held, zero ? size_t(static_cast<const char*>(zero) - held) : nameLength);
+        }
+        OzmIOFieldEntry& entry = mEntries.mItems[index];
+        OzmIOFieldOccurrence& occurrence = entry.mCount < entry.mCapacity ? entry.Append() : AppendTo(entry);
         occurrence.mEndOffset = OzmInt64(end);
         OzmUInt64 listStart = position + headerSize + nameLength;
         if (count > 0)
@@ -730,6 +870,7 @@ bool OzmIOFieldBlock::Load()
                 if (!list) break;
                 occurrence.mData = list;
                 occurrence.mOwnsData = owned;
+                if (owned) mHeld = true;
                 bool ok =
                     ReadAt(listStart, list, size_t(length)) && (computed || ComputeOffsets(occurrence, count, arrays));
                 if (!ok)
@@ -800,30 +941,68 @@ OzmIOFieldBlock* OzmIOFieldBlock::EnterChild()
     OzmIOFieldOccurrence* occurrence = GetCurrentOccurrence();
     if (!occurrence || occurrence->mNestedOffset == 0) return nullptr;
     ReleaseChild();
-    OzmIOFieldBlock* child = mSpare;
-    if (child)
+    // The spare the last block of this field was loaded in; else a new
+    // block while a slot is free; else the spare whose turn it is. A
+    // field's first record and its others are told apart: a record may
+    // hold an attribute's properties, say, and the next its node's.
+    const uint32_t tag = mCurrentField->mHash ^ (mCurrentField->mCurrent > 0 ? 0x9E3779B9u : 0u);
+    int slot = -1, free = -1;
+    for (int i = 0; i < kSpares; ++i)
     {
-        mSpare = nullptr;
+        if (!mSpares[i])
+        {
+            if (free < 0) free = i;
+        }
+        else if (mSpareTags[i] == tag)
+        {
+            slot = i;
+            break;
+        }
+    }
+    if (slot < 0 && free < 0)
+    {
+        slot = mSpareTurn;
+        mSpareTurn = (mSpareTurn + 1) % kSpares;
+    }
+    OzmIOFieldBlock* child;
+    if (slot >= 0)
+    {
+        child = mSpares[slot];
+        mSpares[slot] = nullptr;
         child->mStart = occurrence->mNestedOffset;
         child->mLimit = occurrence->mEndOffset;
     }
     else
         child = OzmHookNew<OzmIOFieldBlock>(mImpl, occurrence->mNestedOffset, occurrence->mEndOffset, this);
+    child->mTag = tag;
     if (!child->Load())
     {
-        mSpare = child;
+        KeepSpare(child);
         return nullptr;
     }
     mChild = child;
     return child;
 }
 
+void OzmIOFieldBlock::KeepSpare(OzmIOFieldBlock* spare)
+{
+    // Entering a child took a slot or found one free: there is one.
+    for (int i = 0; i < kSpares; ++i)
+        if (!mSpares[i])
+        {
+            mSpares[i] = spare;
+            mSpareTags[i] = spare->mTag;
+            return;
+        }
+    OzmHookDelete(spare);
+}
+
 void OzmIOFieldBlock::ReleaseChild()
 {
     if (!mChild) return;
     // Released from the deepest up, without recursion: a file may nest as
-    // deep as its bytes allow. Each child, emptied, becomes its parent's
-    // spare (it took that spare's place when it was entered).
+    // deep as its bytes allow. Each child, emptied, becomes one of its
+    // parent's spares.
     OzmIOFieldBlock* deepest = mChild;
     while (deepest->mChild) deepest = deepest->mChild;
     while (deepest != this)
@@ -832,8 +1011,7 @@ void OzmIOFieldBlock::ReleaseChild()
         parent->mChild = nullptr;
         deepest->Reset();
         deepest->Trim();
-        // Entering the child took the parent's spare: the place is free.
-        parent->mSpare = deepest;
+        parent->KeepSpare(deepest);
         deepest = parent;
     }
 }
@@ -896,10 +1074,7 @@ bool OzmIOFieldBlock::LoadText()
     bool arrayPending = false;
     auto startOccurrence = [&](const char* name) {
         entry = FindOrAdd(name, std::strlen(name));
-        OzmIOFieldOccurrence occurrence;
-        std::memset(&occurrence, 0, sizeof(occurrence));
-        occurrence.mFirstToken = mTokenCount;
-        mEntries.mItems[entry].Add(occurrence);
+        AppendTo(mEntries.mItems[entry]).mFirstToken = mTokenCount;
         arrayPending = false;
     };
     for (;;)

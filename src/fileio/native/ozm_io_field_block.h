@@ -12,6 +12,7 @@
 // blocks nested in it are parsed from that same piece.
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
@@ -85,9 +86,16 @@ struct OzmIOFieldEntry
 
     int GetCount() const { return mCount; }
     OzmIOFieldOccurrence& At(int index) { return mOccurrences[index]; }
-    void Add(const OzmIOFieldOccurrence& occurrence);
     // A new occurrence at the end, all zero.
-    OzmIOFieldOccurrence& Append();
+    OzmIOFieldOccurrence& Append()
+    {
+        if (mCount == mCapacity) Grow();
+        OzmIOFieldOccurrence& occurrence = mOccurrences[mCount++];
+        std::memset(static_cast<void*>(&occurrence), 0, sizeof(occurrence));
+        return occurrence;
+    }
+    // Room for one more occurrence.
+    void Grow();
     // Releases what the occurrences hold and empties the entry; the table
     // stays for the next load.
     void Reset();
@@ -172,6 +180,10 @@ public:
     // when they were made ahead (OzmIOArrayPrefetch::Take); else null.
     void* TakePrefetched(const unsigned char* header);
 
+    // Some occurrence of the block took memory of its own (a scratch
+    // area): emptying the block then walks its records to free it.
+    void NoteHeld() { mHeld = true; }
+
     // Room for a string of size bytes decoded from occurrence, one of this
     // block's: the occurrence's last string gives way to it.
     char* StringRoom(OzmIOFieldOccurrence& occurrence, size_t size)
@@ -219,6 +231,15 @@ private:
     int FindOrAdd(const char* name, size_t length);
     int FindIndex(const char* name, size_t length, uint32_t hash) const;
     void IndexEntry(int index);
+    // The entries past the loaded ones that the last load left indexed
+    // are dropped: the names loaded so far no longer follow that load's.
+    void ForgetKept();
+    // A new occurrence at the end of entry's.
+    OzmIOFieldOccurrence& AppendTo(OzmIOFieldEntry& entry);
+    // The entry a record named exactly length bytes of name (the last
+    // record's, or the one the last load had next) takes; -1 when neither
+    // is named so.
+    int SameBytesEntry(const char* name, unsigned length);
     bool OpenWindow();
     // size bytes of the file at position: from the window when it holds
     // them, else from the stream.
@@ -241,6 +262,8 @@ private:
     void StartPrefetch();
     // Empties the block for a new load; memory stays for it.
     void Reset();
+    // Takes an emptied child as a spare.
+    void KeepSpare(OzmIOFieldBlock* spare);
     // After Reset: frees the tables a block of many records grew, so that a
     // spare keeps only what loading small blocks needs.
     void Trim();
@@ -260,6 +283,14 @@ private:
     OzmIOFieldEntry* mCurrentField;
     mutable OzmIOFieldEntry* mLastFound;  // the entry Find gave last
     int mLastAdded;                       // the entry of the last record loaded
+    // Entries of earlier loads kept with their names, hashes and index
+    // slots: sibling blocks mostly repeat the names of the last one in
+    // the same order, and a name that matches the kept entry at its place
+    // takes it without a lookup. Their names are unique.
+    int mKept;
+    // The occurrence tables' capacities together.
+    OzmUInt64 mRecordCapacity;
+    bool mHeld;
     OzmIOBlockArena mArena;
     // The property lists: mBuffer is mStore, or the unused tail of the
     // parent's buffer; mFill is how much of it the lists take.
@@ -271,9 +302,17 @@ private:
     bool mLoaded;
     OzmIOFieldBlock* mParent;
     OzmIOFieldBlock* mChild;
-    // A released child, emptied, kept for the next child with its memory:
-    // walking sibling blocks then takes no new memory. Spares chain down.
-    OzmIOFieldBlock* mSpare;
+    // Released children, emptied, kept for the next children with their
+    // memory: walking sibling blocks then takes no new memory. Each is
+    // tagged with the field it was entered from (its name's hash, and
+    // whether from its first record), so that the next block of that
+    // field finds the names of the last one. Spares hold spares of their
+    // own.
+    static constexpr int kSpares = 8;
+    OzmIOFieldBlock* mSpares[kSpares];
+    uint32_t mSpareTags[kSpares];
+    int mSpareTurn;  // the slot given up next when all are taken
+    uint32_t mTag;   // this block's, as a spare
     // The file's bytes [mWindowStart, mWindowStart + mWindowSize) in
     // memory: mWindowStore, or the window of an ancestor that holds them.
     const unsigned char* mWindow;

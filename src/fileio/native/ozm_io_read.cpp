@@ -34,6 +34,20 @@ OzmIOFieldOccurrence* CurrentOccurrence(OzmIOImpl& impl)
     return block ? block->GetCurrentOccurrence() : nullptr;
 }
 
+// The scratch area of occurrence, the current block's, which then frees
+// it when emptied; Adopted gives it block instead.
+void* ScratchOf(OzmIOImpl& impl, OzmIOFieldOccurrence* occurrence, size_t size)
+{
+    impl.CurrentBlock()->NoteHeld();
+    return occurrence->Scratch(size);
+}
+
+void* Adopted(OzmIOImpl& impl, OzmIOFieldOccurrence* occurrence, void* block, size_t size)
+{
+    impl.CurrentBlock()->NoteHeld();
+    return occurrence->Adopt(block, size);
+}
+
 // The payload of the value at the cursor of occurrence, advancing past it:
 // null at the end of the values, or when fewer than width bytes of the
 // list remain.
@@ -477,6 +491,42 @@ size_t OzmIO::ReadValueString(char* out, size_t size)
     return length;
 }
 
+namespace {
+inline bool WordHoldsZero(uint64_t word)
+{
+    return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+}
+
+// Whether length bytes of text hold a zero. Record strings are mostly a
+// few words: those are scanned a word at a time (the last overlapping the
+// one before) without a call.
+inline bool HoldsZero(const char* text, size_t length)
+{
+    if (length > 64) return std::memchr(text, 0, length) != nullptr;
+    if (length >= 8)
+    {
+        uint64_t word;
+        for (size_t i = 0; i + 8 < length; i += 8)
+        {
+            std::memcpy(&word, text + i, 8);
+            if (WordHoldsZero(word)) return true;
+        }
+        std::memcpy(&word, text + length - 8, 8);
+        return WordHoldsZero(word);
+    }
+    if (length >= 4)
+    {
+        uint32_t first, last;
+        std::memcpy(&first, text, 4);
+        std::memcpy(&last, text + length - 4, 4);
+        return WordHoldsZero(uint64_t(first) << 32 | last);
+    }
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] == 0) return true;
+    return false;
+}
+}  // namespace
+
 bool OzmIO::ReadValueStringViews(StringView* views, int count)
 {
     OzmIOFieldOccurrence* occurrence = mImpl->mBinary ? CurrentOccurrence(*mImpl) : nullptr;
@@ -493,7 +543,7 @@ bool OzmIO::ReadValueStringViews(StringView* views, int count)
         if (big) stored = __builtin_bswap32(stored);
         if (stored > length - offset - 4) return false;
         const char* text = reinterpret_cast<const char*>(data + offset + 4);
-        if (std::memchr(text, 0, stored)) return false;
+        if (HoldsZero(text, stored)) return false;
         views[i] = StringView{text, stored};
         // The next value's code follows this one's characters.
         offset += 4 + OzmUInt64(stored) + 1;
@@ -534,7 +584,7 @@ const void* OzmIO::ReadValueBinary(OzmInt64* size)
         size_t length = token ? std::strlen(token) : 0;
         if (length == 0 || length > size_t(INT32_MAX)) return nullptr;
         size_t room = length / 4 * 3 + 3;
-        void* out = CurrentOccurrence(*mImpl)->Scratch(room);
+        void* out = ScratchOf(*mImpl, CurrentOccurrence(*mImpl), room);
         int32_t decoded = OzmBase64Decode(token, int32_t(length), out, int32_t(room));
         if (decoded <= 0) return nullptr;
         if (size) *size = decoded;
@@ -762,7 +812,7 @@ const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
             count = int(elements);
             return data;
         }
-        void* out = occurrence->Scratch(size_t(size));
+        void* out = ScratchOf(impl, occurrence, size_t(size));
         std::memcpy(out, data, size_t(size));
         if (bigEndian) OzmSwapElements(out, size_t(elements), elementSize);
         count = int(elements);
@@ -776,10 +826,10 @@ const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
     // Inflated ahead by the pool when its block was loaded, or here.
     void* out = impl.CurrentBlock()->TakePrefetched(header);
     if (out)
-        occurrence->Adopt(out, size_t(size));
+        Adopted(impl, occurrence, out, size_t(size));
     else
     {
-        out = occurrence->Scratch(size_t(size));
+        out = ScratchOf(impl, occurrence, size_t(size));
         if (!impl.ArrayCodec().Inflate(data, bytes, out, size))
         {
             ReportBadArray(impl, "has a compressed stream that is damaged or does not hold its element count");
@@ -819,7 +869,8 @@ const void* ReadTextArray(OzmIOImpl& impl, char kind, int& count)
     // standing for the first): a count the text cannot hold is refused
     // before anything is allocated for it.
     if (!OzmReadCountFits(OzmUInt64(elements), 2, OzmReadAddSaturated(text.Size(), 2))) return nullptr;
-    unsigned char* out = static_cast<unsigned char*>(occurrence->Scratch(size_t(elements) * size_t(elementSize)));
+    unsigned char* out =
+        static_cast<unsigned char*>(ScratchOf(impl, occurrence, size_t(elements) * size_t(elementSize)));
     OzmIOTokenizer tokenizer(text.Data(), text.Size());
     int names = 0;
     OzmInt64 filled = 0;
@@ -890,7 +941,7 @@ const bool* ReadBoolArray(OzmIOImpl& impl, int& count)
     // Any non-zero byte is true; a bool may hold nothing but 0 or 1.
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(impl);
     bool* out = static_cast<bool*>(occurrence->mScratch);
-    if (bytes != occurrence->mScratch) out = static_cast<bool*>(occurrence->Scratch(size_t(count)));
+    if (bytes != occurrence->mScratch) out = static_cast<bool*>(ScratchOf(impl, occurrence, size_t(count)));
     for (int i = 0; i < count; ++i) out[i] = bytes[i] != 0;
     return out;
 }

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -848,6 +850,104 @@ INSTANTIATE_TEST_SUITE_P(Forms, OzmIOSiblingBlocks,
                                            SiblingCase{{false, OzmIO::BinaryLarge}, true}),
                          OzmPrintedParamName());
 
+// Sibling blocks of one field mostly repeat the names of the last one in
+// its order; each must still see its own names only, in its own order,
+// whether it repeats the last, stops short of it, runs past it, or leaves
+// it anywhere (a case-changed name, a reorder, a name again later).
+TEST(OzmIORead, SiblingsThatRepeatOrLeaveTheLastNames)
+{
+    const std::vector<std::vector<std::string>> blocks = {{"Z"},
+                                                          {"A", "B", "C", "D"},
+                                                          {"A", "B"},
+                                                          {"A", "B", "C", "D"},
+                                                          {"A", "B", "C", "D", "E"},
+                                                          {"A", "b", "D", "C"},
+                                                          {"A", "E", "A"},
+                                                          {"C", "A"},
+                                                          {"A", "B", "C", "D"},
+                                                          {"A", "B", "C", "D"},
+                                                          {"A", "X", "C"},
+                                                          {},
+                                                          {"A", "B", "C", "D"},
+                                                          {"A", "B"}};
+    // Blocks whose first record has an array.
+    const auto withArray = [](size_t block) { return block == 3 || block == 8; };
+    std::vector<double> values(400);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = double(i) * 0.5;
+    for (bool binary : {true, false})
+    {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const std::string bytes = WriteFile(
+            OzmIO::BinaryLarge, 7700,
+            [&](OzmIO& io) {
+                io.SetCompressArrays(true);
+                for (size_t b = 0; b < blocks.size(); ++b)
+                {
+                    io.BeginFieldWrite("Item");
+                    io.BeginBlockWrite();
+                    for (size_t n = 0; n < blocks[b].size(); ++n)
+                    {
+                        io.BeginFieldWrite(blocks[b][n].c_str());
+                        io.WriteValueInt(int(b * 10 + n));
+                        // Arrays decoded into the records' own memory, freed
+                        // as the next sibling loads.
+                        if (n == 0 && withArray(b)) io.WriteArrayDouble(int(values.size()), values.data());
+                        io.EndFieldWrite();
+                    }
+                    io.EndBlockWrite();
+                    io.EndFieldWrite();
+                }
+            },
+            binary);
+        Opened file(bytes);
+        ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+        OzmIO& io = file.io;
+        for (size_t b = 0; b < blocks.size(); ++b)
+        {
+            SCOPED_TRACE("block " + std::to_string(b));
+            ASSERT_TRUE(io.BeginFieldRead("Item"));
+            ASSERT_TRUE(io.BeginBlockRead());
+            // Names the same without regard to case are one field, first
+            // spelling kept.
+            std::vector<std::string> names;
+            std::map<std::string, std::vector<int>> byName;
+            for (size_t n = 0; n < blocks[b].size(); ++n)
+            {
+                std::string folded = blocks[b][n];
+                for (char& c : folded) c = char(std::toupper((unsigned char)c));
+                if (byName.find(folded) == byName.end()) names.push_back(blocks[b][n]);
+                byName[folded].push_back(int(b * 10 + n));
+            }
+            ASSERT_EQ(io.GetFieldNameCount(), int(names.size()));
+            for (size_t n = 0; n < names.size(); ++n) EXPECT_STREQ(io.GetFieldName(int(n)), names[n].c_str());
+            for (const char* name : {"A", "B", "C", "D", "E", "X", "b", "e"})
+            {
+                std::string folded = name;
+                for (char& c : folded) c = char(std::toupper((unsigned char)c));
+                const auto found = byName.find(folded);
+                const std::vector<int> expected = found == byName.end() ? std::vector<int>() : found->second;
+                ASSERT_EQ(io.GetFieldInstanceCount(name), int(expected.size())) << name;
+                for (int at = 0; at < int(expected.size()); ++at)
+                {
+                    ASSERT_TRUE(io.BeginFieldReadAt(name, at));
+                    EXPECT_EQ(io.ReadValueInt(), expected[size_t(at)]) << name;
+                    if (io.GetRemainingValueCount() > 0)
+                    {
+                        int count = 0;
+                        const double* read = io.ReadArrayDouble(count);
+                        ASSERT_EQ(count, int(values.size()));
+                        EXPECT_EQ(read[count - 1], values.back());
+                    }
+                    io.EndFieldRead();
+                }
+            }
+            io.EndBlockRead();
+            io.EndFieldRead();
+        }
+        EXPECT_FALSE(file.status.Error()) << file.status.GetErrorString();
+    }
+}
+
 TEST(OzmIORead, BlockAfterOneThatFailedToLoadReadsWhole)
 {
     std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, WriteSiblings);
@@ -982,6 +1082,39 @@ INSTANTIATE_TEST_SUITE_P(Codes, OzmIOValueRuns, ::testing::ValuesIn(kRunCases), 
 // a record that holds anything else gives no views and leaves the cursor
 // where it was, so the single reads that follow see every value. Both
 // with the block read in one piece and with its lists read from the stream.
+// Views are refused for a stored string with a zero byte wherever it lies
+// and given for plain strings of every length.
+TEST(OzmIORead, StringViewsSeeAZeroAnywhere)
+{
+    std::vector<std::string> plain, marked;
+    for (size_t length = 0; length <= 70; ++length) plain.push_back(std::string(length, 'p'));
+    for (size_t name = 0; name <= 24; ++name)
+        for (size_t klass : {1, 2, 5, 9, 40, 70})
+            marked.push_back(std::string(klass, 'K') + "::" + std::string(name, 'n'));
+    const std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, [&](OzmIO& io) {
+        for (const std::string& text : plain) io.WriteFieldString("Plain", text.c_str());
+        for (const std::string& text : marked) io.WriteFieldString("Marked", text.c_str());
+    });
+    Opened file(bytes);
+    ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+    OzmIO& io = file.io;
+    OzmIO::StringView view;
+    for (const std::string& text : plain)
+    {
+        ASSERT_TRUE(io.BeginFieldRead("Plain"));
+        ASSERT_TRUE(io.ReadValueStringViews(&view, 1)) << text.size();
+        EXPECT_EQ(std::string(view.mText, view.mLength), text);
+        io.EndFieldRead();
+    }
+    for (const std::string& text : marked)
+    {
+        ASSERT_TRUE(io.BeginFieldRead("Marked"));
+        EXPECT_FALSE(io.ReadValueStringViews(&view, 1)) << text;
+        EXPECT_EQ(io.ReadValueString(), text);
+        io.EndFieldRead();
+    }
+}
+
 TEST(OzmIORead, StringViewsGiveWhatStringReadsGive)
 {
     const std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, [](OzmIO& io) {
