@@ -69,6 +69,7 @@ void OzmAnimCurveNode::InitializeFrom(const OzmObject* source)
     mChannelCache = nullptr;
     mChannelCacheCount = mChannelCacheCapacity = 0;
     mChannelsKnown = false;
+    mCountedChannels = -1;
     mTransformKind = 0;
     mQuatInterpolation = 0;
     mChannelLayout = 0;
@@ -86,6 +87,7 @@ void OzmAnimCurveNode::TearDown(bool recursive)
     mChannelCache = nullptr;
     mChannelCacheCount = mChannelCacheCapacity = 0;
     mChannelsKnown = false;
+    mCountedChannels = -1;
     ReleaseVFCurveNode();
     OzmObject::TearDown(recursive);
     Channels = OzmProperty();
@@ -316,8 +318,14 @@ int OzmAnimCurveNode::GetChannelsCount() const
 {
     // Evaluation asks for every node it evaluates: the cache answers.
     if (ChannelCacheIsCurrent()) return mChannelCacheCount;
+    const OzmPropertyTable* table = Channels.GetTable();
+    if (mCountedChannels >= 0 && table && table == mCountedTable && table->GetChangeCount() == mCountedTableChanges)
+        return mCountedChannels;
     int count = 0;
     for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling()) ++count;
+    mCountedChannels = table ? count : -1;
+    mCountedTable = table;
+    mCountedTableChanges = table ? table->GetChangeCount() : 0;
     return count;
 }
 

@@ -173,6 +173,11 @@ private:
     int mChannelCacheCapacity = 0;
     uint64_t mKnownTableChanges = 0;
     bool mChannelsKnown = false;
+    // The channel count alone, known (at or above 0) while the table it was
+    // counted in has made or removed no property since.
+    mutable int mCountedChannels = -1;
+    mutable uint64_t mCountedTableChanges = 0;
+    mutable const OzmPropertyTable* mCountedTable = nullptr;
     int mTransformKind = 0;
     OzmUInt16 mQuatInterpolation = 0;
     OzmUChar mChannelLayout = 0;
