@@ -69,6 +69,7 @@ void OzmAnimCurveNode::InitializeFrom(const OzmObject* source)
     mChannelCache = nullptr;
     mChannelCacheCount = mChannelCacheCapacity = 0;
     mChannelsKnown = false;
+    mCountedChannels = -1;
     mTransformKind = 0;
     mQuatInterpolation = 0;
     mChannelLayout = 0;
@@ -86,6 +87,7 @@ void OzmAnimCurveNode::TearDown(bool recursive)
     mChannelCache = nullptr;
     mChannelCacheCount = mChannelCacheCapacity = 0;
     mChannelsKnown = false;
+    mCountedChannels = -1;
     ReleaseVFCurveNode();
     OzmObject::TearDown(recursive);
     Channels = OzmProperty();
@@ -276,6 +278,9 @@ OzmAnimCurveNode* OzmAnimCurveNode::CreateTypedCurveNode(const OzmProperty& prop
     else if (dataType.Is(OzmLocalScalingDT) || Equal(nodeName, "S"))
         node->mTransformKind = 3;
 
+    // A node without channels yet takes its distinct names without a search
+    // for each among those before it.
+    const bool search = node->Channels.GetChild().IsValid();
     if (components > 0)
     {
         static constexpr EOzmType kRead[] = {eOzmUndefined, eOzmUndefined, eOzmDouble2, eOzmDouble3, eOzmDouble4};
@@ -285,7 +290,7 @@ OzmAnimCurveNode* OzmAnimCurveNode::CreateTypedCurveNode(const OzmProperty& prop
         for (int i = 0; i < components; ++i)
         {
             const char* name = components == 16 ? kMatrixChannels[i] : kVectorChannels[i];
-            OzmProperty channel = OzmProperty::Create(node->Channels, OzmDoubleDT, name, "", true);
+            OzmProperty channel = OzmProperty::Create(node->Channels, OzmDoubleDT, name, "", search);
             channel.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
             channel.Set(&values[i], eOzmDouble, true);
         }
@@ -293,7 +298,7 @@ OzmAnimCurveNode* OzmAnimCurveNode::CreateTypedCurveNode(const OzmProperty& prop
     else
     {
         node->mChannelLayout = 1;
-        OzmProperty channel = OzmProperty::Create(node->Channels, dataType, propertyName.Buffer(), "", true);
+        OzmProperty channel = OzmProperty::Create(node->Channels, dataType, propertyName.Buffer(), "", search);
         channel.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
         channel.CopyValue(property);
     }
@@ -313,8 +318,14 @@ int OzmAnimCurveNode::GetChannelsCount() const
 {
     // Evaluation asks for every node it evaluates: the cache answers.
     if (ChannelCacheIsCurrent()) return mChannelCacheCount;
+    const OzmPropertyTable* table = Channels.GetTable();
+    if (mCountedChannels >= 0 && table && table == mCountedTable && table->GetChangeCount() == mCountedTableChanges)
+        return mCountedChannels;
     int count = 0;
     for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling()) ++count;
+    mCountedChannels = table ? count : -1;
+    mCountedTable = table;
+    mCountedTableChanges = table ? table->GetChangeCount() : 0;
     return count;
 }
 
@@ -504,6 +515,14 @@ OzmAnimCurve* OzmAnimCurveNode::GetCurve(int channel, int index, const char* nod
     return static_cast<OzmAnimCurve*>(property.GetSrcObject(CurveCriteria(), index));
 }
 
+OzmAnimCurve* OzmAnimCurveNode::SetChannelValueAndGetCurve(int channel, double value)
+{
+    OzmProperty property = GetChannel(channel);
+    if (!property.IsValid()) return nullptr;
+    property.Set(&value, eOzmDouble, true);
+    return channel < 0 ? nullptr : FirstCurve(property);
+}
+
 OzmAnimCurve* OzmAnimCurveNode::FirstCurve(const OzmProperty& channel) const
 {
     return channel.IsValid() ? static_cast<OzmAnimCurve*>(channel.GetSrcObject(CurveCriteria(), 0)) : nullptr;
@@ -531,6 +550,14 @@ OzmAnimCurve* OzmAnimCurveNode::CreateCurve(const char* nodeName, int channel)
     if (!node) return nullptr;
     // The default value comes from this node's channel of the same index.
     return MakeCurveOn(node, node->GetChannel(channel), GetChannel(channel));
+}
+
+OzmAnimCurve* OzmAnimCurveNode::CreateOwnCurve(int channel)
+{
+    const char* name = GetName();
+    if (!name || !*name || channel < 0 || Find(name) != this) return CreateCurve(name, channel);
+    const OzmProperty property = GetChannel(channel);
+    return MakeCurveOn(this, property, property);
 }
 
 OzmAnimCurve* OzmAnimCurveNode::CreateCurve(const char* nodeName, const char* channel)
@@ -761,7 +788,8 @@ VFCurveNode* OzmAnimCurveNode::GetVFCurveNode(bool existingOnly)
         }
         else
         {
-            VFCurveNode* leaf = VFCurveNode::Create(c.GetName().Buffer(), c.GetName().Buffer(), "Number", 0, 0);
+            const OzmString name = c.GetName();
+            VFCurveNode* leaf = VFCurveNode::Create(name.Buffer(), name.Buffer(), "Number", 0, 0);
             leaf->SetCurve(engine, false);
             mMirror->Add(leaf);
         }

@@ -79,11 +79,16 @@ public:
     // The node is Find(nodeName), this node when that finds none.
     int GetCurveCount(int channel, const char* nodeName = nullptr) const;
     OzmAnimCurve* GetCurve(int channel, int index = 0, const char* nodeName = nullptr) const;
+    // SetChannelValue(channel, value), then GetCurve(channel), in one walk
+    // to the channel.
+    OzmAnimCurve* SetChannelValueAndGetCurve(int channel, double value);
     // A new curve in this node's scene on that channel of the named node;
     // null when the name finds no node, the channel is missing or this node
     // belongs to no scene.
     OzmAnimCurve* CreateCurve(const char* nodeName, int channel = 0);
     OzmAnimCurve* CreateCurve(const char* nodeName, const char* channel);
+    // CreateCurve(GetName(), channel), the channel walked to once.
+    OzmAnimCurve* CreateOwnCurve(int channel);
     // This node when the (mapped) name begins with its name, else the first
     // node of that exact name among this node and its children, depth first.
     OzmAnimCurveNode* Find(const char* name);
@@ -168,6 +173,11 @@ private:
     int mChannelCacheCapacity = 0;
     uint64_t mKnownTableChanges = 0;
     bool mChannelsKnown = false;
+    // The channel count alone, known (at or above 0) while the table it was
+    // counted in has made or removed no property since.
+    mutable int mCountedChannels = -1;
+    mutable uint64_t mCountedTableChanges = 0;
+    mutable const OzmPropertyTable* mCountedTable = nullptr;
     int mTransformKind = 0;
     OzmUInt16 mQuatInterpolation = 0;
     OzmUChar mChannelLayout = 0;

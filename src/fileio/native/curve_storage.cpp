@@ -1005,8 +1005,54 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
         SetHalf(pending.mData[2], 1, 3333);
     };
 
-    for (; n < count && in.Remaining() > 0; ++n)
+    // A run of the commonest keys (see TakeSimpleKey), each set up as the
+    // general parse below sets it, without the copies a key takes there.
+    auto takeSimpleRun = [&]() {
+        if constexpr (Values::kInPlace)
+        {
+            OzmInt64 time;
+            float value;
+            char simple = 0, clamp = 0;
+            while (n < count && in.TakeSimpleKey(time, value, simple, clamp))
+            {
+                bool keyBad = time == LLONG_MIN;
+                OzmUInt32 keyFlags = D::eInterpolationLinear;
+                if (simple != 'L')
+                {
+                    resetPreviousWeight();
+                    ParsedKey clamped;
+                    clamped.mFlags = OzmUInt32(D::eInterpolationCubic) | OzmUInt32(D::eTangentAuto);
+                    if (!clampOf(clamped, clamp)) keyBad = true;
+                    keyFlags = clamped.mFlags;
+                }
+                if (!keyBad && haveGood && time <= lastGoodTime) keyBad = true;
+                if (!keyBad)
+                {
+                    lastGoodTime = time;
+                    haveGood = true;
+                }
+                corrupted |= keyBad;
+                if (havePending) commit(pending, n - 1);
+                pending.mTime = time;
+                pending.mValue = value;
+                pending.mFlags = keyFlags;
+                pending.mData[0] = 0;
+                pending.mData[1] = 0;
+                pending.mData[2] = kThirdWeights;
+                pending.mData[3] = 0;
+                pending.mFirst = simple;
+                pending.mBad = keyBad;
+                havePending = true;
+                ++n;
+            }
+        }
+    };
+
+    for (;; ++n)
     {
+        if constexpr (Values::kInPlace)
+            if (timeType == 'L' && version >= 4005) takeSimpleRun();
+        if (n >= count || in.Remaining() <= 0) break;
         key.Reset();
         // The commonest keys, parsed at once as the general parse below
         // would: only a linear key and an auto key without slopes touch no
@@ -1220,21 +1266,23 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
     return corrupted;
 }
 
-void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
+// True when the keys share their attributes as ShareEqualKeyAttrs would
+// leave them: none was dropped or changed after the appends that share them.
+bool RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
 {
     OzmIO& file = fields.IO();
     int count = fields.ReadFieldInt("KeyCount", 0);
     if (count < 0 || count > VFCurve::kMaxKeyCount)
     {
         fields.ReportFailure(kCorrupted);
-        return;
+        return false;
     }
-    if (count == 0) return;
+    if (count == 0) return false;
     if (!file.BeginFieldRead("Key"))
     {
         fields.ReportFailure(kCorrupted);
         RetrieveExtrapolation(curve, fields);
-        return;
+        return false;
     }
     bool corrupted = false;
     // Every key takes at least a time, a value and an interpolation
@@ -1251,7 +1299,7 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
     {
         file.EndFieldRead();
         fields.ReportFailure(kCorrupted);
-        return;
+        return false;
     }
     const bool binary = file.IsBinary();
     int n = 0;
@@ -1278,6 +1326,7 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
     }
     curve.RecordChange(VFCurve::eChangeKeysAdded, 0);
     if (version < 4000 && curve.KeyGetCount() > 0) ConvertOldestTangents(curve);
+    return !corrupted && version >= 4000;
 }
 
 // True when no key was dropped: the keys then share their attributes as
@@ -1444,7 +1493,7 @@ void RetrieveFields(VFCurve& curve, OzmIOAnimFields& fields, bool defaultsOnly, 
         if (version >= 4007)
             shared = RetrieveKeyArrays(curve, fields, version);
         else
-            RetrieveKeyList(curve, fields, version);
+            shared = RetrieveKeyList(curve, fields, version);
     }
     if (withColor && file.BeginFieldRead("Color"))
     {

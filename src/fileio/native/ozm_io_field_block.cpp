@@ -675,6 +675,45 @@ unsigned char* OzmIOFieldBlock::TakeListMemory(OzmUInt64 size, bool& owned)
     return memory + kListSkew;
 }
 
+bool OzmIOFieldBlock::FindRepeatedRun(OzmIOFieldOccurrence& occurrence, OzmUInt64 count)
+{
+    // The offsets of the first values, while they are of a fixed size.
+    const unsigned char* list = occurrence.mData;
+    const OzmUInt64 length = occurrence.mLength;
+    constexpr int kMost = OzmIOFieldOccurrence::kInlineOffsets;
+    OzmUInt64 ends[kMost + 1] = {};
+    int known = 0;
+    while (known < kMost && OzmUInt64(known) < count && ends[known] < length)
+    {
+        const OzmUInt64 size = kFixedValueSize.mSize[list[ends[known]]];
+        if (size == 0) break;
+        ends[known + 1] = ends[known] + size;
+        ++known;
+    }
+    // A run of period values, period bytes long, that the whole list repeats
+    // exactly: the codes at each value's place in every run are checked.
+    for (int period = 2; period <= known; ++period)
+    {
+        const OzmUInt64 width = ends[period];
+        if (count % OzmUInt64(period) != 0 || length / width != count / OzmUInt64(period) || length % width != 0)
+            continue;
+        bool same = true;
+        for (OzmUInt64 at = width; at < length && same; at += width)
+            for (int v = 0; v < period; ++v)
+                if (list[at + ends[v]] != list[ends[v]])
+                {
+                    same = false;
+                    break;
+                }
+        if (!same) continue;
+        occurrence.mStride = uint32_t(width);
+        occurrence.mPeriod = uint8_t(period);
+        for (int v = 0; v < period; ++v) occurrence.mInlineOffsets[v] = uint8_t(ends[v] + 1);
+        return true;
+    }
+    return false;
+}
+
 bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64 count, bool& arrays)
 {
     arrays = false;
@@ -701,6 +740,7 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
                 return true;
             }
         }
+        if (FindRepeatedRun(occurrence, count)) return true;
         occurrence.mOffsets = static_cast<OzmUInt64*>(mArena.Take(size_t(count) * sizeof(OzmUInt64)));
     }
     const bool bigEndian = mImpl.mBigEndian;

@@ -37,8 +37,11 @@ struct OzmIOFieldOccurrence
     uint8_t mInlineOffsets[kInlineOffsets];
     uint32_t mStringRoom;  // the bytes mString may hold; 0 when none
     // Values all of one fixed-size code, back to back: each takes this
-    // many bytes and no table is kept; 0 otherwise.
+    // many bytes and no table is kept; 0 otherwise. With mPeriod above 1,
+    // the bytes of a run of mPeriod fixed-size values that the list repeats,
+    // the run's offsets in mInlineOffsets.
     uint32_t mStride;
+    uint8_t mPeriod;
     OzmUInt64* mOffsets;
     OzmUInt64 mFirstToken;   // text blocks: index of the first value token
     OzmInt64 mNestedOffset;  // 0 when the record has no nested block
@@ -51,6 +54,8 @@ struct OzmIOFieldOccurrence
 
     OzmUInt64 PayloadOffset(int index) const
     {
+        if (mStride && mPeriod > 1)
+            return OzmUInt64(unsigned(index) / mPeriod) * mStride + mInlineOffsets[unsigned(index) % mPeriod];
         return mStride ? 1 + OzmUInt64(index) * mStride : mOffsets ? mOffsets[index] : mInlineOffsets[index];
     }
     // Payload offset of the value at the cursor, or false at the end.
@@ -257,6 +262,9 @@ private:
     // The payload offsets of occurrence's list; arrays tells whether it
     // holds any.
     bool ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64 count, bool& arrays);
+    // True, with the run kept, when a long list repeats one short run of
+    // fixed-size values (a key list): no table of offsets is needed.
+    static bool FindRepeatedRun(OzmIOFieldOccurrence& occurrence, OzmUInt64 count);
     unsigned char* TakeListMemory(OzmUInt64 size, bool& owned);
     // Hands the block's larger compressed arrays to the pool's threads.
     void StartPrefetch();

@@ -120,7 +120,9 @@ TEST_F(AnimCurveNodeTest, ChannelsByNameAndIndex)
     EXPECT_EQ(Name(node, 3), "");
     EXPECT_EQ(Name(node, -1), "");
 
+    // A count asked before the channels go is not kept after.
     OzmAnimCurveNode* plain = MakeXYZ();
+    ASSERT_EQ(plain->GetChannelsCount(), 3);
     plain->ResetChannels();
     EXPECT_EQ(plain->GetChannelsCount(), 0);
 }

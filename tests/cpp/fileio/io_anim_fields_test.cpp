@@ -291,6 +291,37 @@ TEST_F(CurveIO, SharedAttributesStoreOneRunAndShareAgain)
     EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(back.KeyGetRecord(0)->mAttr), 3);
 }
 
+// Keys read from a key list share their attributes as sharing equal
+// neighbours afterwards would leave them: neighbours of one kind hold one
+// attribute.
+TEST_F(CurveIO, KeyListNeighboursShareAsSharingWouldLeaveThem)
+{
+    VFCurve curve;
+    for (int k = 0; k < 150; ++k)
+    {
+        // Runs of three user keys, auto keys (the default) and clamped auto keys.
+        const OzmUInt32 kinds[] = {kCubicUser, kCubicAuto, kCubicAuto | Def::eTangentGenericClamp};
+        const OzmUInt32 flags = kinds[(k / 3) % 3];
+        curve.KeyAdd(Sec(k), MakeKey(k, float(k % 7), flags, flags == kCubicUser ? 0.5f : 0.0f));
+    }
+    for (const bool binary : {true, false})
+        for (const int version : {4005, 4006})
+        {
+            SCOPED_TRACE(std::string(binary ? "binary " : "text ") + std::to_string(version));
+            std::string file = WriteFile(binary, [&](OzmAnimFieldIO& f) { curve.Store(f, false, false, version); });
+            Opened in(file);
+            VFCurve back;
+            ASSERT_TRUE(back.Retrieve(in.fields, false, false));
+            ASSERT_EQ(back.KeyGetCount(), 150);
+            std::vector<const VFCurveKeyAttr*> read;
+            for (int k = 0; k < 150; ++k) read.push_back(back.KeyGetRecord(k)->mAttr);
+            EXPECT_EQ(read[0], read[2]);
+            EXPECT_EQ(read[3], read[5]);
+            back.ShareEqualKeyAttrs(0, 149);
+            for (int k = 0; k < 150; ++k) EXPECT_EQ(back.KeyGetRecord(k)->mAttr, read[size_t(k)]) << "key " << k;
+        }
+}
+
 TEST_F(CurveIO, AsciiWordsAndComments)
 {
     VFCurve curve;

@@ -1078,6 +1078,96 @@ TEST_P(OzmIOValueRuns, GiveWhatSingleReadsGive)
 
 INSTANTIATE_TEST_SUITE_P(Codes, OzmIOValueRuns, ::testing::ValuesIn(kRunCases), OzmPrintedParamName());
 
+namespace {
+std::string Repeat(const std::string& run, int times)
+{
+    std::string codes;
+    for (int i = 0; i < times; ++i) codes += run;
+    return codes;
+}
+}  // namespace
+
+// Long lists of mixed fixed-size values, some repeating one short run (as
+// key lists do) and some breaking it only near their end with a value of
+// the same size, read back value by value as written, in both byte orders.
+TEST(OzmIORead, ListsThatRepeatARunReadAsWritten)
+{
+    const struct
+    {
+        const char* name;
+        std::string codes;  // 'L' int64, 'D' double, 'F' float, 'I' int, 'C' char
+    } cases[] = {
+        {"key list", Repeat("LDCCC", 40)},
+        {"pairs", Repeat("IF", 60)},
+        {"last pair swapped", Repeat("IF", 59) + "FI"},
+        {"last run in another order", Repeat("DCC", 30) + "CDC"},
+        {"last value otherwise", Repeat("LDCCC", 20) + "LDCCI"},
+        {"nine values", Repeat("CCI", 3)},
+        {"no whole runs", Repeat("LDC", 10) + "LD"},
+    };
+    for (const auto& c : cases)
+        for (const bool bigEndian : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : ""));
+            const std::string little = WriteFile(OzmIO::BinaryNormal, 7400, [&](OzmIO& io) {
+                io.BeginFieldWrite("V");
+                for (size_t i = 0; i < c.codes.size(); ++i)
+                {
+                    const int n = int(i);
+                    switch (c.codes[i])
+                    {
+                    case 'L':
+                        io.WriteValueInt64(OzmInt64(n) * 1000003 - 7);
+                        break;
+                    case 'D':
+                        io.WriteValueDouble(ValueAt(n));
+                        break;
+                    case 'F':
+                        io.WriteValueFloat(float(ValueAt(n)));
+                        break;
+                    case 'I':
+                        io.WriteValueInt(n * 7 - 20);
+                        break;
+                    default:
+                        io.WriteValueChar(char('a' + n % 26));
+                        break;
+                    }
+                }
+                io.EndFieldWrite();
+            });
+            Opened file(bigEndian ? ToBigEndian(little, 4) : little, OzmIO::BinaryNormal);
+            ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+            OzmIO& io = file.io;
+            ASSERT_TRUE(io.BeginFieldRead("V"));
+            ASSERT_EQ(io.GetRemainingValueCount(), int(c.codes.size()));
+            for (size_t i = 0; i < c.codes.size(); ++i)
+            {
+                const int n = int(i);
+                ASSERT_EQ(io.GetNextValueType(), c.codes[i]) << "value " << n;
+                switch (c.codes[i])
+                {
+                case 'L':
+                    EXPECT_EQ(io.ReadValueInt64(), OzmInt64(n) * 1000003 - 7) << "value " << n;
+                    break;
+                case 'D':
+                    EXPECT_EQ(io.ReadValueDouble(), ValueAt(n)) << "value " << n;
+                    break;
+                case 'F':
+                    EXPECT_EQ(io.ReadValueFloat(), float(ValueAt(n))) << "value " << n;
+                    break;
+                case 'I':
+                    EXPECT_EQ(io.ReadValueInt(), n * 7 - 20) << "value " << n;
+                    break;
+                default:
+                    EXPECT_EQ(io.ReadValueChar(), char('a' + n % 26)) << "value " << n;
+                    break;
+                }
+            }
+            EXPECT_EQ(io.GetRemainingValueCount(), 0);
+            io.EndFieldRead();
+        }
+}
+
 // Strings taken as views of the record are the strings single reads give;
 // a record that holds anything else gives no views and leaves the cursor
 // where it was, so the single reads that follow see every value. Both

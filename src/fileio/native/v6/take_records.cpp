@@ -487,21 +487,26 @@ void OzmReaderOzm6Impl::TransferLegacyCurves(OzmAnimCurveNodeHandle& handle, Ozm
         VFCurve* legacy = slots[i];
         if (!legacy) continue;
         OzmAnimCurveAccessor engine(legacy);
-        node.SetChannelValue(i, double(engine.GetValue()));
-        OzmAnimCurve* curve = node.GetCurve(i);
+        OzmAnimCurve* curve = node.SetChannelValueAndGetCurve(i, double(engine.GetValue()));
         if (!curve && engine.KeyGetCount() == 0)
         {
             delete legacy;
             continue;
         }
-        if (!curve) curve = node.CreateCurve(node.GetName(), i);
+        const bool made = !curve;
+        if (made) curve = node.CreateOwnCurve(i);
         if (!curve)
         {
             delete legacy;
             continue;
         }
-        // The engine curve itself moves in: keys are not copied.
-        OzmAnimCurveAccessor(curve).SetVFCurve(legacy);
+        // The engine curve itself moves in: keys are not copied. A curve
+        // made here drives only this node, whose mirror is gone: no mirror
+        // holds its engine.
+        if (made)
+            static_cast<OzmAnimCurveVFCurve*>(curve)->AdoptVFCurve(legacy);
+        else
+            OzmAnimCurveAccessor(curve).SetVFCurve(legacy);
     }
 }
 
