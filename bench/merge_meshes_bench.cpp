@@ -2,9 +2,19 @@
 // edges, per-corner normals), against copying the same arrays into one set
 // of std::vectors: points moved by each node's matrix, corners shifted,
 // edges shifted, normals turned. Two sizes show it linear in the total.
-//   merge_meshes_bench [divisor]   (a divisor above 1 shrinks the count)
+//   merge_meshes_bench [divisor] [reuse]   (a divisor above 1 shrinks the count)
+// MergeMeshes makes a new mesh, so the copy is timed twice: into the same
+// vectors every call (their pages long since touched) and into new vectors
+// as the merge must. glibc's mmap threshold is pinned at its starting value
+// (128 KiB) so that every call's new blocks are new pages on both sides, as
+// in the first call of a process; without the pin ("reuse") the threshold
+// follows the largest block freed and some blocks come back from the heap.
+
+#include <malloc.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench_timer.h"
@@ -102,6 +112,7 @@ void PlainMerge(const std::vector<OzmNode*>& nodes, Plain& out)
 int main(int argc, char** argv)
 {
     const int divisor = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 1;
+    if (!(argc > 2 && std::strcmp(argv[2], "reuse") == 0)) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     OzmManager* manager = OzmManager::Create();
     OzmScene* scene = OzmScene::Create(manager, "scene");
     OzmGeometryConverter converter(manager);
@@ -120,18 +131,25 @@ int main(int argc, char** argv)
             nodes.push_back(node);
             array.Add(node);
         }
-        const OzmBenchRun perQuad{.ops = double(count) * quads, .unit = "quad"};
+        // Best of five, interleaved with the peer: the machine is shared.
+        const OzmBenchRun perQuad{.ops = double(count) * quads, .unit = "quad", .repeats = 5};
         Plain plain;
-        const OzmBenchResult copy = OzmBenchMeasure(perQuad, [&] { PlainMerge(nodes, plain); });
-        OzmBenchCompare(
-            OzmBenchLabel("%d meshes of %d quads", count, quads), perQuad,
-            [&] {
-                OzmNode* merged = converter.MergeMeshes(array, "merged", scene);
-                OzmBenchUntimed untimed;
-                merged->GetMesh()->Destroy();
-                merged->Destroy();
-            },
-            "copying the arrays", copy);
+        auto copy = [&] { PlainMerge(nodes, plain); };
+        auto fresh = [&] {
+            Plain* out = new Plain;
+            PlainMerge(nodes, *out);
+            OzmBenchUntimed untimed;
+            delete out;
+        };
+        auto merge = [&] {
+            OzmNode* merged = converter.MergeMeshes(array, "merged", scene);
+            OzmBenchUntimed untimed;
+            merged->GetMesh()->Destroy();
+            merged->Destroy();
+        };
+        const std::string label = OzmBenchLabel("%d meshes of %d quads", count, quads);
+        OzmBenchCompare(label, perQuad, merge, "copying into the same arrays", copy);
+        OzmBenchCompare(label, perQuad, merge, "copying into new arrays", fresh);
         for (OzmNode* node : nodes)
         {
             node->GetMesh()->Destroy();

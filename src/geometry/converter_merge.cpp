@@ -1,5 +1,6 @@
 // MergeMeshes and RecenterSceneToWorldCenter: one world-space mesh from the
 // meshes of several nodes, and a scene moved so that its box is centred.
+#include <climits>
 #include <cmath>
 
 #include "base/color.h"
@@ -472,25 +473,29 @@ OzmNode* OzmGeometryConverter::MergeMeshes(const OzmArray<OzmNode*>& nodes, cons
 
     // Edges: each source's edge names a polygon vertex, shifted by the
     // corners before it.
+    // The array is sized once for every source's edges (one resize per
+    // source would copy it again each time) and cut to the edges kept.
+    long long edgeTotal = 0;
+    for (int i = 0; i < sources.GetCount(); ++i) edgeTotal += sources.GetAt(i).mMesh->GetMeshEdgeCount();
+    if (edgeTotal > INT_MAX) throw std::bad_alloc();
+    mesh->SetMeshEdgeCount(int(edgeTotal));
     int pvOffset = 0;
+    int kept = 0;
     for (int i = 0; i < sources.GetCount(); ++i)
     {
         const OzmMesh& from = *sources.GetAt(i).mMesh;
         const int edges = from.GetMeshEdgeCount();
         const int cornerCount = from.GetPolygonVertexCount();
         const OzmArray<int>& own = from.GetMeshEdgeArray();
-        int base = mesh->GetMeshEdgeCount();
-        mesh->SetMeshEdgeCount(base + edges);
-        int kept = 0;
         for (int e = 0; e < edges; ++e)
         {
             const int start = own.GetAt(e);
             if (start < 0 || start >= cornerCount) continue;
-            mesh->SetMeshEdge(base + kept++, start + pvOffset);
+            mesh->SetMeshEdge(kept++, start + pvOffset);
         }
-        if (kept < edges) mesh->SetMeshEdgeCount(base + kept);
         pvOffset += cornerCount;
     }
+    if (kept < edgeTotal) mesh->SetMeshEdgeCount(kept);
 
     for (int i = 0; i < sources.GetCount(); ++i)
         if (sources.GetAt(i).mMesh->GetDeformerCount(OzmDeformer::eSkin) > 0) MergeSkin(sources.GetAt(i), *mesh, scene);

@@ -246,10 +246,10 @@ void OzmMesh::AppendPolygonList(const int* values, int count)
     const int firstVertex = mPolygonVertices.GetCount();
     if (static_cast<long long>(firstPolygon) + added > INT_MAX || static_cast<long long>(firstVertex) + count > INT_MAX)
         throw std::bad_alloc();
-    mPolygons.Resize(firstPolygon + added, true);
-    mPolygonVertices.Resize(firstVertex + count);
-    OzmPolygonRecord* polygons = mPolygons.GetArray() + firstPolygon;
-    int* vertices = mPolygonVertices.GetArray() + firstVertex;
+    // Both grow by doubling, so appending list after list stays linear;
+    // every new record and vertex is written below.
+    OzmPolygonRecord* polygons = mPolygons.Extend(added);
+    int* vertices = mPolygonVertices.Extend(count);
     int start = 0;
     for (int i = 0; i < count; ++i)
     {

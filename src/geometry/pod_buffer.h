@@ -60,15 +60,20 @@ public:
         std::swap(mCount, other.mCount);
         std::swap(mCapacity, other.mCapacity);
     }
-    // Appends count items left unset, the storage fitting exactly, and
-    // answers the first; the caller writes every one before they are read.
-    // Null for a count below 1.
+    // Appends count items left unset and answers the first; the caller
+    // writes every one before they are read. An empty buffer fits them
+    // exactly; a full one at least doubles, so that appending run after run
+    // stays linear. Null for a count below 1.
     T* Extend(int count)
     {
         if (count <= 0) return nullptr;
         if (static_cast<long long>(mCount) + count > 0x7fffffff) throw std::bad_alloc();
         const int first = mCount;
-        Reallocate(first + count);
+        if (first + count > mCapacity)
+        {
+            const long long doubled = 2LL * mCapacity < 0x7fffffff ? 2LL * mCapacity : 0x7fffffff;
+            Grow(doubled > first + count ? doubled : first + count);
+        }
         mCount = first + count;
         return mData + first;
     }

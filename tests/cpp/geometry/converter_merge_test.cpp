@@ -87,3 +87,62 @@ TEST_F(MergeUserDataTest, NodeWithoutMeshIsRefusedWithAMessage)
 }
 
 }  // namespace
+
+// Counts the growth of blocks already held of 1 KiB and more, the copies a
+// merged array pays (the sources' small scratch arrays stay below); new
+// blocks and frees pass through.
+class GrowthCountingHooks
+{
+public:
+    GrowthCountingHooks() : mSaved(OzmGetMemoryHooks())
+    {
+        sGrowths = 0;
+        OzmSetMemoryHooks({&std::free, &std::malloc, &std::calloc, &Realloc}, true);
+    }
+    ~GrowthCountingHooks() { OzmSetMemoryHooks(mSaved); }
+    static int Growths() { return sGrowths; }
+
+private:
+    static void* Realloc(void* block, size_t size)
+    {
+        if (block && size >= 1024) ++sGrowths;
+        return std::realloc(block, size);
+    }
+    static inline int sGrowths = 0;
+    OzmMemoryHooks mSaved;
+};
+
+// Merging source after source appends polygons, corners and edges to the
+// same arrays: they must grow by doubling (or once to the total), not by
+// each source's share, which made a merge of many meshes quadratic.
+TEST_F(MergeUserDataTest, ManySourcesGrowTheMergedArraysAFewTimes)
+{
+    constexpr int kSources = 400;
+    OzmArray<OzmNode*> nodes;
+    for (int i = 0; i < kSources; ++i)
+    {
+        OzmNode* node = OzmNode::Create(mScene, "");
+        OzmMesh* mesh = UnitQuad();
+        mesh->BuildMeshEdgeArray();
+        node->SetNodeAttribute(mesh);
+        nodes.Add(node);
+    }
+    OzmNode* merged = nullptr;
+    int growths = 0;
+    {
+        GrowthCountingHooks hooks;
+        merged = mConverter.MergeMeshes(nodes, "merged", mScene);
+        growths = GrowthCountingHooks::Growths();
+    }
+    ASSERT_NE(merged, nullptr);
+    const OzmMesh* mesh = merged->GetMesh();
+    ASSERT_EQ(mesh->GetPolygonCount(), kSources);
+    ASSERT_EQ(mesh->GetMeshEdgeCount(), 4 * kSources);
+    for (int i = 0; i < kSources; ++i)
+    {
+        EXPECT_EQ(mesh->GetPolygonVertexIndex(i), 4 * i);
+        EXPECT_EQ(mesh->GetPolygonVertex(i, 3), 4 * i + 3);
+        EXPECT_EQ(mesh->GetMeshEdgeArray().GetAt(4 * i + 2), 4 * i + 2);
+    }
+    EXPECT_LT(growths, 100);
+}
