@@ -344,9 +344,20 @@ OzmAMatrix OzmAMatrix::operator-() const
 
 void OzmAMatrix::SetREulerXYZ(const OzmVector4& r)
 {
-    const double cx = std::cos(r[0] * kOzmDegToRad), sx = std::sin(r[0] * kOzmDegToRad);
-    const double cy = std::cos(r[1] * kOzmDegToRad), sy = std::sin(r[1] * kOzmDegToRad);
-    const double cz = std::cos(r[2] * kOzmDegToRad), sz = std::sin(r[2] * kOzmDegToRad);
+    double cosine[3], sine[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        cosine[k] = std::cos(r[k] * kOzmDegToRad);
+        sine[k] = std::sin(r[k] * kOzmDegToRad);
+    }
+    SetREulerXYZ(cosine, sine);
+}
+
+void OzmAMatrix::SetREulerXYZ(const double cosine[3], const double sine[3])
+{
+    const double cx = cosine[0], sx = sine[0];
+    const double cy = cosine[1], sy = sine[1];
+    const double cz = cosine[2], sz = sine[2];
     OzmDouble4* m = mData;
     m[0][0] = cz * cy;
     m[0][1] = sz * cy;

@@ -68,9 +68,11 @@ public:
 
     // Building blocks of the accessors above; each touches only the part it names.
     void SetREulerXYZ(const OzmVector4& r);  // 3x3 part only
-    OzmVector4 GetREulerXYZ() const;         // of the 3x3 part as it stands; w 0
-    void SetQOnly(const OzmQuaternion& q);   // 3x3 part only
-    OzmQuaternion GetQOnly() const;          // of the 3x3 part as it stands
+    // The same from the angles' cosines and sines, taken already.
+    void SetREulerXYZ(const double cosine[3], const double sine[3]);
+    OzmVector4 GetREulerXYZ() const;        // of the 3x3 part as it stands; w 0
+    void SetQOnly(const OzmQuaternion& q);  // 3x3 part only
+    OzmQuaternion GetQOnly() const;         // of the 3x3 part as it stands
     void ScaleRows(const OzmVector4& s);
     void SetTOnly(const OzmVector4& t);
     double Determinant3x3() const;

@@ -525,8 +525,8 @@ void RotationMatrix(const OzmNodeComposeInputs& inputs, OzmAMatrix& lrm, const O
     if (xf.HasPostRM()) lrm = lrm * inputs.mPostInverse;
 }
 
-// The sines and cosines SetREulerXYZ takes of XYZ angles, and its 3x3 part
-// from them: the same calls and products, so the same bits.
+// The cosines and sines SetREulerXYZ takes of XYZ angles, kept so that a
+// matrix of the same angles is made again without the calls (same bits).
 struct EulerSines
 {
     double mSine[3];
@@ -540,22 +540,6 @@ void TakeSines(const OzmVector4& r, EulerSines& e)
         e.mCosine[k] = std::cos(r[k] * kOzmDegToRad);
         e.mSine[k] = std::sin(r[k] * kOzmDegToRad);
     }
-}
-
-void SetREulerXYZ(OzmAMatrix& m, const EulerSines& e)
-{
-    const double cx = e.mCosine[0], sx = e.mSine[0];
-    const double cy = e.mCosine[1], sy = e.mSine[1];
-    const double cz = e.mCosine[2], sz = e.mSine[2];
-    m[0][0] = cz * cy;
-    m[0][1] = sz * cy;
-    m[0][2] = -sy;
-    m[1][0] = sy * sx * cz - sz * cx;
-    m[1][1] = sy * sx * sz + cz * cx;
-    m[1][2] = cy * sx;
-    m[2][0] = sy * cx * cz + sz * sx;
-    m[2][1] = sy * cx * sz - cz * sx;
-    m[2][2] = cy * cx;
 }
 
 void RotationAngles(const OzmNodeComposeInputs& inputs, OzmVector4& r, const OzmAMatrix& lrm, bool forLimits)
@@ -592,7 +576,7 @@ void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVecto
             else
             {
                 TakeSines(first, sines);
-                SetREulerXYZ(m, sines);
+                m.SetREulerXYZ(sines.mCosine, sines.mSine);
                 known = true;
             }
             RotationAngles(inputs, r, m, true);
@@ -615,7 +599,7 @@ void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVecto
     }
     if (inputs.mScalingActive) s = Clamp(xf->GetScalingLimits(), s);
     if (known)
-        SetREulerXYZ(lrm, sines);
+        lrm.SetREulerXYZ(sines.mCosine, sines.mSine);
     else
         RotationMatrix(inputs, lrm, r, false);
     lsm = ScalingMatrix(s);
