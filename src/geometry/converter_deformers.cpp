@@ -439,24 +439,7 @@ public:
     // product is that product.
     void Relate(int p, int g, const double share[16], ClusterWriter& writer) const
     {
-        for (const Slot *slot = mSlots + mPlanSlots[p], *end = mSlots + mPlanSlots[p + 1]; slot < end; ++slot)
-        {
-            const int* k = mTermK + slot->mFirst;
-            const int* kEnd = k + slot->mCount;
-            double total = 0.0;
-            if (slot->mUnit)
-            {
-                total = share[*k];
-                while (++k < kEnd) total += share[*k];
-            }
-            else
-            {
-                const double* weight = mTermWeight + slot->mFirst;
-                total = *weight * share[*k];
-                while (++k < kEnd) total += *++weight * share[*k];
-            }
-            writer.Relate(slot->mCluster, g, total);
-        }
+        EachTotal(p, share, [&](int cluster, double total) { writer.Relate(cluster, g, total); });
     }
 
     // Relate for grid points g and g + 1 at once, their shares in the two
@@ -464,11 +447,19 @@ public:
     // cluster gets g's relation before g + 1's.
     void RelatePair(int p, int g, const OzmLanes share[16], ClusterWriter& writer) const
     {
+        EachTotal(p, share, [&](int cluster, OzmLanes total) { writer.RelatePair(cluster, g, total); });
+    }
+
+    // Each cluster of point p's plan with its total of the shares (a double,
+    // or one per lane), summed in the plan's order.
+    template <class V, class Take>
+    void EachTotal(int p, const V share[16], Take&& take) const
+    {
         for (const Slot *slot = mSlots + mPlanSlots[p], *end = mSlots + mPlanSlots[p + 1]; slot < end; ++slot)
         {
             const int* k = mTermK + slot->mFirst;
             const int* kEnd = k + slot->mCount;
-            OzmLanes total;
+            V total;
             if (slot->mUnit)
             {
                 total = share[*k];
@@ -480,7 +471,7 @@ public:
                 total = *weight * share[*k];
                 while (++k < kEnd) total += *++weight * share[*k];
             }
-            writer.RelatePair(slot->mCluster, g, total);
+            take(slot->mCluster, total);
         }
     }
 
