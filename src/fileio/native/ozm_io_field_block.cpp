@@ -206,6 +206,31 @@ uint32_t HashName(const char* name, size_t length)
     return hash;
 }
 
+// Names are short: compared a word at a time, without a call.
+template <class Word>
+inline bool SameWord(const char* a, const char* b)
+{
+    Word x, y;
+    std::memcpy(&x, a, sizeof(Word));
+    std::memcpy(&y, b, sizeof(Word));
+    return x == y;
+}
+
+inline bool SameBytes(const char* a, const char* b, size_t length)
+{
+    if (length >= 8)
+    {
+        // Whole words, the last one overlapping the one before.
+        for (size_t i = 0; i + 8 < length; i += 8)
+            if (!SameWord<uint64_t>(a + i, b + i)) return false;
+        return SameWord<uint64_t>(a + length - 8, b + length - 8);
+    }
+    if (length >= 4) return SameWord<uint32_t>(a, b) && SameWord<uint32_t>(a + length - 4, b + length - 4);
+    for (size_t i = 0; i < length; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 bool SameName(const char* a, const char* b, size_t length)
 {
     // Files nearly always repeat a name as they first wrote it.
@@ -384,6 +409,21 @@ void OzmIOFieldBlock::ForgetKept()
     mNamesSize = last ? last->mNameOffset + last->mNameLength + 1 : 0;
 }
 
+// The name the last load had at this place, byte for byte: the kept entry
+// is taken as it is (the names before it are that load's, so it is no
+// duplicate of theirs); -1 otherwise.
+inline int OzmIOFieldBlock::TakeKept(const char* name, size_t length)
+{
+    const int next = mEntries.mCount;
+    if (next >= mKept) return -1;
+    OzmIOFieldEntry& kept = mEntries.mItems[next];
+    if (kept.mNameLength != length || !SameBytes(mNames + kept.mNameOffset, name, length)) return -1;
+    kept.mCount = 0;
+    kept.mCurrent = 0;
+    mEntries.mCount = next + 1;
+    return mLastAdded = next;
+}
+
 int OzmIOFieldBlock::FindOrAdd(const char* name, size_t length)
 {
     // Records of one name often come in a row.
@@ -392,21 +432,9 @@ int OzmIOFieldBlock::FindOrAdd(const char* name, size_t length)
         const OzmIOFieldEntry& last = mEntries.mItems[mLastAdded];
         if (last.mNameLength == length && SameName(mNames + last.mNameOffset, name, length)) return mLastAdded;
     }
-    // The name the last load had at this place: the kept entry is taken
-    // as it is (the names before it are that load's, so it is no
-    // duplicate of theirs).
+    const int kept = TakeKept(name, length);
+    if (kept >= 0) return kept;
     const int next = mEntries.mCount;
-    if (next < mKept)
-    {
-        OzmIOFieldEntry& kept = mEntries.mItems[next];
-        if (kept.mNameLength == length && std::memcmp(mNames + kept.mNameOffset, name, length) == 0)
-        {
-            kept.mCount = 0;
-            kept.mCurrent = 0;
-            mEntries.mCount = next + 1;
-            return mLastAdded = next;
-        }
-    }
     const uint32_t hash = HashName(name, length);
     int found = FindIndex(name, length, hash);
     // A kept entry past the loaded ones is no field of this load.
@@ -570,33 +598,6 @@ bool OzmIOFieldBlock::CheckRecord(OzmUInt64 position, OzmUInt64 end, OzmUInt64 c
                       mImpl.mType == OzmIO::BinaryLarge);
 }
 
-namespace {
-// Names are short: compared a word at a time, without a call.
-template <class Word>
-inline bool SameWord(const char* a, const char* b)
-{
-    Word x, y;
-    std::memcpy(&x, a, sizeof(Word));
-    std::memcpy(&y, b, sizeof(Word));
-    return x == y;
-}
-
-inline bool SameBytes(const char* a, const char* b, size_t length)
-{
-    if (length >= 8)
-    {
-        // Whole words, the last one overlapping the one before.
-        for (size_t i = 0; i + 8 < length; i += 8)
-            if (!SameWord<uint64_t>(a + i, b + i)) return false;
-        return SameWord<uint64_t>(a + length - 8, b + length - 8);
-    }
-    if (length >= 4) return SameWord<uint32_t>(a, b) && SameWord<uint32_t>(a + length - 4, b + length - 4);
-    for (size_t i = 0; i < length; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-}  // namespace
-
 inline int OzmIOFieldBlock::SameBytesEntry(const char* name, unsigned length)
 {
     if (mLastAdded >= 0)
@@ -604,19 +605,7 @@ inline int OzmIOFieldBlock::SameBytesEntry(const char* name, unsigned length)
         const OzmIOFieldEntry& entry = mEntries.mItems[mLastAdded];
         if (entry.mNameLength == length && SameBytes(mNames + entry.mNameOffset, name, length)) return mLastAdded;
     }
-    const int next = mEntries.mCount;
-    if (next < mKept)
-    {
-        OzmIOFieldEntry& entry = mEntries.mItems[next];
-        if (entry.mNameLength == length && SameBytes(mNames + entry.mNameOffset, name, length))
-        {
-            entry.mCount = 0;
-            entry.mCurrent = 0;
-            mEntries.mCount = next + 1;
-            return mLastAdded = next;
-        }
-    }
-    return -1;
+    return TakeKept(name, length);
 }
 
 OzmIOFieldOccurrence& OzmIOFieldBlock::AppendTo(OzmIOFieldEntry& entry)

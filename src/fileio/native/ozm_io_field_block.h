@@ -245,6 +245,8 @@ private:
     // record's, or the one the last load had next) takes; -1 when neither
     // is named so.
     int SameBytesEntry(const char* name, unsigned length);
+    // The entry the last load had next, when named exactly so; -1 otherwise.
+    int TakeKept(const char* name, size_t length);
     bool OpenWindow();
     // size bytes of the file at position: from the window when it holds
     // them, else from the stream.
