@@ -1005,8 +1005,23 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
         SetHalf(pending.mData[2], 1, 3333);
     };
 
+    // Key n, read: out of order after the last good key it is bad; the key
+    // before it is committed and this one waits for the next.
+    auto enqueue = [&](ParsedKey& read) {
+        if (!read.mBad && haveGood && read.mTime <= lastGoodTime) read.mBad = true;
+        if (!read.mBad)
+        {
+            lastGoodTime = read.mTime;
+            haveGood = true;
+        }
+        corrupted |= read.mBad;
+        if (havePending) commit(pending, n - 1);
+        pending = read;
+        havePending = true;
+    };
+
     // A run of the commonest keys (see TakeSimpleKey), each set up as the
-    // general parse below sets it, without the copies a key takes there.
+    // general parse below sets it.
     auto takeSimpleRun = [&]() {
         if constexpr (Values::kInPlace)
         {
@@ -1025,24 +1040,14 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
                     if (!clampOf(clamped, clamp)) keyBad = true;
                     keyFlags = clamped.mFlags;
                 }
-                if (!keyBad && haveGood && time <= lastGoodTime) keyBad = true;
-                if (!keyBad)
-                {
-                    lastGoodTime = time;
-                    haveGood = true;
-                }
-                corrupted |= keyBad;
-                if (havePending) commit(pending, n - 1);
-                pending.mTime = time;
-                pending.mValue = value;
-                pending.mFlags = keyFlags;
-                pending.mData[0] = 0;
-                pending.mData[1] = 0;
-                pending.mData[2] = kThirdWeights;
-                pending.mData[3] = 0;
-                pending.mFirst = simple;
-                pending.mBad = keyBad;
-                havePending = true;
+                ParsedKey simpleKey;
+                simpleKey.Reset();
+                simpleKey.mTime = time;
+                simpleKey.mValue = value;
+                simpleKey.mFlags = keyFlags;
+                simpleKey.mFirst = simple;
+                simpleKey.mBad = keyBad;
+                enqueue(simpleKey);
                 ++n;
             }
         }
@@ -1250,16 +1255,7 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
                 }
             }
         }
-        if (!key.mBad && haveGood && key.mTime <= lastGoodTime) key.mBad = true;
-        if (!key.mBad)
-        {
-            lastGoodTime = key.mTime;
-            haveGood = true;
-        }
-        corrupted |= key.mBad;
-        if (havePending) commit(pending, n - 1);
-        pending = key;
-        havePending = true;
+        enqueue(key);
     }
     if (havePending) commit(pending, n - 1);
     flush();
