@@ -204,20 +204,22 @@ RING = [v for i in range(7) for v in (math.cos(i * math.tau / 7), math.sin(i * m
 LARGE = 300000  # faces
 
 
-def ring_faces(sizes, faces=LARGE):
+def ring_faces(sizes, faces=LARGE, kept=lambda f: False):
+    """Faces around the ring. The kept ones repeat their first corner: with
+    no first edge they show no winding and are not reversed."""
     counts = [sizes[f % len(sizes)] for f in range(faces)]
-    indices = [(f + j) % 7 for f, k in enumerate(counts) for j in range(k)]
+    indices = [(f + (max(j - 1, 0) if kept(f) else j)) % 7 for f, k in enumerate(counts) for j in range(k)]
     return counts, indices
 
 
-def corner_map(counts):
+def corner_map(counts, kept=lambda f: False):
     """Mesh corners in order, each as its position in the archive's list."""
     out, s = [], 0
-    for k in counts:
-        if k >= 3:
+    for f, k in enumerate(counts):
+        if k >= 3 and not kept(f):
             out += range(s + k - 1, s - 1, -1)
-        elif k == 2:
-            out += (s, s + 1)
+        elif k >= 2:
+            out += range(s, s + k)
         s += k
     return out
 
@@ -243,7 +245,9 @@ def test_large_mesh_skips_and_reverses_faces_as_one_pass(manager, tmp_path):
 
 
 def test_large_mesh_elements_follow_the_corner_map(manager, tmp_path):
-    counts, indices = ring_faces([3, 4, 2, 5])
+    # Quads, taken four corners at a time, among the others; reversed and kept.
+    kept = lambda f: f % 3 == 1
+    counts, indices = ring_faces([3, 4, 2, 5, 4], kept=kept)
     n = len(indices)
     uv_indices = [i % 1000 for i in range(n)]
     a = Archive()
@@ -252,7 +256,8 @@ def test_large_mesh_elements_follow_the_corner_map(manager, tmp_path):
                    uvs={"scope": "fvr", "values": [v for i in range(1000) for v in (i, -i)], "indices": uv_indices})
     ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
     mesh = mesh_of(scene, "M")
-    corners = corner_map(counts)
+    corners = corner_map(counts, kept)
+    assert mesh.GetPolygonVertices() == [indices[c] for c in corners]
     normals, uv = mesh.GetElementNormal(0), mesh.GetElementUV("uv")
     assert ok and normals.GetReferenceMode() == ozm.OzmLayerElement.EReferenceMode.eIndexToDirect
     assert read_array(normals.GetIndexArray(), "i") == corners

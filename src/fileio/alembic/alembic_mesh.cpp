@@ -219,6 +219,17 @@ struct FaceTargets
     const OzmAbcSample* mUVIndices = nullptr;
 };
 
+// Whether a face whose first corners are p0, p1 and last pl keeps its
+// winding; false when it is to be reversed.
+inline bool KeepsWinding(const OzmVector4& p0, const OzmVector4& p1, const OzmVector4& pl)
+{
+    const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const double b[3] = {p0[0] - pl[0], p0[1] - pl[1], p0[2] - pl[2]};
+    const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double d[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
+    return b[0] * d[0] + b[1] * d[1] + b[2] * d[2] >= 0.0;
+}
+
 // The faces [begin, end), whose first corner is s in the archive's list,
 // the first kept one polygon and corner at of the mesh. A face whose
 // winding does not agree is reversed; one of fewer than two corners is left
@@ -240,6 +251,40 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
     {
         int32_t k = 0;
         std::memcpy(&k, counts + f, 4);
+        if (k == 4)
+        {
+            // Quads, the common face, as whole groups of four.
+            int32_t q[4];
+            std::memcpy(q, corners + s, 16);
+            if ((uint32_t(q[0]) >= points) | (uint32_t(q[1]) >= points) | (uint32_t(q[2]) >= points) |
+                (uint32_t(q[3]) >= points))
+                return false;
+            starts[polygon++] = at;
+            int32_t uv[4] = {s, s + 1, s + 2, s + 3};
+            if constexpr (kUVIndexed) std::memcpy(uv, uvIndices + 4 * size_t(s), 16);
+            if (KeepsWinding(cp[q[0]], cp[q[1]], cp[q[3]]))
+            {
+                std::memcpy(list + at, q, 16);
+                if constexpr (kNormal)
+                    for (int32_t j = 0; j < 4; ++j) normalIndex[at + j] = s + j;
+                if constexpr (kUV) std::memcpy(uvIndex + at, uv, 16);
+            }
+            else
+            {
+                const int32_t r[4] = {q[3], q[2], q[1], q[0]};
+                std::memcpy(list + at, r, 16);
+                if constexpr (kNormal)
+                    for (int32_t j = 0; j < 4; ++j) normalIndex[at + j] = s + 3 - j;
+                if constexpr (kUV)
+                {
+                    const int32_t ur[4] = {uv[3], uv[2], uv[1], uv[0]};
+                    std::memcpy(uvIndex + at, ur, 16);
+                }
+            }
+            at += 4;
+            s += 4;
+            continue;
+        }
         bool bad = false;
         for (int32_t j = 0; j < k; ++j)
         {
@@ -257,12 +302,7 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
         std::memcpy(&c0, corners + s, 4);
         std::memcpy(&c1, corners + s + 1, 4);
         std::memcpy(&cl, corners + s + k - 1, 4);
-        const OzmVector4 &p0 = cp[c0], &p1 = cp[c1], &pl = cp[cl];
-        const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-        const double b[3] = {p0[0] - pl[0], p0[1] - pl[1], p0[2] - pl[2]};
-        const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-        const double d[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
-        const bool keep = b[0] * d[0] + b[1] * d[1] + b[2] * d[2] >= 0.0;
+        const bool keep = KeepsWinding(cp[c0], cp[c1], cp[cl]);
         starts[polygon++] = at;
         const int32_t step = keep ? 1 : -1;
         for (int32_t j = 0, corner = keep ? s : s + k - 1; j < k; ++j, corner += step, ++at)
