@@ -277,6 +277,32 @@ def test_large_mesh_refused_by_its_last_face(manager, tmp_path, last_count, last
     assert ok and scene.GetRootNode().FindChild("M").GetNodeAttribute() is None
 
 
+@pytest.mark.parametrize("param", ["normals", "uvs"])
+@pytest.mark.parametrize("last", [999, 1000], ids=["last_value", "past_values"])
+def test_large_mesh_parameter_indices_stay_within_their_values(manager, tmp_path, param, last):
+    """1000 values; the last of the indices, read in the last slice, names
+    the last value or one past it, which drops the parameter (normals are
+    generated instead)."""
+    counts, indices = ring_faces([4])
+    n = len(indices)
+    param_indices = [i % 1000 for i in range(n)]
+    param_indices[-1] = last
+    normals = normal_element("fvr", [0, 0, 1] * 1000, param_indices if param == "normals" else None)
+    if param == "uvs":
+        normals = normal_element("fvr", [0, 0, 1] * n)
+    uvs = {"scope": "fvr", "values": [0, 0] * 1000,
+           "indices": param_indices if param == "uvs" else [i % 1000 for i in range(n)]}
+    a = Archive()
+    a.top.polymesh("M", [RING], indices, counts, normals=normals, uvs=uvs)
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
+    mesh = mesh_of(scene, "M")
+    kept = last < 1000
+    modes = ozm.OzmLayerElement.EMappingMode
+    expected = modes.eByPolygonVertex if kept or param == "uvs" else modes.eByControlPoint  # else generated
+    assert ok and mesh.GetElementNormal(0).GetMappingMode() == expected
+    assert (mesh.GetElementUV("uv") is not None) == (kept or param == "normals")
+
+
 def curve_values(node, prop, layer, channel):
     curve = prop.GetCurve(layer, channel)
     if curve is None:

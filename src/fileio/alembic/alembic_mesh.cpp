@@ -140,16 +140,19 @@ void ForSlices(int count, const Body& body)
 bool ReadIndices(const OzmAbcFile& file, const GeomParam& param, uint64_t values, OzmAbcSample& indices)
 {
     if (!SampleAtZero(file, param.mIndices, indices) || indices.mCount > uint64_t(INT32_MAX)) return false;
+    // No 32-bit index reaches a count beyond them. Below, each slice takes
+    // its largest index, a reduction that vectorises.
+    if (values > UINT32_MAX) return true;
     std::atomic<bool> outside{false};
     ForSlices(int(indices.mCount), [&](int, int begin, int end) {
-        bool bad = false;
+        uint32_t most = 0;
         for (int i = begin; i < end; ++i)
         {
             uint32_t index = 0;
             std::memcpy(&index, indices.mData + 4 * size_t(i), 4);
-            bad |= index >= values;
+            most = index > most ? index : most;
         }
-        if (bad) outside.store(true, std::memory_order_relaxed);
+        if (most >= values) outside.store(true, std::memory_order_relaxed);
     });
     return !outside.load();
 }
