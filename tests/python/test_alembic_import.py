@@ -204,20 +204,22 @@ RING = [v for i in range(7) for v in (math.cos(i * math.tau / 7), math.sin(i * m
 LARGE = 300000  # faces
 
 
-def ring_faces(sizes, faces=LARGE):
+def ring_faces(sizes, faces=LARGE, kept=lambda f: False):
+    """Faces around the ring. The kept ones repeat their first corner: with
+    no first edge they show no winding and are not reversed."""
     counts = [sizes[f % len(sizes)] for f in range(faces)]
-    indices = [(f + j) % 7 for f, k in enumerate(counts) for j in range(k)]
+    indices = [(f + (max(j - 1, 0) if kept(f) else j)) % 7 for f, k in enumerate(counts) for j in range(k)]
     return counts, indices
 
 
-def corner_map(counts):
+def corner_map(counts, kept=lambda f: False):
     """Mesh corners in order, each as its position in the archive's list."""
     out, s = [], 0
-    for k in counts:
-        if k >= 3:
+    for f, k in enumerate(counts):
+        if k >= 3 and not kept(f):
             out += range(s + k - 1, s - 1, -1)
-        elif k == 2:
-            out += (s, s + 1)
+        elif k >= 2:
+            out += range(s, s + k)
         s += k
     return out
 
@@ -243,7 +245,9 @@ def test_large_mesh_skips_and_reverses_faces_as_one_pass(manager, tmp_path):
 
 
 def test_large_mesh_elements_follow_the_corner_map(manager, tmp_path):
-    counts, indices = ring_faces([3, 4, 2, 5])
+    # Quads, taken four corners at a time, among the others; reversed and kept.
+    kept = lambda f: f % 3 == 1
+    counts, indices = ring_faces([3, 4, 2, 5, 4], kept=kept)
     n = len(indices)
     uv_indices = [i % 1000 for i in range(n)]
     a = Archive()
@@ -252,7 +256,8 @@ def test_large_mesh_elements_follow_the_corner_map(manager, tmp_path):
                    uvs={"scope": "fvr", "values": [v for i in range(1000) for v in (i, -i)], "indices": uv_indices})
     ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
     mesh = mesh_of(scene, "M")
-    corners = corner_map(counts)
+    corners = corner_map(counts, kept)
+    assert mesh.GetPolygonVertices() == [indices[c] for c in corners]
     normals, uv = mesh.GetElementNormal(0), mesh.GetElementUV("uv")
     assert ok and normals.GetReferenceMode() == ozm.OzmLayerElement.EReferenceMode.eIndexToDirect
     assert read_array(normals.GetIndexArray(), "i") == corners
@@ -270,6 +275,32 @@ def test_large_mesh_refused_by_its_last_face(manager, tmp_path, last_count, last
     a.top.polymesh("M", [RING], indices, counts)
     ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
     assert ok and scene.GetRootNode().FindChild("M").GetNodeAttribute() is None
+
+
+@pytest.mark.parametrize("param", ["normals", "uvs"])
+@pytest.mark.parametrize("last", [999, 1000], ids=["last_value", "past_values"])
+def test_large_mesh_parameter_indices_stay_within_their_values(manager, tmp_path, param, last):
+    """1000 values; the last of the indices, read in the last slice, names
+    the last value or one past it, which drops the parameter (normals are
+    generated instead)."""
+    counts, indices = ring_faces([4])
+    n = len(indices)
+    param_indices = [i % 1000 for i in range(n)]
+    param_indices[-1] = last
+    normals = normal_element("fvr", [0, 0, 1] * 1000, param_indices if param == "normals" else None)
+    if param == "uvs":
+        normals = normal_element("fvr", [0, 0, 1] * n)
+    uvs = {"scope": "fvr", "values": [0, 0] * 1000,
+           "indices": param_indices if param == "uvs" else [i % 1000 for i in range(n)]}
+    a = Archive()
+    a.top.polymesh("M", [RING], indices, counts, normals=normals, uvs=uvs)
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
+    mesh = mesh_of(scene, "M")
+    kept = last < 1000
+    modes = ozm.OzmLayerElement.EMappingMode
+    expected = modes.eByPolygonVertex if kept or param == "uvs" else modes.eByControlPoint  # else generated
+    assert ok and mesh.GetElementNormal(0).GetMappingMode() == expected
+    assert (mesh.GetElementUV("uv") is not None) == (kept or param == "normals")
 
 
 def curve_values(node, prop, layer, channel):

@@ -96,15 +96,8 @@ public:
     bool Reserve(size_t floats);
 
 private:
-    void SetNormals(OzmMesh& mesh, const OzmAbcFile& file, int object, int count);
-    void SetUVs(OzmMesh& mesh, const OzmAbcFile& file, int object, int count);
-
     float* mBuffer = nullptr;
     size_t mCapacity = 0;  // floats
-    // For each corner of the last converted mesh, in mesh order, its
-    // position in the archive's face-index list.
-    OzmIntBuffer mCornerMap;
-    int mCornerEnd = 0;  // past the highest position the map holds
 };
 
 class OzmAlembicMaterialConverter

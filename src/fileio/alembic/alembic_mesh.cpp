@@ -140,16 +140,19 @@ void ForSlices(int count, const Body& body)
 bool ReadIndices(const OzmAbcFile& file, const GeomParam& param, uint64_t values, OzmAbcSample& indices)
 {
     if (!SampleAtZero(file, param.mIndices, indices) || indices.mCount > uint64_t(INT32_MAX)) return false;
+    // No 32-bit index reaches a count beyond them. Below, each slice takes
+    // its largest index, a reduction that vectorises.
+    if (values > UINT32_MAX) return true;
     std::atomic<bool> outside{false};
     ForSlices(int(indices.mCount), [&](int, int begin, int end) {
-        bool bad = false;
+        uint32_t most = 0;
         for (int i = begin; i < end; ++i)
         {
             uint32_t index = 0;
             std::memcpy(&index, indices.mData + 4 * size_t(i), 4);
-            bad |= index >= values;
+            most = index > most ? index : most;
         }
-        if (bad) outside.store(true, std::memory_order_relaxed);
+        if (most >= values) outside.store(true, std::memory_order_relaxed);
     });
     return !outside.load();
 }
@@ -160,6 +163,261 @@ uint32_t IndexAt(const OzmAbcSample& indices, uint64_t i)
     std::memcpy(&index, indices.mData + 4 * i, 4);
     return index;
 }
+
+// The normals' values, their indices when any and the count they give
+// (that of the indices when any); false when missing, of a scope normals
+// cannot take, or unreadable.
+bool ReadNormals(const OzmAbcFile& file, int schema, GeomParam& param, OzmAbcSample& values, OzmAbcSample& indices,
+                 int& count)
+{
+    count = 0;
+    if (schema < 0 || !FindParam(file, schema, "N", 3, param)) return false;
+    if (param.mScope != eVarying && param.mScope != eVertex && param.mScope != eFaceVarying) return false;
+    if (!SampleAtZero(file, param.mVals, values)) return false;
+    uint64_t n = values.mCount;
+    if (param.mIndices >= 0)
+    {
+        if (!ReadIndices(file, param, values.mCount, indices)) return false;
+        n = indices.mCount;
+    }
+    if (n > uint64_t(INT32_MAX)) return false;
+    count = int(n);
+    return true;
+}
+
+// The UV values and their count.
+bool ReadUVValues(const OzmAbcFile& file, int schema, GeomParam& param, OzmAbcSample& values, int& count)
+{
+    count = 0;
+    if (schema < 0 || !FindParam(file, schema, "uv", 2, param)) return false;
+    if (!SampleAtZero(file, param.mVals, values) || values.mCount > uint64_t(INT32_MAX)) return false;
+    count = int(values.mCount);
+    return true;
+}
+
+// What a mesh's normals become, decided before its faces are built.
+enum ENormals
+{
+    eGenerated,  // none readable, or not covering the mesh
+    eLeftOut,    // none kept and none generated
+    eByCorner,   // one per archive corner, indexed through the corner map
+    eByPoint,    // one per control point
+    eByPolygon,  // one per polygon, indexed by each corner's polygon
+    eInCornerOrder
+};
+
+// Where the faces of a slice go. Each kept corner's position in the
+// archive's list is written to the normal index as it is, and to the UV
+// index through the UV indices when there are any.
+struct FaceTargets
+{
+    const int32_t* mCounts = nullptr;
+    const int32_t* mCorners = nullptr;
+    const OzmVector4* mPoints = nullptr;
+    int mPointCount = 0;
+    int* mList = nullptr;
+    int* mStarts = nullptr;
+    int* mNormalIndex = nullptr;
+    int* mUVIndex = nullptr;
+    const OzmAbcSample* mUVIndices = nullptr;
+};
+
+// Whether a face whose first corners are p0, p1 and last pl keeps its
+// winding; false when it is to be reversed.
+inline bool KeepsWinding(const OzmVector4& p0, const OzmVector4& p1, const OzmVector4& pl)
+{
+    const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const double b[3] = {p0[0] - pl[0], p0[1] - pl[1], p0[2] - pl[2]};
+    const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double d[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
+    return b[0] * d[0] + b[1] * d[1] + b[2] * d[2] >= 0.0;
+}
+
+// The faces [begin, end), whose first corner is s in the archive's list,
+// the first kept one polygon and corner at of the mesh. A face whose
+// winding does not agree is reversed; one of fewer than two corners is left
+// out, its corners with it. False at a corner that names no point.
+template <bool kNormal, bool kUV, bool kUVIndexed>
+bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int polygon)
+{
+    // Locals: the stores below could otherwise alias the targets' fields.
+    const uint32_t points = uint32_t(t.mPointCount);
+    const int32_t* const counts = t.mCounts;
+    const int32_t* const corners = t.mCorners;
+    const OzmVector4* const cp = t.mPoints;
+    int* const list = t.mList;
+    int* const starts = t.mStarts;
+    int* const normalIndex = t.mNormalIndex;
+    int* const uvIndex = t.mUVIndex;
+    const unsigned char* const uvIndices = kUVIndexed ? t.mUVIndices->mData : nullptr;
+    for (int f = begin; f < end; ++f)
+    {
+        int32_t k = 0;
+        std::memcpy(&k, counts + f, 4);
+        if (k == 4)
+        {
+            // Quads, the common face, as whole groups of four.
+            int32_t q[4];
+            std::memcpy(q, corners + s, 16);
+            if ((uint32_t(q[0]) >= points) | (uint32_t(q[1]) >= points) | (uint32_t(q[2]) >= points) |
+                (uint32_t(q[3]) >= points))
+                return false;
+            starts[polygon++] = at;
+            int32_t uv[4] = {s, s + 1, s + 2, s + 3};
+            if constexpr (kUVIndexed) std::memcpy(uv, uvIndices + 4 * size_t(s), 16);
+            if (KeepsWinding(cp[q[0]], cp[q[1]], cp[q[3]]))
+            {
+                std::memcpy(list + at, q, 16);
+                if constexpr (kNormal)
+                    for (int32_t j = 0; j < 4; ++j) normalIndex[at + j] = s + j;
+                if constexpr (kUV) std::memcpy(uvIndex + at, uv, 16);
+            }
+            else
+            {
+                const int32_t r[4] = {q[3], q[2], q[1], q[0]};
+                std::memcpy(list + at, r, 16);
+                if constexpr (kNormal)
+                    for (int32_t j = 0; j < 4; ++j) normalIndex[at + j] = s + 3 - j;
+                if constexpr (kUV)
+                {
+                    const int32_t ur[4] = {uv[3], uv[2], uv[1], uv[0]};
+                    std::memcpy(uvIndex + at, ur, 16);
+                }
+            }
+            at += 4;
+            s += 4;
+            continue;
+        }
+        bool bad = false;
+        for (int32_t j = 0; j < k; ++j)
+        {
+            int32_t c = 0;
+            std::memcpy(&c, corners + s + j, 4);
+            bad |= uint32_t(c) >= points;
+        }
+        if (bad) return false;
+        if (k < 2)
+        {
+            s += k;
+            continue;
+        }
+        int32_t c0 = 0, c1 = 0, cl = 0;
+        std::memcpy(&c0, corners + s, 4);
+        std::memcpy(&c1, corners + s + 1, 4);
+        std::memcpy(&cl, corners + s + k - 1, 4);
+        const bool keep = KeepsWinding(cp[c0], cp[c1], cp[cl]);
+        starts[polygon++] = at;
+        const int32_t step = keep ? 1 : -1;
+        for (int32_t j = 0, corner = keep ? s : s + k - 1; j < k; ++j, corner += step, ++at)
+        {
+            std::memcpy(list + at, corners + corner, 4);
+            if constexpr (kNormal) normalIndex[at] = corner;
+            if constexpr (kUV)
+            {
+                int value = corner;
+                if constexpr (kUVIndexed) std::memcpy(&value, uvIndices + 4 * size_t(corner), 4);
+                uvIndex[at] = value;
+            }
+        }
+        s += k;
+    }
+    return true;
+}
+
+using FaceBuilder = bool (*)(const FaceTargets&, int, int, int32_t, int, int);
+
+FaceBuilder PickFaceBuilder(bool normal, bool uv, bool uvIndexed)
+{
+    if (normal)
+    {
+        if (!uv) return &BuildFaces<true, false, false>;
+        return uvIndexed ? &BuildFaces<true, true, true> : &BuildFaces<true, true, false>;
+    }
+    if (!uv) return &BuildFaces<false, false, false>;
+    return uvIndexed ? &BuildFaces<false, true, true> : &BuildFaces<false, true, false>;
+}
+
+// An index array sized to count items unset and locked read-write, which
+// hands out those items (a write-only lock would replace them with a new
+// zeroed block); null when it cannot be locked.
+int* LockUnsetIndex(OzmLayerElementArrayTemplate<int>& index, int count)
+{
+    index.Resize(count, true);
+    return static_cast<int*>(index.GetLocked(OzmLayerElementArray::eReadWriteLock));
+}
+
+void ReleaseIndex(OzmLayerElementArrayTemplate<int>& index, int* locked)
+{
+    if (!locked) return;
+    void* done = locked;
+    index.Release(&done);
+}
+// The values of normals decided on, and their index by polygon, once the
+// mesh has its faces.
+void SetNormals(OzmMesh& mesh, OzmLayerElementNormal& element, ENormals how, const OzmAbcSample& values,
+                const OzmAbcSample* indices, int n)
+{
+    auto& direct = element.GetDirectArray();
+    // Sized unset and locked read-write, which hands out those items: a
+    // write-only lock would replace them with a new zeroed block.
+    direct.Resize(n, true);
+    OzmVector4* out = static_cast<OzmVector4*>(direct.GetLocked(OzmLayerElementArray::eReadWriteLock));
+    if (!out) return;
+    // Expanded through the indices when there are any.
+    if (indices)
+        ForSlices(n, [&](int, int begin, int end) {
+            for (int i = begin; i < end; ++i)
+            {
+                float v[3];
+                std::memcpy(v, values.mData + 12 * size_t(IndexAt(*indices, uint64_t(i))), 12);
+                out[i] = OzmVector4(v[0], v[1], v[2], 1.0);
+            }
+        });
+    else
+        ForSlices(n, [&](int, int begin, int end) {
+            for (int i = begin; i < end; ++i)
+            {
+                float v[3];
+                std::memcpy(v, values.mData + 12 * size_t(i), 12);
+                out[i] = OzmVector4(v[0], v[1], v[2], 1.0);
+            }
+        });
+    void* locked = out;
+    direct.Release(&locked);
+    element.SetMappingMode(how == eByPoint ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
+    element.SetReferenceMode(how == eByCorner || how == eByPolygon ? OzmLayerElement::eIndexToDirect
+                                                                   : OzmLayerElement::eDirect);
+    if (how != eByPolygon) return;
+    auto& index = element.GetIndexArray();
+    const int pv = mesh.GetPolygonVertexCount(), pc = mesh.GetPolygonCount();
+    index.Resize(pv);
+    int at = 0;
+    for (int p = 0; p < pc; ++p)
+        for (int k = mesh.GetPolygonSize(p); k > 0; --k) index.SetAt(at++, p);
+}
+
+// The UV values; their index was written with the faces.
+void SetUVs(OzmLayerElementUV& element, bool byCorner, const OzmAbcSample& values, int n)
+{
+    element.SetMappingMode(byCorner ? OzmLayerElement::eByPolygonVertex : OzmLayerElement::eByControlPoint);
+    element.SetReferenceMode(byCorner ? OzmLayerElement::eIndexToDirect : OzmLayerElement::eDirect);
+    auto& direct = element.GetDirectArray();
+    direct.Resize(n, true);
+    if (OzmVector2* out = static_cast<OzmVector2*>(direct.GetLocked(OzmLayerElementArray::eReadWriteLock)))
+    {
+        ForSlices(n, [&](int, int begin, int end) {
+            for (int i = begin; i < end; ++i)
+            {
+                float uv[2];
+                std::memcpy(uv, values.mData + 8 * size_t(i), 8);
+                out[i] = OzmVector2(uv[0], uv[1]);
+            }
+        });
+        void* done = out;
+        direct.Release(&done);
+    }
+}
+
 }  // namespace
 
 OzmAlembicMeshConverter::~OzmAlembicMeshConverter()
@@ -171,8 +429,11 @@ bool OzmAlembicMeshConverter::Reserve(size_t floats)
 {
     if (floats <= mCapacity) return mBuffer != nullptr || floats == 0;
     if (floats > (size_t(1) << 40)) return false;
-    float* grown = static_cast<float*>(std::realloc(mBuffer, floats * sizeof(float)));
+    // Nothing is kept in the buffer: a new block, not a moved one (realloc
+    // would copy, and so fault in, the old bytes).
+    float* grown = static_cast<float*>(std::malloc(floats * sizeof(float)));
     if (!grown) return false;
+    std::free(mBuffer);
     mBuffer = grown;
     mCapacity = floats;
     return true;
@@ -192,34 +453,16 @@ bool OzmAlembicMeshConverter::GetPointCount(const OzmAbcFile& file, int object, 
 
 bool OzmAlembicMeshConverter::GetNormalCount(const OzmAbcFile& file, int object, int& count) const
 {
-    count = 0;
-    const int schema = PolyMeshSchema(file, object);
     GeomParam param;
-    if (schema < 0 || !FindParam(file, schema, "N", 3, param)) return false;
-    if (param.mScope != eVarying && param.mScope != eVertex && param.mScope != eFaceVarying) return false;
     OzmAbcSample values, indices;
-    if (!SampleAtZero(file, param.mVals, values)) return false;
-    uint64_t n = values.mCount;
-    if (param.mIndices >= 0)
-    {
-        if (!ReadIndices(file, param, values.mCount, indices)) return false;
-        n = indices.mCount;
-    }
-    if (n > uint64_t(INT32_MAX)) return false;
-    count = int(n);
-    return true;
+    return ReadNormals(file, PolyMeshSchema(file, object), param, values, indices, count);
 }
 
 bool OzmAlembicMeshConverter::GetUVCount(const OzmAbcFile& file, int object, int& count) const
 {
-    count = 0;
-    const int schema = PolyMeshSchema(file, object);
     GeomParam param;
-    if (schema < 0 || !FindParam(file, schema, "uv", 2, param)) return false;
     OzmAbcSample values;
-    if (!SampleAtZero(file, param.mVals, values) || values.mCount > uint64_t(INT32_MAX)) return false;
-    count = int(values.mCount);
-    return true;
+    return ReadUVValues(file, PolyMeshSchema(file, object), param, values, count);
 }
 
 OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int object, OzmDocument* document)
@@ -249,6 +492,7 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
         uint64_t mCorners = 0;  // from the archive's face-index list
         int64_t mListed = 0;    // of the kept faces
         int mPolygons = 0;
+        int64_t mKeptEnd = -1;  // past the last kept face's corners, from the slice's first
         bool mNegative = false;
     };
     Sums sums[kMostSlices + 1];
@@ -266,32 +510,25 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
             {
                 sum.mListed += k;
                 ++sum.mPolygons;
+                sum.mKeptEnd = int64_t(sum.mCorners);
             }
         }
     });
     const int slices = SliceCount(faces);
+    // Past the corners of the last kept face in the archive's list: the
+    // corner map names nothing beyond.
+    int64_t cornerEnd = 0;
     for (int i = 1; ok && i <= slices; ++i)
     {
         ok = !sums[i].mNegative;
+        if (sums[i].mKeptEnd >= 0) cornerEnd = int64_t(sums[i - 1].mCorners) + sums[i].mKeptEnd;
         sums[i].mCorners += sums[i - 1].mCorners;
         sums[i].mListed += sums[i - 1].mListed;
         sums[i].mPolygons += sums[i - 1].mPolygons;
     }
     const uint64_t total = faces > 0 ? sums[slices].mCorners : 0;
     ok = ok && total <= faceIndices.mCount && total <= uint64_t(INT32_MAX);
-    std::atomic<bool> outside{false};
-    if (ok)
-        ForSlices(int(total), [&](int, int begin, int end) {
-            bool bad = false;
-            for (int i = begin; i < end; ++i)
-            {
-                int32_t c = 0;
-                std::memcpy(&c, corners + i, 4);
-                bad |= c < 0 || c >= points;
-            }
-            if (bad) outside.store(true, std::memory_order_relaxed);
-        });
-    if (!ok || outside.load())
+    if (!ok)
     {
         mesh->Destroy();
         return nullptr;
@@ -310,192 +547,102 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
                 cp[i] = OzmVector4(p[0], p[1], p[2], 1.0);
             }
         });
+    const int pv = faces > 0 ? int(sums[slices].mListed) : 0;
+    const int pc = faces > 0 ? sums[slices].mPolygons : 0;
+    const int cpCount = mesh->GetControlPointsCount();
+
+    // Normals: values fewer than the mapping needs ("other" scope rows)
+    // would leave an element that does not cover the mesh, and by polygon
+    // vertex the values must also reach the last corner the corner map
+    // names, beyond the mesh's own when faces were left out: generated
+    // normals instead.
+    GeomParam normalParam;
+    OzmAbcSample normalValues, normalIndices;
+    int normalCount = 0;
+    ENormals normals = eGenerated;
+    if (ReadNormals(file, schema, normalParam, normalValues, normalIndices, normalCount))
+    {
+        const int n = normalCount;
+        const EScope scope = normalParam.mScope;
+        const bool shortOfCorners = n == pv && scope == eFaceVarying && n < cornerEnd;
+        const bool byPv = n == pv && scope == eFaceVarying && !shortOfCorners;
+        const bool byCp = n != pv && n == cpCount && (scope == eVarying || scope == eVertex);
+        const bool byPolygon = n != pv && n != cpCount && n == pc && scope == eVarying;
+        if (!Reserve(size_t(n) * 3) || n == 0)
+            normals = eLeftOut;
+        else if (shortOfCorners || (!byPv && !byCp && !byPolygon && n != pv))
+            normals = eGenerated;
+        else
+            normals = byPv ? eByCorner : byCp ? eByPoint : byPolygon ? eByPolygon : eInCornerOrder;
+    }
+    OzmLayerElementNormal* normalElement = nullptr;
+    if (normals != eGenerated && normals != eLeftOut)
+    {
+        normalElement = mesh->GetElementNormal(0);
+        if (!normalElement) normalElement = mesh->CreateElementNormal();
+        if (!normalElement) normals = eLeftOut;
+    }
+
+    // UVs: by polygon vertex when their indices (or values) match the
+    // mesh's corners and reach the last corner the map names; by control
+    // point when they match the points and the values cover them.
+    GeomParam uvParam;
+    OzmAbcSample uvValues, uvIndices;
+    int uvCount = 0;
+    bool uvs = ReadUVValues(file, schema, uvParam, uvValues, uvCount) &&
+               (uvParam.mIndices < 0 || ReadIndices(file, uvParam, uvValues.mCount, uvIndices));
+    const uint64_t m = uvParam.mIndices >= 0 ? uvIndices.mCount : uvValues.mCount;
+    const bool uvByPv = m == uint64_t(pv);
+    if (uvByPv && m < uint64_t(cornerEnd)) uvs = false;
+    const bool uvByCp = !uvByPv && m == uint64_t(cpCount) && uint64_t(uvCount) >= uint64_t(cpCount);
+    if (!uvByPv && !uvByCp) uvs = false;
+    uvs = uvs && Reserve(size_t(uvCount) * 2);
+    OzmLayerElementUV* uvElement = nullptr;
+    if (uvs)
+    {
+        const std::string& name = file.Properties()[file.FindProperty(schema, "uv")].mName;
+        uvElement = mesh->CreateElementUV(name.c_str(), OzmLayerElement::eTextureDiffuse);
+    }
 
     // The corners go to the mesh as one block it adopts, with the start of
-    // each face; mCornerMap keeps where each corner came from.
-    const int listed = faces > 0 ? int(sums[slices].mListed) : 0;
-    const int polygons = faces > 0 ? sums[slices].mPolygons : 0;
+    // each face; the index arrays of normals and UVs by polygon vertex are
+    // written beside them.
     OzmIntBuffer vertices, starts;
-    mCornerMap.Clear();
-    int* list = vertices.Extend(listed);
-    int* from = mCornerMap.Extend(listed);
-    int* first = starts.Extend(polygons);
-    int ends[kMostSlices] = {};
+    FaceTargets targets;
+    targets.mCounts = counts;
+    targets.mCorners = corners;
+    targets.mPoints = cp;
+    targets.mPointCount = points;
+    targets.mList = vertices.Extend(pv);
+    targets.mStarts = starts.Extend(pc);
+    if (normals == eByCorner) targets.mNormalIndex = LockUnsetIndex(normalElement->GetIndexArray(), pv);
+    if (uvElement && uvByPv)
+    {
+        targets.mUVIndex = LockUnsetIndex(uvElement->GetIndexArray(), pv);
+        if (uvParam.mIndices >= 0) targets.mUVIndices = &uvIndices;
+    }
+    const FaceBuilder build =
+        PickFaceBuilder(targets.mNormalIndex != nullptr, targets.mUVIndex != nullptr, targets.mUVIndices != nullptr);
+    std::atomic<bool> outside{false};
     ForSlices(faces, [&](int slice, int begin, int end) {
         const Sums& before = sums[slice];
-        int32_t s = int32_t(before.mCorners);
-        int at = int(before.mListed), polygon = before.mPolygons;
-        for (int f = begin; f < end; ++f)
-        {
-            int32_t k = 0;
-            std::memcpy(&k, counts + f, 4);
-            if (k < 2)
-            {
-                s += k;
-                continue;
-            }
-            int32_t c0 = 0, c1 = 0, cl = 0;
-            std::memcpy(&c0, corners + s, 4);
-            std::memcpy(&c1, corners + s + 1, 4);
-            std::memcpy(&cl, corners + s + k - 1, 4);
-            const OzmVector4 &p0 = cp[c0], &p1 = cp[c1], &pl = cp[cl];
-            const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-            const double b[3] = {p0[0] - pl[0], p0[1] - pl[1], p0[2] - pl[2]};
-            const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-            const double d[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
-            const bool keep = b[0] * d[0] + b[1] * d[1] + b[2] * d[2] >= 0.0;
-            first[polygon++] = at;
-            const int32_t step = keep ? 1 : -1;
-            for (int32_t j = 0, corner = keep ? s : s + k - 1; j < k; ++j, corner += step)
-            {
-                std::memcpy(list + at, corners + corner, 4);
-                from[at++] = corner;
-            }
-            s += k;
-            ends[slice] = s;
-        }
+        if (!build(targets, begin, end, int32_t(before.mCorners), int(before.mListed), before.mPolygons))
+            outside.store(true, std::memory_order_relaxed);
     });
-    mCornerEnd = 0;
-    for (int end : ends) mCornerEnd = end > mCornerEnd ? end : mCornerEnd;
-    mesh->AdoptPolygons(vertices, first, polygons);
+    if (targets.mNormalIndex) ReleaseIndex(normalElement->GetIndexArray(), targets.mNormalIndex);
+    if (targets.mUVIndex) ReleaseIndex(uvElement->GetIndexArray(), targets.mUVIndex);
+    if (outside.load())
+    {
+        mesh->Destroy();
+        return nullptr;
+    }
+    mesh->AdoptPolygons(vertices, targets.mStarts, pc);
 
-    int n = 0;
-    if (GetNormalCount(file, object, n))
-        SetNormals(*mesh, file, object, n);
-    else
+    if (normals == eGenerated)
         mesh->GenerateNormals(true, true, false);
-    if (GetUVCount(file, object, n)) SetUVs(*mesh, file, object, n);
+    else if (normalElement)
+        SetNormals(*mesh, *normalElement, normals, normalValues, normalParam.mIndices >= 0 ? &normalIndices : nullptr,
+                   normalCount);
+    if (uvElement) SetUVs(*uvElement, uvByPv, uvValues, uvCount);
     return mesh;
-}
-
-void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, int object, int n)
-{
-    if (!Reserve(size_t(n) * 3)) return;
-    const int schema = PolyMeshSchema(file, object);
-    GeomParam param;
-    OzmAbcSample values, indices;
-    bool ok = FindParam(file, schema, "N", 3, param) && SampleAtZero(file, param.mVals, values);
-    if (ok && param.mIndices >= 0)
-        ok = ReadIndices(file, param, values.mCount, indices) && indices.mCount == uint64_t(n);
-    if (ok && param.mIndices < 0) ok = values.mCount == uint64_t(n);
-    if (!ok)
-    {
-        mesh.GenerateNormals(true, true, false);
-        return;
-    }
-    const int pv = mesh.GetPolygonVertexCount(), cpCount = mesh.GetControlPointsCount(), pc = mesh.GetPolygonCount();
-    // Values fewer than the mapping needs ("other" scope rows) would leave
-    // an element that does not cover the mesh: generated normals instead.
-    // Through the corner map, the values must also reach the last corner it
-    // names, beyond the mesh's own when faces were left out.
-    const bool shortOfCorners = n == pv && param.mScope == eFaceVarying && n < mCornerEnd;
-    const bool byPv = n == pv && param.mScope == eFaceVarying && !shortOfCorners;
-    const bool byCp = n != pv && n == cpCount && (param.mScope == eVarying || param.mScope == eVertex);
-    const bool byPolygon = n != pv && n != cpCount && n == pc && param.mScope == eVarying;
-    if (n == 0) return;
-    if (shortOfCorners || (!byPv && !byCp && !byPolygon && n != pv))
-    {
-        mesh.GenerateNormals(true, true, false);
-        return;
-    }
-    OzmLayerElementNormal* element = mesh.GetElementNormal(0);
-    if (!element) element = mesh.CreateElementNormal();
-    if (!element) return;
-    auto& direct = element->GetDirectArray();
-    // Sized unset and locked read-write, which hands out those items: a
-    // write-only lock would replace them with a new zeroed block.
-    direct.Resize(n, true);
-    OzmVector4* out = static_cast<OzmVector4*>(direct.GetLocked(OzmLayerElementArray::eReadWriteLock));
-    if (!out) return;
-    // Expanded through the indices when there are any.
-    ForSlices(n, [&](int, int begin, int end) {
-        for (int i = begin; i < end; ++i)
-        {
-            const uint64_t at = param.mIndices >= 0 ? IndexAt(indices, uint64_t(i)) : uint64_t(i);
-            float v[3];
-            std::memcpy(v, values.mData + 12 * at, 12);
-            out[i] = OzmVector4(v[0], v[1], v[2], 1.0);
-        }
-    });
-    void* locked = out;
-    direct.Release(&locked);
-    element->SetMappingMode(OzmLayerElement::eByPolygonVertex);
-    element->SetReferenceMode(OzmLayerElement::eDirect);
-    auto& index = element->GetIndexArray();
-    if (byPv)
-    {
-        element->SetReferenceMode(OzmLayerElement::eIndexToDirect);
-        index.Resize(pv, true);
-        if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eReadWriteLock)))
-        {
-            const int* from = mCornerMap.GetArray();
-            ForSlices(pv, [&](int, int begin, int end) {
-                std::memcpy(mapped + begin, from + begin, size_t(end - begin) * sizeof(int));
-            });
-            void* done = mapped;
-            index.Release(&done);
-        }
-    }
-    else if (byCp)
-        element->SetMappingMode(OzmLayerElement::eByControlPoint);
-    else if (byPolygon)
-    {
-        element->SetReferenceMode(OzmLayerElement::eIndexToDirect);
-        index.Resize(pv);
-        int at = 0;
-        for (int p = 0; p < pc; ++p)
-            for (int k = mesh.GetPolygonSize(p); k > 0; --k) index.SetAt(at++, p);
-    }
-}
-
-void OzmAlembicMeshConverter::SetUVs(OzmMesh& mesh, const OzmAbcFile& file, int object, int n)
-{
-    const int schema = PolyMeshSchema(file, object);
-    GeomParam param;
-    OzmAbcSample values, indices;
-    if (!FindParam(file, schema, "uv", 2, param) || !SampleAtZero(file, param.mVals, values)) return;
-    if (param.mIndices >= 0 && !ReadIndices(file, param, values.mCount, indices)) return;
-    const uint64_t m = param.mIndices >= 0 ? indices.mCount : values.mCount;
-    const int pv = mesh.GetPolygonVertexCount(), cpCount = mesh.GetControlPointsCount();
-    const bool byPv = m == uint64_t(pv);
-    // By polygon vertex, the indices (or values) must also reach the last
-    // corner the corner map names.
-    if (byPv && m < uint64_t(mCornerEnd)) return;
-    // By control point, the values must cover every point.
-    const bool byCp = !byPv && m == uint64_t(cpCount) && uint64_t(n) >= uint64_t(cpCount);
-    if (!byPv && !byCp) return;
-    if (!Reserve(size_t(n) * 2) || values.mCount != uint64_t(n)) return;
-    const std::string& name = file.Properties()[file.FindProperty(schema, "uv")].mName;
-    OzmLayerElementUV* element = mesh.CreateElementUV(name.c_str(), OzmLayerElement::eTextureDiffuse);
-    if (!element) return;
-    element->SetMappingMode(byPv ? OzmLayerElement::eByPolygonVertex : OzmLayerElement::eByControlPoint);
-    element->SetReferenceMode(byPv ? OzmLayerElement::eIndexToDirect : OzmLayerElement::eDirect);
-    auto& direct = element->GetDirectArray();
-    direct.Resize(n, true);
-    if (OzmVector2* out = static_cast<OzmVector2*>(direct.GetLocked(OzmLayerElementArray::eReadWriteLock)))
-    {
-        ForSlices(n, [&](int, int begin, int end) {
-            for (int i = begin; i < end; ++i)
-            {
-                float uv[2];
-                std::memcpy(uv, values.mData + 8 * size_t(i), 8);
-                out[i] = OzmVector2(uv[0], uv[1]);
-            }
-        });
-        void* done = out;
-        direct.Release(&done);
-    }
-    if (!byPv) return;
-    auto& index = element->GetIndexArray();
-    index.Resize(pv, true);
-    if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eReadWriteLock)))
-    {
-        const int* from = mCornerMap.GetArray();
-        ForSlices(pv, [&](int, int begin, int end) {
-            for (int i = begin; i < end; ++i)
-                mapped[i] = param.mIndices >= 0 ? int(IndexAt(indices, uint64_t(from[i]))) : from[i];
-        });
-        void* done = mapped;
-        index.Release(&done);
-    }
 }
