@@ -1021,33 +1021,71 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
     };
 
     // A run of the commonest keys (see TakeSimpleKey), each set up as the
-    // general parse below sets it.
+    // general parse below sets it. Once the pending key is one of them, the
+    // next one changes nothing of it (its weights are already the reset
+    // ones): it is committed straight into the chunk and replaced in place.
     auto takeSimpleRun = [&]() {
         if constexpr (Values::kInPlace)
         {
             OzmInt64 time;
             float value;
             char simple = 0, clamp = 0;
+            bool pendingSimple = false;
             while (n < count && in.TakeSimpleKey(time, value, simple, clamp))
             {
                 bool keyBad = time == LLONG_MIN;
                 OzmUInt32 keyFlags = D::eInterpolationLinear;
                 if (simple != 'L')
                 {
-                    resetPreviousWeight();
-                    ParsedKey clamped;
-                    clamped.mFlags = OzmUInt32(D::eInterpolationCubic) | OzmUInt32(D::eTangentAuto);
-                    if (!clampOf(clamped, clamp)) keyBad = true;
-                    keyFlags = clamped.mFlags;
+                    keyFlags = OzmUInt32(D::eInterpolationCubic) | OzmUInt32(D::eTangentAuto);
+                    if (clamp == 'c')
+                        keyFlags |= D::eTangentGenericClamp;
+                    else if (clamp != 'n')
+                    {
+                        ParsedKey clamped;
+                        clamped.mFlags = keyFlags;
+                        if (!clampOf(clamped, clamp)) keyBad = true;
+                        keyFlags = clamped.mFlags;
+                    }
                 }
-                ParsedKey simpleKey;
-                simpleKey.Reset();
-                simpleKey.mTime = time;
-                simpleKey.mValue = value;
-                simpleKey.mFlags = keyFlags;
-                simpleKey.mFirst = simple;
-                simpleKey.mBad = keyBad;
-                enqueue(simpleKey);
+                if (!pendingSimple)
+                {
+                    if (simple != 'L') resetPreviousWeight();
+                    ParsedKey simpleKey;
+                    simpleKey.Reset();
+                    simpleKey.mTime = time;
+                    simpleKey.mValue = value;
+                    simpleKey.mFlags = keyFlags;
+                    simpleKey.mFirst = simple;
+                    simpleKey.mBad = keyBad;
+                    enqueue(simpleKey);
+                    pendingSimple = true;
+                    ++n;
+                    continue;
+                }
+                // enqueue, for a pending key of the run.
+                if (!keyBad && haveGood && time <= lastGoodTime) keyBad = true;
+                if (!keyBad)
+                {
+                    lastGoodTime = time;
+                    haveGood = true;
+                }
+                corrupted |= keyBad;
+                times[chunk] = pending.mTime;
+                values[chunk] = pending.mValue;
+                flags[chunk] = pending.mFlags;
+                OzmUInt32* w = words + chunk * 4;
+                w[0] = 0;
+                w[1] = 0;
+                w[2] = kThirdWeights;
+                w[3] = 0;
+                bad[n - 1] = pending.mBad;
+                if (++chunk == kKeyChunk) flush();
+                pending.mTime = time;
+                pending.mValue = value;
+                pending.mFlags = keyFlags;
+                pending.mFirst = simple;
+                pending.mBad = keyBad;
                 ++n;
             }
         }
