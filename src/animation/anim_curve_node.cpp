@@ -7,8 +7,10 @@
 #include "base/alloc.h"
 #include "base/ozm_array.h"
 #include "objects/class_registry.h"
+#include "objects/connection_point.h"
 #include "objects/data_type.h"
 #include "objects/object_manager_link.h"
+#include "objects/property_connection_point.h"
 #include "objects/property_table.h"
 #include "scenegraph/anim_evaluator.h"
 #include "scenegraph/graph_cloner.h"
@@ -232,6 +234,16 @@ OzmAnimCurve* OzmAnimCurveNode::GetPropertyCurve(OzmProperty& property, OzmObjec
     OzmAnimCurve* curve = node->GetCurve(0, 0, name.Buffer());
     if (!curve && create) curve = node->CreateCurve(name.Buffer(), static_cast<const char*>(nullptr));
     return curve;
+}
+
+bool OzmAnimCurveNode::HasSourceConnections(const OzmProperty& property)
+{
+    // The typed queries read the property's own entry only (one seen
+    // through the class root does not count).
+    OzmPropertyTable* table = property.GetTable();
+    OzmPropertyTable* holder = nullptr;
+    OzmPropertyConnectionPoint* record = table ? table->GetConnectionRecord(property.GetId(), &holder) : nullptr;
+    return record && holder == table && record->GetConnectionPoint()->GetSrcCount() > 0;
 }
 
 OzmScene* OzmAnimCurveNode::GetScene() const
@@ -525,7 +537,8 @@ OzmAnimCurve* OzmAnimCurveNode::SetChannelValueAndGetCurve(int channel, double v
 
 OzmAnimCurve* OzmAnimCurveNode::FirstCurve(const OzmProperty& channel) const
 {
-    return channel.IsValid() ? static_cast<OzmAnimCurve*>(channel.GetSrcObject(CurveCriteria(), 0)) : nullptr;
+    if (!channel.IsValid() || !HasSourceConnections(channel)) return nullptr;
+    return static_cast<OzmAnimCurve*>(channel.GetSrcObject(CurveCriteria(), 0));
 }
 
 OzmAnimCurve* OzmAnimCurveNode::MakeCurveOn(OzmAnimCurveNode* node, const OzmProperty& channel,

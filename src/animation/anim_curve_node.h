@@ -42,6 +42,10 @@ public:
     // What the object graph cloner asks of curve nodes and characters.
     static void RegisterHooks();
     static void UnregisterHooks();
+    // Whether anything connects to the property itself as a source (what
+    // the typed queries of its sources read): without, it has neither
+    // curve nor curve node, and no filtered view need be built to say so.
+    static bool HasSourceConnections(const OzmProperty& property);
     // "Lcl Translation", "Lcl Rotation", "Lcl Scaling" give "T", "R", "S";
     // other names are kept; null gives "".
     static const char* MapTransformName(const char* name);

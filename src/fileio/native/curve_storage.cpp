@@ -1021,35 +1021,93 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
     };
 
     // A run of the commonest keys (see TakeSimpleKey), each set up as the
-    // general parse below sets it.
+    // general parse below sets it. Once the pending key is one of them, the
+    // next one changes nothing of it (its weights are already the reset
+    // ones): it is committed straight into the chunk and replaced in place.
     auto takeSimpleRun = [&]() {
         if constexpr (Values::kInPlace)
         {
             OzmInt64 time;
             float value;
             char simple = 0, clamp = 0;
-            while (n < count && in.TakeSimpleKey(time, value, simple, clamp))
+            bool keyBad = false;
+            auto simpleFlags = [&]() {
+                keyBad = time == LLONG_MIN;
+                if (simple == 'L') return OzmUInt32(D::eInterpolationLinear);
+                OzmUInt32 cubic = OzmUInt32(D::eInterpolationCubic) | OzmUInt32(D::eTangentAuto);
+                if (clamp == 'n') return cubic;
+                if (clamp == 'c') return cubic | OzmUInt32(D::eTangentGenericClamp);
+                ParsedKey clamped;
+                clamped.mFlags = cubic;
+                if (!clampOf(clamped, clamp)) keyBad = true;
+                return clamped.mFlags;
+            };
+            if (n >= count || !in.TakeSimpleKey(time, value, simple, clamp)) return;
+            ParsedKey first;
+            first.Reset();
+            first.mFlags = simpleFlags();
+            if (simple != 'L') resetPreviousWeight();
+            first.mTime = time;
+            first.mValue = value;
+            first.mFirst = simple;
+            first.mBad = keyBad;
+            enqueue(first);
+            ++n;
+            // The pending key is now a simple one, whose data words are the
+            // reset ones. Kept in locals while the run lasts (the bad marks
+            // are bytes, which the compiler must assume alias the rest).
+            int at = n;
+            int filled = chunk;
+            OzmInt64 lastTime = lastGoodTime;
+            bool good = haveGood;
+            bool anyBad = false;
+            OzmInt64 pTime = pending.mTime;
+            float pValue = pending.mValue;
+            OzmUInt32 pFlags = pending.mFlags;
+            char pFirst = pending.mFirst;
+            bool pBad = pending.mBad;
+            while (at < count && in.TakeSimpleKey(time, value, simple, clamp))
             {
-                bool keyBad = time == LLONG_MIN;
-                OzmUInt32 keyFlags = D::eInterpolationLinear;
-                if (simple != 'L')
+                const OzmUInt32 keyFlags = simpleFlags();
+                if (!keyBad && good && time <= lastTime) keyBad = true;
+                if (!keyBad)
                 {
-                    resetPreviousWeight();
-                    ParsedKey clamped;
-                    clamped.mFlags = OzmUInt32(D::eInterpolationCubic) | OzmUInt32(D::eTangentAuto);
-                    if (!clampOf(clamped, clamp)) keyBad = true;
-                    keyFlags = clamped.mFlags;
+                    lastTime = time;
+                    good = true;
                 }
-                ParsedKey simpleKey;
-                simpleKey.Reset();
-                simpleKey.mTime = time;
-                simpleKey.mValue = value;
-                simpleKey.mFlags = keyFlags;
-                simpleKey.mFirst = simple;
-                simpleKey.mBad = keyBad;
-                enqueue(simpleKey);
-                ++n;
+                anyBad |= keyBad;
+                times[filled] = pTime;
+                values[filled] = pValue;
+                flags[filled] = pFlags;
+                OzmUInt32* w = words + filled * 4;
+                w[0] = 0;
+                w[1] = 0;
+                w[2] = kThirdWeights;
+                w[3] = 0;
+                bad[at - 1] = pBad;
+                if (++filled == kKeyChunk)
+                {
+                    chunk = filled;
+                    flush();
+                    filled = 0;
+                }
+                pTime = time;
+                pValue = value;
+                pFlags = keyFlags;
+                pFirst = simple;
+                pBad = keyBad;
+                ++at;
             }
+            n = at;
+            chunk = filled;
+            lastGoodTime = lastTime;
+            haveGood = good;
+            corrupted |= anyBad;
+            pending.mTime = pTime;
+            pending.mValue = pValue;
+            pending.mFlags = pFlags;
+            pending.mFirst = pFirst;
+            pending.mBad = pBad;
         }
     };
 

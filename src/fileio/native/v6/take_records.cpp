@@ -512,7 +512,10 @@ void OzmReaderOzm6Impl::TransferLegacyCurves(OzmAnimCurveNodeHandle& handle, Ozm
 
 void OzmReaderOzm6Impl::ReadChannel(OzmIO& io, OzmProperty& property, OzmAnimStack& stack)
 {
-    OzmAnimCurveNode* node = property.GetCurveNode(stack.GetLayer(0), true);
+    // A property nothing connects to has no curve node to look for.
+    OzmAnimLayer* base = stack.GetLayer(0);
+    OzmAnimCurveNode* node = OzmAnimCurveNode::HasSourceConnections(property) ? property.GetCurveNode(base, true)
+                                                                              : property.CreateCurveNode(base);
     if (!node || node->GetChannelsCount() < 1) return;
     OzmIOAnimFields fields(io, mStatus);
     OzmAnimCurveNodeHandle handle = OzmAnimCurveNodeHandle::FromCurveNode(node);
