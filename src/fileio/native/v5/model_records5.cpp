@@ -810,26 +810,35 @@ void OzmReaderOzm5Impl::KeepBlockProperty(int id, uint32_t flags, const OzmPrope
     mBlockProperties.push_back({id, info, inherited, type, user, classValue && inherited && !user});
 }
 
-const std::vector<OzmReaderOzm5Impl::ClassProperty>&
-OzmReaderOzm5Impl::ClassProperties(const OzmPropertyTable& classTable)
+const OzmReaderOzm5Impl::ClassList& OzmReaderOzm5Impl::ClassProperties(const OzmPropertyTable& classTable)
 {
     ClassList* list = nullptr;
     for (ClassList& known : mClassLists)
         if (known.mTable == &classTable) list = &known;
     if (!list)
     {
-        mClassLists.push_back({&classTable, 0, {}});
+        mClassLists.push_back({&classTable, 0, {}, {}});
         list = &mClassLists.back();
     }
     else if (list->mChanges == classTable.GetChangeCount())
-        return list->mItems;
+        return *list;
     list->mChanges = classTable.GetChangeCount();
     list->mItems.clear();
     ++mClassListsBuilt;
     for (OzmPropertyCursor cursor(&classTable); cursor.Next();)
         list->mItems.push_back({cursor.GetId(), cursor.GetMergedFlags(), cursor.GetInfo(),
                                 BlockValueType(cursor.GetInfo()), cursor.GetValue()});
-    return list->mItems;
+    // What the owners keep of them, made as they would keep it.
+    std::vector<BlockProperty> held = std::move(mBlockProperties);
+    for (int userOwner = 0; userOwner < 2; ++userOwner)
+    {
+        mBlockProperties.clear();
+        for (const ClassProperty& item : list->mItems)
+            KeepBlockProperty(item.mId, item.mFlags, item.mInfo, item.mType, item.mValue, userOwner != 0, true);
+        list->mKept[userOwner] = mBlockProperties;
+    }
+    mBlockProperties = std::move(held);
+    return *list;
 }
 
 void OzmReaderOzm5Impl::GatherBlockProperties(OzmPropertyTable& table, bool userOwner)
@@ -856,20 +865,22 @@ void OzmReaderOzm5Impl::GatherBlockProperties(OzmPropertyTable& table, bool user
     // An instance of a class table: the class's part, walked once per class
     // (and again when the class changes), merged with the instance's own
     // ids, which are looked up along the chain.
-    const std::vector<ClassProperty>& shared = ClassProperties(*classTable);
-    size_t c = 0, o = 0;
-    while (c < shared.size() || o < mOwnIds.size())
+    const ClassList& list = ClassProperties(*classTable);
+    const std::vector<ClassProperty>& shared = list.mItems;
+    // The class items an owner keeps go over in runs between the own ids,
+    // which take their places.
+    const std::vector<BlockProperty>& kept = list.mKept[userOwner ? 1 : 0];
+    size_t c = 0, k = 0;
+    for (const int ownId : mOwnIds)
     {
-        const int classId = c < shared.size() ? shared[c].mId : INT_MAX;
-        const int ownId = o < mOwnIds.size() ? mOwnIds[o] : INT_MAX;
-        if (classId < ownId)
-        {
-            const ClassProperty& item = shared[c++];
-            KeepBlockProperty(item.mId, item.mFlags, item.mInfo, item.mType, item.mValue, userOwner, true);
-            continue;
-        }
-        ++o;
-        const bool inClass = classId == ownId;
+        size_t run = k;
+        while (run < kept.size() && kept[run].mId < ownId) ++run;
+        mBlockProperties.insert(mBlockProperties.end(), kept.begin() + std::ptrdiff_t(k),
+                                kept.begin() + std::ptrdiff_t(run));
+        k = run;
+        if (k < kept.size() && kept[k].mId == ownId) ++k;
+        while (c < shared.size() && shared[c].mId < ownId) ++c;
+        const bool inClass = c < shared.size() && shared[c].mId == ownId;
         if (inClass) ++c;
         // The root, and other roots of the table's own, are no properties
         // of the walk.
@@ -882,6 +893,7 @@ void OzmReaderOzm5Impl::GatherBlockProperties(OzmPropertyTable& table, bool user
         const OzmPropertyInfo* info = table.GetInfo(ownId);
         KeepBlockProperty(ownId, table.GetMergedFlags(ownId), info, BlockValueType(info), nullptr, userOwner);
     }
+    mBlockProperties.insert(mBlockProperties.end(), kept.begin() + std::ptrdiff_t(k), kept.end());
 }
 
 bool OzmReaderOzm5Impl::BeginBlockField(const char* name, int& next)

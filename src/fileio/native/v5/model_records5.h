@@ -228,11 +228,14 @@ private:
         EOzmType mType;
         const OzmPropertyValue* mValue;
     };
+    // mKept: what KeepBlockProperty keeps of the items, for an owner
+    // that is not the record's node ([0]) and for the node ([1]).
     struct ClassList
     {
         const OzmPropertyTable* mTable;
         uint64_t mChanges;
         std::vector<ClassProperty> mItems;
+        std::vector<BlockProperty> mKept[2];
     };
     std::vector<ClassList> mClassLists;
     // Fills mBlockProperties with the properties of table that a
@@ -255,7 +258,7 @@ private:
     };
     std::vector<SeenValue> mSeenValues;
     uint64_t mClassListsBuilt = 0;
-    const std::vector<ClassProperty>& ClassProperties(const OzmPropertyTable& classTable);
+    const ClassList& ClassProperties(const OzmPropertyTable& classTable);
     // The field names of the "Properties" block being read, in their order.
     std::vector<const char*> mBlockNames;
     // The name of the user property being read, and the data types of the
