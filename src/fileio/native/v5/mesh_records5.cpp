@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/amatrix.h"
 #include "base/color.h"
@@ -1056,9 +1057,10 @@ void OzmReaderOzm5Impl::CompleteShapes(OzmScene& scene)
 
 void OzmReaderOzm5Impl::ResolveClusterLinks(OzmNode& root)
 {
-    if (!mIO.IsLegacyLayout()) return;
+    if (!mIO.IsLegacyLayout() || !mReadMeshes) return;
     if (mSettings && !mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Link", true)) return;
-    OzmNodeNameIndex nodes(root);
+    // The names are indexed once a cluster needs them: most scenes have none.
+    std::optional<OzmNodeNameIndex> nodes;
     for (int i = 0; i < mModels.GetCount(); ++i)
     {
         OzmMesh* mesh = mModels.GetAt(i)->GetMesh();
@@ -1067,10 +1069,11 @@ void OzmReaderOzm5Impl::ResolveClusterLinks(OzmNode& root)
         {
             OzmCluster* cluster = skin->GetCluster(c);
             if (!cluster) continue;
-            if (OzmNode* link = nodes.Find(OzmString(cluster->GetLinkName()).Buffer())) cluster->SetLink(link);
+            if (!nodes) nodes.emplace(root);
+            if (OzmNode* link = nodes->Find(OzmString(cluster->GetLinkName()).Buffer())) cluster->SetLink(link);
             const OzmString associate(cluster->GetAssociateModelName());
             if (!associate.IsEmpty())
-                if (OzmNode* node = nodes.Find(associate.Buffer())) cluster->SetAssociateModel(node);
+                if (OzmNode* node = nodes->Find(associate.Buffer())) cluster->SetAssociateModel(node);
         }
     }
 }

@@ -105,6 +105,41 @@ const char* NameOf(const OzmProperty& property)
     const OzmPropertyInfo* info = property.GetTable()->GetInfo(property.GetId());
     return info ? info->GetName() : "";
 }
+
+// Set as OzmProperty::Set does it, asking the owner only when the value
+// changes: a value equal to the inherited one (the value a table below the
+// property's own holds, null when its own table may hold one) leaves the
+// property inheriting without an event (answers true). Most of a block
+// repeats the class's defaults.
+bool SetBlockValue(OzmProperty& property, const void* value, EOzmType type, const OzmPropertyValue* inherited)
+{
+    if (inherited)
+    {
+        // A value stored as the type asked for compares in place.
+        if (inherited->GetType() == type)
+        {
+            const void* data = inherited->GetData();
+            if (data && OzmTypeCompare(type, data, value)) return true;
+        }
+        else
+        {
+            alignas(16) unsigned char held[sizeof(OzmDouble4x4)];
+            if (inherited->Get(held, type) && OzmTypeCompare(type, held, value)) return true;
+        }
+    }
+    property.Set(value, type);
+    return false;
+}
+
+// OzmProperty::Set of a value: one equal to the value the property
+// inherits is left out before the owner is asked (Set would leave it).
+void SetUnlessInherited(OzmProperty& property, const void* value, EOzmType type)
+{
+    OzmPropertyTable* table = property.GetTable();
+    OzmPropertyTable* holder = nullptr;
+    const OzmPropertyValue* current = table ? table->GetValue(property.GetId(), &holder) : nullptr;
+    SetBlockValue(property, value, type, current && holder != table ? current : nullptr);
+}
 }  // namespace
 
 OzmString OzmDecorateUserPropertyName(const char* name)
@@ -231,7 +266,7 @@ void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
     OzmMarker* marker = OzmCast<OzmMarker>(attribute);
     const OzmDouble3 markerColor = marker ? marker->Color.Get() : OzmDouble3();
     ReadProperties(node, attribute);
-    node.DefaultAttributeIndex.Set(&attributeIndex, eOzmInt);
+    SetUnlessInherited(node.DefaultAttributeIndex, &attributeIndex, eOzmInt);
     if (marker) marker->Color.Set(&markerColor, eOzmDouble3);
     node.SyncPivotDataFromProperties();
     // Later readers of the record start again at each field's first one.
@@ -341,6 +376,7 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
             return;
         }
         node.SetNodeAttribute(mesh);
+        mReadMeshes = true;
         ReadUserProperties(node);
         return;
     }
@@ -691,73 +727,44 @@ bool BlockHoldsUserValue(OzmIO& io, const char* name, const OzmObject* attribute
     return io.GetFieldInstanceCount(name) > (attributeWrites ? 1 : 0);
 }
 
-// Set as OzmProperty::Set does it, asking the owner only when the value
-// changes: a value equal to the inherited one (the value a table below the
-// property's own holds, null when its own table may hold one) leaves the
-// property inheriting without an event. Most of a block repeats the
-// class's defaults.
-void SetBlockValue(OzmProperty& property, const void* value, EOzmType type, const OzmPropertyValue* inherited)
-{
-    if (inherited)
-    {
-        // A value stored as the type asked for compares in place.
-        if (inherited->GetType() == type)
-        {
-            const void* data = inherited->GetData();
-            if (data && OzmTypeCompare(type, data, value)) return;
-        }
-        else
-        {
-            alignas(16) unsigned char held[sizeof(OzmDouble4x4)];
-            if (inherited->Get(held, type) && OzmTypeCompare(type, held, value)) return;
-        }
-    }
-    property.Set(value, type);
-}
-
-void ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type, const OzmPropertyValue* inherited)
+// True when the value read equalled the inherited one and nothing was set.
+bool ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type, const OzmPropertyValue* inherited)
 {
     switch (type)
     {
     case eOzmBool:
     {
         const bool value = io.ReadValueInt() != 0;
-        SetBlockValue(property, &value, eOzmBool, inherited);
-        break;
+        return SetBlockValue(property, &value, eOzmBool, inherited);
     }
     case eOzmInt:
     case eOzmEnum:
     {
         const int value = io.ReadValueInt();
-        SetBlockValue(property, &value, eOzmInt, inherited);
-        break;
+        return SetBlockValue(property, &value, eOzmInt, inherited);
     }
     case eOzmFloat:
     {
         const float value = io.ReadValueFloat();
-        SetBlockValue(property, &value, eOzmFloat, inherited);
-        break;
+        return SetBlockValue(property, &value, eOzmFloat, inherited);
     }
     case eOzmDouble:
     {
         const double value = io.ReadValueDouble();
-        SetBlockValue(property, &value, eOzmDouble, inherited);
-        break;
+        return SetBlockValue(property, &value, eOzmDouble, inherited);
     }
     case eOzmDouble3:
     case eOzmDouble4:
     {
         double values[4] = {};
         io.ReadValueDoubles(values, type == eOzmDouble3 ? 3 : 4);
-        SetBlockValue(property, values, type, inherited);
-        break;
+        return SetBlockValue(property, values, type, inherited);
     }
     case eOzmDouble4x4:
     {
         OzmDouble4x4 matrix;
         io.ReadValueDoubles(matrix.Buffer(), 16);
-        SetBlockValue(property, &matrix, type, inherited);
-        break;
+        return SetBlockValue(property, &matrix, type, inherited);
     }
     case eOzmString:
     {
@@ -781,6 +788,7 @@ void ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type, const OzmPr
     default:
         break;
     }
+    return false;
 }
 }  // namespace
 
@@ -793,34 +801,44 @@ EOzmType BlockValueType(const OzmPropertyInfo* info)
 }  // namespace
 
 void OzmReaderOzm5Impl::KeepBlockProperty(int id, uint32_t flags, const OzmPropertyInfo* info, EOzmType type,
-                                          const OzmPropertyValue* inherited, bool userOwner)
+                                          const OzmPropertyValue* inherited, bool userOwner, bool classValue)
 {
     // The "UserProperty" records make every user property animatable; one
     // the block holds was not when written.
     const bool user = userOwner && (flags & OzmPropertyFlags::eUserDefined);
     if ((flags & OzmPropertyFlags::eAnimatable) && !user) return;
-    mBlockProperties.push_back({id, info, inherited, type, user});
+    mBlockProperties.push_back({id, info, inherited, type, user, classValue && inherited && !user});
 }
 
-const std::vector<OzmReaderOzm5Impl::ClassProperty>&
-OzmReaderOzm5Impl::ClassProperties(const OzmPropertyTable& classTable)
+const OzmReaderOzm5Impl::ClassList& OzmReaderOzm5Impl::ClassProperties(const OzmPropertyTable& classTable)
 {
     ClassList* list = nullptr;
     for (ClassList& known : mClassLists)
         if (known.mTable == &classTable) list = &known;
     if (!list)
     {
-        mClassLists.push_back({&classTable, 0, {}});
+        mClassLists.push_back({&classTable, 0, {}, {}});
         list = &mClassLists.back();
     }
     else if (list->mChanges == classTable.GetChangeCount())
-        return list->mItems;
+        return *list;
     list->mChanges = classTable.GetChangeCount();
     list->mItems.clear();
+    ++mClassListsBuilt;
     for (OzmPropertyCursor cursor(&classTable); cursor.Next();)
         list->mItems.push_back({cursor.GetId(), cursor.GetMergedFlags(), cursor.GetInfo(),
                                 BlockValueType(cursor.GetInfo()), cursor.GetValue()});
-    return list->mItems;
+    // What the owners keep of them, made as they would keep it.
+    std::vector<BlockProperty> held = std::move(mBlockProperties);
+    for (int userOwner = 0; userOwner < 2; ++userOwner)
+    {
+        mBlockProperties.clear();
+        for (const ClassProperty& item : list->mItems)
+            KeepBlockProperty(item.mId, item.mFlags, item.mInfo, item.mType, item.mValue, userOwner != 0, true);
+        list->mKept[userOwner] = mBlockProperties;
+    }
+    mBlockProperties = std::move(held);
+    return *list;
 }
 
 void OzmReaderOzm5Impl::GatherBlockProperties(OzmPropertyTable& table, bool userOwner)
@@ -847,20 +865,22 @@ void OzmReaderOzm5Impl::GatherBlockProperties(OzmPropertyTable& table, bool user
     // An instance of a class table: the class's part, walked once per class
     // (and again when the class changes), merged with the instance's own
     // ids, which are looked up along the chain.
-    const std::vector<ClassProperty>& shared = ClassProperties(*classTable);
-    size_t c = 0, o = 0;
-    while (c < shared.size() || o < mOwnIds.size())
+    const ClassList& list = ClassProperties(*classTable);
+    const std::vector<ClassProperty>& shared = list.mItems;
+    // The class items an owner keeps go over in runs between the own ids,
+    // which take their places.
+    const std::vector<BlockProperty>& kept = list.mKept[userOwner ? 1 : 0];
+    size_t c = 0, k = 0;
+    for (const int ownId : mOwnIds)
     {
-        const int classId = c < shared.size() ? shared[c].mId : INT_MAX;
-        const int ownId = o < mOwnIds.size() ? mOwnIds[o] : INT_MAX;
-        if (classId < ownId)
-        {
-            const ClassProperty& item = shared[c++];
-            KeepBlockProperty(item.mId, item.mFlags, item.mInfo, item.mType, item.mValue, userOwner);
-            continue;
-        }
-        ++o;
-        const bool inClass = classId == ownId;
+        size_t run = k;
+        while (run < kept.size() && kept[run].mId < ownId) ++run;
+        mBlockProperties.insert(mBlockProperties.end(), kept.begin() + std::ptrdiff_t(k),
+                                kept.begin() + std::ptrdiff_t(run));
+        k = run;
+        if (k < kept.size() && kept[k].mId == ownId) ++k;
+        while (c < shared.size() && shared[c].mId < ownId) ++c;
+        const bool inClass = c < shared.size() && shared[c].mId == ownId;
         if (inClass) ++c;
         // The root, and other roots of the table's own, are no properties
         // of the walk.
@@ -873,6 +893,7 @@ void OzmReaderOzm5Impl::GatherBlockProperties(OzmPropertyTable& table, bool user
         const OzmPropertyInfo* info = table.GetInfo(ownId);
         KeepBlockProperty(ownId, table.GetMergedFlags(ownId), info, BlockValueType(info), nullptr, userOwner);
     }
+    mBlockProperties.insert(mBlockProperties.end(), kept.begin() + std::ptrdiff_t(k), kept.end());
 }
 
 bool OzmReaderOzm5Impl::BeginBlockField(const char* name, int& next)
@@ -900,6 +921,7 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
         if (mIO.ReadFieldInt("Version", 0) >= 100)
         {
             int nextName = 0;
+            size_t place = 0;
             mBlockNames.resize(size_t(mIO.GetFieldNameCount()));
             for (size_t i = 0; i < mBlockNames.size(); ++i) mBlockNames[i] = mIO.GetFieldName(int(i));
             for (OzmObject* owner : {&object, attribute})
@@ -915,8 +937,34 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
                     // Each read of a name takes its next occurrence, so a
                     // name the node and its attribute share reaches both.
                     if (!BeginBlockField(name, nextName)) continue;
+                    const size_t at = place++;
+                    size_t size = 0;
+                    int count = 0;
+                    const unsigned char* bytes = wanted.mClassValue ? mIO.PeekEncodedValues(size, count) : nullptr;
+                    if (bytes && size <= sizeof(SeenValue::mBytes))
+                    {
+                        if (at >= mSeenValues.size()) mSeenValues.resize(at + 1);
+                        SeenValue& seen = mSeenValues[at];
+                        if (seen.mBuilt == mClassListsBuilt && seen.mInfo == info &&
+                            seen.mInherited == wanted.mInherited && seen.mSize == size &&
+                            std::memcmp(seen.mBytes, bytes, size) == 0)
+                        {
+                            mIO.EndFieldRead();
+                            continue;
+                        }
+                    }
+                    else
+                        bytes = nullptr;
                     OzmProperty p(table, wanted.mId);
-                    ReadBlockValue(mIO, p, wanted.mType, wanted.mInherited);
+                    if (ReadBlockValue(mIO, p, wanted.mType, wanted.mInherited) && bytes)
+                    {
+                        SeenValue& seen = mSeenValues[at];
+                        seen.mInfo = info;
+                        seen.mInherited = wanted.mInherited;
+                        seen.mBuilt = mClassListsBuilt;
+                        seen.mSize = uint32_t(size);
+                        std::memcpy(seen.mBytes, bytes, size);
+                    }
                     mIO.EndFieldRead();
                     if (wanted.mUser) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
                 }
@@ -1080,7 +1128,10 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
                                                  : OzmPlatformCompareNoCase(part, "S") == 0 ? &node.LclScaling
                                                                                             : nullptr;
                     if (target && ReadChannelValues(mIO, values, 16) == 3)
-                        SetDouble3(*target, OzmDouble3(values[0], values[1], values[2]));
+                    {
+                        const OzmDouble3 value(values[0], values[1], values[2]);
+                        SetUnlessInherited(*target, &value, eOzmDouble3);
+                    }
                     mIO.EndFieldRead();
                 }
                 mIO.EndBlockRead();
@@ -1099,7 +1150,7 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
             const EOzmType type = count >= 1 && count <= 4 ? kTypes[count]
                                   : count == 16            ? eOzmDouble4x4
                                                            : eOzmUndefined;
-            if (type != eOzmUndefined) property.Set(values, type);
+            if (type != eOzmUndefined) SetUnlessInherited(property, values, type);
         }
         mIO.EndFieldRead();
     }
@@ -1204,6 +1255,7 @@ bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
         mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
         return false;
     }
+    if (mLookAtNames.GetCount() == 0 && mUpVectorNames.GetCount() == 0) return true;
     OzmNodeNameIndex nodes(root);
     for (int i = 0; i < mLookAtNames.GetCount(); ++i)
     {

@@ -175,6 +175,8 @@ private:
     OzmScene* mScene = nullptr;
     // The pivot option, asked once.
     bool mReadPivots;
+    // Some record gave its node a mesh (whose skin may link clusters).
+    bool mReadMeshes = false;
     OzmNameSet mModelNames{20, true};
     OzmNameSet mLookAtNames{20, true};
     OzmNameSet mUpVectorNames{20, true};
@@ -203,6 +205,8 @@ private:
     // record to record.
     // mInherited: the value the chain gives when the owner's own table
     // holds no entry for the property; null when it does.
+    // mClassValue: mInherited is the class table's value, which stays while
+    // mClassLists do.
     struct BlockProperty
     {
         int mId;
@@ -210,6 +214,7 @@ private:
         const OzmPropertyValue* mInherited;
         EOzmType mType;
         bool mUser;
+        bool mClassValue;
     };
     std::vector<BlockProperty> mBlockProperties;
     std::vector<int> mOwnIds;
@@ -223,19 +228,37 @@ private:
         EOzmType mType;
         const OzmPropertyValue* mValue;
     };
+    // mKept: what KeepBlockProperty keeps of the items, for an owner
+    // that is not the record's node ([0]) and for the node ([1]).
     struct ClassList
     {
         const OzmPropertyTable* mTable;
         uint64_t mChanges;
         std::vector<ClassProperty> mItems;
+        std::vector<BlockProperty> mKept[2];
     };
     std::vector<ClassList> mClassLists;
     // Fills mBlockProperties with the properties of table that a
     // "Properties" block may set; userOwner: the table of the record's node.
     void GatherBlockProperties(OzmPropertyTable& table, bool userOwner);
     void KeepBlockProperty(int id, uint32_t flags, const OzmPropertyInfo* info, EOzmType type,
-                           const OzmPropertyValue* inherited, bool userOwner);
-    const std::vector<ClassProperty>& ClassProperties(const OzmPropertyTable& classTable);
+                           const OzmPropertyValue* inherited, bool userOwner, bool classValue = false);
+    // The encoded values of the fields that matched the class value of the
+    // property at each place of the walk, the last time one did: records
+    // repeat the class's defaults, and the same bytes against the same
+    // value match again without a decode. mClassLists being rebuilt
+    // (mClassListsBuilt counts it) forgets them all.
+    struct SeenValue
+    {
+        const OzmPropertyInfo* mInfo = nullptr;
+        const OzmPropertyValue* mInherited = nullptr;
+        uint64_t mBuilt = 0;
+        uint32_t mSize = 0;
+        unsigned char mBytes[40];
+    };
+    std::vector<SeenValue> mSeenValues;
+    uint64_t mClassListsBuilt = 0;
+    const ClassList& ClassProperties(const OzmPropertyTable& classTable);
     // The field names of the "Properties" block being read, in their order.
     std::vector<const char*> mBlockNames;
     // The name of the user property being read, and the data types of the

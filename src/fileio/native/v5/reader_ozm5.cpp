@@ -377,8 +377,10 @@ void OzmReaderOzm5::ReadGlobalSettings(OzmScene& scene, OzmIO& io, OzmReaderOzm5
 
 void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
 {
-    // Layer-element textures become material connections.
-    OzmMaterialConverter(scene.GetManager(), nullptr).ConvertToMaterialConnections(scene);
+    // Layer-element textures become material connections; a scene without
+    // geometry has none.
+    if (scene.GetGeometryCount() > 0)
+        OzmMaterialConverter(scene.GetManager(), nullptr).ConvertToMaterialConnections(scene);
     OzmRemapSwitcherCameraIndices(scene);
     OzmNameClashStrategyOzm5().DecodeScene(&scene);
     if (!legacyLayout) OzmFixOlderSkeletonInheritType(&scene);
