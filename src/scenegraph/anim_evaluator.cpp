@@ -555,6 +555,38 @@ void RotationAngles(const OzmNodeComposeInputs& inputs, OzmVector4& r, const Ozm
     if (xf.HasPostRM()) m = m * xf.GetPostRM();
     xf.GetRotationOrder().M2V(r, m);
 }
+
+// How far (degrees) angles must lie inside the ranges the XYZ extraction
+// gives, and middle angles from +-90, for the way back from the limit space
+// to be skipped. Both extractions lose digits as their middle angle nears
+// +-90 (about the rounding of the entries over its cosine, once each way):
+// at 1 degree off, what the way back changes stays below 1e-10 degrees.
+constexpr double kKeptMargin = 1.0;
+
+// Whether the way back from the limit space may be skipped, the angles
+// that went in kept: the clamp changed nothing (limited and clamped the
+// same bits), the limit-space angles came from an Euler extraction well
+// away from gimbal lock (the matrix made again from them is the one they
+// came from, to rounding), and the angles that went in are the ones the
+// way back would extract (|x|, |z| below 180 and |y| below 90, with the
+// margin). Otherwise the round trip folds or moves them: it is taken.
+bool KeepsAngles(const OzmTransform& xf, const OzmVector4& first, const OzmVector4& limited, const OzmVector4& clamped)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::bit_cast<uint64_t>(limited[k]) != std::bit_cast<uint64_t>(clamped[k])) return false;
+    int middle = 1;
+    if (UsesRotationSpace(xf, true))
+    {
+        const int order = xf.GetRotationOrder().GetOrder();
+        // The spherical order has no middle angle; it keeps the round trip.
+        if (order == eSphericXYZ) return false;
+        if (order >= OzmEuler::eOrderXZY && order <= OzmEuler::eOrderZYX) middle = OzmEulerOrderAxes(order).j;
+    }
+    const double outer = 180.0 - kKeptMargin;
+    const double inner = 90.0 - kKeptMargin;
+    return std::fabs(limited[middle]) <= inner && std::fabs(first[0]) <= outer && std::fabs(first[1]) <= inner &&
+           std::fabs(first[2]) <= outer;
+}
 }  // namespace
 
 void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVector4& t, OzmVector4& r, OzmVector4& s,
@@ -580,9 +612,19 @@ void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVecto
                 known = true;
             }
             RotationAngles(inputs, r, m, true);
+            const OzmVector4 limited = r;
             r = Clamp(xf->GetRotationLimits(), r);
-            RotationMatrix(inputs, m, r, true);
-            RotationAngles(inputs, r, m, false);
+            if (known && KeepsAngles(*xf, first, limited, r))
+            {
+                // The way back gives first again, to rounding; w as the
+                // extraction sets it.
+                r = OzmVector4(first[0], first[1], first[2], 0.0);
+            }
+            else
+            {
+                RotationMatrix(inputs, m, r, true);
+                RotationAngles(inputs, r, m, false);
+            }
             // The round trip often gives angles back bit for bit: their
             // sines are known then.
             for (int k = 0; k < 3 && known; ++k)
