@@ -773,6 +773,7 @@ TEST(ComposeLocal, LimitRoundTripIsSkippedOnlyWhereItGivesTheAnglesBack)
     {
         eBone,       // pre and post rotation 90 about Z, bounds as a BVH joint has
         eBare,       // no pre or post rotation, X at most 20
+        eUnbounded,  // as eBone with its bounds inactive (as a BVH file's joints)
         eZXY,        // ZXY order, no bounds: X is the middle angle
         eSpherical,  // no middle angle
     };
@@ -803,6 +804,12 @@ TEST(ComposeLocal, LimitRoundTripIsSkippedOnlyWhereItGivesTheAnglesBack)
         {"middle X near gimbal lock", eZXY, OzmVector4(89.5, 0, 0), false},
         {"middle X off gimbal lock", eZXY, OzmVector4(30, 20, 10), true},
         {"spherical", eSpherical, OzmVector4(30, 20, 10), false},
+        {"unbounded inside", eUnbounded, OzmVector4(44.25, 4.5, -19.5), true},
+        {"unbounded beyond the bound", eUnbounded, OzmVector4(0, 0, 160), true},
+        {"unbounded x folded", eUnbounded, OzmVector4(-181, 4.5, -19.5), false},
+        {"unbounded y past the margin", eUnbounded, OzmVector4(10, -89.25, 20), false},
+        {"unbounded limit-space y near gimbal lock", eUnbounded, OzmVector4(89.5, 0, 0), false},
+        {"unbounded limit-space y off gimbal lock", eUnbounded, OzmVector4(88.5, 0, 0), true},
         {"not a number", eBare, OzmVector4(std::nan(""), 0, 0), false},
     };
     for (const Case& c : cases)
@@ -811,14 +818,15 @@ TEST(ComposeLocal, LimitRoundTripIsSkippedOnlyWhereItGivesTheAnglesBack)
         OzmTransform xf;
         OzmLimits& limits = xf.GetRotationLimits();
         limits.SetActive(true);
-        if (c.mSpace == eBone)
+        if (c.mSpace == eBone || c.mSpace == eUnbounded)
         {
             xf.SetPreRM(OzmVector4(0, 0, 90));
             xf.SetPostRM(OzmVector4(0, 0, 90));
             limits.SetMin(OzmDouble3(-180, -150, -150));
             limits.SetMax(OzmDouble3(150, 150, 150));
-            limits.SetMinActive(true, true, true);
-            limits.SetMaxActive(true, true, true);
+            const bool bounded = c.mSpace == eBone;
+            limits.SetMinActive(bounded, bounded, bounded);
+            limits.SetMaxActive(bounded, bounded, bounded);
         }
         if (c.mSpace == eBare)
         {
