@@ -34,7 +34,7 @@ OzmVector4 Mul(const OzmVector4& a, const OzmVector4& b)
 void Append(std::string& line, double value, char separator)
 {
     char text[kOzmNumberRoom];
-    const int length = OzmNumberFormatGeneral(text, value, 6);
+    const int length = OzmNumberFormatGeneral6(text, value);
     line.append(text, size_t(length));
     line += separator;
 }
@@ -42,7 +42,7 @@ void Append(std::string& line, double value, char separator)
 // The same into a buffer with room for it; the end of what was printed.
 char* Put(char* out, double value, char separator)
 {
-    out += OzmNumberFormatGeneral(out, value, 6);
+    out += OzmNumberFormatGeneral6(out, value);
     *out++ = separator;
     return out;
 }
