@@ -503,6 +503,51 @@ int OzmNumberFormatGeneral(char* out, double value, int digits)
     return Written(out, std::to_chars(out, out + kOzmNumberRoom, value, std::chars_format::general, digits));
 }
 
+int OzmNumberFormatGeneral6(char* out, double value)
+{
+    const double magnitude = std::fabs(value);
+    // The doubles nearest 10^-1 to 10^-4 lie above them: each comparison
+    // tells the decade exactly. NaN and the rest take the general way.
+    if (!(magnitude >= 1e-4 && magnitude < 1e5)) return OzmNumberFormatGeneral(out, value, 6);
+    int exponent = 0;
+    if (magnitude >= 1.0)
+        exponent = magnitude >= 100.0 ? (magnitude >= 1e4 ? 4 : magnitude >= 1e3 ? 3 : 2) : magnitude >= 10.0 ? 1 : 0;
+    else
+        exponent = magnitude >= 0.01 ? (magnitude >= 0.1 ? -1 : -2) : magnitude >= 1e-3 ? -3 : -4;
+    // Six digits and a fraction, from one rounded product (as
+    // FormatGeneralShort, whose reasoning holds: a half is left to it).
+    const double scaled = magnitude * kExactTens[5 - exponent];
+    std::uint32_t whole = std::uint32_t(scaled);
+    const double fraction = scaled - double(whole);
+    if (fraction == 0.5) return OzmNumberFormatGeneral(out, value, 6);
+    if (fraction > 0.5 && ++whole == 1000000)
+    {
+        whole = 100000;
+        ++exponent;
+    }
+    // Room past the six digits: the copies below move eight bytes from any
+    // of them.
+    char digits[16] = {};
+    WriteDigits(digits, whole, 6);
+    int significant = 6;
+    for (std::uint32_t w = whole; w % 10 == 0; w /= 10) --significant;
+    char* p = out;
+    if (std::signbit(value)) *p++ = '-';
+    if (exponent < 0)
+    {
+        std::memcpy(p, "0.0000", 6);
+        p += 1 - exponent;
+        std::memcpy(p, digits, 8);
+        return int(p + significant - out);
+    }
+    const int integer = exponent + 1;
+    std::memcpy(p, digits, 8);
+    if (significant <= integer) return int(p + integer - out);
+    p[integer] = '.';
+    std::memcpy(p + integer + 1, digits + integer, 8);
+    return int(p + significant + 1 - out);
+}
+
 int OzmNumberFormatExact(char* out, double value, int digits)
 {
     const int length = OzmNumberFormatGeneral(out, value, digits);

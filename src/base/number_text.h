@@ -88,6 +88,9 @@ int OzmNumberFormatShortest(char* out, double value);
 int OzmNumberFormatShortest(char* out, float value);
 // "%.Ng": digits significant digits (1 to 17), trailing zeros dropped.
 int OzmNumberFormatGeneral(char* out, double value, int digits);
+// "%g" (six digits), the same text, with a short way for magnitudes from
+// 1e-4 to 1e5 (fixed notation): the bulk of angles and lengths in files.
+int OzmNumberFormatGeneral6(char* out, double value);
 // digits significant digits when those read back as value, else the
 // shortest text.
 int OzmNumberFormatExact(char* out, double value, int digits);

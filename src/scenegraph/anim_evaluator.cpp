@@ -555,6 +555,81 @@ void RotationAngles(const OzmNodeComposeInputs& inputs, OzmVector4& r, const Ozm
     if (xf.HasPostRM()) m = m * xf.GetPostRM();
     xf.GetRotationOrder().M2V(r, m);
 }
+
+// How far (degrees) angles must lie inside the ranges the XYZ extraction
+// gives, and middle angles from +-90, for the way back from the limit space
+// to be skipped. Both extractions lose digits as their middle angle nears
+// +-90 (about the rounding of the entries over its cosine, once each way):
+// at 1 degree off, what the way back changes stays below 1e-10 degrees.
+constexpr double kKeptMargin = 1.0;
+
+// The extraction's axes in the limit space (first the one whose row holds
+// the middle angle's cosine, then the middle one); false for the spherical
+// order, which has no middle angle and keeps the round trip.
+bool LimitSpaceAxes(const OzmTransform& xf, int& row, int& middle)
+{
+    row = 0;
+    middle = 1;
+    if (!UsesRotationSpace(xf, true)) return true;
+    const int order = xf.GetRotationOrder().GetOrder();
+    if (order == eSphericXYZ) return false;
+    if (order >= OzmEuler::eOrderXZY && order <= OzmEuler::eOrderZYX)
+    {
+        row = OzmEulerOrderAxes(order).i;
+        middle = OzmEulerOrderAxes(order).j;
+    }
+    return true;
+}
+
+// The angles that went in are the ones the way back would extract: |x|,
+// |z| below 180 and |y| below 90, with the margin (false for NaN).
+bool InExtractedRanges(const OzmVector4& first)
+{
+    const double outer = 180.0 - kKeptMargin;
+    const double inner = 90.0 - kKeptMargin;
+    return std::fabs(first[0]) <= outer && std::fabs(first[1]) <= inner && std::fabs(first[2]) <= outer;
+}
+
+// Whether the way back from the limit space may be skipped, the angles
+// that went in kept: the clamp changed nothing (limited and clamped the
+// same bits), the limit-space angles came from an Euler extraction well
+// away from gimbal lock (the matrix made again from them is the one they
+// came from, to rounding), and the angles that went in are the ones the
+// way back would extract. Otherwise the round trip folds or moves them: it
+// is taken.
+bool KeepsAngles(const OzmTransform& xf, const OzmVector4& first, const OzmVector4& limited, const OzmVector4& clamped)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::bit_cast<uint64_t>(limited[k]) != std::bit_cast<uint64_t>(clamped[k])) return false;
+    int row = 0, middle = 1;
+    return LimitSpaceAxes(xf, row, middle) && std::fabs(limited[middle]) <= 90.0 - kKeptMargin &&
+           InExtractedRanges(first);
+}
+
+// KeepsAngles without going to the limit space, for limits with no bound
+// (the clamp changes nothing): the limit-space middle angle is told off
+// gimbal lock by its cosine, from the one row of the limit-space matrix
+// (pre-rotation inverse, rotation, post-rotation) the extraction reads it
+// from. rotation: the matrix of first.
+bool KeepsUnbounded(const OzmNodeComposeInputs& inputs, const OzmVector4& first, const OzmAMatrix& rotation)
+{
+    const OzmTransform& xf = *inputs.mTransform;
+    int row = 0, middle = 1;
+    if (!InExtractedRanges(first) || !LimitSpaceAxes(xf, row, middle)) return false;
+    double v[3] = {0.0, 0.0, 0.0};
+    v[row] = 1.0;
+    const bool space = UsesRotationSpace(xf, true);
+    auto times = [&v](const OzmAMatrix& m) {
+        const double w[3] = {v[0], v[1], v[2]};
+        for (int c = 0; c < 3; ++c) v[c] = w[0] * m[0][c] + w[1] * m[1][c] + w[2] * m[2][c];
+    };
+    if (space && xf.HasPreRM()) times(inputs.mPreInverse);
+    times(rotation);
+    if (space && xf.HasPostRM()) times(xf.GetPostRM());
+    // cos(89 degrees): the margin on the middle angle.
+    constexpr double kMiddleCosine = 0.017452406437283512;
+    return std::sqrt(v[row] * v[row] + v[middle] * v[middle]) > kMiddleCosine;
+}
 }  // namespace
 
 void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVector4& t, OzmVector4& r, OzmVector4& s,
@@ -579,10 +654,27 @@ void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVecto
                 m.SetREulerXYZ(sines.mCosine, sines.mSine);
                 known = true;
             }
-            RotationAngles(inputs, r, m, true);
-            r = Clamp(xf->GetRotationLimits(), r);
-            RotationMatrix(inputs, m, r, true);
-            RotationAngles(inputs, r, m, false);
+            // Without bounds the clamp changes nothing, and whether the
+            // round trip gives the angles back is told without it.
+            bool kept = known && !xf->GetRotationLimits().GetAnyMinMaxActive() && KeepsUnbounded(inputs, first, m);
+            if (!kept)
+            {
+                RotationAngles(inputs, r, m, true);
+                const OzmVector4 limited = r;
+                r = Clamp(xf->GetRotationLimits(), r);
+                kept = known && KeepsAngles(*xf, first, limited, r);
+            }
+            if (kept)
+            {
+                // The way back gives first again, to rounding; w as the
+                // extraction sets it.
+                r = OzmVector4(first[0], first[1], first[2], 0.0);
+            }
+            else
+            {
+                RotationMatrix(inputs, m, r, true);
+                RotationAngles(inputs, r, m, false);
+            }
             // The round trip often gives angles back bit for bit: their
             // sines are known then.
             for (int k = 0; k < 3 && known; ++k)

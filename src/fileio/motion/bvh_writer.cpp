@@ -34,7 +34,7 @@ OzmVector4 Mul(const OzmVector4& a, const OzmVector4& b)
 void Append(std::string& line, double value, char separator)
 {
     char text[kOzmNumberRoom];
-    const int length = OzmNumberFormatGeneral(text, value, 6);
+    const int length = OzmNumberFormatGeneral6(text, value);
     line.append(text, size_t(length));
     line += separator;
 }
@@ -42,7 +42,7 @@ void Append(std::string& line, double value, char separator)
 // The same into a buffer with room for it; the end of what was printed.
 char* Put(char* out, double value, char separator)
 {
-    out += OzmNumberFormatGeneral(out, value, 6);
+    out += OzmNumberFormatGeneral6(out, value);
     *out++ = separator;
     return out;
 }
@@ -85,6 +85,56 @@ OzmVector4 MadeUpEndSite(OzmNode* node)
     node->GetScalingLimits() = limits[2];
     node->SyncPropertiesFromPivotData();
     return OzmVector4(row[0] * length, row[1] * length, row[2] * length, 0.0);
+}
+
+// The Zrotation Xrotation Yrotation angles (as y, x, z of yxz) of a local
+// matrix, and its scaling (OzmAMatrix::GetSR's). The rotation is the one
+// GetSR's XYZ angles give: row 0 over its length, then the X angle from
+// rows 1 and 2; its matrix is made here from the cosines and sines those
+// angles have, read off the same entries rather than through atan2 and
+// sincos, which only adds their rounding. Near either order's gimbal lock
+// (middle cosine below that of 1 degree off +-90) the angles themselves
+// are taken, as there the two ways may differ in more than rounding.
+constexpr double kAwayFromGimbal = 0.0174524064372835;
+
+void RotationAndScaling(const OzmAMatrix& m, OzmVector4& yxz, OzmVector4& scaling)
+{
+    const double triple = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * m[2][0] +
+                          (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * m[2][1] +
+                          (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * m[2][2];
+    const double sign = triple >= 0.0 ? 1.0 : -1.0;
+    double d[3];
+    for (int row = 0; row < 3; ++row)
+        d[row] = sign * std::sqrt(m[row][0] * m[row][0] + m[row][1] * m[row][1] + m[row][2] * m[row][2]);
+    scaling = OzmVector4(d[0], d[1], d[2], 0.0);
+    if (d[0] != 0.0 && d[1] != 0.0 && d[2] != 0.0)
+    {
+        const double m00 = m[0][0] / d[0], m01 = m[0][1] / d[0], m02 = m[0][2] / d[0];
+        const double m12 = m[1][2] / d[1], m22 = m[2][2] / d[2];
+        const double cy = std::sqrt(m00 * m00 + m01 * m01);
+        const double hx = std::sqrt(m12 * m12 + m22 * m22);
+        if (cy > kAwayFromGimbal && hx > 0.0)
+        {
+            const double hy = std::sqrt(m02 * m02 + cy * cy);
+            const double cosine[3] = {m22 / hx, cy / hy, m00 / cy};
+            const double sine[3] = {m12 / hx, -m02 / hy, m01 / cy};
+            OzmAMatrix rotation;
+            rotation.SetREulerXYZ(cosine, sine);
+            if (std::sqrt(rotation[1][1] * rotation[1][1] + rotation[1][0] * rotation[1][0]) > kAwayFromGimbal)
+            {
+                OzmMatrixToEuler(rotation, yxz, OzmEuler::eOrderYXZ);
+                return;
+            }
+        }
+    }
+    OzmVector4 s;
+    OzmVector4 xyz;
+    m.GetSR(s, xyz);
+    // SetR on an identity matrix, without reading its translation and unit
+    // scaling back.
+    OzmAMatrix rotation;
+    rotation.SetREulerXYZ(xyz);
+    OzmMatrixToEuler(rotation, yxz, OzmEuler::eOrderYXZ);
 }
 
 // One joint of the frame lines: the node, whether it is the root, and the
@@ -239,15 +289,9 @@ bool OzmWriterBvh::Write(OzmDocument* document)
             const OzmAMatrix& m = sampler.GetTransform(int(j));
             const OzmVector4 t = Mul(m.GetT(), inherited);
             OzmVector4 scaling;
-            OzmVector4 xyz;
-            m.GetSR(scaling, xyz);
-            scales[j] = Mul(scaling, inherited);
-            // SetR on an identity matrix, without reading its translation
-            // and unit scaling back.
-            OzmAMatrix rotation;
-            rotation.SetREulerXYZ(xyz);
             OzmVector4 yxz;
-            OzmMatrixToEuler(rotation, yxz, OzmEuler::eOrderYXZ);
+            RotationAndScaling(m, yxz, scaling);
+            scales[j] = Mul(scaling, inherited);
             if (isRoot || translation)
                 for (int axis = 0; axis < 3; ++axis) out = Put(out, t[axis], ' ');
             out = Put(out, yxz[2], ' ');

@@ -509,6 +509,55 @@ TEST(NumberText, GeneralMatchesPrintfOverRandomDoubles)
     }
 }
 
+// The six-digit form against printf: random doubles, the short decimals
+// and noise that files hold, each decade's edges and ties, a step either
+// side of each.
+TEST(NumberText, SixDigitGeneralMatchesPrintf)
+{
+    std::mt19937_64 random(77);
+    char mine[kOzmNumberRoom];
+    char theirs[kOzmNumberRoom + 8];
+    auto check = [&](double value) {
+        for (const double v : {value, std::nextafter(value, 0.0), std::nextafter(value, value * 2)})
+        {
+            std::snprintf(theirs, sizeof theirs, "%g", v);
+            const std::string text(mine, size_t(OzmNumberFormatGeneral6(mine, v)));
+            if (text == theirs) continue;
+            ADD_FAILURE() << "%g of " << std::hexfloat << v << ": " << text << " not " << theirs;
+            return false;
+        }
+        return true;
+    };
+    for (const double edge :
+         {0.0, -0.0, 1e-4,        1e-3,     0.01,     0.1,     1.0, 10.0,   100.0,     1e3,          1e4,
+          1e5, 1e6,  9.999995e-5, 9.999995, 99999.95, 99999.5, 0.5, 2.5e-4, 1.0000005, std::nan(""), HUGE_VAL})
+        if (!check(edge) || !check(-edge)) return;
+    for (int i = 0; i < 300000; ++i)
+    {
+        const int kind = int(random() % 4);
+        double value = 0.0;
+        if (kind == 0) value = std::bit_cast<double>(random());
+        if (kind == 1)
+        {
+            // A short decimal: up to seven digits, up to six decimals.
+            char text[32];
+            std::snprintf(text, sizeof text, "%llde-%d", (long long)(random() % 10000000), int(random() % 7));
+            std::from_chars(text, text + std::strlen(text), value);
+        }
+        if (kind == 2) value = std::ldexp(double(random() >> 11), -53) * std::pow(10.0, int(random() % 12) - 5);
+        if (kind == 3)
+        {
+            // Six digits then a 5: a tie in decimal, near one in binary.
+            char text[32];
+            std::snprintf(text, sizeof text, "%lld5e%d", (long long)(random() % 900000) + 100000,
+                          int(random() % 12) - 12);
+            std::from_chars(text, text + std::strlen(text), value);
+        }
+        if (random() % 2) value = -value;
+        if (!check(value)) return;
+    }
+}
+
 TEST(NumberText, ExactDigitsFallBackToTheShortestText)
 {
     const struct

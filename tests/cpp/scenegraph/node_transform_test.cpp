@@ -760,3 +760,113 @@ TEST(ComposeLocal, LimitRoundTripGivesTheMatrixOfTheReturnedAngles)
         }
     }
 }
+
+// The way back from the limit space is skipped only where it would give the
+// angles that went in to rounding: the clamp changed nothing, the angles lie
+// in the ranges the XYZ extraction gives (|x|, |z| <= 179, |y| <= 89) and the
+// limit-space middle angle lies 1 degree off +-90 at least. Kept angles come
+// back as they went in (w 0, as the extraction gives) and within 1e-9 of
+// the round trip; all others are the round trip's, to the bit.
+TEST(ComposeLocal, LimitRoundTripIsSkippedOnlyWhereItGivesTheAnglesBack)
+{
+    enum ESpace
+    {
+        eBone,       // pre and post rotation 90 about Z, bounds as a BVH joint has
+        eBare,       // no pre or post rotation, X at most 20
+        eUnbounded,  // as eBone with its bounds inactive (as a BVH file's joints)
+        eZXY,        // ZXY order, no bounds: X is the middle angle
+        eSpherical,  // no middle angle
+    };
+    struct Case
+    {
+        const char* mName;
+        ESpace mSpace;
+        OzmVector4 mAngles;
+        bool mKept;
+    };
+    const Case cases[] = {
+        {"inside", eBone, OzmVector4(44.25, 4.5, -19.5), true},
+        {"zero", eBone, OzmVector4(0, 0, 0), true},
+        {"negative zeros", eBare, OzmVector4(-0.0, 0.5, -0.0), true},
+        {"x at the margin", eBare, OzmVector4(-179, 10, 20), true},
+        {"x past the margin", eBone, OzmVector4(179.5, 10, 20), false},
+        {"x folded", eBone, OzmVector4(190, 10, 20), false},
+        {"z past the margin", eBare, OzmVector4(10, 10, -179.25), false},
+        {"y at the margin", eBone, OzmVector4(-179, 89, 179), true},
+        {"y past the margin", eBone, OzmVector4(10, 89.5, 20), false},
+        {"y in gimbal lock", eBone, OzmVector4(10, 90, 20), false},
+        {"y folded", eBare, OzmVector4(10, 100, 20), false},
+        {"limit-space z clamped", eBone, OzmVector4(0, 0, 160), false},
+        {"limit-space z below the bound", eBone, OzmVector4(0, 0, 140), true},
+        {"limit-space x clamped", eBare, OzmVector4(30, 0, 0), false},
+        {"limit-space y near gimbal lock", eBone, OzmVector4(89.5, 0, 0), false},
+        {"limit-space y off gimbal lock", eBone, OzmVector4(88.5, 0, 0), true},
+        {"middle X near gimbal lock", eZXY, OzmVector4(89.5, 0, 0), false},
+        {"middle X off gimbal lock", eZXY, OzmVector4(30, 20, 10), true},
+        {"spherical", eSpherical, OzmVector4(30, 20, 10), false},
+        {"unbounded inside", eUnbounded, OzmVector4(44.25, 4.5, -19.5), true},
+        {"unbounded beyond the bound", eUnbounded, OzmVector4(0, 0, 160), true},
+        {"unbounded x folded", eUnbounded, OzmVector4(-181, 4.5, -19.5), false},
+        {"unbounded y past the margin", eUnbounded, OzmVector4(10, -89.25, 20), false},
+        {"unbounded limit-space y near gimbal lock", eUnbounded, OzmVector4(89.5, 0, 0), false},
+        {"unbounded limit-space y off gimbal lock", eUnbounded, OzmVector4(88.5, 0, 0), true},
+        {"not a number", eBare, OzmVector4(std::nan(""), 0, 0), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        OzmTransform xf;
+        OzmLimits& limits = xf.GetRotationLimits();
+        limits.SetActive(true);
+        if (c.mSpace == eBone || c.mSpace == eUnbounded)
+        {
+            xf.SetPreRM(OzmVector4(0, 0, 90));
+            xf.SetPostRM(OzmVector4(0, 0, 90));
+            limits.SetMin(OzmDouble3(-180, -150, -150));
+            limits.SetMax(OzmDouble3(150, 150, 150));
+            const bool bounded = c.mSpace == eBone;
+            limits.SetMinActive(bounded, bounded, bounded);
+            limits.SetMaxActive(bounded, bounded, bounded);
+        }
+        if (c.mSpace == eBare)
+        {
+            limits.SetMax(OzmDouble3(20, 0, 0));
+            limits.SetMaxActive(true, false, false);
+        }
+        if (c.mSpace == eZXY) xf.GetRotationOrder().SetOrder(OzmEuler::eOrderZXY);
+        if (c.mSpace == eSpherical)
+        {
+            xf.SetPreRM(OzmVector4(10, -20, 5));
+            xf.GetRotationOrder() = OzmRotationOrder(6);
+        }
+        xf.SetRotationSpaceForLimitOnly(true);
+        OzmNodeComposeInputs inputs;
+        inputs.mRotationActive = true;
+        inputs.mLimitSpaceOnly = true;
+        OzmAnimEvaluator::SetComposeTransform(inputs, xf);
+
+        // The round trip, step by step.
+        OzmAMatrix m;
+        xf.DoF2LRM(m, c.mAngles);
+        OzmVector4 limited;
+        xf.LRM2DoF(limited, m, true);
+        const OzmDouble3 clamped = limits.Apply(OzmDouble3(limited[0], limited[1], limited[2]));
+        xf.DoF2LRM(m, OzmVector4(clamped[0], clamped[1], clamped[2], limited[3]), true);
+        OzmVector4 back;
+        xf.LRM2DoF(back, m);
+
+        OzmVector4 t, r = c.mAngles, s(1, 1, 1, 1), lt;
+        OzmAMatrix lrm, lsm;
+        OzmAnimEvaluator::ComposeLocal(inputs, t, r, s, lrm, lsm, lt);
+        if (c.mKept)
+        {
+            const OzmVector4 expected(c.mAngles[0], c.mAngles[1], c.mAngles[2], 0.0);
+            EXPECT_EQ(std::memcmp(&r, &expected, sizeof(r)), 0);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(r[k], back[k], 1e-9) << k;
+        }
+        else
+        {
+            EXPECT_EQ(std::memcmp(&r, &back, sizeof(r)), 0) << r[0] << " " << r[1] << " " << r[2];
+        }
+    }
+}
