@@ -12,6 +12,7 @@
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
+#include "fileio/ozm_io_header_info.h"
 #include "objects/blob.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -187,6 +188,84 @@ TEST(PropertyDialects, AnEmptyOrShortChunkFailsAndTheReadGoesOn)
         EXPECT_EQ(after, 3);
     }
 }
+
+// A record that changed nothing on one object is passed over on the next
+// object of the class only where that object inherits the property too.
+struct RepeatCase
+{
+    const char* name;
+    bool presetOnSecond;  // the second node holds a value of its own before the read
+    bool movedFirst;      // the second table moves the node before the default record
+};
+
+class RepeatedRecords : public ::testing::TestWithParam<RepeatCase>
+{};
+
+TEST_P(RepeatedRecords, TheLastRecordWinsOnEveryObject)
+{
+    const RepeatCase& test = GetParam();
+    World world;
+    const OzmDouble3 moved(1, 2, 3);
+    OzmNode* fresh = OzmNode::Create(world.scene, "fresh");
+    OzmNode* away = OzmNode::Create(world.scene, "away");
+    away->LclTranslation.Set(&moved, eOzmDouble3);
+
+    // Tables of the binary dialect as the writer makes them.
+    OzmStatus status;
+    OzmTestMemoryStream stream;
+    {
+        OzmIO io(OzmIO::BinaryNormal, status);
+        OzmIOFileHeaderInfo info;
+        info.mFileVersion = 6100;
+        ASSERT_TRUE(io.CreateProjectOnStream(&stream, nullptr, nullptr, true, false, &info));
+        const OzmPropertyRecordStyle style = OzmVersion6PropertyStyle(false);
+        for (bool second : {false, true})
+        {
+            io.BeginFieldWrite("Record");
+            io.BeginBlockWrite();
+            io.BeginFieldWrite("Properties60");
+            io.BeginBlockWrite();
+            if (second && test.movedFirst) OzmWritePropertyRecord(io, away->LclTranslation, style);
+            OzmWritePropertyRecord(io, fresh->LclTranslation, style);
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        }
+        io.CloseProject();
+    }
+    ASSERT_FALSE(status.Error()) << status.GetErrorString();
+
+    OzmNode* nodes[] = {OzmNode::Create(world.scene, "first"), OzmNode::Create(world.scene, "second")};
+    if (test.presetOnSecond) nodes[1]->LclTranslation.Set(&moved, eOzmDouble3);
+    OzmTestMemoryStream input(stream.data);
+    OzmIO io(OzmIO::BinaryNormal, status);
+    ASSERT_TRUE(io.OpenProjectOnStream(&input, nullptr, nullptr));
+    OzmDataTypeNameCache types;
+    int read = 0;
+    for (bool more = io.BeginFieldRead("Record"); more && read < 2; more = io.BeginFieldReadAgain())
+    {
+        ASSERT_TRUE(io.BeginBlockRead());
+        EXPECT_TRUE(OzmReadPropertyTable(io, *nodes[read++], status, &types));
+        io.EndBlockRead();
+        io.EndFieldRead();
+    }
+    io.CloseProject();
+    ASSERT_EQ(read, 2);
+    for (OzmNode* node : nodes)
+    {
+        SCOPED_TRACE(node->GetName());
+        EXPECT_EQ(node->LclTranslation.Get(), OzmDouble3(0, 0, 0));
+    }
+}
+
+const RepeatCase kRepeats[] = {
+    {"Inheriting", false, false},
+    {"PresetBeforeTheRead", true, false},
+    {"MovedByAnEarlierRecord", false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Tables, RepeatedRecords, ::testing::ValuesIn(kRepeats),
+                         [](const ::testing::TestParamInfo<RepeatCase>& test) { return std::string(test.param.name); });
 
 // ---- Records kept from version 5 ---------------------------------------------------------
 
