@@ -511,8 +511,8 @@ bool ReadValue(OzmIO& io, OzmProperty& property, OzmPropertyTable* table, int id
         if (text && *text && when.fromString(text)) SetAs(property, eOzmDateTime, when);
         break;
     }
-    default:
-        break;
+    default:  // references and the like: the record holds no value for them
+        return true;
     }
     return kept;
 }
@@ -777,14 +777,12 @@ bool HoldsNothingOf(const OzmPropertyTable* table, int id)
     return !table->HoldsOwnEntry(id);
 }
 
-// What a record that may prove quiet is checked against: the object's
-// table, the class table that names its properties and the table it
-// inherits from, and the record's encoded values.
+// What a record that may prove quiet is checked against: its encoded
+// values, and the table of the object that would take it (the object's,
+// or for a marked record the attribute's) with the class table that names
+// its properties and the table it inherits from.
 struct QuietCheck
 {
-    const OzmPropertyTable* mTable = nullptr;
-    const OzmPropertyTable* mClass = nullptr;
-    const OzmPropertyTable* mParent = nullptr;
     const unsigned char* mBytes = nullptr;
     size_t mSize = 0;
     OzmDataTypeNameCache::QuietRecord* mSlot = nullptr;
@@ -792,34 +790,48 @@ struct QuietCheck
     // Finds the record's slot; false when the record cannot be remembered.
     bool Begin(OzmIO& io, const OzmObject& object, OzmDataTypeNameCache& types)
     {
-        mTable = object.RootProperty.GetTable();
-        mClass = mTable ? mTable->GetNameSource() : nullptr;
-        mParent = mTable ? mTable->GetParent() : nullptr;
-        if (!mClass || !mParent) return false;
+        const OzmPropertyTable* table = object.RootProperty.GetTable();
+        const OzmPropertyTable* parent = table ? table->GetParent() : nullptr;
+        if (!parent) return false;
         int count = 0;
         mBytes = io.PeekEncodedValues(mSize, count);
         if (!mBytes) return false;
-        mSlot = &types.Quiet(HashBytes(mBytes, mSize) ^ uint32_t(reinterpret_cast<uintptr_t>(mClass) >> 4));
+        mSlot = &types.Quiet(HashBytes(mBytes, mSize) ^ uint32_t(reinterpret_cast<uintptr_t>(parent) >> 4));
         return true;
     }
-    // Whether the slot holds this record as one that changes nothing here.
-    bool Holds(bool dataTypeWord) const
+    // Whether the slot holds this record as one that changes nothing on
+    // the object or attribute that takes it.
+    bool Holds(bool dataTypeWord, const OzmObject& object, const OzmPropertyReadTarget& target) const
     {
         const OzmDataTypeNameCache::QuietRecord& slot = *mSlot;
-        return slot.mId != -1 && slot.mDataTypeWord == dataTypeWord && SameHandle(slot.mClass, mClass->GetHandle()) &&
-               slot.mClassChanges == mClass->GetChangeCount() && SameHandle(slot.mParent, mParent->GetHandle()) &&
-               slot.mParentChanges == mParent->GetChangeCount() && slot.mBytes.size() == mSize &&
-               std::memcmp(slot.mBytes.data(), mBytes, mSize) == 0 && HoldsNothingOf(mTable, slot.mId);
+        if (slot.mId == -1 || slot.mDataTypeWord != dataTypeWord || slot.mBytes.size() != mSize ||
+            std::memcmp(slot.mBytes.data(), mBytes, mSize) != 0)
+            return false;
+        // A marked record the read passes over is passed over all the same.
+        if (slot.mMarked && target.mSkipMarked) return true;
+        const OzmObject* owner = slot.mMarked ? target.mAttribute : &object;
+        const OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
+        const OzmPropertyTable* names = table ? table->GetNameSource() : nullptr;
+        const OzmPropertyTable* parent = table ? table->GetParent() : nullptr;
+        return names && parent && SameHandle(slot.mClass, names->GetHandle()) &&
+               slot.mClassChanges == names->GetChangeCount() && SameHandle(slot.mParent, parent->GetHandle()) &&
+               slot.mParentChanges == parent->GetChangeCount() && HoldsNothingOf(table, slot.mId);
     }
-    void Remember(bool dataTypeWord, int id) const
+    // Remembers the record as one that changed nothing on the owner of
+    // table (id there), when that table can tell.
+    void Remember(bool dataTypeWord, bool marked, const OzmPropertyTable* table, int id) const
     {
+        const OzmPropertyTable* names = table->GetNameSource();
+        const OzmPropertyTable* parent = table->GetParent();
+        if (!names || !parent || !HoldsNothingOf(table, id)) return;
         OzmDataTypeNameCache::QuietRecord& slot = *mSlot;
         slot.mBytes.assign(reinterpret_cast<const char*>(mBytes), mSize);
         slot.mDataTypeWord = dataTypeWord;
-        slot.mClass = mClass->GetHandle();
-        slot.mClassChanges = mClass->GetChangeCount();
-        slot.mParent = mParent->GetHandle();
-        slot.mParentChanges = mParent->GetChangeCount();
+        slot.mMarked = marked;
+        slot.mClass = names->GetHandle();
+        slot.mClassChanges = names->GetChangeCount();
+        slot.mParent = parent->GetHandle();
+        slot.mParentChanges = parent->GetChangeCount();
         slot.mId = id;
     }
 };
@@ -931,7 +943,7 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     // nothing on a new object: one seen before for the class is passed over.
     QuietCheck quiet;
     const bool mayBeQuiet = style.mKeepInheritedValues && types && quiet.Begin(io, object, *types);
-    if (mayBeQuiet && quiet.Holds(style.mDataTypeWord)) return;
+    if (mayBeQuiet && quiet.Holds(style.mDataTypeWord, object, target)) return;
 
     ShapeKey key;
     const char* name;
@@ -1003,10 +1015,11 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     const bool flagsKept = ApplyFlags(property, propertyTable, id, flags);
     const bool valueKept =
         noValue || ReadValue(io, property, propertyTable, id, type, status, style.mKeepInheritedValues);
-    if (mayBeQuiet && flagsKept && valueKept && !marked && !(flags & Flags::eUserDefined) &&
-        propertyTable == quiet.mTable && propertyTable->GetNameSource() == quiet.mClass &&
-        HoldsNothingOf(propertyTable, id))
-        quiet.Remember(style.mDataTypeWord, id);
+    // The same record then finds the same property on the next object only
+    // where the property's table is its owner's own.
+    if (mayBeQuiet && flagsKept && valueKept && !(flags & Flags::eUserDefined) &&
+        owner == (marked ? target.mAttribute : &object) && propertyTable == owner->RootProperty.GetTable())
+        quiet.Remember(style.mDataTypeWord, marked, propertyTable, id);
     if (noValue || !(flags & Flags::eUserDefined)) return;
     if (IsEnumType(type))
     {

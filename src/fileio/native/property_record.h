@@ -103,8 +103,9 @@ public:
     RecordShape& Shape(uint32_t hash);
 
     // A record, by its encoded values, that changed nothing on an object of
-    // a class: it found a property of the class the object held nothing of
-    // its own for, with the flags and value the object inherited. Files
+    // a class (or, marked, on the attribute of one): it found a property of
+    // the class the object held nothing of its own for, with the flags and
+    // value the object inherited. Files
     // that write every property repeat such records object after object;
     // each is then passed over on the sight of its bytes. An entry holds
     // while the class table and the object table's parent keep their
@@ -114,6 +115,7 @@ public:
     {
         std::string mBytes;          // the encoded values
         bool mDataTypeWord = false;  // the dialect they were read in
+        bool mMarked = false;        // an attribute's record ("N")
         OzmHandleRef mClass{0, 0};
         uint64_t mClassChanges = 0;
         OzmHandleRef mParent{0, 0};
