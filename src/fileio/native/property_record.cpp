@@ -759,7 +759,15 @@ uint32_t HashBytes(const void* bytes, size_t length)
         std::memcpy(&word, text + i, 8);
         hash = (hash ^ word) * 1099511628211ull;
     }
-    for (; i < length; ++i) hash = (hash ^ uint8_t(text[i])) * 1099511628211ull;
+    if (i < length && length >= 8)
+    {
+        // The last eight bytes, overlapping the word before.
+        uint64_t word;
+        std::memcpy(&word, text + length - 8, 8);
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+    else
+        for (; i < length; ++i) hash = (hash ^ uint8_t(text[i])) * 1099511628211ull;
     // The multiplications carry low bits up only: mix the high ones down.
     hash ^= hash >> 32;
     hash *= 0x9E3779B97F4A7C15ull;
@@ -936,15 +944,15 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     OzmReadPropertyRecord(io, object, status, types, OzmPropertyRecordStyle(), OzmPropertyReadTarget());
 }
 
-void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
-                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+namespace {
+// The whole read of a record; quiet, when given, takes the record if it
+// proves to change nothing. Kept apart so that a record passed over does
+// not pay for this one's large frame.
+[[gnu::noinline]] void ReadWholeRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                                       const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target,
+                                       const QuietCheck* quiet)
 {
-    // A dialect that writes every property repeats the records that change
-    // nothing on a new object: one seen before for the class is passed over.
-    QuietCheck quiet;
-    const bool mayBeQuiet = style.mKeepInheritedValues && types && quiet.Begin(io, object, *types);
-    if (mayBeQuiet && quiet.Holds(style.mDataTypeWord, object, target)) return;
-
+    const bool mayBeQuiet = quiet != nullptr;
     ShapeKey key;
     const char* name;
     const char* typeWord;
@@ -1019,7 +1027,7 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     // where the property's table is its owner's own.
     if (mayBeQuiet && flagsKept && valueKept && !(flags & Flags::eUserDefined) &&
         owner == (marked ? target.mAttribute : &object) && propertyTable == owner->RootProperty.GetTable())
-        quiet.Remember(style.mDataTypeWord, marked, propertyTable, id);
+        quiet->Remember(style.mDataTypeWord, marked, propertyTable, id);
     if (noValue || !(flags & Flags::eUserDefined)) return;
     if (IsEnumType(type))
     {
@@ -1036,6 +1044,19 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
         if (std::isfinite(low)) property.SetMinLimit(low);
         if (std::isfinite(high)) property.SetMaxLimit(high);
     }
+}
+
+}  // namespace
+
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+{
+    // A dialect that writes every property repeats the records that change
+    // nothing on a new object: one seen before for the class is passed over.
+    QuietCheck quiet;
+    const bool mayBeQuiet = style.mKeepInheritedValues && types && quiet.Begin(io, object, *types);
+    if (mayBeQuiet && quiet.Holds(style.mDataTypeWord, object, target)) return;
+    ReadWholeRecord(io, object, status, types, style, target, mayBeQuiet ? &quiet : nullptr);
 }
 
 bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types)
