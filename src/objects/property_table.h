@@ -291,6 +291,8 @@ public:
     // SetValue and flags through ModifyFlag / SetFlagInheritType, which
     // make them local first.
     OzmPropertyTableEntry* FindEntry(int id, OzmPropertyTable** holder = nullptr) const;
+    // Whether this table itself holds an entry for id (its parents not asked).
+    bool HoldsOwnEntry(int id) const { return FindOwnEntry(id) != nullptr; }
     // The first non-null field along the chain; holder receives its table.
     OzmPropertyInfo* GetInfo(int id, OzmPropertyTable** holder = nullptr) const;
     OzmPropertyValue* GetValue(int id, OzmPropertyTable** holder = nullptr) const;

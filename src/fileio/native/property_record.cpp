@@ -393,88 +393,95 @@ struct ValueSetter
     OzmPropertyTable* mTable;  // the property's, and its id there
     int mId;
     bool mKeepInherited;
+    bool& mKept;  // set when the value left the property as it was
 
     template <class T>
     void operator()(EOzmType type, const T& value) const
     {
-        if (mKeepInherited && EqualsInherited(mTable, mId, type, value)) return;
+        if (mKeepInherited && EqualsInherited(mTable, mId, type, value))
+        {
+            mKept = true;
+            return;
+        }
         mProperty.Set(&value, type, false);
     }
 };
 
-void ReadValue(OzmIO& io, OzmProperty& property, OzmPropertyTable* table, int id, EOzmType type, OzmStatus& status,
+// True when the value read left the property as it was.
+bool ReadValue(OzmIO& io, OzmProperty& property, OzmPropertyTable* table, int id, EOzmType type, OzmStatus& status,
                bool keepInherited)
 {
-    const ValueSetter set{property, table, id, keepInherited};
+    bool kept = false;
+    const ValueSetter set{property, table, id, keepInherited, kept};
     switch (type)
     {
     case eOzmChar:
         set(eOzmChar, OzmChar(io.ReadValueByte()));
-        return;
+        return kept;
     case eOzmUChar:
         set(eOzmUChar, OzmUChar(io.ReadValueByte()));
-        return;
+        return kept;
     case eOzmShort:
         set(eOzmShort, OzmShort(io.ReadValueShort()));
-        return;
+        return kept;
     case eOzmUShort:
         set(eOzmUShort, ReadUShort(io));
-        return;
+        return kept;
     case eOzmUInt:
         set(eOzmUInt, OzmUInt(io.ReadValueUInt()));
-        return;
+        return kept;
     case eOzmLongLong:
         set(eOzmLongLong, OzmLongLong(io.ReadValueInt64()));
-        return;
+        return kept;
     case eOzmULongLong:
         set(eOzmULongLong, OzmULongLong(io.ReadValueUInt64()));
-        return;
+        return kept;
     case eOzmHalfFloat:
         SetAs(property, eOzmHalfFloat, OzmHalfFloat(io.ReadValueFloat()));
-        return;
+        return kept;
     case eOzmBool:
         set(eOzmBool, OzmBool(io.ReadValueInt() != 0));
-        return;
+        return kept;
     case eOzmInt:
         set(eOzmInt, io.ReadValueInt());
-        return;
+        return kept;
     case eOzmEnum:
     case eOzmEnumList:
         set(eOzmEnum, io.ReadValueInt());
-        return;
+        return kept;
     case eOzmFloat:
         set(eOzmFloat, io.ReadValueFloat());
-        return;
+        return kept;
     case eOzmDouble:
         set(eOzmDouble, io.ReadValueDouble());
-        return;
+        return kept;
     case eOzmDouble2:
     {
         OzmDouble2 value;
         io.ReadValueDoubles(value.mData, 2);
         set(eOzmDouble2, value);
-        return;
+        return kept;
     }
     case eOzmDouble3:
     {
         OzmDouble3 value;
         io.ReadValueDoubles(value.mData, 3);
         set(eOzmDouble3, value);
-        return;
+        return kept;
     }
     case eOzmDouble4:
     {
         OzmDouble4 value;
         io.ReadValueDoubles(value.mData, 4);
         set(eOzmDouble4, value);
-        return;
+        return kept;
     }
     case eOzmString:
         set(eOzmString, OzmString(io.ReadValueString()));
-        return;
+        return kept;
     case eOzmTime:
         set(eOzmTime, io.ReadValueTime());
-        return;
+        return kept;
     default:
         break;
     }
@@ -504,9 +511,10 @@ void ReadValue(OzmIO& io, OzmProperty& property, OzmPropertyTable* table, int id
         if (text && *text && when.fromString(text)) SetAs(property, eOzmDateTime, when);
         break;
     }
-    default:
-        break;
+    default:  // references and the like: the record holds no value for them
+        return true;
     }
+    return kept;
 }
 
 // Replaces the enumeration items by the "~"-separated items of text.
@@ -527,15 +535,16 @@ void ReadEnumItems(OzmProperty& property, const char* text, bool finalTildeEndsI
     }
 }
 
-// Sets the flags the letters give where the property differs.
-void ApplyFlags(OzmProperty& property, const OzmPropertyTable* table, int id, int wanted)
+// Sets the flags the letters give where the property differs; true when
+// it had them all.
+bool ApplyFlags(OzmProperty& property, const OzmPropertyTable* table, int id, int wanted)
 {
     static const Flags::EFlags kSingle[] = {Flags::eAnimatable, Flags::eUserDefined, Flags::eAnimated, Flags::eHidden};
     // Changing one flag leaves the others as they were read here.
     const int merged = int(table->GetMergedFlags(id));
     constexpr int kRead = Flags::eAnimatable | Flags::eUserDefined | Flags::eAnimated | Flags::eHidden |
                           Flags::eLockedAll | Flags::eMutedAll;
-    if (((merged ^ wanted) & kRead) == 0) return;
+    if (((merged ^ wanted) & kRead) == 0) return true;
     for (Flags::EFlags flag : kSingle)
         if (((merged & flag) != 0) != ((wanted & flag) != 0)) property.ModifyFlag(flag, (wanted & flag) != 0);
     for (int mask : {int(Flags::eLockedAll), int(Flags::eMutedAll)})
@@ -545,6 +554,7 @@ void ApplyFlags(OzmProperty& property, const OzmPropertyTable* table, int id, in
         for (int bit = 0; bit < Flags::eFlagCount; ++bit)
             if (mask & (1 << bit)) property.ModifyFlag(Flags::EFlags(1 << bit), (wanted & (1 << bit)) != 0);
     }
+    return false;
 }
 }  // namespace
 
@@ -696,12 +706,19 @@ OzmDataTypeNameCache::OzmDataTypeNameCache() = default;
 OzmDataTypeNameCache::~OzmDataTypeNameCache()
 {
     delete[] mShapes;
+    delete[] mQuiet;
 }
 
 OzmDataTypeNameCache::RecordShape& OzmDataTypeNameCache::Shape(uint32_t hash)
 {
     if (!mShapes) mShapes = new RecordShape[kShapes];
     return mShapes[hash % kShapes];
+}
+
+OzmDataTypeNameCache::QuietRecord& OzmDataTypeNameCache::Quiet(uint32_t hash)
+{
+    if (!mQuiet) mQuiet = new QuietRecord[kQuiet];
+    return mQuiet[hash % kQuiet];
 }
 
 OzmDataType OzmDataTypeNameCache::Find(const char* name)
@@ -730,6 +747,103 @@ OzmPropertyRecordStyle OzmVersion6PropertyStyle(bool properties70)
 }
 
 namespace {
+uint32_t HashBytes(const void* bytes, size_t length)
+{
+    // Eight bytes at a time: keys are short and looked up per record.
+    const char* text = static_cast<const char*>(bytes);
+    uint64_t hash = 14695981039346656037ull;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+    if (i < length && length >= 8)
+    {
+        // The last eight bytes, overlapping the word before.
+        uint64_t word;
+        std::memcpy(&word, text + length - 8, 8);
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+    else
+        for (; i < length; ++i) hash = (hash ^ uint8_t(text[i])) * 1099511628211ull;
+    // The multiplications carry low bits up only: mix the high ones down.
+    hash ^= hash >> 32;
+    hash *= 0x9E3779B97F4A7C15ull;
+    return uint32_t(hash >> 32);
+}
+
+bool SameHandle(const OzmHandleRef& a, const OzmHandleRef& b)
+{
+    return a.mIndex == b.mIndex && a.mSerial == b.mSerial;
+}
+
+// Whether table holds nothing of its own for id.
+bool HoldsNothingOf(const OzmPropertyTable* table, int id)
+{
+    return !table->HoldsOwnEntry(id);
+}
+
+// What a record that may prove quiet is checked against: its encoded
+// values, and the table of the object that would take it (the object's,
+// or for a marked record the attribute's) with the class table that names
+// its properties and the table it inherits from.
+struct QuietCheck
+{
+    const unsigned char* mBytes = nullptr;
+    size_t mSize = 0;
+    OzmDataTypeNameCache::QuietRecord* mSlot = nullptr;
+
+    // Finds the record's slot; false when the record cannot be remembered.
+    bool Begin(OzmIO& io, const OzmObject& object, OzmDataTypeNameCache& types)
+    {
+        const OzmPropertyTable* table = object.RootProperty.GetTable();
+        const OzmPropertyTable* parent = table ? table->GetParent() : nullptr;
+        if (!parent) return false;
+        int count = 0;
+        mBytes = io.PeekEncodedValues(mSize, count);
+        if (!mBytes) return false;
+        mSlot = &types.Quiet(HashBytes(mBytes, mSize) ^ uint32_t(reinterpret_cast<uintptr_t>(parent) >> 4));
+        return true;
+    }
+    // Whether the slot holds this record as one that changes nothing on
+    // the object or attribute that takes it.
+    bool Holds(bool dataTypeWord, const OzmObject& object, const OzmPropertyReadTarget& target) const
+    {
+        const OzmDataTypeNameCache::QuietRecord& slot = *mSlot;
+        if (slot.mId == -1 || slot.mDataTypeWord != dataTypeWord || slot.mBytes.size() != mSize ||
+            std::memcmp(slot.mBytes.data(), mBytes, mSize) != 0)
+            return false;
+        // A marked record the read passes over is passed over all the same.
+        if (slot.mMarked && target.mSkipMarked) return true;
+        const OzmObject* owner = slot.mMarked ? target.mAttribute : &object;
+        const OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
+        const OzmPropertyTable* names = table ? table->GetNameSource() : nullptr;
+        const OzmPropertyTable* parent = table ? table->GetParent() : nullptr;
+        return names && parent && SameHandle(slot.mClass, names->GetHandle()) &&
+               slot.mClassChanges == names->GetChangeCount() && SameHandle(slot.mParent, parent->GetHandle()) &&
+               slot.mParentChanges == parent->GetChangeCount() && HoldsNothingOf(table, slot.mId);
+    }
+    // Remembers the record as one that changed nothing on the owner of
+    // table (id there), when that table can tell.
+    void Remember(bool dataTypeWord, bool marked, const OzmPropertyTable* table, int id) const
+    {
+        const OzmPropertyTable* names = table->GetNameSource();
+        const OzmPropertyTable* parent = table->GetParent();
+        if (!names || !parent || !HoldsNothingOf(table, id)) return;
+        OzmDataTypeNameCache::QuietRecord& slot = *mSlot;
+        slot.mBytes.assign(reinterpret_cast<const char*>(mBytes), mSize);
+        slot.mDataTypeWord = dataTypeWord;
+        slot.mMarked = marked;
+        slot.mClass = names->GetHandle();
+        slot.mClassChanges = names->GetChangeCount();
+        slot.mParent = parent->GetHandle();
+        slot.mParentChanges = parent->GetChangeCount();
+        slot.mId = id;
+    }
+};
+
 // The name, type word and data-type word of a record, read one after the
 // other into one buffer that is also the record cache's key.
 struct ShapeKey
@@ -761,23 +875,7 @@ struct ShapeKey
         ++mLength;
         return word;
     }
-    uint32_t Hash() const
-    {
-        // Eight bytes at a time: keys are short and looked up per record.
-        uint64_t hash = 14695981039346656037ull;
-        size_t i = 0;
-        for (; i + 8 <= mLength; i += 8)
-        {
-            uint64_t word;
-            std::memcpy(&word, mText + i, 8);
-            hash = (hash ^ word) * 1099511628211ull;
-        }
-        for (; i < mLength; ++i) hash = (hash ^ uint8_t(mText[i])) * 1099511628211ull;
-        // The multiplications carry low bits up only: mix the high ones down.
-        hash ^= hash >> 32;
-        hash *= 0x9E3779B97F4A7C15ull;
-        return uint32_t(hash >> 32);
-    }
+    uint32_t Hash() const { return HashBytes(mText, mLength); }
     bool Equals(const std::string& other) const
     {
         return other.size() == mLength && std::memcmp(other.data(), mText, mLength) == 0;
@@ -846,9 +944,15 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     OzmReadPropertyRecord(io, object, status, types, OzmPropertyRecordStyle(), OzmPropertyReadTarget());
 }
 
-void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
-                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+namespace {
+// The whole read of a record; quiet, when given, takes the record if it
+// proves to change nothing. Kept apart so that a record passed over does
+// not pay for this one's large frame.
+[[gnu::noinline]] void ReadWholeRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                                       const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target,
+                                       const QuietCheck* quiet)
 {
+    const bool mayBeQuiet = quiet != nullptr;
     ShapeKey key;
     const char* name;
     const char* typeWord;
@@ -916,11 +1020,15 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     }
 
     int flags = OzmPropertyFlagsFromLetters(letters);
-    ApplyFlags(property, propertyTable, id, flags);
-    if (noValue) return;
-
-    ReadValue(io, property, propertyTable, id, type, status, style.mKeepInheritedValues);
-    if (!(flags & Flags::eUserDefined)) return;
+    const bool flagsKept = ApplyFlags(property, propertyTable, id, flags);
+    const bool valueKept =
+        noValue || ReadValue(io, property, propertyTable, id, type, status, style.mKeepInheritedValues);
+    // The same record then finds the same property on the next object only
+    // where the property's table is its owner's own.
+    if (mayBeQuiet && flagsKept && valueKept && !(flags & Flags::eUserDefined) &&
+        owner == (marked ? target.mAttribute : &object) && propertyTable == owner->RootProperty.GetTable())
+        quiet->Remember(style.mDataTypeWord, marked, propertyTable, id);
+    if (noValue || !(flags & Flags::eUserDefined)) return;
     if (IsEnumType(type))
     {
         int value = 0;
@@ -936,6 +1044,19 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
         if (std::isfinite(low)) property.SetMinLimit(low);
         if (std::isfinite(high)) property.SetMaxLimit(high);
     }
+}
+
+}  // namespace
+
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+{
+    // A dialect that writes every property repeats the records that change
+    // nothing on a new object: one seen before for the class is passed over.
+    QuietCheck quiet;
+    const bool mayBeQuiet = style.mKeepInheritedValues && types && quiet.Begin(io, object, *types);
+    if (mayBeQuiet && quiet.Holds(style.mDataTypeWord, object, target)) return;
+    ReadWholeRecord(io, object, status, types, style, target, mayBeQuiet ? &quiet : nullptr);
 }
 
 bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types)

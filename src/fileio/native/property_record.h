@@ -102,6 +102,29 @@ public:
     // The one slot for hash (its entry may be another key's).
     RecordShape& Shape(uint32_t hash);
 
+    // A record, by its encoded values, that changed nothing on an object of
+    // a class (or, marked, on the attribute of one): it found a property of
+    // the class the object held nothing of its own for, with the flags and
+    // value the object inherited. Files
+    // that write every property repeat such records object after object;
+    // each is then passed over on the sight of its bytes. An entry holds
+    // while the class table and the object table's parent keep their
+    // change counts, for an object that holds nothing of its own for the
+    // property either.
+    struct QuietRecord
+    {
+        std::string mBytes;          // the encoded values
+        bool mDataTypeWord = false;  // the dialect they were read in
+        bool mMarked = false;        // an attribute's record ("N")
+        OzmHandleRef mClass{0, 0};
+        uint64_t mClassChanges = 0;
+        OzmHandleRef mParent{0, 0};
+        uint64_t mParentChanges = 0;
+        int mId = -1;
+    };
+    // The one slot for hash (its entry may be another record's).
+    QuietRecord& Quiet(uint32_t hash);
+
 private:
     struct Slot
     {
@@ -113,6 +136,8 @@ private:
     Slot mSlots[kSlots];
     static constexpr unsigned kShapes = 2048;
     RecordShape* mShapes = nullptr;  // made on first use
+    static constexpr unsigned kQuiet = 4096;
+    QuietRecord* mQuiet = nullptr;  // made on first use
 };
 
 // The version-6 style of a table: "Properties70" (with data-type words)

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
+#include "fileio/ozm_io_header_info.h"
 #include "objects/blob.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -187,6 +189,129 @@ TEST(PropertyDialects, AnEmptyOrShortChunkFailsAndTheReadGoesOn)
         EXPECT_EQ(after, 3);
     }
 }
+
+// Binary version-6 tables as the writer makes them, each from its list of
+// properties, in "Record" blocks.
+std::string WriteTables(const std::vector<std::vector<OzmProperty>>& tables, const OzmPropertyRecordStyle& style)
+{
+    OzmStatus status;
+    OzmTestMemoryStream stream;
+    {
+        OzmIO io(OzmIO::BinaryNormal, status);
+        OzmIOFileHeaderInfo info;
+        info.mFileVersion = 6100;
+        EXPECT_TRUE(io.CreateProjectOnStream(&stream, nullptr, nullptr, true, false, &info));
+        for (const std::vector<OzmProperty>& table : tables)
+        {
+            io.BeginFieldWrite("Record");
+            io.BeginBlockWrite();
+            io.BeginFieldWrite("Properties60");
+            io.BeginBlockWrite();
+            for (const OzmProperty& property : table) OzmWritePropertyRecord(io, property, style);
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        }
+        io.CloseProject();
+    }
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    return stream.data;
+}
+
+// Reads the tables of file into the nodes in turn with one record cache,
+// each node's attribute taking the marked records.
+void ReadTables(const std::string& file, const std::vector<OzmNode*>& nodes)
+{
+    OzmStatus status;
+    OzmTestMemoryStream input(file);
+    OzmIO io(OzmIO::BinaryNormal, status);
+    ASSERT_TRUE(io.OpenProjectOnStream(&input, nullptr, nullptr));
+    OzmDataTypeNameCache types;
+    size_t read = 0;
+    for (bool more = io.BeginFieldRead("Record"); more && read < nodes.size(); more = io.BeginFieldReadAgain())
+    {
+        ASSERT_TRUE(io.BeginBlockRead());
+        OzmNode* node = nodes[read++];
+        OzmPropertyReadTarget target;
+        target.mAttribute = node->GetNodeAttribute();
+        EXPECT_TRUE(OzmReadPropertyTable(io, *node, status, &types, target));
+        io.EndBlockRead();
+        io.EndFieldRead();
+    }
+    io.CloseProject();
+    EXPECT_EQ(read, nodes.size());
+}
+
+// A record that changed nothing on one object is passed over on the next
+// object of the class only where that object inherits the property too:
+// the last record of a property wins on every object, on a node and, for
+// a marked record, on its attribute.
+struct RepeatCase
+{
+    const char* name;
+    bool marked;          // the attribute's "Size", else the node's translation
+    bool presetOnSecond;  // the second object holds a value of its own before the read
+    bool movedFirst;      // the second table changes the value before the default record
+};
+
+class RepeatedRecords : public ::testing::TestWithParam<RepeatCase>
+{};
+
+TEST_P(RepeatedRecords, TheLastRecordWinsOnEveryObject)
+{
+    const RepeatCase& test = GetParam();
+    World world;
+    auto withNull = [&world](const char* name) {
+        OzmNode* node = OzmNode::Create(world.scene, name);
+        node->SetNodeAttribute(OzmNull::Create(world.manager, name));
+        return node;
+    };
+    auto propertyOf = [&test](OzmNode* node) -> OzmProperty {
+        if (test.marked) return static_cast<OzmNull*>(node->GetNodeAttribute())->Size;
+        return node->LclTranslation;
+    };
+    auto change = [&test, &propertyOf](OzmNode* node) {
+        const OzmDouble3 moved(1, 2, 3);
+        const double size = 7;
+        OzmProperty property = propertyOf(node);
+        if (test.marked)
+            property.Set(&size, eOzmDouble);
+        else
+            property.Set(&moved, eOzmDouble3);
+    };
+    OzmNode* fresh = withNull("fresh");
+    OzmNode* away = withNull("away");
+    change(away);
+    OzmPropertyRecordStyle style = OzmVersion6PropertyStyle(false);
+    style.mNodeAttributeMark = test.marked;
+    std::vector<OzmProperty> second{propertyOf(fresh)};
+    if (test.movedFirst) second.insert(second.begin(), propertyOf(away));
+    const std::string file = WriteTables({{propertyOf(fresh)}, second}, style);
+
+    const std::vector<OzmNode*> nodes{withNull("first"), withNull("second")};
+    if (test.presetOnSecond) change(nodes[1]);
+    ReadTables(file, nodes);
+    for (OzmNode* node : nodes)
+    {
+        SCOPED_TRACE(node->GetName());
+        if (test.marked)
+            EXPECT_EQ(static_cast<OzmNull*>(node->GetNodeAttribute())->Size.Get(), OzmNull::sDefaultSize);
+        else
+            EXPECT_EQ(node->LclTranslation.Get(), OzmDouble3(0, 0, 0));
+    }
+}
+
+const RepeatCase kRepeats[] = {
+    {"Inheriting", false, false, false},
+    {"PresetBeforeTheRead", false, true, false},
+    {"MovedByAnEarlierRecord", false, false, true},
+    {"AttributeInheriting", true, false, false},
+    {"AttributePresetBeforeTheRead", true, true, false},
+    {"AttributeChangedByAnEarlierRecord", true, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Tables, RepeatedRecords, ::testing::ValuesIn(kRepeats),
+                         [](const ::testing::TestParamInfo<RepeatCase>& test) { return std::string(test.param.name); });
 
 // ---- Records kept from version 5 ---------------------------------------------------------
 

@@ -698,16 +698,14 @@ void OzmReaderOzm6Impl::ReadVersion5(OzmScene& scene)
 
 // ---- Connections ----------------------------------------------------------------------
 
-OzmObject* OzmReaderOzm6Impl::RetargetLegacyConnection(OzmObject* source, OzmObject* destination) const
+OzmObject* OzmReaderOzm6Impl::RetargetLegacyConnection(OzmObject* source, OzmObject* destination,
+                                                       const LegacyClasses& classes) const
 {
     OzmNode* node = OzmCast<OzmNode>(destination);
     if (!source || !node) return destination;
-    auto is = [this, source](const char* name) {
-        OzmClassId classId = mManager.FindClass(name);
-        return classId.IsValid() && source->Is(classId);
-    };
-    const bool attributeOwned = is("OzmDeformer") || is("OzmGeometryWeightedMap") ||
-                                (is("OzmTexture") && (node->GetLight() || node->GetCamera()));
+    auto is = [source](const OzmClassId& classId) { return classId.IsValid() && source->Is(classId); };
+    const bool attributeOwned = is(classes.mDeformer) || is(classes.mWeightedMap) ||
+                                (is(classes.mTexture) && (node->GetLight() || node->GetCamera()));
     if (!attributeOwned) return destination;
     return node->GetSrcObject(OzmCriteria::ObjectType(OzmNodeAttribute::ClassId), 0);
 }
@@ -715,6 +713,8 @@ OzmObject* OzmReaderOzm6Impl::RetargetLegacyConnection(OzmObject* source, OzmObj
 void OzmReaderOzm6Impl::ReadConnections(OzmDocument& document)
 {
     if (!EnterRecord(mIO, "Connections")) return;
+    const LegacyClasses legacy{mManager.FindClass("OzmDeformer"), mManager.FindClass("OzmGeometryWeightedMap"),
+                               mManager.FindClass("OzmTexture")};
     OzmString kindText, first, second, third, fourth;
     while (mIO.BeginFieldRead("Connect"))
     {
@@ -744,7 +744,7 @@ void OzmReaderOzm6Impl::ReadConnections(OzmDocument& document)
         {
             // "OO" and "OD"
             source = FindRecord(first.Buffer());
-            destination = RetargetLegacyConnection(source, FindRecord(second.Buffer()));
+            destination = RetargetLegacyConnection(source, FindRecord(second.Buffer()), legacy);
         }
         else if (word[0] == 'P' && word[1] == 'O')
         {
@@ -758,7 +758,7 @@ void OzmReaderOzm6Impl::ReadConnections(OzmDocument& document)
             OzmObject* owner = FindRecord(second.Buffer());
             if (third == "Background Texture" || third == "Foreground Texture")
             {
-                owner = RetargetLegacyConnection(source, owner);
+                owner = RetargetLegacyConnection(source, owner, legacy);
                 destinationProperty = propertyOf(owner, third);
                 destination = owner;
             }

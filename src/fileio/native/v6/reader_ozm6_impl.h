@@ -249,8 +249,15 @@ private:
     void ReadTimeSettings(OzmScene& scene);
     void ReadRendererSetting(OzmScene& scene);
     // Older files connect deformers, weighted maps and camera or light
-    // textures to the model: they belong to its attribute.
-    OzmObject* RetargetLegacyConnection(OzmObject* source, OzmObject* destination) const;
+    // textures to the model: they belong to its attribute. The classes
+    // are looked up once per connection section.
+    struct LegacyClasses
+    {
+        OzmClassId mDeformer;
+        OzmClassId mWeightedMap;
+        OzmClassId mTexture;
+    };
+    OzmObject* RetargetLegacyConnection(OzmObject* source, OzmObject* destination, const LegacyClasses& classes) const;
     // The attribute a type word makes, named without prefix, from the
     // referenced object when one of its class is given; null for none.
     OzmNodeAttribute* MakeAttribute(const char* type, const char* name, OzmObject* referenced,
