@@ -12,8 +12,8 @@
 // come back from the heap with no page touched anew, while the mesh's larger
 // or more numerous blocks do not: "reuse" leaves glibc as it is to show that.
 // The calls are timed under the runtime's own allocation hooks, as an
-// application has them (counting hooks would make the SDK take its large
-// blocks from the runtime); one untimed call beforehand, under counting
+// application has them, not under counting hooks (the SDK may treat blocks
+// from hooks differently); one untimed call beforehand, under counting
 // hooks, gives the allocations per call.
 
 #include <malloc.h>
@@ -234,6 +234,8 @@ int main(int argc, char** argv)
             OzmBenchUntimed untimed;
             if (mesh) mesh->Destroy();
         };
+        // The second call counted: the first makes what later calls reuse.
+        for (int call = 0; call < 2; ++call)
         {
             OzmCountingHooks counting;
             OzmMesh* mesh = converter.TriangulateNurbs(nurbs);

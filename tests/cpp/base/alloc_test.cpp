@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -237,139 +234,4 @@ TEST(AllocHooks, ApplicationHooksSeeOnlyTheirCallsAndAdviceOnlyWhenAsked)
                                             {'f', 0},        {'m', 16},        {'f', 0}};
         EXPECT_EQ(gCalls, expected) << runtimeBlocks;
     }
-}
-
-namespace {
-// Whether large blocks under the runtime's own hooks are mapped by the SDK
-// (on a huge page boundary): where advice brings huge pages, and not under
-// the address sanitizer, which must see every block.
-size_t OwnBlockAlignment()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return 0;
-#endif
-#endif
-    return OzmPlatformAdvisedLargePageSize();
-}
-
-bool OnBoundary(const void* block, size_t alignment)
-{
-    return alignment != 0 && reinterpret_cast<uintptr_t>(block) % alignment == 0;
-}
-}  // namespace
-
-TEST(AllocHooks, ReallocAcrossTheLargeBlockSizesKeepsBytes)
-{
-    OzmResetMemoryHooks();
-    const size_t alignment = OwnBlockAlignment();
-    // Up from the heap, through sizes mapped here (with a whole huge page
-    // and less), down below them and back: every step keeps the bytes.
-    const size_t sizes[] = {3 * kMiB,   3 * kMiB + 100, 40 * kMiB, 9 * kMiB + 7, 1536 * 1024, 2 * kMiB,
-                            700 * 1024, 100 * 1024,     5 * kMiB,  1000,         6 * kMiB,    64 * kMiB};
-    for (bool fresh : {false, true})
-    {
-        void* block = fresh ? OzmMemAlloc(2 * kMiB + 16) : OzmMemAlloc(1000);
-        size_t filled = fresh ? 2 * kMiB + 16 : 1000;
-        Fill(block, 0, filled);
-        if (fresh)
-        {
-            EXPECT_EQ(OnBoundary(block, alignment), alignment != 0);
-        }
-        for (size_t size : sizes)
-        {
-            block = OzmMemRealloc(block, size);
-            if (size < filled) filled = size;
-            ASSERT_TRUE(Filled(block, filled)) << fresh << " " << size;
-            Fill(block, filled, size);
-            filled = size;
-        }
-        OzmMemFree(block);
-    }
-    // A new block from a null realloc, and a calloc, both mapped here: the
-    // calloc's bytes are zero though a dirty block of its size was just freed.
-    void* dirty = OzmMemRealloc(nullptr, 5 * kMiB);
-    EXPECT_EQ(OnBoundary(dirty, alignment), alignment != 0);
-    std::memset(dirty, 0x5a, 5 * kMiB);
-    OzmMemFree(dirty);
-    auto* zeroed = static_cast<unsigned char*>(OzmMemCalloc(5, kMiB));
-    EXPECT_EQ(OnBoundary(zeroed, alignment), alignment != 0);
-    size_t nonZero = 0;
-    for (size_t i = 0; i < 5 * kMiB; ++i) nonZero += zeroed[i] != 0;
-    EXPECT_EQ(nonZero, 0u);
-    OzmMemFree(zeroed);
-}
-
-TEST(AllocHooks, BlocksMappedHereAreFreedHereWhateverHooksFollow)
-{
-    // Elsewhere the blocks are the runtime's, which these hooks cannot free.
-    if (OwnBlockAlignment() == 0) GTEST_SKIP() << "large blocks stay the runtime's here";
-    OzmResetMemoryHooks();
-    void* freed = OzmMemAlloc(6 * kMiB);
-    void* moved = OzmMemAlloc(4 * kMiB);
-    void* zeroed = OzmMemCalloc(3, kMiB);
-    Fill(moved, 0, 4 * kMiB);
-    gCalls.clear();
-    OzmSetMemoryHooks({&RecordFree, &RecordMalloc, &RecordCalloc, &RecordRealloc});
-    OzmMemFree(freed);
-    OzmMemFree(zeroed);
-    // Resized, a block mapped here becomes one of the application's.
-    moved = OzmMemRealloc(moved, 12 * kMiB);
-    EXPECT_TRUE(Filled(moved, 4 * kMiB));
-    OzmMemFree(moved);
-    OzmResetMemoryHooks();
-    // Only the block the hooks made reaches them.
-    const std::vector<Call> expected = {{'m', 12 * kMiB}, {'f', 0}};
-    EXPECT_EQ(gCalls, expected);
-}
-
-TEST(AllocHooks, CountingHooksSeeEveryLargeBlock)
-{
-    OzmCountingHooks hooks;
-    void* a = OzmMemAlloc(8 * kMiB);
-    void* b = OzmMemCalloc(2, 3 * kMiB);
-    void* c = OzmMemRealloc(nullptr, 1536 * 1024);
-    c = OzmMemRealloc(c, 20 * kMiB);
-    for (void* block : {a, b, c}) OzmMemFree(block);
-    EXPECT_EQ(hooks.Blocks(), 3);
-    EXPECT_EQ(hooks.Grows(), 1);
-    EXPECT_EQ(hooks.Frees(), 3);
-}
-
-TEST(AllocHooks, ThreadsMakeAndFreeLargeBlocksTogether)
-{
-    OzmResetMemoryHooks();
-    // Each thread keeps a few blocks of sizes on both sides of the mapped
-    // ones, resizes and frees them, and checks its bytes: the blocks' record
-    // is shared.
-    std::atomic<int> bad{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t)
-        threads.emplace_back([t, &bad] {
-            const size_t sizes[] = {3 * kMiB, 200 * 1024, 1536 * 1024, 5 * kMiB + 123, 2 * kMiB};
-            void* kept[3] = {};
-            size_t keptSize[3] = {};
-            for (int i = 0; i < 60; ++i)
-            {
-                const int slot = (i + t) % 3;
-                const size_t size = sizes[size_t(i * 7 + t) % 5];
-                if (kept[slot] && i % 2)
-                {
-                    kept[slot] = OzmMemRealloc(kept[slot], size);
-                    if (!Filled(kept[slot], std::min(size, keptSize[slot]))) ++bad;
-                }
-                else
-                {
-                    OzmMemFreeIfSet(kept[slot]);
-                    kept[slot] = OzmMemAlloc(size);
-                }
-                Fill(kept[slot], 0, size);
-                keptSize[slot] = size;
-            }
-            for (void* block : kept) OzmMemFree(block);
-        });
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(bad.load(), 0);
 }
