@@ -11,6 +11,10 @@
 // block freed (up to 32 MiB) and the bare loop's 32 MB and 24 MB vectors
 // come back from the heap with no page touched anew, while the mesh's larger
 // or more numerous blocks do not: "reuse" leaves glibc as it is to show that.
+// The calls are timed under the runtime's own allocation hooks, as an
+// application has them, not under counting hooks (the SDK may treat blocks
+// from hooks differently); one untimed call beforehand, under counting
+// hooks, gives the allocations per call.
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -121,6 +125,14 @@ struct Faults
     long long mCalls = 0;
 };
 
+// Allocations of the timed calls: each call makes as many as the counted one.
+long long gAllocationsPerCall = 0;
+long long gAllocations = 0;
+long long Allocations()
+{
+    return gAllocations;
+}
+
 long long MinorFaults()
 {
     rusage usage{};
@@ -193,7 +205,7 @@ int main(int argc, char** argv)
     OzmManager* manager = OzmManager::Create();
     OzmGeometryConverter converter(manager);
     // Best of five, interleaved with the peer: the machine is shared.
-    const OzmBenchRun perPoint{.ops = double(side) * side, .unit = "point", .repeats = 5};
+    const OzmBenchRun perPoint{.ops = double(side) * side, .unit = "point", .repeats = 5, .allocations = &Allocations};
     // The bare loop twice: writing into the same arrays every call (no page
     // is ever new), and into new arrays as Triangulate must (a new mesh).
     Bare bare;
@@ -218,9 +230,18 @@ int main(int argc, char** argv)
             const long long before = MinorFaults();
             OzmMesh* mesh = converter.TriangulateNurbs(nurbs);
             oursFaults.mMinor += MinorFaults() - before, ++oursFaults.mCalls;
+            gAllocations += gAllocationsPerCall;
             OzmBenchUntimed untimed;
             if (mesh) mesh->Destroy();
         };
+        // The second call counted: the first makes what later calls reuse.
+        for (int call = 0; call < 2; ++call)
+        {
+            OzmCountingHooks counting;
+            OzmMesh* mesh = converter.TriangulateNurbs(nurbs);
+            gAllocationsPerCall = counting.Blocks() + counting.Grows();
+            if (mesh) mesh->Destroy();
+        }
         const std::string label = OzmBenchLabel("%dx%d grid%s", side, side, skinned ? ", skin of 16 clusters" : "");
         oursFaults = reusedFaults = Faults{};
         OzmBenchCompare(label, perPoint, triangulate, "bare Cox-de Boor loop", reused);
