@@ -253,6 +253,9 @@ public:
     OzmFloat GetValue(int channelIndex = 0) const override;
     void SetValue(OzmFloat value, int channelIndex = 0) override;
     VFCurve* GetVFCurve() override;
+    // The engine as it is, its extrapolation not brought up to date: for
+    // readers inside the keys.
+    VFCurve* PeekVFCurve() const { return mCurve; }
     // Takes curve as its engine, deleting the one held before when it is
     // another; the curve's extrapolation becomes the object's. Null is
     // refused.

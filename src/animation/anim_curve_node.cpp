@@ -1,6 +1,7 @@
 #include "animation/anim_curve_node.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "animation/anim_layer.h"
 #include "animation/character/character.h"
@@ -734,6 +735,50 @@ int OzmAnimCurveNode::EvaluateChannels(double* values, int capacity, OzmTime tim
     // One check of the cache answers both the count and the evaluation.
     if (!ChannelCacheIsCurrent()) CacheChannels();
     if (values && mChannelCacheCount <= capacity) EvaluateKnownChannels(values, time);
+    return mChannelCacheCount;
+}
+
+void OzmAnimCurveNode::EvaluateKnownChannels(double* values, OzmTime time, ChannelCursor* cursors, int count)
+{
+    OzmPropertyTable* table = Channels.GetTable();
+    for (int i = 0; i < mChannelCacheCount; ++i)
+    {
+        ChannelCache& channel = mChannelCache[i];
+        OzmAnimCurve* curve = channel.mCurve;
+        if (!curve)
+        {
+            double value = 0.0;
+            OzmProperty(table, channel.mId).Get(&value, eOzmDouble);
+            values[i] = value;
+            continue;
+        }
+        if (i >= count)
+        {
+            values[i] = double(curve->Evaluate(time, &channel.mHint));
+            continue;
+        }
+        // Only the plain engine curve is known to evaluate as its engine does;
+        // a derived class may evaluate otherwise. The engine's stamp tells a
+        // new engine at an old address.
+        VFCurve* engine = typeid(*curve) == typeid(OzmAnimCurveVFCurve)
+                              ? static_cast<OzmAnimCurveVFCurve*>(curve)->PeekVFCurve()
+                              : nullptr;
+        ChannelCursor& cursor = cursors[i];
+        if (cursor.mEngine != engine)
+        {
+            cursor.mEngine = engine;
+            cursor.mCursor = VFCurveCursor();
+        }
+        values[i] = cursor.mEngine ? double(cursor.mEngine->EvaluateSequential(time, &channel.mHint, cursor.mCursor))
+                                   : double(curve->Evaluate(time, &channel.mHint));
+    }
+}
+
+int OzmAnimCurveNode::EvaluateChannels(double* values, int capacity, OzmTime time, ChannelCursor* cursors, int count)
+{
+    if (mQuatInterpolation != 0 || !Channels.GetTable()) return EvaluateChannels(values, capacity, time);
+    if (!ChannelCacheIsCurrent()) CacheChannels();
+    if (values && mChannelCacheCount <= capacity) EvaluateKnownChannels(values, time, cursors, count);
     return mChannelCacheCount;
 }
 

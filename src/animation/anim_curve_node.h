@@ -112,6 +112,15 @@ public:
     // The channel count; the values are written only when capacity holds
     // them all.
     int EvaluateChannels(double* values, int capacity, OzmTime time);
+    // A channel's place in its curve for times sampled forward.
+    struct ChannelCursor
+    {
+        VFCurve* mEngine = nullptr;
+        VFCurveCursor mCursor;
+    };
+    // EvaluateChannels(values, capacity, time), the same values and hints,
+    // channel i below count going through cursors[i].
+    int EvaluateChannels(double* values, int capacity, OzmTime time, ChannelCursor* cursors, int count);
 
     // ---- Legacy mirror ---------------------------------------------------
     // Builds the mirror from the current channels and curves (again on
@@ -172,6 +181,7 @@ private:
     bool ChannelCacheIsCurrent() const;
     // The values of the cached channels, the cache being current.
     void EvaluateKnownChannels(double* values, OzmTime time);
+    void EvaluateKnownChannels(double* values, OzmTime time, ChannelCursor* cursors, int count);
     ChannelCache* mChannelCache = nullptr;
     int mChannelCacheCount = 0;
     int mChannelCacheCapacity = 0;

@@ -35,13 +35,14 @@ OzmNodeTransformSampler::OzmNodeTransformSampler(OzmNode* const* nodes, const in
     mDirect = true;
 }
 
-void OzmNodeTransformSampler::ReadValues(OzmAnimCurveNode* curves, OzmTime time, OzmVector4& value)
+void OzmNodeTransformSampler::ReadValues(OzmAnimCurveNode* curves, OzmAnimCurveNode::ChannelCursor* cursors,
+                                         OzmTime time, OzmVector4& value)
 {
-    int m = curves->EvaluateChannels(mChannels.data(), int(mChannels.size()), time);
+    int m = curves->EvaluateChannels(mChannels.data(), int(mChannels.size()), time, cursors, kCursorChannels);
     if (m > int(mChannels.size()))
     {
         mChannels.resize(size_t(m));
-        m = curves->EvaluateChannels(mChannels.data(), int(mChannels.size()), time);
+        m = curves->EvaluateChannels(mChannels.data(), int(mChannels.size()), time, cursors, kCursorChannels);
     }
     double values[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < m && i < 3; ++i) values[i] = mChannels[size_t(i)];
@@ -54,7 +55,7 @@ void OzmNodeTransformSampler::Compose(Node& node, OzmTime time)
     for (int p = 0; p < 3; ++p)
     {
         if (node.mValues.mCurves[p])
-            ReadValues(node.mValues.mCurves[p], time, trs[p]);
+            ReadValues(node.mValues.mCurves[p], node.mCursors[p], time, trs[p]);
         else
             trs[p] = node.mValues.mStatic[p];
     }

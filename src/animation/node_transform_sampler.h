@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "animation/anim_curve_node.h"
 #include "animation/anim_eval_classic.h"
 #include "base/amatrix.h"
 #include "base/ozm_time.h"
@@ -30,6 +31,7 @@ public:
     bool IsDirect() const { return mDirect; }
 
 private:
+    static constexpr int kCursorChannels = 4;
     struct Node
     {
         OzmNode* mNode = nullptr;
@@ -40,6 +42,9 @@ private:
         OzmNode* mOuterParent = nullptr;
         OzmNodeComposeInputs mInputs;
         OzmAnimEvalClassic::UnblendedNode mValues;
+        // Where each of the first channels of the three curve nodes was at
+        // the last sample: times come in order.
+        OzmAnimCurveNode::ChannelCursor mCursors[3][kCursorChannels];
         // Of the last sample: for the children.
         OzmAMatrix mGlobalTransform;
         OzmAMatrix mRotation;
@@ -50,7 +55,8 @@ private:
     };
 
     void Compose(Node& node, OzmTime time);
-    void ReadValues(OzmAnimCurveNode* curves, OzmTime time, OzmVector4& value);
+    void ReadValues(OzmAnimCurveNode* curves, OzmAnimCurveNode::ChannelCursor* cursors, OzmTime time,
+                    OzmVector4& value);
 
     std::vector<Node> mNodes;
     std::vector<double> mChannels;

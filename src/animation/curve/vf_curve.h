@@ -15,6 +15,20 @@ OzmFloat VFCurveSolveBezierParameter(OzmFloat x, OzmFloat rightWeight, OzmFloat 
 
 class OzmAnimFieldIO;
 
+// The key segment of a curve's last sequential evaluation, so that the next
+// time in it, or in the segment after it, is answered without a search.
+// Any edit of the curve fails the stamp and the cursor starts over.
+struct VFCurveCursor
+{
+    VFCurveStamp mStamp;
+    int mSegment = -1;
+    OzmInt64 mFrom = 0;
+    OzmInt64 mTo = 0;
+    OzmInt64 mLast = 0;  // the last key's time
+    double mSpan = 0.0;
+    const VFCurveKeyRecord* mToKey = nullptr;
+};
+
 class VFCurve : public VFCurveTangentSolver
 {
 public:
@@ -87,6 +101,10 @@ public:
     // Evaluation.
     OzmFloat Evaluate(OzmTime time, int* hint = nullptr);
     OzmFloat EvaluateIndex(double index) const;
+    // Evaluate(time, hint) exactly, hint included, faster when time lies in
+    // the key segment the cursor holds from the call before (times sampled
+    // forward stay there for many calls).
+    OzmFloat EvaluateSequential(OzmTime time, int* hint, VFCurveCursor& cursor);
     double KeyFindExtrapolated(OzmTime time, int* hint = nullptr);
     OzmFloat EvaluateLeftDerivative(OzmTime time, int* hint = nullptr);
     OzmFloat EvaluateRightDerivative(OzmTime time, int* hint = nullptr);

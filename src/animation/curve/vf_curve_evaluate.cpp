@@ -220,6 +220,64 @@ OzmFloat VFCurve::Evaluate(OzmTime time, int* hint)
     return value;
 }
 
+OzmFloat VFCurve::EvaluateSequential(OzmTime time, int* hint, VFCurveCursor& cursor)
+{
+    int& h = hint ? *hint : mFindHint;
+    const OzmInt64 t = time.Get();
+    int a = cursor.mSegment;
+    if (a < 0 || !(cursor.mStamp == GetEditStamp())) a = -1;
+    // Past the segment with the hint at its end (a time on each key does
+    // this every call): Evaluate's probe from the hint is the next segment.
+    if (a >= 0 && t > cursor.mTo && h == a + 1 && a + 2 < mKeyCount)
+    {
+        const int b = a + 2;
+        const VFCurveKeyRecord* next = b % kKeysPerBlock != 0 ? cursor.mToKey + 1 : &Slot(b);
+        if (next->mTime >= t && next->mTime <= cursor.mLast)
+        {
+            cursor.mSegment = ++a;
+            cursor.mFrom = cursor.mTo;
+            cursor.mTo = next->mTime;
+            cursor.mSpan = VFCurveTickSpan(cursor.mFrom, cursor.mTo);
+            cursor.mToKey = next;
+        }
+    }
+    // Inside a rising segment [a, a + 1] with the hint at one of its ends
+    // and both ends inside the keys, Evaluate finds the key by one probe
+    // from the hint: the index is a plus the fraction, and the hint moves
+    // to the end the probe came from (or stays on an exact key).
+    if (a >= 0 && t >= cursor.mFrom && t <= cursor.mTo && (h == a || h == a + 1))
+    {
+        mReadSinceEdit = true;
+        // On the key the index is a + 1 exactly, whose value is the key's.
+        if (t == cursor.mTo)
+        {
+            h = a + 1;
+            return cursor.mToKey->mValue;
+        }
+        const double index = double(a) + VFCurveTickSpan(cursor.mFrom, t) / cursor.mSpan;
+        h = t == cursor.mFrom ? a : (h == a ? a + 1 : a);
+        return EvaluateIndex(index);
+    }
+    const OzmFloat value = Evaluate(time, &h);
+    cursor.mSegment = -1;
+    const int n = mKeyCount;
+    if (n < 2 || t < Slot(0).mTime || t > Slot(n - 1).mTime) return value;
+    int s = h >= 0 && h < n && Slot(h).mTime > t ? h - 1 : h;
+    if (s > n - 2) s = n - 2;
+    if (s < 0 || (h != s && h != s + 1)) return value;
+    const OzmInt64 from = Slot(s).mTime, to = Slot(s + 1).mTime;
+    // Keys set out of order or on one time keep the search.
+    if (!(from < to && from <= t && t <= to && from >= Slot(0).mTime && to <= Slot(n - 1).mTime)) return value;
+    cursor.mStamp = GetEditStamp();
+    cursor.mSegment = s;
+    cursor.mFrom = from;
+    cursor.mTo = to;
+    cursor.mLast = Slot(n - 1).mTime;
+    cursor.mSpan = VFCurveTickSpan(from, to);
+    cursor.mToKey = &Slot(s + 1);
+    return value;
+}
+
 OzmFloat VFCurve::SegmentSlope(double x, bool left) const
 {
     int n = mKeyCount;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -294,6 +295,84 @@ TEST_F(VFCurveEvaluate, ResultsDoNotDependOnTheHint)
         OzmTime t = Sec(when(random));
         int fresh = 0;
         ASSERT_EQ(curve.Evaluate(t, &hint), curve.Evaluate(t, &fresh)) << t.Get();
+    }
+}
+
+// Sequential evaluation is Evaluate with its hint: the same bits and the
+// same hint over times sampled forward (on keys, between them, outside
+// them), after a jump back, and after a key moves.
+TEST_F(VFCurveEvaluate, SequentialEvaluationIsEvaluate)
+{
+    const struct
+    {
+        const char* name;
+        OzmUInt32 flags;
+        int pre, post;  // extrapolation modes, counts 2
+        bool weighted;
+        bool equalTimes;  // two keys share a time
+        bool outOfOrder;  // a key time set past the next one
+    } rows[] = {
+        {"constant", kConstant, VFCurve::eConstant, VFCurve::eConstant, false, false, false},
+        {"constant next", kConstant | Def::eConstantNext, VFCurve::eRepetition, VFCurve::eConstant, false, false,
+         false},
+        {"linear", kLinear, VFCurve::eKeepSlope, VFCurve::eKeepSlope, false, false, false},
+        {"cubic user", kCubicUser, VFCurve::eMirrorRepetition, VFCurve::eCumulativeRepetition, false, false, false},
+        {"cubic auto", kCubicAuto, VFCurve::eCumulativeRepetition, VFCurve::eMirrorRepetition, false, false, false},
+        {"cubic tcb", kCubicTcb, VFCurve::eRepetition, VFCurve::eRepetition, false, false, false},
+        {"cubic break, weighted", kCubicBreak, VFCurve::eKeepSlope, VFCurve::eRepetition, true, false, false},
+        {"linear, equal times", kLinear, VFCurve::eConstant, VFCurve::eKeepSlope, false, true, false},
+        {"cubic, out of order", kCubicUser, VFCurve::eRepetition, VFCurve::eConstant, false, false, true},
+    };
+    for (const auto& r : rows)
+    {
+        VFCurve curve;
+        // Uneven key times (not on the sample grid) and values.
+        const double times[] = {0.0, 0.1, 0.35, 0.4, 1.0, 1.05, 2.0, 2.5};
+        for (int i = 0; i < 8; ++i)
+            curve.KeyAdd(Sec(times[i]), MakeKey(times[i], OzmFloat((i * 37) % 11) - 4.5f, r.flags, 2.0f, -1.5f));
+        if (r.weighted)
+            for (int i = 0; i < 8; i += 2) curve.KeySetRightTangentWeight(i, 0.2f + 0.1f * OzmFloat(i));
+        if (r.equalTimes) curve.KeyAppend(Sec(2.5), 9.0f);
+        if (r.outOfOrder) curve.KeySetTime(3, Sec(1.02));
+        curve.SetPreExtrapolation(r.pre);
+        curve.SetPreExtrapolationCount(2);
+        curve.SetPostExtrapolation(r.post);
+        curve.SetPostExtrapolationCount(2);
+        // Frames of 1/30 s and of 1/20 s (which land on the keys at 0.1,
+        // 0.35, 0.4, 1.05 ...), forward from before the keys to after them,
+        // then back and forward again, with an edit on the way.
+        std::vector<OzmTime> when = {Sec(-1.0)};
+        for (double s : times) when.push_back(Sec(s));  // key after key
+        for (int f = -40; f <= 110; ++f) when.push_back(Sec(f / 30.0));
+        for (int f = -10; f <= 70; ++f) when.push_back(Sec(f / 20.0));
+        for (int f = -50; f <= 400; ++f) when.push_back(Sec(f / 137.0));
+        for (double s : {1.0, 1.0, 1.04, 0.1, 0.05, 0.1, 0.2, 0.35}) when.push_back(Sec(s));
+        int refHint = 0, hint = 0;
+        VFCurveCursor cursor;
+        for (size_t i = 0; i < when.size(); ++i)
+        {
+            if (i == 209) curve.KeySetTime(5, Sec(1.5));  // inside the segment of the last time
+            const OzmFloat expected = curve.Evaluate(when[i], &refHint);
+            const OzmFloat value = curve.EvaluateSequential(when[i], &hint, cursor);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(expected))
+                << r.name << " at " << when[i].Get();
+            ASSERT_EQ(hint, refHint) << r.name << " at " << when[i].Get();
+        }
+    }
+    // A key on every frame, across the blocks keys are stored in, sampled
+    // on the keys and between them.
+    VFCurve dense;
+    for (int f = 0; f < 100; ++f) dense.KeyAdd(Sec(f / 30.0), MakeKey(f / 30.0, OzmFloat(f % 7), kLinear));
+    int refHint = 0, hint = 0;
+    VFCurveCursor cursor;
+    for (int half = -2; half <= 202; ++half)
+    {
+        const OzmTime t = Sec(half / 60.0);
+        const OzmFloat expected = dense.Evaluate(t, &refHint);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(dense.EvaluateSequential(t, &hint, cursor)),
+                  std::bit_cast<std::uint32_t>(expected))
+            << "dense at " << half;
+        ASSERT_EQ(hint, refHint) << "dense at " << half;
     }
 }
 
