@@ -8,6 +8,7 @@
 #include "base/double_tuples.h"
 #include "base/ozm_time.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_record_filter.h"
 #include "objects/blob.h"
 #include "objects/date_time.h"
 #include "objects/distance.h"
@@ -789,22 +790,76 @@ bool HoldsNothingOf(const OzmPropertyTable* table, int id)
 // values, and the table of the object that would take it (the object's,
 // or for a marked record the attribute's) with the class table that names
 // its properties and the table it inherits from.
+// Whether count values of the codes a property record holds, and no
+// array, begin bytes (size of them).
+bool PlainValues(const unsigned char* bytes, size_t size, int count)
+{
+    size_t at = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (at >= size) return false;
+        size_t width;
+        switch (bytes[at])
+        {
+        case 'C':
+            width = 2;
+            break;
+        case 'Y':
+            width = 3;
+            break;
+        case 'I':
+        case 'F':
+            width = 5;
+            break;
+        case 'D':
+        case 'L':
+            width = 9;
+            break;
+        case 'S':
+        case 'R':
+        {
+            if (size - at < 5) return false;
+            uint32_t length;
+            std::memcpy(&length, bytes + at + 1, 4);
+            width = 5 + size_t(length);
+            break;
+        }
+        default:
+            return false;
+        }
+        if (size - at < width) return false;
+        at += width;
+    }
+    return true;
+}
+
 struct QuietCheck
 {
     const unsigned char* mBytes = nullptr;
     size_t mSize = 0;
+    int mCount = 0;
     OzmDataTypeNameCache::QuietRecord* mSlot = nullptr;
 
     // Finds the record's slot; false when the record cannot be remembered.
-    bool Begin(OzmIO& io, const OzmObject& object, OzmDataTypeNameCache& types)
+    // The slot of the record's place comes first: when it holds these
+    // bytes, no hash is needed (a record that changes nothing may be
+    // passed over whichever slot tells so).
+    bool Begin(OzmIO& io, const OzmObject& object, OzmDataTypeNameCache& types, int position)
     {
         const OzmPropertyTable* table = object.RootProperty.GetTable();
         const OzmPropertyTable* parent = table ? table->GetParent() : nullptr;
         if (!parent) return false;
-        int count = 0;
-        mBytes = io.PeekEncodedValues(mSize, count);
+        mBytes = io.PeekEncodedValues(mSize, mCount);
         if (!mBytes) return false;
+        OzmDataTypeNameCache::QuietRecord* hinted = types.QuietAt(position);
+        if (hinted && hinted->mId != -1 && hinted->mBytes.size() == mSize &&
+            std::memcmp(hinted->mBytes.data(), mBytes, mSize) == 0)
+        {
+            mSlot = hinted;
+            return true;
+        }
         mSlot = &types.Quiet(HashBytes(mBytes, mSize) ^ uint32_t(reinterpret_cast<uintptr_t>(parent) >> 4));
+        types.SetQuietAt(position, mSlot);
         return true;
     }
     // Whether the slot holds this record as one that changes nothing on
@@ -827,13 +882,16 @@ struct QuietCheck
     }
     // Remembers the record as one that changed nothing on the owner of
     // table (id there), when that table can tell.
-    void Remember(bool dataTypeWord, bool marked, const OzmPropertyTable* table, int id) const
+    void Remember(bool dataTypeWord, bool marked, const OzmPropertyTable* table, int id, bool bigEndian) const
     {
         const OzmPropertyTable* names = table->GetNameSource();
         const OzmPropertyTable* parent = table->GetParent();
         if (!names || !parent || !HoldsNothingOf(table, id)) return;
         OzmDataTypeNameCache::QuietRecord& slot = *mSlot;
         slot.mBytes.assign(reinterpret_cast<const char*>(mBytes), mSize);
+        slot.mCount = mCount;
+        // Little-endian lengths: a big-endian list is never plain.
+        slot.mPlain = !bigEndian && PlainValues(mBytes, mSize, mCount);
         slot.mDataTypeWord = dataTypeWord;
         slot.mMarked = marked;
         slot.mClass = names->GetHandle();
@@ -1027,7 +1085,7 @@ namespace {
     // where the property's table is its owner's own.
     if (mayBeQuiet && flagsKept && valueKept && !(flags & Flags::eUserDefined) &&
         owner == (marked ? target.mAttribute : &object) && propertyTable == owner->RootProperty.GetTable())
-        quiet->Remember(style.mDataTypeWord, marked, propertyTable, id);
+        quiet->Remember(style.mDataTypeWord, marked, propertyTable, id, io.IsBigEndian());
     if (noValue || !(flags & Flags::eUserDefined)) return;
     if (IsEnumType(type))
     {
@@ -1048,15 +1106,24 @@ namespace {
 
 }  // namespace
 
-void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
-                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+namespace {
+// position: the record's place among its table's records, -1 unknown.
+void ReadRecordAt(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                  const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target, int position)
 {
     // A dialect that writes every property repeats the records that change
     // nothing on a new object: one seen before for the class is passed over.
     QuietCheck quiet;
-    const bool mayBeQuiet = style.mKeepInheritedValues && types && quiet.Begin(io, object, *types);
+    const bool mayBeQuiet = style.mKeepInheritedValues && types && quiet.Begin(io, object, *types, position);
     if (mayBeQuiet && quiet.Holds(style.mDataTypeWord, object, target)) return;
     ReadWholeRecord(io, object, status, types, style, target, mayBeQuiet ? &quiet : nullptr);
+}
+}  // namespace
+
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+{
+    ReadRecordAt(io, object, status, types, style, target, -1);
 }
 
 bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types)
@@ -1081,14 +1148,40 @@ bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDat
 
 namespace {
 // Reads every record named recordName of the table block the codec is in.
+// A record the load tagged is the one its place held last time: passed
+// over when it still changes nothing, else measured and read.
 void ReadTableRecords(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
                       const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
 {
-    for (bool more = io.BeginFieldRead(style.mFieldName); more; more = io.BeginFieldReadAgain())
+    int position = 0;
+    for (bool more = io.BeginFieldRead(style.mFieldName); more; more = io.BeginFieldReadAgain(), ++position)
     {
-        OzmReadPropertyRecord(io, object, status, types, style, target);
+        QuietCheck quiet;
+        if (const void* tag = OzmCurrentRecordTag(io, quiet.mBytes, quiet.mSize, quiet.mCount))
+        {
+            // The slot may have taken another record since the load.
+            quiet.mSlot = static_cast<OzmDataTypeNameCache::QuietRecord*>(const_cast<void*>(tag));
+            if ((style.mKeepInheritedValues && quiet.Holds(style.mDataTypeWord, object, target)) ||
+                !OzmCompleteCurrentRecord(io))
+            {
+                io.EndFieldRead();
+                continue;
+            }
+        }
+        ReadRecordAt(io, object, status, types, style, target, position);
         io.EndFieldRead();
     }
+}
+
+// The load's filter: a record whose place held the same plain values last
+// time is tagged with that place's slot.
+const void* KnownRecord(void* context, int index, const unsigned char* list, OzmUInt64 length, OzmUInt64 count)
+{
+    const OzmDataTypeNameCache::QuietRecord* slot = static_cast<OzmDataTypeNameCache*>(context)->QuietAt(index);
+    if (!slot || slot->mId == -1 || !slot->mPlain || OzmUInt64(slot->mCount) != count ||
+        slot->mBytes.size() != length || std::memcmp(slot->mBytes.data(), list, size_t(length)) != 0)
+        return nullptr;
+    return slot;
 }
 }  // namespace
 
@@ -1097,7 +1190,12 @@ bool OzmReadPropertyTable(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDa
 {
     const bool properties70 = io.BeginFieldRead("Properties70");
     if (!properties70 && !io.BeginFieldRead("Properties60")) return false;
-    if (!io.BeginBlockRead())
+    OzmIORecordFilter filter;
+    filter.mName = "Property";
+    filter.mNameLength = 8;
+    filter.mCheck = KnownRecord;
+    filter.mContext = types;
+    if (!(types ? OzmBeginFilteredBlockRead(io, filter) : io.BeginBlockRead()))
     {
         io.EndFieldRead();
         return true;

@@ -114,6 +114,8 @@ public:
     struct QuietRecord
     {
         std::string mBytes;          // the encoded values
+        int mCount = -1;             // how many
+        bool mPlain = false;         // no arrays among them
         bool mDataTypeWord = false;  // the dialect they were read in
         bool mMarked = false;        // an attribute's record ("N")
         OzmHandleRef mClass{0, 0};
@@ -124,6 +126,17 @@ public:
     };
     // The one slot for hash (its entry may be another record's).
     QuietRecord& Quiet(uint32_t hash);
+    // The slot the record at position of a table found last; null when
+    // none. Objects of a class repeat their records in the same places,
+    // so the record there is most often the same again.
+    QuietRecord* QuietAt(int position) const
+    {
+        return position >= 0 && position < kQuietHints ? mQuietHints[position] : nullptr;
+    }
+    void SetQuietAt(int position, QuietRecord* slot)
+    {
+        if (position >= 0 && position < kQuietHints) mQuietHints[position] = slot;
+    }
 
 private:
     struct Slot
@@ -138,6 +151,8 @@ private:
     RecordShape* mShapes = nullptr;  // made on first use
     static constexpr unsigned kQuiet = 4096;
     QuietRecord* mQuiet = nullptr;  // made on first use
+    static constexpr int kQuietHints = 256;
+    QuietRecord* mQuietHints[kQuietHints] = {};
 };
 
 // The version-6 style of a table: "Properties70" (with data-type words)
