@@ -25,6 +25,32 @@ const void* OzmCurrentRecordTag(OzmIO& io, const unsigned char*& list, size_t& s
     return occurrence->mDeferredTag;
 }
 
+bool OzmPassTaggedRecords(OzmIO& io,
+                          bool (*pass)(void* context, const void* tag, const unsigned char* list, size_t size,
+                                       int position),
+                          void* context, int& passed)
+{
+    passed = 0;
+    OzmIOFieldBlock* block = OzmIOImpl::Of(io).CurrentBlock();
+    OzmIOFieldEntry* entry = block ? block->GetCurrentField() : nullptr;
+    if (!entry) return false;
+    // As EndFieldRead and BeginFieldReadAgain would step, record by record.
+    for (; entry->mCurrent < entry->GetCount(); ++entry->mCurrent, ++passed)
+    {
+        const OzmIOFieldOccurrence& occurrence = entry->At(entry->mCurrent);
+        if (!occurrence.mDeferredTag ||
+            !pass(context, occurrence.mDeferredTag, occurrence.mData, size_t(occurrence.mLength), entry->mCurrent))
+            break;
+    }
+    if (entry->mCurrent >= entry->GetCount())
+    {
+        block->SetCurrentField(nullptr);
+        return false;
+    }
+    entry->At(entry->mCurrent).mCursor = 0;
+    return true;
+}
+
 bool OzmCompleteCurrentRecord(OzmIO& io)
 {
     OzmIOFieldBlock* block = OzmIOImpl::Of(io).CurrentBlock();

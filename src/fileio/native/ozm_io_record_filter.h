@@ -28,6 +28,14 @@ bool OzmBeginFilteredBlockRead(OzmIO& io, const OzmIORecordFilter& filter);
 // The tag of the record being read (null when untagged), with its whole
 // value list and value count.
 const void* OzmCurrentRecordTag(OzmIO& io, const unsigned char*& list, size_t& size, int& count);
+// From the record being read on, passes over the tagged records pass
+// answers true for (position: the record's place among the field's
+// records); passed counts them. False when no record is left, else the
+// record after them is the one being read.
+bool OzmPassTaggedRecords(OzmIO& io,
+                          bool (*pass)(void* context, const void* tag, const unsigned char* list, size_t size,
+                                       int position),
+                          void* context, int& passed);
 // Measures the values of the tagged record being read so that they can be
 // read; false when they do not fit its list.
 bool OzmCompleteCurrentRecord(OzmIO& io);

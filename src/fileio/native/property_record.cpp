@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "base/double_tuples.h"
 #include "base/ozm_time.h"
@@ -786,10 +787,6 @@ bool HoldsNothingOf(const OzmPropertyTable* table, int id)
     return !table->HoldsOwnEntry(id);
 }
 
-// What a record that may prove quiet is checked against: its encoded
-// values, and the table of the object that would take it (the object's,
-// or for a marked record the attribute's) with the class table that names
-// its properties and the table it inherits from.
 // Whether count values of the codes a property record holds, and no
 // array, begin bytes (size of them).
 bool PlainValues(const unsigned char* bytes, size_t size, int count)
@@ -833,6 +830,10 @@ bool PlainValues(const unsigned char* bytes, size_t size, int count)
     return true;
 }
 
+// What a record that may prove quiet is checked against: its encoded
+// values, and the table of the object that would take it (the object's,
+// or for a marked record the attribute's) with the class table that names
+// its properties and the table it inherits from.
 struct QuietCheck
 {
     const unsigned char* mBytes = nullptr;
@@ -873,7 +874,14 @@ struct QuietCheck
         // A marked record the read passes over is passed over all the same.
         if (slot.mMarked && target.mSkipMarked) return true;
         const OzmObject* owner = slot.mMarked ? target.mAttribute : &object;
-        const OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
+        return HoldsOn(owner ? owner->RootProperty.GetTable() : nullptr);
+    }
+    // The rest of Holds once the slot's bytes and dialect matched: whether
+    // table, the one of the object or attribute that takes the record,
+    // inherits the property as the slot's object did.
+    bool HoldsOn(const OzmPropertyTable* table) const
+    {
+        const OzmDataTypeNameCache::QuietRecord& slot = *mSlot;
         const OzmPropertyTable* names = table ? table->GetNameSource() : nullptr;
         const OzmPropertyTable* parent = table ? table->GetParent() : nullptr;
         return names && parent && SameHandle(slot.mClass, names->GetHandle()) &&
@@ -889,6 +897,7 @@ struct QuietCheck
         if (!names || !parent || !HoldsNothingOf(table, id)) return;
         OzmDataTypeNameCache::QuietRecord& slot = *mSlot;
         slot.mBytes.assign(reinterpret_cast<const char*>(mBytes), mSize);
+        ++slot.mGeneration;
         slot.mCount = mCount;
         // Little-endian lengths: a big-endian list is never plain.
         slot.mPlain = !bigEndian && PlainValues(mBytes, mSize, mCount);
@@ -1147,29 +1156,67 @@ bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDat
 }
 
 namespace {
+// What passing over the tagged records of a table asks about.
+struct QuietPass
+{
+    OzmDataTypeNameCache& mTypes;
+    const OzmPropertyRecordStyle& mStyle;
+    const OzmPropertyReadTarget& mTarget;
+    // The tables of the object and of the attribute, resolved once.
+    const OzmPropertyTable* mObjectTable;
+    const OzmPropertyTable* mAttributeTable;
+};
+
+// Whether a record the load tagged still changes nothing: the slot it was
+// tagged with may have taken another record since.
+bool StillQuiet(void* context, const void* tag, const unsigned char* list, size_t size, int position)
+{
+    const QuietPass& pass = *static_cast<const QuietPass*>(context);
+    if (!pass.mStyle.mKeepInheritedValues) return false;
+    QuietCheck quiet;
+    quiet.mBytes = list;
+    quiet.mSize = size;
+    quiet.mSlot = static_cast<OzmDataTypeNameCache::QuietRecord*>(const_cast<void*>(tag));
+    const OzmDataTypeNameCache::QuietRecord& slot = *quiet.mSlot;
+    // While the slot keeps the generation it had at the load, it holds
+    // these bytes.
+    if (slot.mId == -1 || slot.mDataTypeWord != pass.mStyle.mDataTypeWord ||
+        (slot.mGeneration != pass.mTypes.TagGeneration(position) &&
+         (slot.mBytes.size() != size || std::memcmp(slot.mBytes.data(), list, size) != 0)))
+        return false;
+    if (slot.mMarked && pass.mTarget.mSkipMarked) return true;
+    return quiet.HoldsOn(slot.mMarked ? pass.mAttributeTable : pass.mObjectTable);
+}
+
 // Reads every record named recordName of the table block the codec is in.
-// A record the load tagged is the one its place held last time: passed
-// over when it still changes nothing, else measured and read.
+// Records the load tagged are passed over while they still change nothing;
+// one that does is measured and read.
 void ReadTableRecords(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
                       const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
 {
+    if (!io.BeginFieldRead(style.mFieldName)) return;
     int position = 0;
-    for (bool more = io.BeginFieldRead(style.mFieldName); more; more = io.BeginFieldReadAgain(), ++position)
+    std::optional<QuietPass> pass;
+    if (types)
+        pass.emplace(QuietPass{*types, style, target, object.RootProperty.GetTable(),
+                               target.mAttribute ? target.mAttribute->RootProperty.GetTable() : nullptr});
+    for (;;)
     {
-        QuietCheck quiet;
-        if (const void* tag = OzmCurrentRecordTag(io, quiet.mBytes, quiet.mSize, quiet.mCount))
+        if (pass)
         {
-            // The slot may have taken another record since the load.
-            quiet.mSlot = static_cast<OzmDataTypeNameCache::QuietRecord*>(const_cast<void*>(tag));
-            if ((style.mKeepInheritedValues && quiet.Holds(style.mDataTypeWord, object, target)) ||
-                !OzmCompleteCurrentRecord(io))
-            {
-                io.EndFieldRead();
-                continue;
-            }
+            int passed = 0;
+            const bool more = OzmPassTaggedRecords(io, StillQuiet, &*pass, passed);
+            position += passed;
+            if (!more) return;
         }
-        ReadRecordAt(io, object, status, types, style, target, position);
+        const unsigned char* list;
+        size_t size;
+        int count;
+        if (!OzmCurrentRecordTag(io, list, size, count) || OzmCompleteCurrentRecord(io))
+            ReadRecordAt(io, object, status, types, style, target, position);
         io.EndFieldRead();
+        ++position;
+        if (!io.BeginFieldReadAgain()) return;
     }
 }
 
@@ -1181,6 +1228,7 @@ const void* KnownRecord(void* context, int index, const unsigned char* list, Ozm
     if (!slot || slot->mId == -1 || !slot->mPlain || OzmUInt64(slot->mCount) != count ||
         slot->mBytes.size() != length || std::memcmp(slot->mBytes.data(), list, size_t(length)) != 0)
         return nullptr;
+    static_cast<OzmDataTypeNameCache*>(context)->TagGeneration(index) = slot->mGeneration;
     return slot;
 }
 }  // namespace

@@ -116,6 +116,7 @@ public:
         std::string mBytes;          // the encoded values
         int mCount = -1;             // how many
         bool mPlain = false;         // no arrays among them
+        uint32_t mGeneration = 0;    // counts the records the slot took
         bool mDataTypeWord = false;  // the dialect they were read in
         bool mMarked = false;        // an attribute's record ("N")
         OzmHandleRef mClass{0, 0};
@@ -137,6 +138,9 @@ public:
     {
         if (position >= 0 && position < kQuietHints) mQuietHints[position] = slot;
     }
+    // The generation of the slot a block load tagged the record at position
+    // with: while the slot keeps it, the slot still holds that record.
+    uint32_t& TagGeneration(int position) { return mTagGenerations[position]; }
 
 private:
     struct Slot
@@ -153,6 +157,7 @@ private:
     QuietRecord* mQuiet = nullptr;  // made on first use
     static constexpr int kQuietHints = 256;
     QuietRecord* mQuietHints[kQuietHints] = {};
+    uint32_t mTagGenerations[kQuietHints] = {};
 };
 
 // The version-6 style of a table: "Properties70" (with data-type words)
