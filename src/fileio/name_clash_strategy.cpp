@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "animation/character/constraint.h"
+#include "base/ozm_array.h"
 #include "fileio/name_marks.h"
 #include "geometry/deformer.h"
 #include "geometry/shape.h"
@@ -111,10 +112,12 @@ bool OzmNameClashStrategy::DecodeRenamedClasses(OzmObject* scene)
     const std::vector<OzmClassId> classes = RenamedClasses();
     // Members mostly belong to a few classes: each is matched once.
     std::vector<std::pair<OzmClassId, int>> seen;
+    OzmArray<OzmObject*> members;
+    OzmCollectSrcObjects(scene->RootProperty, OzmCriteria(), members);
     bool changed = false;
-    for (int i = 0, n = scene->GetSrcObjectCount(); i < n; ++i)
+    for (int i = 0, n = members.GetCount(); i < n; ++i)
     {
-        OzmObject* object = scene->GetSrcObject(i);
+        OzmObject* object = members.GetAt(i);
         if (!object) continue;
         const OzmClassId classId = object->GetInstanceClassId();
         auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& entry) { return entry.first == classId; });
