@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "animation/character/constraint.h"
+#include "base/ozm_array.h"
 #include "fileio/name_marks.h"
 #include "geometry/deformer.h"
 #include "geometry/shape.h"
@@ -101,16 +103,44 @@ bool OzmNameClashStrategy::Walk(OzmObject* const* objects, int count, bool encod
     return changed;
 }
 
-bool OzmNameClashStrategyOzm5::DecodeScene(OzmObject* scene)
+bool OzmNameClashStrategy::DecodeRenamedClasses(OzmObject* scene)
 {
+    if (!scene) return false;
+    // One walk of the scene's members: an object is decoded once for each
+    // renamed class it is of, as a walk per class would. Decoding keeps
+    // no state, so the order of the objects does not matter.
+    const std::vector<OzmClassId> classes = RenamedClasses();
+    // Members mostly belong to a few classes: each is matched once.
+    std::vector<std::pair<OzmClassId, int>> seen;
+    OzmArray<OzmObject*> members;
+    OzmCollectSrcObjects(scene->RootProperty, OzmCriteria(), members);
     bool changed = false;
-    for (const OzmClassId& classId : RenamedClasses())
+    for (int i = 0, n = members.GetCount(); i < n; ++i)
     {
-        if (!scene) break;
-        const auto objects = SourcesOf(scene, classId);
-        changed = Walk(objects.data(), int(objects.size()), false, false) || changed;
+        OzmObject* object = members.GetAt(i);
+        if (!object) continue;
+        const OzmClassId classId = object->GetInstanceClassId();
+        auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& entry) { return entry.first == classId; });
+        if (known == seen.end())
+        {
+            int count = 0;
+            for (const OzmClassId& renamed : classes)
+                if (classId.Is(renamed)) ++count;
+            known = seen.insert(seen.end(), {classId, count});
+        }
+        const int matches = known->second;
+        if (matches == 0) continue;
+        // Without a name space and a mark, a decode changes nothing.
+        const char* name = object->GetName();
+        if (!*object->GetNameSpaceOnly() && !std::strchr(name, ')') && !std::strstr(name, "_ncl")) continue;
+        for (int k = 0; k < matches; ++k) changed = Walk(&object, 1, false, false) || changed;
     }
     return changed;
+}
+
+bool OzmNameClashStrategyOzm5::DecodeScene(OzmObject* scene)
+{
+    return DecodeRenamedClasses(scene);
 }
 
 bool OzmNameClashStrategyOzm5::EncodeScene(OzmObject* scene)
@@ -127,14 +157,7 @@ bool OzmNameClashStrategyOzm5::EncodeScene(OzmObject* scene)
 
 bool OzmNameClashStrategyOzm::DecodeScene(OzmObject* scene)
 {
-    bool changed = false;
-    for (const OzmClassId& classId : RenamedClasses())
-    {
-        if (!scene) break;
-        const auto objects = SourcesOf(scene, classId);
-        changed = Walk(objects.data(), int(objects.size()), false, true) || changed;
-    }
-    return changed;
+    return DecodeRenamedClasses(scene);
 }
 
 bool OzmNameClashStrategyOzm::EncodeScene(OzmObject* scene)

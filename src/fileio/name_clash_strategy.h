@@ -36,6 +36,8 @@ protected:
     // Decodes or encodes every object of the list, setting the object's
     // name and name space from the handler.
     bool Walk(OzmObject* const* objects, int count, bool encode, bool useFullName);
+    // Decodes the objects of the renamed classes among scene's members.
+    bool DecodeRenamedClasses(OzmObject* scene);
 
     char mSeparator = ':';
 

@@ -8,6 +8,7 @@
 #include "base/alloc.h"
 #include "fileio/native/ozm_io_compressor.h"
 #include "fileio/native/ozm_io_impl.h"
+#include "fileio/native/ozm_io_record_filter.h"
 #include "fileio/read/read_limits.h"
 
 namespace {
@@ -768,10 +769,22 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
     return true;
 }
 
+bool OzmIOFieldBlock::CompleteDeferred(OzmIOFieldOccurrence& occurrence)
+{
+    if (!occurrence.mDeferredTag) return true;
+    occurrence.mDeferredTag = nullptr;
+    bool arrays = false;
+    return ComputeOffsets(occurrence, OzmUInt64(occurrence.mValueCount), arrays) && !arrays;
+}
+
 bool OzmIOFieldBlock::Load()
 {
+    // The filter is this load's alone.
+    const OzmIORecordFilter* filter = mImpl.mRecordFilter;
+    mImpl.mRecordFilter = nullptr;
     if (!mImpl.mBinary) return LoadText();
     Reset();
+    int filtered = -1;  // the entry of the filter's field, once met
     const OzmUInt64 nullSize = OzmUInt64(mImpl.NullRecordSize());
     if (mStart <= 0 || mLimit < mStart || OzmUInt64(mLimit - mStart) < nullSize) return false;
     OpenWindow();
@@ -874,6 +887,9 @@ bool OzmIOFieldBlock::Load()
             const void* zero = std::memchr(held, 0, nameLength);
             index = FindOrAdd(held, zero ? size_t(static_cast<const char*>(zero) - held) : nameLength);
         }
+        if (filter && filtered < 0 && nameLength == filter->mNameLength &&
+            std::memcmp(held, filter->mName, nameLength) == 0)
+            filtered = index;
         OzmIOFieldEntry& entry = mEntries.mItems[index];
         OzmIOFieldOccurrence& occurrence = entry.mCount < entry.mCapacity ? entry.Append() : AppendTo(entry);
         occurrence.mEndOffset = OzmInt64(end);
@@ -889,7 +905,12 @@ bool OzmIOFieldBlock::Load()
                 mWindowSize - (listStart - mWindowStart) >= length)
             {
                 occurrence.mData = mWindow + (listStart - mWindowStart);
-                if (!ComputeOffsets(occurrence, count, arrays)) break;
+                // A list the filter knows is measured only when read.
+                if (index == filtered && (occurrence.mDeferredTag = filter->mCheck(filter->mContext, entry.mCount - 1,
+                                                                                   occurrence.mData, length, count)))
+                    arrays = false;
+                else if (!ComputeOffsets(occurrence, count, arrays))
+                    break;
                 computed = true;
             }
             if (arrays)

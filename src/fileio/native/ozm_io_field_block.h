@@ -51,6 +51,9 @@ struct OzmIOFieldOccurrence
     size_t mScratchSize;
     // The last string decoded from this record, in the block's arena.
     char* mString;
+    // What a record filter tagged the record with; its offsets are not
+    // measured until OzmIOFieldBlock::CompleteDeferred. Null otherwise.
+    const void* mDeferredTag;
 
     OzmUInt64 PayloadOffset(int index) const
     {
@@ -184,6 +187,10 @@ public:
     // The inflated bytes of the compressed array whose header is at header
     // when they were made ahead (OzmIOArrayPrefetch::Take); else null.
     void* TakePrefetched(const unsigned char* header);
+
+    // Measures the offsets of occurrence, one of this block's, when a
+    // record filter left them; false when its values do not fit its list.
+    bool CompleteDeferred(OzmIOFieldOccurrence& occurrence);
 
     // Some occurrence of the block took memory of its own (a scratch
     // area): emptying the block then walks its records to free it.

@@ -16,6 +16,7 @@
 
 class OzmIOArrayCodec;
 class OzmIOFieldBlock;
+struct OzmIORecordFilter;
 
 // Open-record table entry of the binary writer.
 struct OzmIORecordSlot
@@ -157,6 +158,7 @@ public:
     void FinishTempFile(bool commit);
 
     OzmIOFieldBlock* CurrentBlock() const { return mCurrentBlock; }
+    static OzmIOImpl& Of(OzmIO& io) { return *io.mImpl; }
 
     OzmIO& mIO;
     OzmStatus* mStatus;
@@ -247,6 +249,8 @@ public:
     OzmIOFieldBlock* mMainBlock;     // section 0's top level, kept loaded
     OzmIOFieldBlock* mSectionBlock;  // the selected section's top level
     OzmIOFieldBlock* mCurrentBlock;
+    // Asked by the next block load only (OzmBeginFilteredBlockRead).
+    const OzmIORecordFilter* mRecordFilter = nullptr;
 };
 
 // Header-extension and identity constants shared by the writer and reader.

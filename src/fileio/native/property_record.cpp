@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "base/double_tuples.h"
 #include "base/ozm_time.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_record_filter.h"
 #include "objects/blob.h"
 #include "objects/date_time.h"
 #include "objects/distance.h"
@@ -785,6 +787,49 @@ bool HoldsNothingOf(const OzmPropertyTable* table, int id)
     return !table->HoldsOwnEntry(id);
 }
 
+// Whether count values of the codes a property record holds, and no
+// array, begin bytes (size of them).
+bool PlainValues(const unsigned char* bytes, size_t size, int count)
+{
+    size_t at = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (at >= size) return false;
+        size_t width;
+        switch (bytes[at])
+        {
+        case 'C':
+            width = 2;
+            break;
+        case 'Y':
+            width = 3;
+            break;
+        case 'I':
+        case 'F':
+            width = 5;
+            break;
+        case 'D':
+        case 'L':
+            width = 9;
+            break;
+        case 'S':
+        case 'R':
+        {
+            if (size - at < 5) return false;
+            uint32_t length;
+            std::memcpy(&length, bytes + at + 1, 4);
+            width = 5 + size_t(length);
+            break;
+        }
+        default:
+            return false;
+        }
+        if (size - at < width) return false;
+        at += width;
+    }
+    return true;
+}
+
 // What a record that may prove quiet is checked against: its encoded
 // values, and the table of the object that would take it (the object's,
 // or for a marked record the attribute's) with the class table that names
@@ -793,18 +838,29 @@ struct QuietCheck
 {
     const unsigned char* mBytes = nullptr;
     size_t mSize = 0;
+    int mCount = 0;
     OzmDataTypeNameCache::QuietRecord* mSlot = nullptr;
 
     // Finds the record's slot; false when the record cannot be remembered.
-    bool Begin(OzmIO& io, const OzmObject& object, OzmDataTypeNameCache& types)
+    // The slot of the record's place comes first: when it holds these
+    // bytes, no hash is needed (a record that changes nothing may be
+    // passed over whichever slot tells so).
+    bool Begin(OzmIO& io, const OzmObject& object, OzmDataTypeNameCache& types, int position)
     {
         const OzmPropertyTable* table = object.RootProperty.GetTable();
         const OzmPropertyTable* parent = table ? table->GetParent() : nullptr;
         if (!parent) return false;
-        int count = 0;
-        mBytes = io.PeekEncodedValues(mSize, count);
+        mBytes = io.PeekEncodedValues(mSize, mCount);
         if (!mBytes) return false;
+        OzmDataTypeNameCache::QuietRecord* hinted = types.QuietAt(position);
+        if (hinted && hinted->mId != -1 && hinted->mBytes.size() == mSize &&
+            std::memcmp(hinted->mBytes.data(), mBytes, mSize) == 0)
+        {
+            mSlot = hinted;
+            return true;
+        }
         mSlot = &types.Quiet(HashBytes(mBytes, mSize) ^ uint32_t(reinterpret_cast<uintptr_t>(parent) >> 4));
+        types.SetQuietAt(position, mSlot);
         return true;
     }
     // Whether the slot holds this record as one that changes nothing on
@@ -818,7 +874,14 @@ struct QuietCheck
         // A marked record the read passes over is passed over all the same.
         if (slot.mMarked && target.mSkipMarked) return true;
         const OzmObject* owner = slot.mMarked ? target.mAttribute : &object;
-        const OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
+        return HoldsOn(owner ? owner->RootProperty.GetTable() : nullptr);
+    }
+    // The rest of Holds once the slot's bytes and dialect matched: whether
+    // table, the one of the object or attribute that takes the record,
+    // inherits the property as the slot's object did.
+    bool HoldsOn(const OzmPropertyTable* table) const
+    {
+        const OzmDataTypeNameCache::QuietRecord& slot = *mSlot;
         const OzmPropertyTable* names = table ? table->GetNameSource() : nullptr;
         const OzmPropertyTable* parent = table ? table->GetParent() : nullptr;
         return names && parent && SameHandle(slot.mClass, names->GetHandle()) &&
@@ -827,13 +890,17 @@ struct QuietCheck
     }
     // Remembers the record as one that changed nothing on the owner of
     // table (id there), when that table can tell.
-    void Remember(bool dataTypeWord, bool marked, const OzmPropertyTable* table, int id) const
+    void Remember(bool dataTypeWord, bool marked, const OzmPropertyTable* table, int id, bool bigEndian) const
     {
         const OzmPropertyTable* names = table->GetNameSource();
         const OzmPropertyTable* parent = table->GetParent();
         if (!names || !parent || !HoldsNothingOf(table, id)) return;
         OzmDataTypeNameCache::QuietRecord& slot = *mSlot;
         slot.mBytes.assign(reinterpret_cast<const char*>(mBytes), mSize);
+        ++slot.mGeneration;
+        slot.mCount = mCount;
+        // Little-endian lengths: a big-endian list is never plain.
+        slot.mPlain = !bigEndian && PlainValues(mBytes, mSize, mCount);
         slot.mDataTypeWord = dataTypeWord;
         slot.mMarked = marked;
         slot.mClass = names->GetHandle();
@@ -1027,7 +1094,7 @@ namespace {
     // where the property's table is its owner's own.
     if (mayBeQuiet && flagsKept && valueKept && !(flags & Flags::eUserDefined) &&
         owner == (marked ? target.mAttribute : &object) && propertyTable == owner->RootProperty.GetTable())
-        quiet->Remember(style.mDataTypeWord, marked, propertyTable, id);
+        quiet->Remember(style.mDataTypeWord, marked, propertyTable, id, io.IsBigEndian());
     if (noValue || !(flags & Flags::eUserDefined)) return;
     if (IsEnumType(type))
     {
@@ -1048,15 +1115,24 @@ namespace {
 
 }  // namespace
 
-void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
-                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+namespace {
+// position: the record's place among its table's records, -1 unknown.
+void ReadRecordAt(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                  const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target, int position)
 {
     // A dialect that writes every property repeats the records that change
     // nothing on a new object: one seen before for the class is passed over.
     QuietCheck quiet;
-    const bool mayBeQuiet = style.mKeepInheritedValues && types && quiet.Begin(io, object, *types);
+    const bool mayBeQuiet = style.mKeepInheritedValues && types && quiet.Begin(io, object, *types, position);
     if (mayBeQuiet && quiet.Holds(style.mDataTypeWord, object, target)) return;
     ReadWholeRecord(io, object, status, types, style, target, mayBeQuiet ? &quiet : nullptr);
+}
+}  // namespace
+
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+{
+    ReadRecordAt(io, object, status, types, style, target, -1);
 }
 
 bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types)
@@ -1080,15 +1156,80 @@ bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDat
 }
 
 namespace {
+// What passing over the tagged records of a table asks about.
+struct QuietPass
+{
+    OzmDataTypeNameCache& mTypes;
+    const OzmPropertyRecordStyle& mStyle;
+    const OzmPropertyReadTarget& mTarget;
+    // The tables of the object and of the attribute, resolved once.
+    const OzmPropertyTable* mObjectTable;
+    const OzmPropertyTable* mAttributeTable;
+};
+
+// Whether a record the load tagged still changes nothing: the slot it was
+// tagged with may have taken another record since.
+bool StillQuiet(void* context, const void* tag, const unsigned char* list, size_t size, int position)
+{
+    const QuietPass& pass = *static_cast<const QuietPass*>(context);
+    if (!pass.mStyle.mKeepInheritedValues) return false;
+    QuietCheck quiet;
+    quiet.mBytes = list;
+    quiet.mSize = size;
+    quiet.mSlot = static_cast<OzmDataTypeNameCache::QuietRecord*>(const_cast<void*>(tag));
+    const OzmDataTypeNameCache::QuietRecord& slot = *quiet.mSlot;
+    // While the slot keeps the generation it had at the load, it holds
+    // these bytes.
+    if (slot.mId == -1 || slot.mDataTypeWord != pass.mStyle.mDataTypeWord ||
+        (slot.mGeneration != pass.mTypes.TagGeneration(position) &&
+         (slot.mBytes.size() != size || std::memcmp(slot.mBytes.data(), list, size) != 0)))
+        return false;
+    if (slot.mMarked && pass.mTarget.mSkipMarked) return true;
+    return quiet.HoldsOn(slot.mMarked ? pass.mAttributeTable : pass.mObjectTable);
+}
+
 // Reads every record named recordName of the table block the codec is in.
+// Records the load tagged are passed over while they still change nothing;
+// one that does is measured and read.
 void ReadTableRecords(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
                       const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
 {
-    for (bool more = io.BeginFieldRead(style.mFieldName); more; more = io.BeginFieldReadAgain())
+    if (!io.BeginFieldRead(style.mFieldName)) return;
+    int position = 0;
+    std::optional<QuietPass> pass;
+    if (types)
+        pass.emplace(QuietPass{*types, style, target, object.RootProperty.GetTable(),
+                               target.mAttribute ? target.mAttribute->RootProperty.GetTable() : nullptr});
+    for (;;)
     {
-        OzmReadPropertyRecord(io, object, status, types, style, target);
+        if (pass)
+        {
+            int passed = 0;
+            const bool more = OzmPassTaggedRecords(io, StillQuiet, &*pass, passed);
+            position += passed;
+            if (!more) return;
+        }
+        const unsigned char* list;
+        size_t size;
+        int count;
+        if (!OzmCurrentRecordTag(io, list, size, count) || OzmCompleteCurrentRecord(io))
+            ReadRecordAt(io, object, status, types, style, target, position);
         io.EndFieldRead();
+        ++position;
+        if (!io.BeginFieldReadAgain()) return;
     }
+}
+
+// The load's filter: a record whose place held the same plain values last
+// time is tagged with that place's slot.
+const void* KnownRecord(void* context, int index, const unsigned char* list, OzmUInt64 length, OzmUInt64 count)
+{
+    const OzmDataTypeNameCache::QuietRecord* slot = static_cast<OzmDataTypeNameCache*>(context)->QuietAt(index);
+    if (!slot || slot->mId == -1 || !slot->mPlain || OzmUInt64(slot->mCount) != count ||
+        slot->mBytes.size() != length || std::memcmp(slot->mBytes.data(), list, size_t(length)) != 0)
+        return nullptr;
+    static_cast<OzmDataTypeNameCache*>(context)->TagGeneration(index) = slot->mGeneration;
+    return slot;
 }
 }  // namespace
 
@@ -1097,7 +1238,12 @@ bool OzmReadPropertyTable(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDa
 {
     const bool properties70 = io.BeginFieldRead("Properties70");
     if (!properties70 && !io.BeginFieldRead("Properties60")) return false;
-    if (!io.BeginBlockRead())
+    OzmIORecordFilter filter;
+    filter.mName = "Property";
+    filter.mNameLength = 8;
+    filter.mCheck = KnownRecord;
+    filter.mContext = types;
+    if (!(types ? OzmBeginFilteredBlockRead(io, filter) : io.BeginBlockRead()))
     {
         io.EndFieldRead();
         return true;

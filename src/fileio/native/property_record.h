@@ -114,6 +114,9 @@ public:
     struct QuietRecord
     {
         std::string mBytes;          // the encoded values
+        int mCount = -1;             // how many
+        bool mPlain = false;         // no arrays among them
+        uint32_t mGeneration = 0;    // counts the records the slot took
         bool mDataTypeWord = false;  // the dialect they were read in
         bool mMarked = false;        // an attribute's record ("N")
         OzmHandleRef mClass{0, 0};
@@ -124,6 +127,20 @@ public:
     };
     // The one slot for hash (its entry may be another record's).
     QuietRecord& Quiet(uint32_t hash);
+    // The slot the record at position of a table found last; null when
+    // none. Objects of a class repeat their records in the same places,
+    // so the record there is most often the same again.
+    QuietRecord* QuietAt(int position) const
+    {
+        return position >= 0 && position < kQuietHints ? mQuietHints[position] : nullptr;
+    }
+    void SetQuietAt(int position, QuietRecord* slot)
+    {
+        if (position >= 0 && position < kQuietHints) mQuietHints[position] = slot;
+    }
+    // The generation of the slot a block load tagged the record at position
+    // with: while the slot keeps it, the slot still holds that record.
+    uint32_t& TagGeneration(int position) { return mTagGenerations[position]; }
 
 private:
     struct Slot
@@ -138,6 +155,9 @@ private:
     RecordShape* mShapes = nullptr;  // made on first use
     static constexpr unsigned kQuiet = 4096;
     QuietRecord* mQuiet = nullptr;  // made on first use
+    static constexpr int kQuietHints = 256;
+    QuietRecord* mQuietHints[kQuietHints] = {};
+    uint32_t mTagGenerations[kQuietHints] = {};
 };
 
 // The version-6 style of a table: "Properties70" (with data-type words)

@@ -7,10 +7,13 @@
 #include <thread>
 #include <vector>
 
+#include "animation/anim_curve.h"
 #include "cpp/scenegraph/scene_fixture.h"
 #include "geometry/mesh.h"
 #include "geometry/shape.h"
+#include "geometry/surface_material.h"
 #include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -52,6 +55,27 @@ TEST_F(NameClashStrategyTest, Ozm5MarksDuplicatesAndDecodesThemBack)
     EXPECT_TRUE(decode.DecodeScene(mScene));
     EXPECT_EQ(NamesOf(nodes), (Names{"A", "A", "a", "A", "ns:B", "ns:B"}));
     EXPECT_FALSE(decode.DecodeScene(mScene));
+}
+
+TEST_F(NameClashStrategyTest, Version6DecodeTouchesOnlyTheRenamedClassesInOneWalk)
+{
+    // Members of several classes, interleaved; the curve is of no renamed
+    // class and keeps its mark; a plain name loses its name space.
+    OzmNode* marked = OzmNode::Create(mScene, "A_ncl1_3");
+    OzmNull* null = OzmNull::Create(mScene, "N(4)");
+    OzmSurfaceMaterial* material = OzmSurfaceMaterial::Create(mScene, "m_ncl1_1_ncl2_lu1");
+    OzmAnimCurve* curve = OzmAnimCurve::Create(mScene, "C_ncl1_1");
+    OzmNode* plain = OzmNode::Create(mScene, "plain");
+    plain->SetNameSpace("ns");
+    OzmNode* untouched = OzmNode::Create(mScene, "keep(x)");
+
+    OzmNameClashStrategyOzm strategy;
+    EXPECT_TRUE(strategy.DecodeScene(mScene));
+    const std::vector<OzmObject*> objects{marked, null, material, curve, plain, untouched};
+    EXPECT_EQ(NamesOf(objects), (Names{"A", "N", "M", "C_ncl1_1", "plain", "keep(x)"}));
+    EXPECT_STREQ(plain->GetNameSpaceOnly(), "");
+    EXPECT_FALSE(strategy.DecodeScene(mScene));
+    EXPECT_FALSE(strategy.DecodeScene(nullptr));
 }
 
 TEST_F(NameClashStrategyTest, DecodeRemovesBothMarks)

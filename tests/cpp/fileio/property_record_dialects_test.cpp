@@ -253,6 +253,9 @@ struct RepeatCase
     bool marked;          // the attribute's "Size", else the node's translation
     bool presetOnSecond;  // the second object holds a value of its own before the read
     bool movedFirst;      // the second table changes the value before the default record
+    // The first table holds the default record twice, so that the second
+    // table's default record sits where the same bytes sat before.
+    bool twiceOnFirst = false;
 };
 
 class RepeatedRecords : public ::testing::TestWithParam<RepeatCase>
@@ -287,7 +290,9 @@ TEST_P(RepeatedRecords, TheLastRecordWinsOnEveryObject)
     style.mNodeAttributeMark = test.marked;
     std::vector<OzmProperty> second{propertyOf(fresh)};
     if (test.movedFirst) second.insert(second.begin(), propertyOf(away));
-    const std::string file = WriteTables({{propertyOf(fresh)}, second}, style);
+    std::vector<OzmProperty> first{propertyOf(fresh)};
+    if (test.twiceOnFirst) first.push_back(propertyOf(fresh));
+    const std::string file = WriteTables({first, second}, style);
 
     const std::vector<OzmNode*> nodes{withNull("first"), withNull("second")};
     if (test.presetOnSecond) change(nodes[1]);
@@ -309,6 +314,8 @@ const RepeatCase kRepeats[] = {
     {"AttributeInheriting", true, false, false},
     {"AttributePresetBeforeTheRead", true, true, false},
     {"AttributeChangedByAnEarlierRecord", true, false, true},
+    {"MovedBeforeARecordMetInItsPlace", false, false, true, true},
+    {"AttributeChangedBeforeARecordMetInItsPlace", true, false, true, true},
 };
 INSTANTIATE_TEST_SUITE_P(Tables, RepeatedRecords, ::testing::ValuesIn(kRepeats),
                          [](const ::testing::TestParamInfo<RepeatCase>& test) { return std::string(test.param.name); });
