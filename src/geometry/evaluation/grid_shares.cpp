@@ -37,8 +37,8 @@ __attribute__((target("avx,fma"))) inline void StoreTwo(double* first, double* s
 }
 
 // Four grid points (two pairs) per 256-bit register.
-__attribute__((target("avx,fma"))) void ComputeSharesWide(const OzmShareBlock& block, OzmLanes* shares,
-                                                          OzmLanes* sums, bool fused)
+__attribute__((target("avx,fma"))) void ComputeSharesWide(const OzmShareBlock& block, OzmLanes* shares, OzmLanes* sums,
+                                                          bool fused)
 {
     const int pairs = block.mPairs;
     double* out = reinterpret_cast<double*>(shares);
@@ -63,12 +63,14 @@ __attribute__((target("avx,fma"))) void ComputeSharesWide(const OzmShareBlock& b
             {
                 const __m256d product = _mm256_mul_pd(weight[k], reciprocal);
                 const __m256d remainder = _mm256_fnmadd_pd(product, sum, weight[k]);
-                StoreTwo(first + 2 * k, second ? second + 2 * k : nullptr, _mm256_fmadd_pd(remainder, reciprocal, product));
+                StoreTwo(first + 2 * k, second ? second + 2 * k : nullptr,
+                         _mm256_fmadd_pd(remainder, reciprocal, product));
             }
         }
         else
         {
-            for (int k = 0; k < 16; ++k) StoreTwo(first + 2 * k, second ? second + 2 * k : nullptr, _mm256_div_pd(weight[k], sum));
+            for (int k = 0; k < 16; ++k)
+                StoreTwo(first + 2 * k, second ? second + 2 * k : nullptr, _mm256_div_pd(weight[k], sum));
         }
         StoreTwo(sumOut + 2 * q, both ? sumOut + 2 * q + 2 : nullptr, sum);
     }

@@ -34,10 +34,8 @@ struct Block
 
     OzmShareBlock Get() const
     {
-        return OzmShareBlock{{mU[0].data(), mU[1].data(), mU[2].data(), mU[3].data()},
-                             mV,
-                             mWithFactors ? mFactors : nullptr,
-                             mPairs};
+        return OzmShareBlock{
+            {mU[0].data(), mU[1].data(), mU[2].data(), mU[3].data()}, mV, mWithFactors ? mFactors : nullptr, mPairs};
     }
 };
 
@@ -61,9 +59,12 @@ TEST(GridSharesTest, EveryPathGivesTheScalarQuotients)
         bool factors;
     };
     const Case cases[] = {
-        {"unit, full block", eUnit, kOzmShareMostPairs, true},  {"unit, odd pairs", eUnit, 3, false},
-        {"unit, one pair", eUnit, 1, true},                     {"near the bounds", eBounds, 7, true},
-        {"mantissas of all ones", eAllOnes, 16, true},          {"one weight", eOneWeight, 5, false},
+        {"unit, full block", eUnit, kOzmShareMostPairs, true},
+        {"unit, odd pairs", eUnit, 3, false},
+        {"unit, one pair", eUnit, 1, true},
+        {"near the bounds", eBounds, 7, true},
+        {"mantissas of all ones", eAllOnes, 16, true},
+        {"one weight", eOneWeight, 5, false},
         {"a point without weight", eZeroPoint, 4, true},
     };
     std::mt19937_64 random(54);
@@ -97,8 +98,8 @@ TEST(GridSharesTest, EveryPathGivesTheScalarQuotients)
             for (int k = 0; k < 16; ++k)
             {
                 block.mV[k] = magnitude(c.values);
-                block.mFactors[k] = c.values == eUnit || c.values == eZeroPoint ? 0.5 + unit(random)
-                                                                                 : magnitude(c.values);
+                block.mFactors[k] =
+                    c.values == eUnit || c.values == eZeroPoint ? 0.5 + unit(random) : magnitude(c.values);
             }
             if (c.values == eOneWeight)
             {
