@@ -11,6 +11,7 @@
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/converter.h"
+#include "geometry/evaluation/grid_shares.h"
 #include "geometry/evaluation/lanes.h"
 #include "geometry/evaluation/surface_evaluator.h"
 #include "geometry/layer.h"
@@ -188,6 +189,28 @@ struct Term
     double mValue;
 };
 
+// totals[q] = the sum of shares[16 q + k[t]] for t < count in order, for
+// q < pairs; the terms unrolled for the counts a neighbourhood of 4 x 4
+// usually meets a cluster in.
+template <int count>
+void SumUnitTerms(const int* k, const OzmLanes* shares, int pairs, OzmLanes* totals)
+{
+    int terms[count];
+    for (int t = 0; t < count; ++t) terms[t] = k[t];
+    for (int q = 0; q < pairs; ++q)
+    {
+        const OzmLanes* share = shares + 16 * q;
+        OzmLanes total = share[terms[0]];
+        for (int t = 1; t < count; ++t) total += share[terms[t]];
+        totals[q] = total;
+    }
+}
+
+using UnitSums = void (*)(const int*, const OzmLanes*, int, OzmLanes*);
+constexpr UnitSums kUnitSums[10] = {nullptr,         SumUnitTerms<1>, SumUnitTerms<2>, SumUnitTerms<3>,
+                                    SumUnitTerms<4>, SumUnitTerms<5>, SumUnitTerms<6>, SumUnitTerms<7>,
+                                    SumUnitTerms<8>, SumUnitTerms<9>};
+
 // Each rebuilt cluster's new relations go straight into it: the cluster is
 // extended by the most it can receive, written in place and cut down to
 // those written at the end. A null cluster's relations go to a scratch run
@@ -239,21 +262,40 @@ public:
         mWeights[c][at] = weight;
     }
 
-    // Relate(c, g, weights[0]) then Relate(c, g + 1, weights[1]).
-    void RelatePair(int c, int g, OzmLanes weights)
+    // Relate(c, g + 2 q, totals[q][0]) then Relate(c, g + 2 q + 1,
+    // totals[q][1]) for q < pairs. Each grid point is written where it
+    // would go and kept unless its weight is 0: the cluster has room for
+    // every grid point of the spans it meets.
+    void RelateRun(int c, int g, const OzmLanes* totals, int pairs)
     {
-        if (weights[0] == 0.0 || weights[1] == 0.0)
+        int at = mSizes[c];
+        int* index = mIndices[c];
+        double* weight = mWeights[c];
+        // Usually no weight is 0 and the run goes in whole.
+        bool whole = true;
+        for (int q = 0; q < pairs; ++q) whole &= (totals[q][0] != 0.0) & (totals[q][1] != 0.0);
+        if (whole)
         {
-            Relate(c, g, weights[0]);
-            Relate(c, g + 1, weights[1]);
+            for (int q = 0; q < pairs; ++q)
+            {
+                index[at + 2 * q] = g + 2 * q;
+                index[at + 2 * q + 1] = g + 2 * q + 1;
+                OzmStoreLanes(weight + at + 2 * q, totals[q]);
+            }
+            mSizes[c] = at + 2 * pairs;
             return;
         }
-        const int at = mSizes[c];
-        mSizes[c] = at + 2;
-        int* index = mIndices[c] + at;
-        index[0] = g;
-        index[1] = g + 1;
-        OzmStoreLanes(mWeights[c] + at, weights);
+        for (int q = 0; q < pairs; ++q, g += 2)
+        {
+            const OzmLanes total = totals[q];
+            index[at] = g;
+            weight[at] = total[0];
+            at += total[0] != 0.0;
+            index[at] = g + 1;
+            weight[at] = total[1];
+            at += total[1] != 0.0;
+        }
+        mSizes[c] = at;
     }
 
     // Every extended cluster keeps the relations written.
@@ -442,12 +484,37 @@ public:
         EachTotal(p, share, [&](int cluster, double total) { writer.Relate(cluster, g, total); });
     }
 
-    // Relate for grid points g and g + 1 at once, their shares in the two
-    // lanes: each lane takes Relate's operations in Relate's order, and each
-    // cluster gets g's relation before g + 1's.
-    void RelatePair(int p, int g, const OzmLanes share[16], ClusterWriter& writer) const
+    // Relate for grid points g to g + 2 pairs - 1 (at most kMostPairs
+    // pairs), the shares of g + 2 q and g + 2 q + 1 in the lanes of
+    // shares[16 q ...]: cluster by cluster, each cluster still getting its
+    // grid points in order and each lane's total Relate's operations in
+    // Relate's order.
+    static constexpr int kMostPairs = kOzmShareMostPairs;
+    void RelatePairs(int p, int g, const OzmLanes* shares, int pairs, ClusterWriter& writer) const
     {
-        EachTotal(p, share, [&](int cluster, OzmLanes total) { writer.RelatePair(cluster, g, total); });
+        OzmLanes totals[kMostPairs];
+        for (const Slot *slot = mSlots + mPlanSlots[p], *end = mSlots + mPlanSlots[p + 1]; slot < end; ++slot)
+        {
+            const int* k = mTermK + slot->mFirst;
+            if (slot->mUnit && slot->mCount <= 9)
+            {
+                kUnitSums[slot->mCount](k, shares, pairs, totals);
+            }
+            else if (slot->mUnit)
+            {
+                for (int q = 0; q < pairs; ++q) totals[q] = shares[16 * q + k[0]];
+                for (int t = 1; t < slot->mCount; ++t)
+                    for (int q = 0; q < pairs; ++q) totals[q] += shares[16 * q + k[t]];
+            }
+            else
+            {
+                const double* weight = mTermWeight + slot->mFirst;
+                for (int q = 0; q < pairs; ++q) totals[q] = weight[0] * shares[16 * q + k[0]];
+                for (int t = 1; t < slot->mCount; ++t)
+                    for (int q = 0; q < pairs; ++q) totals[q] += weight[t] * shares[16 * q + k[t]];
+            }
+            writer.RelateRun(slot->mCluster, g, totals, pairs);
+        }
     }
 
     // Each cluster of point p's plan with its total of the shares (a double,
@@ -730,34 +797,53 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
             // rounding does not look at signs): the bases and factors are
             // taken absolute once, the bases spread over the 16 neighbours
             // (U repeated, V each four times).
-            // For two grid points at once the U bases of samples a and a + 1
-            // go side by side, four lane pairs per a (past the last sample
-            // zeros, never read).
-            OzmArray<double> rowFactors, spreadUs, pairUs;
+            // For blocks of grid points the U bases by U offset, samples in
+            // order (past the last sample zeros, never used).
+            OzmArray<double> rowFactors, spreadUs, columnUs;
             if (factors) rowFactors.Resize(16 * uRuns);
             double* factor = rowFactors.GetArray();
             spreadUs.Resize(16 * pu);
             double* spreadU = spreadUs.GetArray();
             for (int a = 0; a < pu; ++a)
                 for (int k = 0; k < 16; ++k) spreadU[16 * a + k] = std::fabs(us.Basis(a)[k % 4]);
-            pairUs.Resize(8 * pu);
-            double* pairU = pairUs.GetArray();
-            for (int a = 0; a < pu; ++a)
-                for (int i = 0; i < 4; ++i)
-                {
-                    pairU[8 * a + 2 * i] = std::fabs(us.Basis(a)[i]);
-                    pairU[8 * a + 2 * i + 1] = a + 1 < pu ? std::fabs(us.Basis(a + 1)[i]) : 0.0;
-                }
+            const int column = pu + 4;
+            columnUs.Resize(4 * column);
+            double* columnU = columnUs.GetArray();
+            for (int i = 0; i < 4; ++i)
+                for (int a = 0; a < column; ++a) columnU[i * column + a] = a < pu ? std::fabs(us.Basis(a)[i]) : 0.0;
+            // The shares of a block of pairs come from one call: through
+            // the fused path where every magnitude keeps the weights and
+            // their sums within its bounds (each of the three factors 0 or
+            // within [2^-250, 2^30] keeps a weight 0 or within [2^-751,
+            // 2^91], and a sum of 16 below 2^96).
+            auto fits = [](double magnitude) {
+                return magnitude == 0.0 || (magnitude >= 0x1p-250 && magnitude <= 0x1p30);
+            };
+            static_assert(0x1p-751 >= kOzmShareLeast && 0x1p96 <= kOzmShareMost);
+            bool basesFit = OzmFusedShares();
+            for (int a = 0; basesFit && a < pu; ++a)
+                for (int k = 0; k < 4; ++k) basesFit = basesFit && fits(std::fabs(us.Basis(a)[k]));
+            for (int b = 0; basesFit && b < vs.RunStart(vRuns); ++b)
+                for (int k = 0; k < 4; ++k) basesFit = basesFit && fits(std::fabs(vs.Basis(b)[k]));
+            constexpr int kBlockPairs = kOzmShareMostPairs;
+            OzmLanes blockShares[16 * kBlockPairs];
+            OzmLanes blockSums[kBlockPairs];
+            bool served[kBlockPairs];
             for (int v = 0; v < vRuns; ++v)
             {
                 plans.Clear();
+                bool fused = basesFit;
                 for (int u = 0; u < uRuns; ++u)
                 {
                     int index[16];
                     Neighbourhood(us, u, vs, v, index);
                     plans.Add(index, link, first);
                     if (factors)
-                        for (int k = 0; k < 16; ++k) factor[16 * u + k] = std::fabs(factors[index[k]]);
+                        for (int k = 0; k < 16; ++k)
+                        {
+                            factor[16 * u + k] = std::fabs(factors[index[k]]);
+                            fused = fused && fits(factor[16 * u + k]);
+                        }
                 }
                 for (int b = vs.RunStart(v); b < vs.RunStart(v + 1); ++b)
                 {
@@ -800,27 +886,43 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                         int a = us.RunStart(u);
                         // Two grid points of the run at a time, one per lane,
                         // each lane in one's order; a pair the plan does not
-                        // serve goes point by point.
-                        for (; usable && a + 1 < end; a += 2, g += 2)
+                        // serve goes point by point. The shares of a block
+                        // of pairs come first (their sums overlap), then the
+                        // block's relations cluster by cluster.
+                        while (usable && a + 1 < end)
                         {
-                            const double* twoU = pairU + 8 * a;
-                            OzmLanes weights[16];
-                            for (int k = 0; k < 16; ++k)
+                            const int pairs = (end - a) / 2 < kBlockPairs ? (end - a) / 2 : kBlockPairs;
+                            const OzmShareBlock block{
+                                {columnU + a, columnU + column + a, columnU + 2 * column + a, columnU + 3 * column + a},
+                                spreadV,
+                                f,
+                                pairs};
+                            OzmComputeShares(block, blockShares, blockSums, fused);
+                            for (int p = 0; p < pairs; ++p)
                             {
-                                weights[k] = OzmLoadLanes(twoU + 2 * (k % 4)) * spreadV[k];
-                                if (factors) weights[k] *= f[k];
+                                const OzmLanes sum = blockSums[p];
+                                served[p] =
+                                    sum[0] != 0.0 && sum[1] != 0.0 && std::isfinite(sum[0]) && std::isfinite(sum[1]);
                             }
-                            OzmLanes sum = {0.0, 0.0};
-                            for (int k = 0; k < 16; ++k) sum += weights[k];
-                            if (sum[0] == 0.0 || sum[1] == 0.0 || !std::isfinite(sum[0]) || !std::isfinite(sum[1]))
+                            // The served pairs in runs, each unserved one
+                            // point by point between them.
+                            for (int p = 0; p < pairs;)
                             {
-                                one(a, g);
-                                one(a + 1, g + 1);
-                                continue;
+                                int q = p;
+                                while (q < pairs && served[q]) ++q;
+                                if (q > p) plans.RelatePairs(u, g, blockShares + 16 * p, q - p, writer);
+                                a += 2 * (q - p);
+                                g += 2 * (q - p);
+                                if (q < pairs)
+                                {
+                                    one(a, g);
+                                    one(a + 1, g + 1);
+                                    a += 2;
+                                    g += 2;
+                                    ++q;
+                                }
+                                p = q;
                             }
-                            OzmLanes share[16];
-                            for (int k = 0; k < 16; ++k) share[k] = weights[k] / sum;
-                            plans.RelatePair(u, g, share, writer);
                         }
                         for (; a < end; ++a, ++g) one(a, g);
                     }

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "geometry/evaluation/lanes.h"
 #include "geometry/evaluation/nurbs_surface_evaluator.h"
 #include "scenegraph/weighted_mapping.h"
@@ -25,6 +29,76 @@ const PatchKind kPatchKinds[5] = {
     {4, 1, {-1.0 / 6, 0.5, -0.5, 1.0 / 6, 0.5, -1, 0, 2.0 / 3, -0.5, 0.5, 0.5, 1.0 / 6, 1.0 / 6, 0, 0, 0}},
     {2, 1, {0, 0, -1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
 };
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define OZM_WIDE_ROWS 1
+// One grid row's points, derivatives and normals from the row blend with
+// x, y, z and w in one 256-bit register: each lane takes the two-lane
+// code's operations in its order (products and sums rounded one by one),
+// so the results are its bits.
+template <class Sample>
+__attribute__((target("avx2"))) void EvaluateRowWide(const Sample* us, int pu, const double* blend, bool rational,
+                                                     bool writeUnitW, OzmVector4* points, OzmVector4* normals,
+                                                     OzmVector4* du, OzmVector4* dv)
+{
+    for (int a = 0; a < pu; ++a)
+    {
+        const Sample& su = us[a];
+        __m256d p = _mm256_setzero_pd(), pU = p, pV = p;
+        for (int ku = 0; ku < 4; ++ku)
+        {
+            const double* q = blend + 8 * su.mIndex[ku];
+            const __m256d bu = _mm256_set1_pd(su.mBasis[ku]);
+            const __m256d bd = _mm256_set1_pd(su.mDerivative[ku]);
+            const __m256d value = _mm256_loadu_pd(q);
+            const __m256d along = _mm256_loadu_pd(q + 4);
+            p = _mm256_add_pd(p, _mm256_mul_pd(bu, value));
+            pU = _mm256_add_pd(pU, _mm256_mul_pd(bd, value));
+            pV = _mm256_add_pd(pV, _mm256_mul_pd(bu, along));
+        }
+        if (rational)
+        {
+            // Quotient rule: P = A / W, P' = (A' - P W') / W.
+            const __m256d w = _mm256_permute4x64_pd(p, 0xff);
+            const __m256d wU = _mm256_permute4x64_pd(pU, 0xff);
+            const __m256d wV = _mm256_permute4x64_pd(pV, 0xff);
+            p = _mm256_div_pd(p, w);
+            pU = _mm256_div_pd(_mm256_sub_pd(pU, _mm256_mul_pd(p, wU)), w);
+            pV = _mm256_div_pd(_mm256_sub_pd(pV, _mm256_mul_pd(p, wV)), w);
+        }
+        alignas(32) double point[4], u[4], v[4];
+        _mm256_store_pd(point, p);
+        _mm256_store_pd(u, pU);
+        _mm256_store_pd(v, pV);
+        OzmVector4& to = points[a];
+        to[0] = point[0];
+        to[1] = point[1];
+        to[2] = point[2];
+        if (du)
+        {
+            du[a] = OzmVector4(u[0], u[1], u[2], 0);
+            dv[a] = OzmVector4(v[0], v[1], v[2], 0);
+        }
+        OzmVector4& normal = normals[a];
+        normal[0] = v[1] * u[2] - v[2] * u[1];
+        normal[1] = v[2] * u[0] - v[0] * u[2];
+        normal[2] = v[0] * u[1] - v[1] * u[0];
+        if (writeUnitW)
+        {
+            to[3] = 1.0;
+            normal[3] = 1.0;
+        }
+    }
+}
+
+bool gWideRowsAllowed = true;
+
+bool WideRows()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide && gWideRowsAllowed;
+}
+#endif
 
 // One subtraction brings every neighbourhood index into range (the checks
 // before evaluation guarantee it).
@@ -278,6 +352,15 @@ bool OzmSurfaceEvaluator::PrepareSamples(Direction& direction, bool isU)
     return true;
 }
 
+void OzmSurfaceEvaluator::AllowWideRows(bool allow)
+{
+#ifdef OZM_WIDE_ROWS
+    gWideRowsAllowed = allow;
+#else
+    (void)allow;
+#endif
+}
+
 bool OzmSurfaceEvaluator::Prepare()
 {
     if (!mTablesStale) return true;
@@ -367,6 +450,15 @@ void OzmSurfaceEvaluator::EvaluateGridFrom(const double* control, bool rational)
                 out[4 + c] = d[c];
             }
         }
+#ifdef OZM_WIDE_ROWS
+        if (WideRows())
+        {
+            EvaluateRowWide(us, pu, blend, rational, mWriteUnitW, mPoints + g, mNormals + g,
+                            keepDerivatives ? du + g : nullptr, keepDerivatives ? dv + g : nullptr);
+            g += pu;
+            continue;
+        }
+#endif
         for (int a = 0; a < pu; ++a, ++g)
         {
             const Sample& su = us[a];

@@ -65,6 +65,11 @@ public:
     bool GetGridSample(bool isU, int s, int offsets[4], double basis[4]) const;
     const double* GetGridWeightFactors() const { return MappingWeights(); }
 
+    // Where the processor has 256-bit registers a grid row is evaluated
+    // four coordinates at a time, with the same bits; false keeps every
+    // evaluator of the process on the two-lane code (to compare them).
+    static void AllowWideRows(bool allow);
+
     // 1 closed (indices wrap, the last grid point is not repeated); any
     // other value open.
     void SetUClosed(int closed);

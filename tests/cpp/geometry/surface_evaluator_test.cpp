@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -457,6 +458,71 @@ TEST(SurfaceEvaluator, CollapsedRowGetsOneRepairedNormal)
                               dv[0] * du[1] - dv[1] * du[0]);
     for (unsigned u = 0; u < 5; ++u) ExpectNear(grid.NormalAt(u, 0), expected, 1e-15, "row 0");
     EXPECT_GT(std::fabs(expected[2]), 0.0);
+}
+
+// A row evaluated four coordinates at a time must give the two-lane code's
+// bits: rational and closed NURBS, the patch kinds (cardinal with negative
+// bases) and a collapsed edge, whose repair reads the derivatives.
+TEST(SurfaceEvaluator, WideRowsGiveTheTwoLaneBits)
+{
+    struct Case
+    {
+        const char* name;
+        bool nurbs;
+        int uKind, vKind;  // patch kinds
+        bool uClosed, vClosed;
+        bool collapsed;  // control row 0 one point
+    };
+    const Case cases[] = {
+        {"open rational nurbs", true, 0, 0, false, false, false},
+        {"closed rational nurbs", true, 0, 0, true, true, false},
+        {"nurbs, collapsed row", true, 0, 0, false, false, true},
+        {"bezier x cardinal patch", false, OzmPatch::eBezier, OzmPatch::eCardinal, false, false, false},
+        {"closed b-spline patch", false, OzmPatch::eBSpline, OzmPatch::eBSpline, true, false, false},
+        {"linear patch, collapsed row", false, OzmPatch::eLinear, OzmPatch::eBezierQuadric, false, false, true},
+    };
+    const int nu = 7, nv = 7;  // fits every kind's stride, open and closed
+    std::vector<double> knots(32), weights;
+    for (size_t k = 0; k < knots.size(); ++k) knots[k] = 0.5 * double(k * k);
+    for (int i = 0; i < nu * nv; ++i) weights.push_back(0.5 + 0.37 * (i % 5));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Grid grid;
+        grid.mControl = Points(nu, nv, [&](int u, int v) {
+            if (c.collapsed && v == 0) return OzmVector4(0.25, 0.5, 1.5, 1);
+            return OzmVector4(u + 0.1 * v * v, v - 0.3 * u, 0.7 * ((u * 3 + v * 5) % 4), 1);
+        });
+        Evaluator evaluator;
+        if (c.nurbs)
+        {
+            OzmNurbsSurfaceEvaluator* nurbs = OzmSurfaceEvaluator::CreateNurbsEvaluator(4, 3);
+            nurbs->SetUKnotVector(knots.data(), int(knots.size()));
+            nurbs->SetVKnotVector(knots.data(), int(knots.size()));
+            nurbs->SetArray(OzmNurbsSurfaceEvaluator::eWeights, weights.data());
+            evaluator.reset(nurbs);
+        }
+        else
+        {
+            evaluator.reset(OzmSurfaceEvaluator::CreatePatchEvaluator(c.uKind, c.vKind));
+        }
+        evaluator->SetUClosed(c.uClosed ? 1 : 0);
+        evaluator->SetVClosed(c.vClosed ? 1 : 0);
+        evaluator->SetUSteps(5);
+        evaluator->SetVSteps(3);
+        evaluator->SetControlPoints(grid.mControl.data(), nu, nv);
+        EXPECT_EQ(evaluator->IsVStartCollapsed(), c.collapsed);
+        ASSERT_TRUE(grid.Run(*evaluator));
+        const std::vector<OzmVector4> points = grid.mPoints, normals = grid.mNormals;
+        OzmSurfaceEvaluator::AllowWideRows(false);
+        const bool twoLane = grid.Run(*evaluator);
+        OzmSurfaceEvaluator::AllowWideRows(true);
+        ASSERT_TRUE(twoLane);
+        ASSERT_EQ(points.size(), grid.mPoints.size());
+        EXPECT_EQ(std::memcmp(points.data(), grid.mPoints.data(), points.size() * sizeof(OzmVector4)), 0);
+        EXPECT_EQ(std::memcmp(normals.data(), grid.mNormals.data(), normals.size() * sizeof(OzmVector4)), 0);
+        EXPECT_NE(points[1][0], Grid::kSentinel);
+    }
 }
 
 TEST(SurfaceEvaluator, MappingKeepsNonZeroProductsAndRepeatedPoints)
