@@ -1,6 +1,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/hook_new.h"
 #include "base/ozm_task_pool.h"
@@ -157,6 +160,30 @@ bool ReadIndices(const OzmAbcFile& file, const GeomParam& param, uint64_t values
     return !outside.load();
 }
 
+// Items [begin, end) of an array of float triples as (x, y, z, 1).
+void WidenTriples(const unsigned char* from, OzmVector4* to, int begin, int end)
+{
+    int i = begin;
+#if defined(__SSE2__)
+    // A 16-byte load takes the next item's first float too: the last item
+    // is left to the loop below, which reads no further than it.
+    const __m128d one = _mm_set1_pd(1.0);
+    for (; i + 1 < end; ++i)
+    {
+        const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(from + 12 * size_t(i)));
+        double* d = to[i].Buffer();
+        _mm_storeu_pd(d, _mm_cvtps_pd(v));
+        _mm_storeu_pd(d + 2, _mm_unpacklo_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), one));
+    }
+#endif
+    for (; i < end; ++i)
+    {
+        float v[3];
+        std::memcpy(v, from + 12 * size_t(i), 12);
+        to[i] = OzmVector4(v[0], v[1], v[2], 1.0);
+    }
+}
+
 uint32_t IndexAt(const OzmAbcSample& indices, uint64_t i)
 {
     uint32_t index = 0;
@@ -216,7 +243,7 @@ struct FaceTargets
     const OzmVector4* mPoints = nullptr;
     int mPointCount = 0;
     int* mList = nullptr;
-    int* mStarts = nullptr;
+    OzmPolygonRecord* mRecords = nullptr;
     int* mNormalIndex = nullptr;
     int* mUVIndex = nullptr;
     const OzmAbcSample* mUVIndices = nullptr;
@@ -246,7 +273,7 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
     const int32_t* const corners = t.mCorners;
     const OzmVector4* const cp = t.mPoints;
     int* const list = t.mList;
-    int* const starts = t.mStarts;
+    OzmPolygonRecord* const records = t.mRecords;
     int* const normalIndex = t.mNormalIndex;
     int* const uvIndex = t.mUVIndex;
     const unsigned char* const uvIndices = kUVIndexed ? t.mUVIndices->mData : nullptr;
@@ -262,7 +289,7 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
             if ((uint32_t(q[0]) >= points) | (uint32_t(q[1]) >= points) | (uint32_t(q[2]) >= points) |
                 (uint32_t(q[3]) >= points))
                 return false;
-            starts[polygon++] = at;
+            records[polygon++] = OzmPolygonRecord{at, 4, -1};
             int32_t uv[4] = {s, s + 1, s + 2, s + 3};
             if constexpr (kUVIndexed) std::memcpy(uv, uvIndices + 4 * size_t(s), 16);
             if (KeepsWinding(cp[q[0]], cp[q[1]], cp[q[3]]))
@@ -306,7 +333,7 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
         std::memcpy(&c1, corners + s + 1, 4);
         std::memcpy(&cl, corners + s + k - 1, 4);
         const bool keep = KeepsWinding(cp[c0], cp[c1], cp[cl]);
-        starts[polygon++] = at;
+        records[polygon++] = OzmPolygonRecord{at, k, -1};
         const int32_t step = keep ? 1 : -1;
         for (int32_t j = 0, corner = keep ? s : s + k - 1; j < k; ++j, corner += step, ++at)
         {
@@ -374,14 +401,7 @@ void SetNormals(OzmMesh& mesh, OzmLayerElementNormal& element, ENormals how, con
             }
         });
     else
-        ForSlices(n, [&](int, int begin, int end) {
-            for (int i = begin; i < end; ++i)
-            {
-                float v[3];
-                std::memcpy(v, values.mData + 12 * size_t(i), 12);
-                out[i] = OzmVector4(v[0], v[1], v[2], 1.0);
-            }
-        });
+        ForSlices(n, [&](int, int begin, int end) { WidenTriples(values.mData, out, begin, end); });
     void* locked = out;
     direct.Release(&locked);
     element.SetMappingMode(how == eByPoint ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
@@ -538,15 +558,7 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
     // not written, and nothing is zero-filled first.
     mesh->InitControlPoints(points, true);
     OzmVector4* cp = mesh->GetControlPoints();
-    if (cp)
-        ForSlices(points, [&](int, int begin, int end) {
-            for (int i = begin; i < end; ++i)
-            {
-                float p[3];
-                std::memcpy(p, positions.mData + 12 * size_t(i), 12);
-                cp[i] = OzmVector4(p[0], p[1], p[2], 1.0);
-            }
-        });
+    if (cp) ForSlices(points, [&](int, int begin, int end) { WidenTriples(positions.mData, cp, begin, end); });
     const int pv = faces > 0 ? int(sums[slices].mListed) : 0;
     const int pc = faces > 0 ? sums[slices].mPolygons : 0;
     const int cpCount = mesh->GetControlPointsCount();
@@ -604,17 +616,14 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
         uvElement = mesh->CreateElementUV(name.c_str(), OzmLayerElement::eTextureDiffuse);
     }
 
-    // The corners go to the mesh as one block it adopts, with the start of
-    // each face; the index arrays of normals and UVs by polygon vertex are
-    // written beside them.
-    OzmIntBuffer vertices, starts;
+    // The faces' records and corners are written straight into the mesh,
+    // and the index arrays of normals and UVs by polygon vertex beside them.
     FaceTargets targets;
     targets.mCounts = counts;
     targets.mCorners = corners;
     targets.mPoints = cp;
     targets.mPointCount = points;
-    targets.mList = vertices.Extend(pv);
-    targets.mStarts = starts.Extend(pc);
+    targets.mList = mesh->ExtendPolygonsUnset(pc, pv, targets.mRecords);
     if (normals == eByCorner) targets.mNormalIndex = LockUnsetIndex(normalElement->GetIndexArray(), pv);
     if (uvElement && uvByPv)
     {
@@ -636,7 +645,6 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
         mesh->Destroy();
         return nullptr;
     }
-    mesh->AdoptPolygons(vertices, targets.mStarts, pc);
 
     if (normals == eGenerated)
         mesh->GenerateNormals(true, true, false);
