@@ -518,21 +518,37 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
     Sums sums[kMostSlices + 1];
     ForSlices(faces, [&](int slice, int begin, int end) {
         Sums& sum = sums[slice + 1];
+        // Without branches, so that the loop vectorises; where the last kept
+        // face ends is found from the slice's end afterwards.
+        int64_t all = 0, listed = 0;
+        int kept = 0;
+        int32_t sign = 0;
         for (int f = begin; f < end; ++f)
         {
             int32_t k = 0;
             std::memcpy(&k, counts + f, 4);
-            sum.mNegative |= k < 0;
-            sum.mCorners += uint64_t(int64_t(k));
+            sign |= k;
+            all += k;
             // A face of fewer than two corners has no winding and no edge:
             // it is left out, its corners with it.
-            if (k >= 2)
-            {
-                sum.mListed += k;
-                ++sum.mPolygons;
-                sum.mKeptEnd = int64_t(sum.mCorners);
-            }
+            const bool keep = k >= 2;
+            listed += keep ? k : 0;
+            kept += keep;
         }
+        sum.mNegative = sign < 0;
+        sum.mCorners = uint64_t(all);
+        sum.mListed = listed;
+        sum.mPolygons = kept;
+        if (kept == 0) return;
+        int64_t keptEnd = all;
+        for (int f = end - 1;; --f)
+        {
+            int32_t k = 0;
+            std::memcpy(&k, counts + f, 4);
+            if (k >= 2) break;
+            keptEnd -= k;
+        }
+        sum.mKeptEnd = keptEnd;
     });
     const int slices = SliceCount(faces);
     // Past the corners of the last kept face in the archive's list: the
