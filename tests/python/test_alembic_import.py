@@ -266,6 +266,26 @@ def test_large_mesh_elements_follow_the_corner_map(manager, tmp_path):
     assert read_array(uv.GetDirectArray(), "d", 2)[1::2] == [-i for i in range(1000)]
 
 
+@pytest.mark.parametrize("kept_first", [True, False], ids=["skipped_faces_after", "skipped_faces_before"])
+def test_large_mesh_corner_map_end_across_slices(manager, tmp_path, kept_first):
+    """A run of one-corner faces fills whole slices after (or before) the
+    kept ones: one normal per mesh corner reaches the corner map only when
+    the skipped corners come after the last kept face."""
+    quads, skipped = 1000, LARGE - 1000
+    counts = [4] * quads + [1] * skipped if kept_first else [1] * skipped + [4] * quads
+    indices = [i % 7 for i in range(sum(counts))]
+    a = Archive()
+    a.top.polymesh("M", [RING], indices, counts, normals=normal_element("fvr", [0, 0, 1] * (4 * quads)))
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
+    mesh = mesh_of(scene, "M")
+    assert ok and mesh.GetPolygonCount() == quads and mesh.GetPolygonVertexCount() == 4 * quads
+    normals = mesh.GetElementNormal(0)
+    assert normals.GetReferenceMode() == (ozm.OzmLayerElement.EReferenceMode.eIndexToDirect if kept_first
+                                          else ozm.OzmLayerElement.EReferenceMode.eDirect)  # else generated
+    if kept_first:
+        assert normals.GetDirectArray().GetCount() == 4 * quads
+
+
 @pytest.mark.parametrize("last_count,last_index", [(-3, 0), (3, 9)],
                          ids=["negative_count_late", "index_past_points_late"])
 def test_large_mesh_refused_by_its_last_face(manager, tmp_path, last_count, last_index):
