@@ -165,9 +165,27 @@ void WidenTriples(const unsigned char* from, OzmVector4* to, int begin, int end)
 {
     int i = begin;
 #if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0);
+    // Four items as three 16-byte loads: x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
+    for (; i + 4 <= end; i += 4)
+    {
+        const float* f = reinterpret_cast<const float*>(from + 12 * size_t(i));
+        const __m128 v0 = _mm_loadu_ps(f), v1 = _mm_loadu_ps(f + 4), v2 = _mm_loadu_ps(f + 8);
+        const __m128d x0y0 = _mm_cvtps_pd(v0), z0x1 = _mm_cvtps_pd(_mm_movehl_ps(v0, v0));
+        const __m128d y1z1 = _mm_cvtps_pd(v1), x2y2 = _mm_cvtps_pd(_mm_movehl_ps(v1, v1));
+        const __m128d z2x3 = _mm_cvtps_pd(v2), y3z3 = _mm_cvtps_pd(_mm_movehl_ps(v2, v2));
+        double* d = to[i].Buffer();
+        _mm_storeu_pd(d, x0y0);
+        _mm_storeu_pd(d + 2, _mm_unpacklo_pd(z0x1, one));
+        _mm_storeu_pd(d + 4, _mm_shuffle_pd(z0x1, y1z1, 1));
+        _mm_storeu_pd(d + 6, _mm_unpackhi_pd(y1z1, one));
+        _mm_storeu_pd(d + 8, x2y2);
+        _mm_storeu_pd(d + 10, _mm_unpacklo_pd(z2x3, one));
+        _mm_storeu_pd(d + 12, _mm_shuffle_pd(z2x3, y3z3, 1));
+        _mm_storeu_pd(d + 14, _mm_unpackhi_pd(y3z3, one));
+    }
     // A 16-byte load takes the next item's first float too: the last item
     // is left to the loop below, which reads no further than it.
-    const __m128d one = _mm_set1_pd(1.0);
     for (; i + 1 < end; ++i)
     {
         const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(from + 12 * size_t(i)));
