@@ -143,19 +143,20 @@ void ForSlices(int count, const Body& body)
 bool ReadIndices(const OzmAbcFile& file, const GeomParam& param, uint64_t values, OzmAbcSample& indices)
 {
     if (!SampleAtZero(file, param.mIndices, indices) || indices.mCount > uint64_t(INT32_MAX)) return false;
-    // No 32-bit index reaches a count beyond them. Below, each slice takes
-    // its largest index, a reduction that vectorises.
+    // No 32-bit index reaches a count beyond them. Below, each slice ORs
+    // together whether each index is past the values, which vectorises.
     if (values > UINT32_MAX) return true;
+    const uint32_t limit = uint32_t(values);
     std::atomic<bool> outside{false};
     ForSlices(int(indices.mCount), [&](int, int begin, int end) {
-        uint32_t most = 0;
+        uint32_t past = 0;
         for (int i = begin; i < end; ++i)
         {
             uint32_t index = 0;
             std::memcpy(&index, indices.mData + 4 * size_t(i), 4);
-            most = index > most ? index : most;
+            past |= uint32_t(index >= limit);
         }
-        if (most >= values) outside.store(true, std::memory_order_relaxed);
+        if (past) outside.store(true, std::memory_order_relaxed);
     });
     return !outside.load();
 }
