@@ -2,11 +2,12 @@
 (OzmImporter) beside bpy's own alembic_import of the same file and a raw
 read of its P, face-index and face-count arrays with numpy over the data
 blocks (offsets found beforehand, untimed). Goals: 3x faster than bpy,
-within 2x of the raw read. Wall times, best of the rounds (the machine may
-be shared).
+within 2x of the raw read. Wall times, best of the rounds and the slowest
+(the machine may be shared); OZM_BENCH_ROUNDS sets how many.
 
-Needs bpy==4.2.0 and numpy:
-    PYTHONPATH=build/dev/python python3 bench/alembic_import_bench.py
+Needs bpy==4.2.0 and numpy; run it on one core (taskset -c 0) as well,
+where the task pool's slices cannot overlap:
+    PYTHONPATH=build/rel/python python3 bench/alembic_import_bench.py
 """
 
 import gc
@@ -21,7 +22,7 @@ import numpy as np
 
 import ozm
 
-ROUNDS = 3
+ROUNDS = int(os.environ.get("OZM_BENCH_ROUNDS", "3"))
 SIDE = 1000  # SIDE x SIDE quads
 
 
@@ -40,7 +41,7 @@ def best(label, body):
         body()
         times.append(time.perf_counter() - start)
     t = min(times)
-    print(f"  {label:<44} {t * 1000:9.1f} ms")
+    print(f"  {label:<44} {t * 1000:9.1f} ms  (to {max(times) * 1000:.1f})")
     return t
 
 

@@ -300,6 +300,19 @@ void OzmMesh::AdoptPolygons(OzmIntBuffer& vertices, const int* starts, int polyg
     RecordUnsetPolygons(layer->GetTextures(OzmLayerElement::eTextureDiffuse), 0, polygons);
 }
 
+int* OzmMesh::ExtendPolygonsUnset(int polygons, int corners, OzmPolygonRecord*& records)
+{
+    records = nullptr;
+    if (polygons <= 0 || corners <= 0 || mPolygons.GetCount() > 0 || mPolygonVertices.GetCount() > 0) return nullptr;
+    mPolygons.Reserve(polygons);
+    records = mPolygons.Extend(polygons);
+    int* vertices = mPolygonVertices.Extend(corners);
+    OzmLayer* layer = Layer0OrCreate();
+    RecordUnsetPolygons(layer->GetMaterials(), 0, polygons);
+    RecordUnsetPolygons(layer->GetTextures(OzmLayerElement::eTextureDiffuse), 0, polygons);
+    return vertices;
+}
+
 int* OzmMesh::AppendPolygonsOfSize(int count, int size)
 {
     if (count <= 0 || size <= 0) return nullptr;

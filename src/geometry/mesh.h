@@ -100,6 +100,14 @@ public:
     // The result is what AppendPolygonList gives; a mesh without polygons
     // yet takes the block itself instead of a copy.
     void AdoptPolygons(OzmIntBuffer& vertices, const int* starts, int polygons);
+    // For readers that build a mesh without polygons in one pass: room for
+    // polygons records and corners polygon vertices, both left unset, the
+    // records given in records. The caller writes every record (polygon p
+    // as {first corner, size of at least 1, -1}, one after another over all
+    // the corners) and every vertex before anything reads them: the result
+    // is then what AdoptPolygons gives. Null (nothing added) when the mesh
+    // has polygons or either count is below 1.
+    int* ExtendPolygonsUnset(int polygons, int corners, OzmPolygonRecord*& records);
     // For builders that know their polygons: appends count polygons of size
     // corners each, as AppendPolygonList would, and answers their count x
     // size polygon vertices, left unset for the caller to write before

@@ -252,7 +252,7 @@ def test_large_mesh_elements_follow_the_corner_map(manager, tmp_path):
     uv_indices = [i % 1000 for i in range(n)]
     a = Archive()
     a.top.polymesh("M", [RING], indices, counts,
-                   normals=normal_element("fvr", [v for i in range(n) for v in (i, 0, 1)]),
+                   normals=normal_element("fvr", [v for i in range(n) for v in (i, -i, 0.5 * i)]),
                    uvs={"scope": "fvr", "values": [v for i in range(1000) for v in (i, -i)], "indices": uv_indices})
     ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
     mesh = mesh_of(scene, "M")
@@ -261,9 +261,33 @@ def test_large_mesh_elements_follow_the_corner_map(manager, tmp_path):
     normals, uv = mesh.GetElementNormal(0), mesh.GetElementUV("uv")
     assert ok and normals.GetReferenceMode() == ozm.OzmLayerElement.EReferenceMode.eIndexToDirect
     assert read_array(normals.GetIndexArray(), "i") == corners
-    assert read_array(normals.GetDirectArray(), "d", 4)[::4] == list(range(n))
+    # Widened four items at a time, and the odd ones left at the end (seven points).
+    assert read_array(normals.GetDirectArray(), "d", 4) == [v for i in range(n) for v in (i, -i, 0.5 * i, 1)]
+    points = [mesh.GetControlPointAt(i) for i in range(mesh.GetControlPointsCount())]
+    ring = struct.unpack("<21f", struct.pack("<21f", *RING))  # as the archive holds them
+    assert [[p[j] for j in range(4)] for p in points] == [list(ring[3 * i:3 * i + 3]) + [1] for i in range(7)]
     assert read_array(uv.GetIndexArray(), "i") == [uv_indices[c] for c in corners]
     assert read_array(uv.GetDirectArray(), "d", 2)[1::2] == [-i for i in range(1000)]
+
+
+@pytest.mark.parametrize("kept_first", [True, False], ids=["skipped_faces_after", "skipped_faces_before"])
+def test_large_mesh_corner_map_end_across_slices(manager, tmp_path, kept_first):
+    """A run of one-corner faces fills whole slices after (or before) the
+    kept ones: one normal per mesh corner reaches the corner map only when
+    the skipped corners come after the last kept face."""
+    quads, skipped = 1000, LARGE - 1000
+    counts = [4] * quads + [1] * skipped if kept_first else [1] * skipped + [4] * quads
+    indices = [i % 7 for i in range(sum(counts))]
+    a = Archive()
+    a.top.polymesh("M", [RING], indices, counts, normals=normal_element("fvr", [0, 0, 1] * (4 * quads)))
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "m.abc"))
+    mesh = mesh_of(scene, "M")
+    assert ok and mesh.GetPolygonCount() == quads and mesh.GetPolygonVertexCount() == 4 * quads
+    normals = mesh.GetElementNormal(0)
+    assert normals.GetReferenceMode() == (ozm.OzmLayerElement.EReferenceMode.eIndexToDirect if kept_first
+                                          else ozm.OzmLayerElement.EReferenceMode.eDirect)  # else generated
+    if kept_first:
+        assert normals.GetDirectArray().GetCount() == 4 * quads
 
 
 @pytest.mark.parametrize("last_count,last_index", [(-3, 0), (3, 9)],

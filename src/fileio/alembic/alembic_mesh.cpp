@@ -1,6 +1,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/hook_new.h"
 #include "base/ozm_task_pool.h"
@@ -140,21 +143,64 @@ void ForSlices(int count, const Body& body)
 bool ReadIndices(const OzmAbcFile& file, const GeomParam& param, uint64_t values, OzmAbcSample& indices)
 {
     if (!SampleAtZero(file, param.mIndices, indices) || indices.mCount > uint64_t(INT32_MAX)) return false;
-    // No 32-bit index reaches a count beyond them. Below, each slice takes
-    // its largest index, a reduction that vectorises.
+    // No 32-bit index reaches a count beyond them. Below, each slice ORs
+    // together whether each index is past the values, which vectorises.
     if (values > UINT32_MAX) return true;
+    const uint32_t limit = uint32_t(values);
     std::atomic<bool> outside{false};
     ForSlices(int(indices.mCount), [&](int, int begin, int end) {
-        uint32_t most = 0;
+        uint32_t past = 0;
         for (int i = begin; i < end; ++i)
         {
             uint32_t index = 0;
             std::memcpy(&index, indices.mData + 4 * size_t(i), 4);
-            most = index > most ? index : most;
+            past |= uint32_t(index >= limit);
         }
-        if (most >= values) outside.store(true, std::memory_order_relaxed);
+        if (past) outside.store(true, std::memory_order_relaxed);
     });
     return !outside.load();
+}
+
+// Items [begin, end) of an array of float triples as (x, y, z, 1).
+void WidenTriples(const unsigned char* from, OzmVector4* to, int begin, int end)
+{
+    int i = begin;
+#if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0);
+    // Four items as three 16-byte loads: x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
+    for (; i + 4 <= end; i += 4)
+    {
+        const float* f = reinterpret_cast<const float*>(from + 12 * size_t(i));
+        const __m128 v0 = _mm_loadu_ps(f), v1 = _mm_loadu_ps(f + 4), v2 = _mm_loadu_ps(f + 8);
+        const __m128d x0y0 = _mm_cvtps_pd(v0), z0x1 = _mm_cvtps_pd(_mm_movehl_ps(v0, v0));
+        const __m128d y1z1 = _mm_cvtps_pd(v1), x2y2 = _mm_cvtps_pd(_mm_movehl_ps(v1, v1));
+        const __m128d z2x3 = _mm_cvtps_pd(v2), y3z3 = _mm_cvtps_pd(_mm_movehl_ps(v2, v2));
+        double* d = to[i].Buffer();
+        _mm_storeu_pd(d, x0y0);
+        _mm_storeu_pd(d + 2, _mm_unpacklo_pd(z0x1, one));
+        _mm_storeu_pd(d + 4, _mm_shuffle_pd(z0x1, y1z1, 1));
+        _mm_storeu_pd(d + 6, _mm_unpackhi_pd(y1z1, one));
+        _mm_storeu_pd(d + 8, x2y2);
+        _mm_storeu_pd(d + 10, _mm_unpacklo_pd(z2x3, one));
+        _mm_storeu_pd(d + 12, _mm_shuffle_pd(z2x3, y3z3, 1));
+        _mm_storeu_pd(d + 14, _mm_unpackhi_pd(y3z3, one));
+    }
+    // A 16-byte load takes the next item's first float too: the last item
+    // is left to the loop below, which reads no further than it.
+    for (; i + 1 < end; ++i)
+    {
+        const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(from + 12 * size_t(i)));
+        double* d = to[i].Buffer();
+        _mm_storeu_pd(d, _mm_cvtps_pd(v));
+        _mm_storeu_pd(d + 2, _mm_unpacklo_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), one));
+    }
+#endif
+    for (; i < end; ++i)
+    {
+        float v[3];
+        std::memcpy(v, from + 12 * size_t(i), 12);
+        to[i] = OzmVector4(v[0], v[1], v[2], 1.0);
+    }
 }
 
 uint32_t IndexAt(const OzmAbcSample& indices, uint64_t i)
@@ -216,7 +262,7 @@ struct FaceTargets
     const OzmVector4* mPoints = nullptr;
     int mPointCount = 0;
     int* mList = nullptr;
-    int* mStarts = nullptr;
+    OzmPolygonRecord* mRecords = nullptr;
     int* mNormalIndex = nullptr;
     int* mUVIndex = nullptr;
     const OzmAbcSample* mUVIndices = nullptr;
@@ -246,7 +292,7 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
     const int32_t* const corners = t.mCorners;
     const OzmVector4* const cp = t.mPoints;
     int* const list = t.mList;
-    int* const starts = t.mStarts;
+    OzmPolygonRecord* const records = t.mRecords;
     int* const normalIndex = t.mNormalIndex;
     int* const uvIndex = t.mUVIndex;
     const unsigned char* const uvIndices = kUVIndexed ? t.mUVIndices->mData : nullptr;
@@ -262,7 +308,7 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
             if ((uint32_t(q[0]) >= points) | (uint32_t(q[1]) >= points) | (uint32_t(q[2]) >= points) |
                 (uint32_t(q[3]) >= points))
                 return false;
-            starts[polygon++] = at;
+            records[polygon++] = OzmPolygonRecord{at, 4, -1};
             int32_t uv[4] = {s, s + 1, s + 2, s + 3};
             if constexpr (kUVIndexed) std::memcpy(uv, uvIndices + 4 * size_t(s), 16);
             if (KeepsWinding(cp[q[0]], cp[q[1]], cp[q[3]]))
@@ -306,7 +352,7 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
         std::memcpy(&c1, corners + s + 1, 4);
         std::memcpy(&cl, corners + s + k - 1, 4);
         const bool keep = KeepsWinding(cp[c0], cp[c1], cp[cl]);
-        starts[polygon++] = at;
+        records[polygon++] = OzmPolygonRecord{at, k, -1};
         const int32_t step = keep ? 1 : -1;
         for (int32_t j = 0, corner = keep ? s : s + k - 1; j < k; ++j, corner += step, ++at)
         {
@@ -374,14 +420,7 @@ void SetNormals(OzmMesh& mesh, OzmLayerElementNormal& element, ENormals how, con
             }
         });
     else
-        ForSlices(n, [&](int, int begin, int end) {
-            for (int i = begin; i < end; ++i)
-            {
-                float v[3];
-                std::memcpy(v, values.mData + 12 * size_t(i), 12);
-                out[i] = OzmVector4(v[0], v[1], v[2], 1.0);
-            }
-        });
+        ForSlices(n, [&](int, int begin, int end) { WidenTriples(values.mData, out, begin, end); });
     void* locked = out;
     direct.Release(&locked);
     element.SetMappingMode(how == eByPoint ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
@@ -498,21 +537,37 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
     Sums sums[kMostSlices + 1];
     ForSlices(faces, [&](int slice, int begin, int end) {
         Sums& sum = sums[slice + 1];
+        // Without branches, so that the loop vectorises; where the last kept
+        // face ends is found from the slice's end afterwards.
+        int64_t all = 0, listed = 0;
+        int kept = 0;
+        int32_t sign = 0;
         for (int f = begin; f < end; ++f)
         {
             int32_t k = 0;
             std::memcpy(&k, counts + f, 4);
-            sum.mNegative |= k < 0;
-            sum.mCorners += uint64_t(int64_t(k));
+            sign |= k;
+            all += k;
             // A face of fewer than two corners has no winding and no edge:
             // it is left out, its corners with it.
-            if (k >= 2)
-            {
-                sum.mListed += k;
-                ++sum.mPolygons;
-                sum.mKeptEnd = int64_t(sum.mCorners);
-            }
+            const bool keep = k >= 2;
+            listed += keep ? k : 0;
+            kept += keep;
         }
+        sum.mNegative = sign < 0;
+        sum.mCorners = uint64_t(all);
+        sum.mListed = listed;
+        sum.mPolygons = kept;
+        if (kept == 0) return;
+        int64_t keptEnd = all;
+        for (int f = end - 1;; --f)
+        {
+            int32_t k = 0;
+            std::memcpy(&k, counts + f, 4);
+            if (k >= 2) break;
+            keptEnd -= k;
+        }
+        sum.mKeptEnd = keptEnd;
     });
     const int slices = SliceCount(faces);
     // Past the corners of the last kept face in the archive's list: the
@@ -538,15 +593,7 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
     // not written, and nothing is zero-filled first.
     mesh->InitControlPoints(points, true);
     OzmVector4* cp = mesh->GetControlPoints();
-    if (cp)
-        ForSlices(points, [&](int, int begin, int end) {
-            for (int i = begin; i < end; ++i)
-            {
-                float p[3];
-                std::memcpy(p, positions.mData + 12 * size_t(i), 12);
-                cp[i] = OzmVector4(p[0], p[1], p[2], 1.0);
-            }
-        });
+    if (cp) ForSlices(points, [&](int, int begin, int end) { WidenTriples(positions.mData, cp, begin, end); });
     const int pv = faces > 0 ? int(sums[slices].mListed) : 0;
     const int pc = faces > 0 ? sums[slices].mPolygons : 0;
     const int cpCount = mesh->GetControlPointsCount();
@@ -604,17 +651,14 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
         uvElement = mesh->CreateElementUV(name.c_str(), OzmLayerElement::eTextureDiffuse);
     }
 
-    // The corners go to the mesh as one block it adopts, with the start of
-    // each face; the index arrays of normals and UVs by polygon vertex are
-    // written beside them.
-    OzmIntBuffer vertices, starts;
+    // The faces' records and corners are written straight into the mesh,
+    // and the index arrays of normals and UVs by polygon vertex beside them.
     FaceTargets targets;
     targets.mCounts = counts;
     targets.mCorners = corners;
     targets.mPoints = cp;
     targets.mPointCount = points;
-    targets.mList = vertices.Extend(pv);
-    targets.mStarts = starts.Extend(pc);
+    targets.mList = mesh->ExtendPolygonsUnset(pc, pv, targets.mRecords);
     if (normals == eByCorner) targets.mNormalIndex = LockUnsetIndex(normalElement->GetIndexArray(), pv);
     if (uvElement && uvByPv)
     {
@@ -636,7 +680,6 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
         mesh->Destroy();
         return nullptr;
     }
-    mesh->AdoptPolygons(vertices, targets.mStarts, pc);
 
     if (normals == eGenerated)
         mesh->GenerateNormals(true, true, false);

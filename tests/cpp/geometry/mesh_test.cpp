@@ -295,6 +295,7 @@ TEST_F(PolygonListTest, MatchesPerCornerBuildingOnRandomLists)
         OzmMesh* bulk = OzmMesh::Create(manager, "bulk");
         OzmMesh* each = OzmMesh::Create(manager, "each");
         OzmMesh* adopted = OzmMesh::Create(manager, "adopted");
+        OzmMesh* extended = OzmMesh::Create(manager, "extended");
         if (round % 3 != 0)
         {
             // Element arrays shorter than, equal to and longer than the polygons to come.
@@ -302,6 +303,7 @@ TEST_F(PolygonListTest, MatchesPerCornerBuildingOnRandomLists)
             Prepare(bulk, materials, round % 2 ? 1 : 60);
             Prepare(each, materials, round % 2 ? 1 : 60);
             Prepare(adopted, materials, round % 2 ? 1 : 60);
+            Prepare(extended, materials, round % 2 ? 1 : 60);
         }
         if (round % 4 == 0)
         {
@@ -310,6 +312,7 @@ TEST_F(PolygonListTest, MatchesPerCornerBuildingOnRandomLists)
             bulk->AppendPolygonList(lead.data(), 3);
             PerCorner(each, lead);
             adopted->AppendPolygonList(lead.data(), 3);
+            extended->AppendPolygonList(lead.data(), 3);
         }
         bulk->AppendPolygonList(values.data(), int(values.size()));
         PerCorner(each, values);
@@ -321,11 +324,36 @@ TEST_F(PolygonListTest, MatchesPerCornerBuildingOnRandomLists)
             if (i == 0 || values[i - 1] < 0) starts.push_back(int(i));
             corners.Add(values[i] >= 0 ? values[i] : ~values[i]);
         }
+        // The same again written in place, which only a mesh without
+        // polygons offers.
+        const int extendedCount = extended->GetPolygonCount();
+        OzmPolygonRecord* records = nullptr;
+        int* vertices = extended->ExtendPolygonsUnset(int(starts.size()), corners.GetCount(), records);
+        const bool offered = vertices != nullptr;
+        if (offered)
+        {
+            for (size_t p = 0; p < starts.size(); ++p)
+            {
+                const int end = p + 1 < starts.size() ? starts[p + 1] : corners.GetCount();
+                records[p] = OzmPolygonRecord{starts[p], end - starts[p], -1};
+            }
+            for (int i = 0; i < corners.GetCount(); ++i) vertices[i] = corners.GetAt(i);
+        }
         adopted->AdoptPolygons(corners, starts.data(), int(starts.size()));
         SCOPED_TRACE(round);
         ExpectSame(bulk, each);
         ExpectSame(adopted, each);
         EXPECT_EQ(corners.GetCount(), 0);
+        EXPECT_EQ(offered, extendedCount == 0 && !starts.empty());
+        EXPECT_EQ(records != nullptr, offered);
+        if (offered)
+        {
+            ExpectSame(extended, each);
+        }
+        else
+        {
+            EXPECT_EQ(extended->GetPolygonCount(), extendedCount);
+        }
         manager->Destroy();
     }
 }
