@@ -786,16 +786,24 @@ void OzmConnectionPoint::JoinParent()
     // answers from what it answered for the class before).
     const bool byClass = mFilter && mFilter->SelectsByClass();
     if (byClass) parent->RefreshKeys();
-    unsigned lastKey = 0;
-    int last = -1;
+    // A long list interleaves a few classes (an object, its curve node, its
+    // curves): the answers of the last keys seen stay at hand for the pass,
+    // so the filter is asked once per key rather than once per run.
+    constexpr int kRecent = 8;
+    unsigned recentKey[kRecent];
+    bool recentAnswer[kRecent];
+    int recent = 0;
+    int nextRecent = 0;
     auto takes = [&](const List::Entry& entry) {
         if (!byClass) return FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass);
-        if (last < 0 || entry.mClass != lastKey)
-        {
-            lastKey = entry.mClass;
-            last = FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass) ? 1 : 0;
-        }
-        return last == 1;
+        for (int k = 0; k < recent; ++k)
+            if (recentKey[k] == entry.mClass) return recentAnswer[k];
+        const bool accepted = FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass);
+        recentKey[nextRecent] = entry.mClass;
+        recentAnswer[nextRecent] = accepted;
+        nextRecent = (nextRecent + 1) % kRecent;
+        if (recent < kRecent) ++recent;
+        return accepted;
     };
     // Counted first (a plain pass by class), so a long view takes its
     // storage at once instead of growing step by step.
