@@ -538,8 +538,17 @@ OzmAnimCurve* OzmAnimCurveNode::SetChannelValueAndGetCurve(int channel, double v
 
 OzmAnimCurve* OzmAnimCurveNode::FirstCurve(const OzmProperty& channel) const
 {
-    if (!channel.IsValid() || !HasSourceConnections(channel)) return nullptr;
-    return static_cast<OzmAnimCurve*>(channel.GetSrcObject(CurveCriteria(), 0));
+    // What channel.GetSrcObject(CurveCriteria(), 0) answers, without the
+    // view that query leaves on every channel it asks.
+    OzmPropertyTable* table = channel.IsValid() ? channel.GetTable() : nullptr;
+    OzmPropertyTable* holder = nullptr;
+    OzmPropertyConnectionPoint* record = table ? table->GetConnectionRecord(channel.GetId(), &holder) : nullptr;
+    if (!record || holder != table || record->GetConnectionPoint()->GetSrcCount() == 0) return nullptr;
+    const OzmCriteria curves = OzmCriteria::And(CurveCriteria(), OzmCriteria::ObjectType(OzmObject::ClassId));
+    const OzmConnectionPoint* source = record->GetConnectionPoint()->FirstSource(curves.GetFilter());
+    const OzmPropertyConnectionPoint* owner = source ? source->GetOwner() : nullptr;
+    OzmPropertyTable* sourceTable = owner ? owner->GetProperty().mTable : nullptr;
+    return sourceTable ? static_cast<OzmAnimCurve*>(sourceTable->GetOwner()) : nullptr;
 }
 
 OzmAnimCurve* OzmAnimCurveNode::MakeCurveOn(OzmAnimCurveNode* node, const OzmProperty& channel,
@@ -637,7 +646,8 @@ bool OzmAnimCurveNode::IsAnimated(bool recursive) const
 bool OzmAnimCurveNode::GetAnimationInterval(OzmTimeSpan& span) const
 {
     bool found = false;
-    const int count = RootProperty.GetSrcObjectCount(NodeCriteria());
+    // Nodes rarely nest: one with no sources asks for no view of them.
+    const int count = HasSourceConnections(RootProperty) ? RootProperty.GetSrcObjectCount(NodeCriteria()) : 0;
     for (int i = 0; i < count; ++i)
     {
         auto* child = static_cast<OzmAnimCurveNode*>(RootProperty.GetSrcObject(NodeCriteria(), i));

@@ -721,6 +721,19 @@ OzmConnectionPoint* OzmConnectionPoint::GetSubConnection(OzmConnectionPointFilte
     return view;
 }
 
+OzmConnectionPoint* OzmConnectionPoint::FirstSource(OzmConnectionPointFilter* filter)
+{
+    OzmConnectionPoint* view = filter ? FindSubConnection(filter) : this;
+    if (view) return view->GetSrc(0);
+    // A new view accepts sources; it would take each that its filter does.
+    for (int i = 0, count = GetSrcCount(); i < count; ++i)
+    {
+        const List::Entry entry = mSources.At(i);
+        if (filter->AcceptsConnection(entry.mPoint, entry.mType)) return entry.mPoint;
+    }
+    return nullptr;
+}
+
 void OzmConnectionPoint::CollectSources(OzmConnectionPointFilter* filter, OzmArray<OzmConnectionPoint*>& points)
 {
     OzmConnectionPoint* view = filter ? FindSubConnection(filter) : this;
@@ -786,16 +799,33 @@ void OzmConnectionPoint::JoinParent()
     // answers from what it answered for the class before).
     const bool byClass = mFilter && mFilter->SelectsByClass();
     if (byClass) parent->RefreshKeys();
+    // A run of one class answers as its first entry. A long list
+    // interleaves a few classes (an object, its curve node, its curves):
+    // there the answers of the last keys seen stay at hand for the pass, so
+    // the filter is asked once per key rather than once per run.
+    const bool longList = parent->GetSrcCount() + parent->GetDstCount() >= List::kIndexFrom;
+    constexpr int kRecent = 8;
+    unsigned recentKey[kRecent];
+    bool recentAnswer[kRecent];
+    int recent = 0;
     unsigned lastKey = 0;
     int last = -1;
     auto takes = [&](const List::Entry& entry) {
         if (!byClass) return FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass);
-        if (last < 0 || entry.mClass != lastKey)
+        if (last >= 0 && entry.mClass == lastKey) return last == 1;
+        if (longList)
+            for (int k = 0; k < recent && k < kRecent; ++k)
+                if (recentKey[k] == entry.mClass) return recentAnswer[k];
+        const bool accepted = FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass);
+        lastKey = entry.mClass;
+        last = accepted ? 1 : 0;
+        if (longList)
         {
-            lastKey = entry.mClass;
-            last = FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass) ? 1 : 0;
+            recentKey[recent % kRecent] = entry.mClass;
+            recentAnswer[recent % kRecent] = accepted;
+            ++recent;
         }
-        return last == 1;
+        return accepted;
     };
     // Counted first (a plain pass by class), so a long view takes its
     // storage at once instead of growing step by step.

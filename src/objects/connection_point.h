@@ -163,6 +163,10 @@ public:
     // the view GetSubConnection would give, read from it when it exists,
     // else filtered in one pass; no view is made.
     void CollectSources(OzmConnectionPointFilter* filter, OzmArray<OzmConnectionPoint*>& points);
+    // The first source filter accepts, null when none: what the view
+    // GetSubConnection would give holds first, read from it when it exists,
+    // else found by asking the filter along the sources; no view is made.
+    OzmConnectionPoint* FirstSource(OzmConnectionPointFilter* filter);
     int GetSubConnectionCount() const { return mSubConnections.GetCount(); }
     // Detaches every sub-connection, last first, destroying owned ones.
     void ClearSubConnections();

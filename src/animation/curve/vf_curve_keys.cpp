@@ -554,30 +554,41 @@ bool VFCurveKeyStore::KeysAppend(int n, const OzmInt64* times, const OzmFloat* v
     {
         VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
         VFCurveKeyAttr* previous = first > 0 ? Slot(first - 1).mAttr : nullptr;
+        // Keys sharing a record come in runs: a run's references are added
+        // at once as it ends.
+        int runRefs = 0;
         ForEachSpan(mBlocks, first, n, [&](VFCurveKeyRecord* records, int j, int end, int k) {
             for (; j < end; ++j, ++k)
             {
                 const OzmUInt32* data = words + size_t(k) * 4;
                 VFCurveKeyAttr* a = nullptr;
                 if (previous && VFCurveKeyAttrPool::SameContent(previous, flags[k], data))
-                    a = previous;
-                else if (VFCurveKeyAttrPool::SameContent(def, flags[k], data))
-                    a = def;
-                if (a)
                 {
-                    VFCurveKeyAttrPool::AddRef(a);
+                    a = previous;
+                    ++runRefs;
                 }
                 else
                 {
-                    a = VFCurveKeyAttrPool::Allocate();
-                    a->mFlags = flags[k];
-                    std::memcpy(a->mData, data, sizeof a->mData);
-                    a->mRefCount = 1;
+                    if (runRefs > 0) VFCurveKeyAttrPool::AddRef(previous, runRefs);
+                    runRefs = 0;
+                    if (VFCurveKeyAttrPool::SameContent(def, flags[k], data))
+                    {
+                        a = def;
+                        runRefs = 1;
+                    }
+                    else
+                    {
+                        a = VFCurveKeyAttrPool::Allocate();
+                        a->mFlags = flags[k];
+                        std::memcpy(a->mData, data, sizeof a->mData);
+                        a->mRefCount = 1;
+                    }
                 }
                 records[j] = VFCurveKeyRecord{times[k], a, values ? values[k] : 0.0f};
                 previous = a;
             }
         });
+        if (runRefs > 0) VFCurveKeyAttrPool::AddRef(previous, runRefs);
     }
     Appended(first, n);
     return true;

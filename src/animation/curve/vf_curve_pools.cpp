@@ -71,14 +71,6 @@ VFCurveItemPool& AttrItems()
 
 std::atomic<void*> gCachedBlock{nullptr};
 
-bool SameWord(OzmUInt32 a, OzmUInt32 b)
-{
-    float fa, fb;
-    std::memcpy(&fa, &a, sizeof fa);
-    std::memcpy(&fb, &b, sizeof fb);
-    return fa == fb;
-}
-
 }  // namespace
 
 VFCurveKeyAttr VFCurveKeyAttrPool::sDefault = {kDefaultFlags, {0, 0, kDefaultWeights, 0}, 1};
@@ -145,14 +137,6 @@ OzmInt VFCurveKeyAttrPool::GetRefCount(const VFCurveKeyAttr* attr)
     if (attr == &sDefault)
         return std::atomic_ref<OzmInt>(const_cast<VFCurveKeyAttr*>(attr)->mRefCount).load(std::memory_order_relaxed);
     return attr->mRefCount;
-}
-
-bool VFCurveKeyAttrPool::SameContent(const VFCurveKeyAttr* a, OzmUInt32 flags, const OzmUInt32* data)
-{
-    if (!a || a->mFlags != flags) return false;
-    for (int w = 0; w < 4; ++w)
-        if (!SameWord(a->mData[w], data[w])) return false;
-    return true;
 }
 
 void* VFCurveBlockCache::Allocate()

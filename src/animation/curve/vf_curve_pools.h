@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 
 #include "base/alloc.h"
 #include "base/ozm_types.h"
@@ -89,9 +90,24 @@ public:
 
     // Flags and the four data words equal, the words compared as floats (a
     // word holding a NaN never matches).
-    static bool SameContent(const VFCurveKeyAttr* a, OzmUInt32 flags, const OzmUInt32* data);
+    // Inline: reading keys asks it for every key.
+    static bool SameContent(const VFCurveKeyAttr* a, OzmUInt32 flags, const OzmUInt32* data)
+    {
+        if (!a || a->mFlags != flags) return false;
+        for (int w = 0; w < 4; ++w)
+            if (!SameWord(a->mData[w], data[w])) return false;
+        return true;
+    }
 
 private:
+    static bool SameWord(OzmUInt32 a, OzmUInt32 b)
+    {
+        float fa, fb;
+        std::memcpy(&fa, &a, sizeof fa);
+        std::memcpy(&fb, &b, sizeof fb);
+        return fa == fb;
+    }
+
     static VFCurveKeyAttr sDefault;
 };
 

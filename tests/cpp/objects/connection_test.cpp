@@ -179,6 +179,43 @@ TEST_F(ConnectionTest, FirstDestinationOfAClassAgreesWithTheFilteredView)
     EXPECT_EQ(OzmProperty().GetFirstDstObjectOfClass(TestThing::ClassId), nullptr);
 }
 
+TEST_F(ConnectionTest, FirstSourceAndLongViewsAgreeWithTheFilterOverInterleavedClasses)
+{
+    // mA's root takes a property, then plain and derived things in turns,
+    // longer than a list that keeps no index.
+    ASSERT_TRUE(mA->RootProperty.ConnectSrcProperty(mB->Size));
+    std::vector<OzmObject*> sources;
+    for (int i = 0; i < 40; ++i)
+    {
+        OzmObject* thing = i % 3 == 2 ? static_cast<OzmObject*>(TestSubThing::Make(mManager, "sub")) : More("plain");
+        if (i % 3 == 2) mMore.push_back(thing);
+        ASSERT_TRUE(mA->ConnectSrcObject(thing));
+        sources.push_back(thing);
+    }
+    OzmConnectionPoint* point = PointOf(mA->RootProperty);
+    ASSERT_NE(point, nullptr);
+    for (const OzmClassId& id : {OzmObject::ClassId, TestThing::ClassId, TestSubThing::ClassId})
+    {
+        const OzmCriteria criteria =
+            OzmCriteria::And(OzmCriteria::ObjectType(id), OzmCriteria::ObjectType(OzmObject::ClassId));
+        std::vector<OzmObject*> expected;
+        for (OzmObject* source : sources)
+            if (source->InstanceIs(id)) expected.push_back(source);
+        // Without a view the first source is found by asking, and none is made.
+        const int views = point->GetSubConnectionCount();
+        OzmConnectionPoint* first = point->FirstSource(criteria.GetFilter());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->GetOwner()->GetProperty().mTable->GetOwner(), expected.front());
+        EXPECT_EQ(point->GetSubConnectionCount(), views);
+        // The view filled at once holds the same, in order.
+        ASSERT_EQ(mA->GetSrcObjectCount(OzmCriteria::ObjectType(id)), int(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(mA->GetSrcObject(OzmCriteria::ObjectType(id), int(i)), expected[i]);
+        EXPECT_EQ(point->FirstSource(criteria.GetFilter()), first);  // read from the view now
+    }
+    EXPECT_EQ(point->FirstSource(nullptr)->GetOwner()->GetProperty().mId, mB->Size.GetId());
+}
+
 TEST_F(ConnectionTest, DisconnectAllWithCriteria)
 {
     TestSubThing* sub = TestSubThing::Make(mManager, "sub");

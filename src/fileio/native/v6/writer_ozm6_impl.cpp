@@ -16,10 +16,12 @@
 #include "fileio/progress.h"
 #include "fileio/writer.h"
 #include "geometry/shading/binding_table.h"
+#include "objects/connection_point.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/property.h"
+#include "objects/property_connection_point.h"
 #include "objects/property_table.h"
 #include "objects/status.h"
 #include "scenegraph/global_camera_settings.h"
@@ -78,6 +80,52 @@ bool NotSavable(const OzmProperty& property)
 {
     return !property.IsValid() || property.GetFlag(OzmPropertyFlags::eNotSavable);
 }
+
+// The sources of a property's own connection entry, read in place: the
+// lists its object and property queries would read, without the views
+// those queries keep on every point they ask.
+class Sources
+{
+public:
+    explicit Sources(const OzmProperty& property)
+    {
+        const OzmPropertyReference reference = property.GetReference();
+        if (!reference.IsValid()) return;
+        OzmPropertyTable* holder = nullptr;
+        OzmPropertyConnectionPoint* record = reference.mTable->GetConnectionRecord(reference.mId, &holder);
+        if (record && holder == reference.mTable) mPoint = record->GetConnectionPoint();
+    }
+
+    int Count() const { return mPoint ? mPoint->GetSrcCount() : 0; }
+    // The object whose root property the source at index is; null for
+    // anything else.
+    OzmObject* ObjectAt(int index) const
+    {
+        const OzmPropertyReference* property = PropertyOf(index);
+        return property && property->mTable && property->mId == 0 ? property->mTable->GetOwner() : nullptr;
+    }
+    // The source at index when it is no root property; invalid otherwise.
+    OzmProperty PropertyAt(int index) const
+    {
+        const OzmPropertyReference* property = PropertyOf(index);
+        return property && (!property->mTable || property->mId != 0) ? OzmProperty(*property) : OzmProperty();
+    }
+    bool IsProperty(int index) const
+    {
+        const OzmPropertyReference* property = PropertyOf(index);
+        return property && (!property->mTable || property->mId != 0);
+    }
+
+private:
+    const OzmPropertyReference* PropertyOf(int index) const
+    {
+        const OzmConnectionPoint* source = mPoint->GetSrc(index);
+        const OzmPropertyConnectionPoint* owner = source ? source->GetOwner() : nullptr;
+        return owner ? &owner->GetProperty() : nullptr;
+    }
+
+    OzmConnectionPoint* mPoint = nullptr;
+};
 }  // namespace
 
 OzmWriterOzm6Impl::OzmWriterOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
@@ -663,10 +711,11 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
 {
     if (!OzmIsSavable(&object)) return;
     const OzmString name = RecordName(&object);
-    const int sources = object.GetSrcObjectCount();
-    for (int i = 0; i < sources; ++i)
+    const Sources rootSources(object.RootProperty);
+    const int rootCount = rootSources.Count();
+    for (int i = 0; i < rootCount; ++i)
     {
-        OzmObject* source = object.GetSrcObject(i);
+        OzmObject* source = rootSources.ObjectAt(i);
         if (!source || source == &object || !OzmIsSavable(source) || source->GetDocument() != document) continue;
         const OzmObject* destination = &object;
         if (source->Is(OzmNodeAttribute::ClassId) && object.Is(OzmNode::ClassId) &&
@@ -679,13 +728,16 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
     auto writeProperty = [&](const OzmProperty& property) {
         if (NotSavable(property)) return;
         // Most properties connect nothing: their names are not built.
-        const int properties = property.GetSrcPropertyCount();
-        const int objects = property.GetSrcObjectCount();
-        if (properties == 0 && objects == 0) return;
+        const Sources sources(property);
+        const int count = sources.Count();
+        if (count == 0) return;
         const OzmString propertyName = property.GetHierarchicalName();
-        for (int i = 0; i < properties; ++i)
+        // The property sources first, then the objects, each in connection
+        // order.
+        for (int i = 0; i < count; ++i)
         {
-            OzmProperty source = property.GetSrcProperty(i);
+            if (!sources.IsProperty(i)) continue;
+            OzmProperty source = sources.PropertyAt(i);
             if (NotSavable(source) || !OzmIsSavable(source.GetOzmObject())) continue;
             WriteConnect("PP", RecordName(source.GetOzmObject()).Buffer(), source.GetHierarchicalName().Buffer(),
                          name.Buffer(), propertyName.Buffer());
@@ -693,9 +745,10 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
         // The constrained object of a reversed reference is no source in
         // this file (its first entry).
         const OzmReversedReference* reversed = mReversed.Of(property);
-        for (int i = 0; i < objects; ++i)
+        for (int i = 0; i < count; ++i)
         {
-            OzmObject* source = property.GetSrcObject(i);
+            OzmObject* source = sources.ObjectAt(i);
+            if (!source) continue;
             if (reversed && source == reversed->mObject)
             {
                 reversed = nullptr;
@@ -725,10 +778,10 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
     const OzmObject* destination = &object;
     if (object.Is(OzmNodeAttribute::ClassId))
         if (OzmNode* node = static_cast<OzmNodeAttribute&>(object).GetNode()) destination = node;
-    const int rootProperties = object.RootProperty.GetSrcPropertyCount();
-    for (int i = 0; i < rootProperties; ++i)
+    for (int i = 0; i < rootCount; ++i)
     {
-        OzmProperty source = object.RootProperty.GetSrcProperty(i);
+        if (!rootSources.IsProperty(i)) continue;
+        OzmProperty source = rootSources.PropertyAt(i);
         if (NotSavable(source) || mReversed.Of(source)) continue;
         WriteConnect("PO", RecordName(source.GetOzmObject()).Buffer(), source.GetHierarchicalName().Buffer(),
                      RecordName(destination).Buffer());
