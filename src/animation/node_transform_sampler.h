@@ -32,6 +32,17 @@ public:
 
 private:
     static constexpr int kCursorChannels = 4;
+    // One of the first three channels of a curve node, found once: its
+    // engine curve when the curve is the plain engine one (evaluated along
+    // the cursor), else its curve, else its static value.
+    struct Channel
+    {
+        VFCurve* mEngine = nullptr;
+        OzmAnimCurve* mCurve = nullptr;
+        double mStatic = 0.0;
+        int mHint = 0;
+        VFCurveCursor mCursor;
+    };
     struct Node
     {
         OzmNode* mNode = nullptr;
@@ -45,6 +56,10 @@ private:
         // Where each of the first channels of the three curve nodes was at
         // the last sample: times come in order.
         OzmAnimCurveNode::ChannelCursor mCursors[3][kCursorChannels];
+        // The channels of each curve node when they were found at the
+        // set-up (-1: through the curve node at every sample).
+        int mChannelCount[3] = {-1, -1, -1};
+        Channel mChannels[3][3];
         // Of the last sample: for the children.
         OzmAMatrix mGlobalTransform;
         OzmAMatrix mRotation;
@@ -55,6 +70,8 @@ private:
     };
 
     void Compose(Node& node, OzmTime time);
+    static bool FindChannels(OzmAnimCurveNode* curves, Channel* channels, int& count);
+    static void ReadChannels(Channel* channels, int count, OzmTime time, OzmVector4& value);
     void ReadValues(OzmAnimCurveNode* curves, OzmAnimCurveNode::ChannelCursor* cursors, OzmTime time,
                     OzmVector4& value);
 

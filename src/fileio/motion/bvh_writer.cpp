@@ -116,13 +116,19 @@ void RotationAndScaling(const OzmAMatrix& m, OzmVector4& yxz, OzmVector4& scalin
         if (cy > kAwayFromGimbal && hx > 0.0)
         {
             const double hy = std::sqrt(m02 * m02 + cy * cy);
-            const double cosine[3] = {m22 / hx, cy / hy, m00 / cy};
-            const double sine[3] = {m12 / hx, -m02 / hy, m01 / cy};
-            OzmAMatrix rotation;
-            rotation.SetREulerXYZ(cosine, sine);
-            if (std::sqrt(rotation[1][1] * rotation[1][1] + rotation[1][0] * rotation[1][0]) > kAwayFromGimbal)
+            const double cx = m22 / hx, cosY = cy / hy, cz = m00 / cy;
+            const double sx = m12 / hx, sinY = -m02 / hy, sz = m01 / cy;
+            // The entries SetREulerXYZ gives and the YXZ extraction reads
+            // (OzmMatrixToEuler's, off gimbal lock), the same products.
+            const double r02 = -sinY, r12 = cosY * sx, r22 = cosY * cx;
+            const double r10 = sinY * sx * cz - sz * cx, r11 = sinY * sx * sz + cz * cx;
+            const double middle = std::sqrt(r11 * r11 + r10 * r10);
+            if (middle > kAwayFromGimbal)
             {
-                OzmMatrixToEuler(rotation, yxz, OzmEuler::eOrderYXZ);
+                yxz[0] = std::atan2(r02, r22) * -kOzmRadToDeg;
+                yxz[1] = std::atan2(-r12, middle) * -kOzmRadToDeg;
+                yxz[2] = std::atan2(r10, r11) * -kOzmRadToDeg;
+                yxz[3] = 0.0;
                 return;
             }
         }
