@@ -28,7 +28,11 @@ OzmNodeTransformSampler::OzmNodeTransformSampler(OzmNode* const* nodes, const in
         if (node.mNode->GetAnimationEvaluator() != mEvaluator) return;
         OzmNode* parent = node.mNode->GetEvaluationParent();
         if (node.mParent >= 0 && parent != mNodes[size_t(node.mParent)].mNode) return;
-        if (node.mParent < 0) node.mOuterParent = parent;
+        if (node.mParent < 0 && parent)
+        {
+            node.mOuterParent = parent;
+            node.mOuterIndex = mOuterCount++;
+        }
         if (!classic->GetUnblendedNode(node.mNode, node.mValues)) return;
         for (int p = 0; p < 3; ++p)
             if (node.mValues.mCurves[p] &&
@@ -39,6 +43,29 @@ OzmNodeTransformSampler::OzmNodeTransformSampler(OzmNode* const* nodes, const in
         OzmAnimEvaluator::SetComposeTransform(node.mInputs, constNode->GetTransform());
     }
     mDirect = true;
+    mOuter.resize(size_t(mOuterCount));
+    // Read-only when every channel is an engine curve or a static value.
+    mReadOnly = true;
+    for (const Node& node : mNodes)
+        for (int p = 0; p < 3; ++p)
+        {
+            if (!node.mValues.mCurves[p]) continue;
+            if (node.mChannelCount[p] < 0) mReadOnly = false;
+            for (int i = 0; i < node.mChannelCount[p]; ++i)
+                if (node.mChannels[p][i].mCurve && !node.mChannels[p][i].mEngine) mReadOnly = false;
+        }
+}
+
+void OzmNodeTransformSampler::ReadOuterParents(OzmTime time, OuterParent* outer)
+{
+    for (const Node& node : mNodes)
+        if (node.mOuterIndex >= 0)
+        {
+            // Copied at once: the next query may evaluate again.
+            OuterParent& entry = outer[node.mOuterIndex];
+            entry.mGlobalTransform = mEvaluator->GetNodeGlobalTransform(node.mOuterParent, time);
+            entry.mLocalScaling = mEvaluator->GetNodeLocalScaling(node.mOuterParent, time);
+        }
 }
 
 bool OzmNodeTransformSampler::FindChannels(OzmAnimCurveNode* curves, Channel* channels, int& count)
@@ -91,7 +118,7 @@ void OzmNodeTransformSampler::ReadValues(OzmAnimCurveNode* curves, OzmAnimCurveN
     value = OzmVector4(values[0], values[1], values[2], 1.0);
 }
 
-void OzmNodeTransformSampler::Compose(Node& node, OzmTime time)
+void OzmNodeTransformSampler::Compose(Node& node, OzmTime time, const OuterParent* outer)
 {
     OzmVector4 trs[3];
     for (int p = 0; p < 3; ++p)
@@ -135,9 +162,8 @@ void OzmNodeTransformSampler::Compose(Node& node, OzmTime time)
     }
     else if (node.mOuterParent)
     {
-        // Copied at once: the next query may evaluate again.
-        const OzmAMatrix pgx = mEvaluator->GetNodeGlobalTransform(node.mOuterParent, time);
-        const OzmVector4 pls = mEvaluator->GetNodeLocalScaling(node.mOuterParent, time);
+        const OzmAMatrix& pgx = outer[node.mOuterIndex].mGlobalTransform;
+        const OzmVector4& pls = outer[node.mOuterIndex].mLocalScaling;
         OzmAMatrix prm;
         OzmAMatrix pgsm;
         OzmAnimEvaluator::ParentParts(pgx, prm, pgsm);
@@ -169,5 +195,11 @@ void OzmNodeTransformSampler::Sample(OzmTime time)
                 node.mGlobal ? node.mNode->EvaluateGlobalTransform(time) : node.mNode->EvaluateLocalTransform(time);
         return;
     }
-    for (Node& node : mNodes) Compose(node, time);
+    ReadOuterParents(time, mOuter.data());
+    for (Node& node : mNodes) Compose(node, time, mOuter.data());
+}
+
+void OzmNodeTransformSampler::Sample(OzmTime time, const OuterParent* outer)
+{
+    for (Node& node : mNodes) Compose(node, time, outer);
 }
