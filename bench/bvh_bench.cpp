@@ -2,8 +2,9 @@
 // same numbers with std::from_chars alone (the file read into memory,
 // keywords skipped): the floor any BVH reader stands on. Then the export
 // of the imported skeleton. bench/bvh_bench.py runs bvhio on the same file.
-//   bvh_bench [frames] [file] [import|parse]   (default 100000; the file is
-//   kept; a third argument runs that step once, untimed, for a profiler)
+//   bvh_bench [frames] [file] [import|parse|export]   (default 100000; the
+//   file is kept; a third argument runs that step once, untimed, for a
+//   profiler; export writes [file].out)
 
 #include <charconv>
 #include <cstdio>
@@ -83,6 +84,24 @@ bool Import(OzmManager& manager, OzmScene* scene, OzmIOSettings* settings, const
     reader.SetIOSettings(settings);
     return reader.FileOpen(path.c_str()) && reader.Read(scene);
 }
+
+// The export's settings on the imported skeleton: all frames, rotations
+// only below the root.
+void SetUpExport(OzmScene* scene, OzmIOSettings* settings, int frames)
+{
+    scene->GetRootNode()->FindChild("Hips", true)->SetSelected(true);
+    settings->SetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", frames);
+    settings->SetBoolProp("Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation", false);
+    settings->SetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 30.0);
+}
+
+bool Export(OzmManager& manager, OzmScene* scene, OzmIOSettings* settings, const std::string& path)
+{
+    OzmStatus status;
+    OzmWriterBvh writer(manager, 0, status);
+    writer.SetIOSettings(settings);
+    return writer.FileCreate(path.c_str()) && writer.Write(scene);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -105,9 +124,16 @@ int main(int argc, char** argv)
             OzmBenchOpaque(sum);
             return 0;
         }
-        if (step != "import") return 1;
+        if (step != "import" && step != "export") return 1;
         OzmManager* manager = OzmManager::Create();
-        const bool ok = Import(*manager, OzmScene::Create(manager, ""), OzmIOSettings::Create(manager, ""), path);
+        OzmScene* scene = OzmScene::Create(manager, "");
+        OzmIOSettings* settings = OzmIOSettings::Create(manager, "");
+        bool ok = Import(*manager, scene, settings, path);
+        if (ok && step == "export")
+        {
+            SetUpExport(scene, settings, frames);
+            ok = Export(*manager, scene, settings, path + ".out");
+        }
         manager->Destroy();
         return ok ? 0 : 1;
     }
@@ -137,15 +163,9 @@ int main(int argc, char** argv)
     OzmScene* scene = OzmScene::Create(manager, "");
     OzmIOSettings* settings = OzmIOSettings::Create(manager, "");
     if (!Import(*manager, scene, settings, path)) return 1;
-    scene->GetRootNode()->FindChild("Hips", true)->SetSelected(true);
-    settings->SetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", frames);
-    settings->SetBoolProp("Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation", false);
-    settings->SetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 30.0);
+    SetUpExport(scene, settings, frames);
     const OzmBenchResult exported = OzmBenchMeasure(run, [&] {
-        OzmStatus status;
-        OzmWriterBvh writer(*manager, 0, status);
-        writer.SetIOSettings(settings);
-        if (!writer.FileCreate(out.c_str()) || !writer.Write(scene)) std::exit(1);
+        if (!Export(*manager, scene, settings, out)) std::exit(1);
     });
     OzmBenchPrint("BVH export", run, exported);
     manager->Destroy();

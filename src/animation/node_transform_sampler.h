@@ -30,21 +30,57 @@ public:
     // Whether the samples are composed here rather than by the evaluator.
     bool IsDirect() const { return mDirect; }
 
+    // What the nodes whose parent is outside the list read of that parent
+    // at a time: its global transform and local scaling, from the
+    // evaluator.
+    struct OuterParent
+    {
+        OzmAMatrix mGlobalTransform;
+        OzmVector4 mLocalScaling;
+    };
+    int GetOuterParentCount() const { return mOuterCount; }
+    // GetOuterParentCount() entries, in list order.
+    void ReadOuterParents(OzmTime time, OuterParent* outer);
+    // Whether Sample at a finite time, given the outer parents, only reads
+    // the scene and evaluator (each engine curve evaluated once before, by
+    // any sampler): copies of the sampler may then sample on other threads.
+    bool IsReadOnly() const { return mReadOnly; }
+    // Sample at a finite time with the outer parents read before at that
+    // time; the sampler must be direct.
+    void Sample(OzmTime time, const OuterParent* outer);
+
 private:
     static constexpr int kCursorChannels = 4;
+    // One of the first three channels of a curve node, found once: its
+    // engine curve when the curve is the plain engine one (evaluated along
+    // the cursor), else its curve, else its static value.
+    struct Channel
+    {
+        VFCurve* mEngine = nullptr;
+        OzmAnimCurve* mCurve = nullptr;
+        double mStatic = 0.0;
+        int mHint = 0;
+        VFCurveCursor mCursor;
+    };
     struct Node
     {
         OzmNode* mNode = nullptr;
         int mParent = -1;
         bool mGlobal = false;
         bool mHasChildren = false;
-        // The node's evaluation parent when it is not in the list.
+        // The node's evaluation parent when it is not in the list, and its
+        // entry among the outer parents.
         OzmNode* mOuterParent = nullptr;
+        int mOuterIndex = -1;
         OzmNodeComposeInputs mInputs;
         OzmAnimEvalClassic::UnblendedNode mValues;
         // Where each of the first channels of the three curve nodes was at
         // the last sample: times come in order.
         OzmAnimCurveNode::ChannelCursor mCursors[3][kCursorChannels];
+        // The channels of each curve node when they were found at the
+        // set-up (-1: through the curve node at every sample).
+        int mChannelCount[3] = {-1, -1, -1};
+        Channel mChannels[3][3];
         // Of the last sample: for the children.
         OzmAMatrix mGlobalTransform;
         OzmAMatrix mRotation;
@@ -54,12 +90,17 @@ private:
         OzmAMatrix mResult;
     };
 
-    void Compose(Node& node, OzmTime time);
+    void Compose(Node& node, OzmTime time, const OuterParent* outer);
+    static bool FindChannels(OzmAnimCurveNode* curves, Channel* channels, int& count);
+    static void ReadChannels(Channel* channels, int count, OzmTime time, OzmVector4& value);
     void ReadValues(OzmAnimCurveNode* curves, OzmAnimCurveNode::ChannelCursor* cursors, OzmTime time,
                     OzmVector4& value);
 
     std::vector<Node> mNodes;
     std::vector<double> mChannels;
+    std::vector<OuterParent> mOuter;
     OzmAnimEvaluator* mEvaluator = nullptr;
+    int mOuterCount = 0;
     bool mDirect = false;
+    bool mReadOnly = false;
 };

@@ -3,10 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 // Below this the cosine of the middle angle counts as zero (gimbal lock).
 constexpr double kGimbalThresholdXYZ = 1.9073486328125e-06;  // 2^-19
@@ -263,49 +259,16 @@ int OzmAMatrix::Compare(const OzmAMatrix& other, double tolerance) const
 
 OzmAMatrix OzmAMatrix::operator*(const OzmAMatrix& other) const
 {
-    // The sums of operator*=, in the same order; the last column is
-    // identity's.
+    // The last column is identity's.
     OzmAMatrix result;
-    const OzmDouble4* a = mData;
-    const OzmDouble4* b = other.mData;
-#if defined(__SSE2__)
-    // Columns 0 and 1 in one pair of lanes, 2 (and 3, not stored) in the
-    // other: each lane adds the same products in the same order.
-    const __m128d a0 = _mm_loadu_pd(&a[0][0]), a0z = _mm_loadu_pd(&a[0][2]);
-    const __m128d a1 = _mm_loadu_pd(&a[1][0]), a1z = _mm_loadu_pd(&a[1][2]);
-    const __m128d a2 = _mm_loadu_pd(&a[2][0]), a2z = _mm_loadu_pd(&a[2][2]);
-    const __m128d zero = _mm_setzero_pd();
-    for (int r = 0; r < 4; ++r)
-    {
-        const __m128d b0 = _mm_set1_pd(b[r][0]), b1 = _mm_set1_pd(b[r][1]), b2 = _mm_set1_pd(b[r][2]);
-        const __m128d e = r == 3 ? _mm_loadu_pd(&a[3][0]) : zero;
-        const __m128d ez = r == 3 ? _mm_loadu_pd(&a[3][2]) : zero;
-        const __m128d xy =
-            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, a0), _mm_mul_pd(b1, a1)), _mm_mul_pd(b2, a2)), e);
-        const __m128d zw =
-            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, a0z), _mm_mul_pd(b1, a1z)), _mm_mul_pd(b2, a2z)), ez);
-        _mm_storeu_pd(&result.mData[r][0], xy);
-        result.mData[r][2] = _mm_cvtsd_f64(zw);
-    }
-#else
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c)
-            result.mData[r][c] = b[r][0] * a[0][c] + b[r][1] * a[1][c] + b[r][2] * a[2][c] + (r == 3 ? a[3][c] : 0.0);
-#endif
+    Multiply(*this, other, result);
     return result;
 }
 
 OzmAMatrix& OzmAMatrix::operator*=(const OzmAMatrix& other)
 {
     // this = this * other: other's rows expressed through this matrix.
-    const OzmDouble4* a = mData;
-    const OzmDouble4* b = other.mData;
-    double product[4][3];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c)
-            product[r][c] = b[r][0] * a[0][c] + b[r][1] * a[1][c] + b[r][2] * a[2][c] + (r == 3 ? a[3][c] : 0.0);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c) mData[r][c] = product[r][c];
+    Multiply(*this, other, *this);
     return *this;
 }
 

@@ -10,6 +10,10 @@
 #include "base/quaternion.h"
 #include "base/vector4.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class OzmAMatrix : public OzmDouble4x4
 {
 public:
@@ -60,7 +64,12 @@ public:
 
     OzmAMatrix operator*(const OzmAMatrix& other) const;
     OzmAMatrix& operator*=(const OzmAMatrix& other);  // column 3 kept
-    OzmAMatrix operator*(double s) const;             // translation dropped
+    // out = a * b, the same sums as operator*, into columns 0 to 2 of out
+    // (column 3 kept); out may be a or b.
+    static void Multiply(const OzmAMatrix& a, const OzmAMatrix& b, OzmAMatrix& out);
+    // out = a.Transpose() * b, the same sums, the transpose not returned.
+    static void MultiplyTransposed(const OzmAMatrix& a, const OzmAMatrix& b, OzmAMatrix& out);
+    OzmAMatrix operator*(double s) const;  // translation dropped
     OzmAMatrix operator/(double s) const;
     OzmAMatrix& operator*=(double s);  // translation kept
     OzmAMatrix& operator/=(double s);
@@ -81,3 +90,51 @@ public:
 private:
     double MirrorSign() const;
 };
+
+inline void OzmAMatrix::Multiply(const OzmAMatrix& a, const OzmAMatrix& b, OzmAMatrix& out)
+{
+    // Row r of out reads row r of b and rows 0 to 2 of a, taken first, and
+    // row 3 of a, read before row 3 is written: out may be either.
+#if defined(__SSE2__)
+    // Columns 0 and 1 in one pair of lanes, 2 (and 3, not stored) in the
+    // other: each lane adds the same products in the same order.
+    const OzmDouble4* x = a.mData;
+    const __m128d a0 = _mm_loadu_pd(&x[0][0]), a0z = _mm_loadu_pd(&x[0][2]);
+    const __m128d a1 = _mm_loadu_pd(&x[1][0]), a1z = _mm_loadu_pd(&x[1][2]);
+    const __m128d a2 = _mm_loadu_pd(&x[2][0]), a2z = _mm_loadu_pd(&x[2][2]);
+    const __m128d zero = _mm_setzero_pd();
+    for (int r = 0; r < 4; ++r)
+    {
+        const double* row = b.mData[r].Buffer();
+        const __m128d b0 = _mm_set1_pd(row[0]), b1 = _mm_set1_pd(row[1]), b2 = _mm_set1_pd(row[2]);
+        const __m128d e = r == 3 ? _mm_loadu_pd(&x[3][0]) : zero;
+        const __m128d ez = r == 3 ? _mm_loadu_pd(&x[3][2]) : zero;
+        const __m128d xy =
+            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, a0), _mm_mul_pd(b1, a1)), _mm_mul_pd(b2, a2)), e);
+        const __m128d zw =
+            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, a0z), _mm_mul_pd(b1, a1z)), _mm_mul_pd(b2, a2z)), ez);
+        _mm_storeu_pd(&out.mData[r][0], xy);
+        out.mData[r][2] = _mm_cvtsd_f64(zw);
+    }
+#else
+    double product[4][3];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            product[r][c] = b.mData[r][0] * a.mData[0][c] + b.mData[r][1] * a.mData[1][c] +
+                            b.mData[r][2] * a.mData[2][c] + (r == 3 ? a.mData[3][c] : 0.0);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) out.mData[r][c] = product[r][c];
+#endif
+}
+
+inline void OzmAMatrix::MultiplyTransposed(const OzmAMatrix& a, const OzmAMatrix& b, OzmAMatrix& out)
+{
+    // Only the columns the product reads of the transpose.
+    OzmAMatrix t;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) t.mData[r][c] = a.mData[c][r];
+    t.mData[3][0] = a.mData[0][3];
+    t.mData[3][1] = a.mData[1][3];
+    t.mData[3][2] = a.mData[2][3];
+    Multiply(t, b, out);
+}

@@ -639,12 +639,15 @@ void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVecto
     // The sines of r, when known.
     EulerSines sines;
     bool known = false;
+    // The rotation of the limit space round trip; madeOfSines while it
+    // holds SetREulerXYZ of sines as they stand.
+    OzmAMatrix m;
+    bool madeOfSines = false;
     if (inputs.mTranslationActive) t = Clamp(xf->GetTranslationLimits(), t);
     if (inputs.mRotationActive)
     {
         if (inputs.mLimitSpaceOnly)
         {
-            OzmAMatrix m;
             const OzmVector4 first = r;
             if (UsesRotationSpace(*xf, false))
                 RotationMatrix(inputs, m, r, false);
@@ -653,6 +656,7 @@ void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVecto
                 TakeSines(first, sines);
                 m.SetREulerXYZ(sines.mCosine, sines.mSine);
                 known = true;
+                madeOfSines = true;
             }
             // Without bounds the clamp changes nothing, and whether the
             // round trip gives the angles back is told without it.
@@ -674,12 +678,14 @@ void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVecto
             {
                 RotationMatrix(inputs, m, r, true);
                 RotationAngles(inputs, r, m, false);
+                madeOfSines = false;
             }
             // The round trip often gives angles back bit for bit: their
             // sines are known then.
             for (int k = 0; k < 3 && known; ++k)
                 if (std::bit_cast<uint64_t>(r[k]) != std::bit_cast<uint64_t>(first[k]))
                 {
+                    madeOfSines = false;
                     sines.mCosine[k] = std::cos(r[k] * kOzmDegToRad);
                     sines.mSine[k] = std::sin(r[k] * kOzmDegToRad);
                 }
@@ -690,7 +696,13 @@ void OzmAnimEvaluator::ComposeLocal(const OzmNodeComposeInputs& inputs, OzmVecto
         }
     }
     if (inputs.mScalingActive) s = Clamp(xf->GetScalingLimits(), s);
-    if (known)
+    if (madeOfSines)
+    {
+        // The same products again would give m's entries.
+        for (int row = 0; row < 3; ++row)
+            for (int c = 0; c < 3; ++c) lrm[row][c] = m[row][c];
+    }
+    else if (known)
         lrm.SetREulerXYZ(sines.mCosine, sines.mSine);
     else
         RotationMatrix(inputs, lrm, r, false);
@@ -702,7 +714,11 @@ void OzmAnimEvaluator::ParentParts(const OzmAMatrix& pgx, OzmAMatrix& prm, OzmAM
 {
     prm = RotationOf(pgx);
     // A rotation's inverse is its transpose.
-    pgsm = prm.Transpose() * pgx;
+    OzmAMatrix::MultiplyTransposed(prm, pgx, pgsm);
+    pgsm[0][3] = 0.0;
+    pgsm[1][3] = 0.0;
+    pgsm[2][3] = 0.0;
+    pgsm[3][3] = 1.0;
 }
 
 void OzmAnimEvaluator::ComposeUnderParent(const OzmTransform& xf, const OzmAMatrix& pgx, const OzmAMatrix& prm,

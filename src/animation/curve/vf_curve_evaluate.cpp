@@ -140,7 +140,9 @@ double VFCurve::KeyFindExtrapolated(OzmTime time, int* hint)
 
 OzmFloat VFCurve::EvaluateIndex(double index) const
 {
-    mReadSinceEdit = true;
+    // Stored only when it changes: curves evaluated once may then be read
+    // by several threads at a time.
+    if (!mReadSinceEdit) mReadSinceEdit = true;
     int n = mKeyCount;
     if (n == 0) return mDefaultValue;
     if (n == 1) return Slot(0).mValue;
@@ -177,7 +179,7 @@ OzmFloat VFCurve::EvaluateIndex(double index) const
 
 OzmFloat VFCurve::Evaluate(OzmTime time, int* hint)
 {
-    mReadSinceEdit = true;
+    if (!mReadSinceEdit) mReadSinceEdit = true;
     int n = mKeyCount;
     if (n == 0) return mDefaultValue;
     OzmInt64 t = time.Get();
@@ -247,7 +249,7 @@ OzmFloat VFCurve::EvaluateSequential(OzmTime time, int* hint, VFCurveCursor& cur
     // to the end the probe came from (or stays on an exact key).
     if (a >= 0 && t >= cursor.mFrom && t <= cursor.mTo && (h == a || h == a + 1))
     {
-        mReadSinceEdit = true;
+        if (!mReadSinceEdit) mReadSinceEdit = true;
         // On the key the index is a + 1 exactly, whose value is the key's.
         if (t == cursor.mTo)
         {

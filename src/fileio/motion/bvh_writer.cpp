@@ -1,5 +1,6 @@
 #include "fileio/motion/bvh_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "base/amatrix.h"
 #include "base/euler.h"
 #include "base/number_text.h"
+#include "base/ozm_task_pool.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/status.h"
@@ -116,13 +118,19 @@ void RotationAndScaling(const OzmAMatrix& m, OzmVector4& yxz, OzmVector4& scalin
         if (cy > kAwayFromGimbal && hx > 0.0)
         {
             const double hy = std::sqrt(m02 * m02 + cy * cy);
-            const double cosine[3] = {m22 / hx, cy / hy, m00 / cy};
-            const double sine[3] = {m12 / hx, -m02 / hy, m01 / cy};
-            OzmAMatrix rotation;
-            rotation.SetREulerXYZ(cosine, sine);
-            if (std::sqrt(rotation[1][1] * rotation[1][1] + rotation[1][0] * rotation[1][0]) > kAwayFromGimbal)
+            const double cx = m22 / hx, cosY = cy / hy, cz = m00 / cy;
+            const double sx = m12 / hx, sinY = -m02 / hy, sz = m01 / cy;
+            // The entries SetREulerXYZ gives and the YXZ extraction reads
+            // (OzmMatrixToEuler's, off gimbal lock), the same products.
+            const double r02 = -sinY, r12 = cosY * sx, r22 = cosY * cx;
+            const double r10 = sinY * sx * cz - sz * cx, r11 = sinY * sx * sz + cz * cx;
+            const double middle = std::sqrt(r11 * r11 + r10 * r10);
+            if (middle > kAwayFromGimbal)
             {
-                OzmMatrixToEuler(rotation, yxz, OzmEuler::eOrderYXZ);
+                yxz[0] = std::atan2(r02, r22) * -kOzmRadToDeg;
+                yxz[1] = std::atan2(-r12, middle) * -kOzmRadToDeg;
+                yxz[2] = std::atan2(r10, r11) * -kOzmRadToDeg;
+                yxz[3] = 0.0;
                 return;
             }
         }
@@ -143,6 +151,78 @@ struct FrameJoint
 {
     OzmNode* mNode;
     int mParent;
+};
+
+// The line of the frame the sampler holds, printed at out; its end.
+// scales: one per joint, the scaling each passes on.
+char* PrintFrame(const OzmNodeTransformSampler& sampler, const FrameJoint* joints, size_t count, bool translation,
+                 OzmVector4* scales, char* out)
+{
+    for (size_t j = 0; j < count; ++j)
+    {
+        const bool isRoot = joints[j].mParent < 0;
+        const OzmVector4 inherited = isRoot ? OzmVector4(1, 1, 1, 1) : scales[size_t(joints[j].mParent)];
+        const OzmAMatrix& m = sampler.GetTransform(int(j));
+        const OzmVector4 t = Mul(m.GetT(), inherited);
+        OzmVector4 scaling;
+        OzmVector4 yxz;
+        RotationAndScaling(m, yxz, scaling);
+        scales[j] = Mul(scaling, inherited);
+        if (isRoot || translation)
+            for (int axis = 0; axis < 3; ++axis) out = Put(out, t[axis], ' ');
+        out = Put(out, yxz[2], ' ');
+        out = Put(out, yxz[1], ' ');
+        out = Put(out, yxz[0], ' ');
+    }
+    *out++ = '\n';
+    return out;
+}
+
+// Room for one frame line: six values a joint at most, and the line end.
+size_t LineRoom(size_t joints)
+{
+    return joints * 6 * (kOzmNumberRoom + 1) + 1;
+}
+
+// Frames a task prints at a time: enough that the curve search each task
+// starts with stays small beside them.
+constexpr int kTaskFrames = 64;
+
+// Consecutive frame lines printed on a thread of the pool into a buffer of
+// the task's own, with a copy of the sampler and the outer parents read
+// before for each frame.
+class FrameLinesTask : public OzmTask
+{
+public:
+    FrameLinesTask(const OzmNodeTransformSampler& sampler, const std::vector<FrameJoint>& joints, bool translation)
+        : mSampler(sampler), mJoints(joints), mScales(joints.size()),
+          mText(new char[size_t(kTaskFrames) * LineRoom(joints.size())]), mTranslation(translation)
+    {}
+
+    void Run() override
+    {
+        char* out = mText.get();
+        const size_t outerCount = size_t(mSampler.GetOuterParentCount());
+        for (int f = 0; f < mFrames; ++f)
+        {
+            mSampler.Sample(mStart + mPeriod * (mFirst + f), mOuter + size_t(f) * outerCount);
+            out = PrintFrame(mSampler, mJoints.data(), mJoints.size(), mTranslation, mScales.data(), out);
+        }
+        mUsed = size_t(out - mText.get());
+    }
+
+    OzmNodeTransformSampler mSampler;
+    const std::vector<FrameJoint>& mJoints;
+    std::vector<OzmVector4> mScales;
+    // Written before it is read: left uninitialised.
+    std::unique_ptr<char[]> mText;
+    size_t mUsed = 0;
+    bool mTranslation;
+    OzmTime mStart;
+    OzmTime mPeriod;
+    int mFirst = 0;
+    int mFrames = 0;
+    const OzmNodeTransformSampler::OuterParent* mOuter = nullptr;
 };
 }  // namespace
 
@@ -273,33 +353,55 @@ bool OzmWriterBvh::Write(OzmDocument* document)
         parents[j] = joints[j].mParent;
         globals[j] = joints[j].mParent < 0 && global;
     }
-    // A frame line, printed in place: six values a joint at most, and the
-    // line end.
-    std::vector<char> text(joints.size() * 6 * (kOzmNumberRoom + 1) + 1);
+    std::vector<char> text(LineRoom(joints.size()));
     OzmNodeTransformSampler sampler(nodes.data(), parents.data(), globals.get(), int(joints.size()));
-    for (int frame = 0; frame < frames && ok; ++frame)
+    // Frames go to the pool's threads when sampling only reads the scene,
+    // every time is finite and there are frames enough; the first frame is
+    // sampled here, evaluating each curve once before the threads read it.
+    const int threads = std::min(OzmTaskPool::WorkerCount() + 1, 16);
+    bool split = threads > 1 && sampler.IsDirect() && sampler.IsReadOnly() && frames > 2 * kTaskFrames;
+    for (int frame = 0; frame < frames && split; ++frame) split = (start + period * frame).Get() != OzmTime::kInfinite;
+    const int serial = split ? 1 : frames;
+    for (int frame = 0; frame < serial && ok; ++frame)
     {
-        const OzmTime time = start + period * frame;
-        sampler.Sample(time);
-        char* out = text.data();
-        for (size_t j = 0; j < joints.size(); ++j)
+        sampler.Sample(start + period * frame);
+        char* end = PrintFrame(sampler, joints.data(), joints.size(), translation, scales.data(), text.data());
+        ok = file.WriteText(text.data(), size_t(end - text.data()));
+    }
+    if (split && ok)
+    {
+        std::vector<std::unique_ptr<FrameLinesTask>> tasks;
+        for (int t = 0; t < threads; ++t)
+            tasks.push_back(std::make_unique<FrameLinesTask>(sampler, joints, translation));
+        // The outer parents of a round's frames, read here: the evaluator
+        // keeps its answers, it is not for the threads.
+        const size_t outerCount = size_t(sampler.GetOuterParentCount());
+        std::vector<OzmNodeTransformSampler::OuterParent> outer(size_t(threads) * kTaskFrames * outerCount);
+        for (int first = serial; first < frames && ok; first += threads * kTaskFrames)
         {
-            const bool isRoot = joints[j].mParent < 0;
-            const OzmVector4 inherited = isRoot ? OzmVector4(1, 1, 1, 1) : scales[size_t(joints[j].mParent)];
-            const OzmAMatrix& m = sampler.GetTransform(int(j));
-            const OzmVector4 t = Mul(m.GetT(), inherited);
-            OzmVector4 scaling;
-            OzmVector4 yxz;
-            RotationAndScaling(m, yxz, scaling);
-            scales[j] = Mul(scaling, inherited);
-            if (isRoot || translation)
-                for (int axis = 0; axis < 3; ++axis) out = Put(out, t[axis], ' ');
-            out = Put(out, yxz[2], ' ');
-            out = Put(out, yxz[1], ' ');
-            out = Put(out, yxz[0], ' ');
+            // All of them before any task starts.
+            const int round = std::min(threads * kTaskFrames, frames - first);
+            for (int f = 0; f < round && outerCount > 0; ++f)
+                sampler.ReadOuterParents(start + period * (first + f), outer.data() + size_t(f) * outerCount);
+            int used = 0;
+            for (; used < threads && used * kTaskFrames < round; ++used)
+            {
+                FrameLinesTask& task = *tasks[size_t(used)];
+                task.mStart = start;
+                task.mPeriod = period;
+                task.mFirst = first + used * kTaskFrames;
+                task.mFrames = std::min(kTaskFrames, round - used * kTaskFrames);
+                task.mOuter = outer.data() + size_t(used) * kTaskFrames * outerCount;
+                OzmTaskPool::Submit(task);
+            }
+            // In frame order; the lines of the tasks still running are
+            // printed meanwhile.
+            for (int t = 0; t < used; ++t)
+            {
+                OzmTaskPool::Wait(*tasks[size_t(t)]);
+                ok = ok && file.WriteText(tasks[size_t(t)]->mText.get(), tasks[size_t(t)]->mUsed);
+            }
         }
-        *out++ = '\n';
-        ok = file.WriteText(text.data(), size_t(out - text.data()));
     }
     PostprocessScene(*scene);
     if (!ok)

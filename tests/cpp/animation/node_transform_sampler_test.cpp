@@ -65,12 +65,18 @@ struct NodeTransformSamplerTest : SceneFixture, ::testing::WithParamInterface<Jo
     }
 
     // Keys on each channel of the property: values that wander, cross 180
-    // degrees and pass the gimbal pole, with cubic and linear spans.
-    void Animate(OzmAnimLayer* layer, OzmProperty& property, double base, double step)
+    // degrees and pass the gimbal pole, with cubic and linear spans. The
+    // bare channel has no curve and holds a value of its own.
+    void Animate(OzmAnimLayer* layer, OzmProperty& property, double base, double step, int bare = -1)
     {
         OzmAnimCurveNode* node = layer->CreateCurveNode(property);
         for (int channel = 0; channel < 3; ++channel)
         {
+            if (channel == bare)
+            {
+                node->SetChannelValue(channel, base + 0.37 * step);
+                continue;
+            }
             OzmAnimCurve* curve = node->CreateCurve(node->GetName(), channel);
             curve->KeyModifyBegin();
             for (int k = 0; k < 6; ++k)
@@ -118,8 +124,8 @@ struct NodeTransformSamplerTest : SceneFixture, ::testing::WithParamInterface<Jo
         }
         node->SyncPropertiesFromPivotData();
         node->SetTransformationInheritType(setup.mInherit);
-        Animate(mLayer, node->LclRotation, 20.0 * index - 170.0, 47.0 + index);
-        if (index == 0) Animate(mLayer, node->LclTranslation, 1.0, 3.5);
+        Animate(mLayer, node->LclRotation, 20.0 * index - 170.0, 47.0 + index, index == 3 ? 1 : -1);
+        if (index == 0) Animate(mLayer, node->LclTranslation, 1.0, 3.5, 2);
         if (setup.mScaling && index != 2) Animate(mLayer, node->LclScaling, 0.5 + 0.25 * index, 0.375);
         return node;
     }

@@ -57,7 +57,8 @@ TEST(AMatrix, ProductAppliesRightOperandFirst)
 }
 
 // operator* adds the products of operator*= in the same order, two lanes at
-// a time: the same bits, signed zeros included, and identity's last column.
+// a time: the same bits, signed zeros included, and identity's last column;
+// so do Multiply into an operand and MultiplyTransposed.
 TEST(AMatrix, ProductGivesTheBitsOfTheInPlaceProduct)
 {
     OzmAMatrix a, b;
@@ -78,6 +79,20 @@ TEST(AMatrix, ProductGivesTheBitsOfTheInPlaceProduct)
         expected[3][3] = 1.0;
         const OzmAMatrix product = pair[0] * pair[1];
         EXPECT_EQ(std::memcmp(&expected, &product, sizeof(OzmAMatrix)), 0);
+        // Into either operand, and the transposed product, the same bits.
+        OzmAMatrix left = pair[0], right = pair[1];
+        OzmAMatrix::Multiply(left, pair[1], left);
+        OzmAMatrix::Multiply(pair[0], right, right);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+            {
+                EXPECT_EQ(std::memcmp(&left[r][c], &product[r][c], sizeof(double)), 0) << r << c;
+                EXPECT_EQ(std::memcmp(&right[r][c], &product[r][c], sizeof(double)), 0) << r << c;
+            }
+        const OzmAMatrix transposed = pair[0].Transpose() * pair[1];
+        OzmAMatrix viaRows;
+        OzmAMatrix::MultiplyTransposed(pair[0], pair[1], viaRows);
+        EXPECT_EQ(std::memcmp(&transposed, &viaRows, sizeof(OzmAMatrix)), 0);
     }
 }
 

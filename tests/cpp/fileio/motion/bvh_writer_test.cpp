@@ -26,6 +26,7 @@
 namespace {
 constexpr const char* kFrameCount = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
 constexpr const char* kTranslation = "Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation";
+constexpr const char* kStart = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
 
 std::string ReadText(const std::string& path)
 {
@@ -247,6 +248,61 @@ TEST(BvhWriter, ReadsBackWithTheSameRotations)
             for (int r = 0; r < 4; ++r)
                 for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.Get(r, c), b.Get(r, c), 1e-3) << name << " frame " << frame;
         }
+    }
+}
+// Keys every 0.4 s on the channels, values that wander.
+void Wander(Session& s, OzmNode& node, unsigned channels, int keys, double size)
+{
+    OzmNodeMotionCurves curves;
+    ASSERT_TRUE(curves.Begin(node, *s.layer, channels, keys));
+    for (int k = 0; k < keys; ++k)
+        for (int c = OzmNodeMotionCurves::eTranslationX; c <= OzmNodeMotionCurves::eRotationZ; ++c)
+            if (channels & OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::EChannel(c)))
+                curves.AddKey(OzmNodeMotionCurves::EChannel(c), OzmTime(k * OzmTime::kTicksPerSecond * 2 / 5),
+                              float(size * std::sin(0.7 * k + c) + (k % 3) * 0.25 * size));
+    curves.End();
+}
+
+// Long exports print their frames on several threads: every line is the
+// one a short export (printed frame by frame) gives for that frame, under
+// a moving node above the root, and the translation of every joint too.
+TEST(BvhWriter, LongExportsPrintTheLinesOfShortOnes)
+{
+    Session s;
+    OzmNode* mover = OzmNode::Create(s.scene, "Mover");
+    s.scene->GetRootNode()->AddChild(mover);
+    const unsigned all = OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eTranslationX) |
+                         OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eRotationY) |
+                         OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eRotationZ);
+    Wander(s, *mover, all, 60, 20.0);
+    const int hips = s.Joint("Hips", -1, OzmDouble3(0, 0, 0), false);
+    mover->AddChild(s.builder.GetNode(hips));
+    int parent = hips;
+    for (int j = 0; j < 6; ++j)
+    {
+        const std::string name = "Bone" + std::to_string(j);
+        parent = s.Joint(name.c_str(), parent, OzmDouble3(j % 2, 3, 0), false);
+        Wander(s, *s.builder.GetNode(parent), all, 60, 30.0 + j);
+    }
+    s.Joint("Tip_End", parent, OzmDouble3(0, 2, 0), false);
+    Wander(s, *s.builder.GetNode(hips), all, 60, 45.0);
+    s.builder.GetNode(hips)->SetSelected(true);
+    s.settings->SetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 30.0);
+    s.settings->SetBoolProp(kTranslation, true);
+
+    const int frames = 700;
+    s.settings->SetIntProp(kFrameCount, frames);
+    const std::vector<std::string> longLines = FrameLines(s.ExportText());
+    ASSERT_EQ(longLines.size(), size_t(frames));
+    const OzmTime period(OzmTime::kTicksPerSecond / 30);
+    for (const int first : {0, 1, 63, 64, 65, 129, 300, 640})
+    {
+        SCOPED_TRACE(first);
+        s.settings->SetIntProp(kFrameCount, 60);
+        s.settings->SetTimeProp(kStart, period * first);
+        const std::vector<std::string> part = FrameLines(s.ExportText());
+        for (size_t f = 0; f < part.size() && first + f < longLines.size(); ++f)
+            ASSERT_EQ(part[f], longLines[first + f]) << "frame " << first + f;
     }
 }
 }  // namespace
