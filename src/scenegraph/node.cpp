@@ -456,7 +456,9 @@ OzmNode* OzmNode::FindChild(const char* name, bool recursive, bool initialName) 
 
 OzmNodeAttribute* OzmNode::SetNodeAttribute(OzmNodeAttribute* attribute)
 {
-    if (attribute)
+    // A node without attributes (a new one, mostly) has none to look through.
+    const bool holds = OzmHasSrcObjects(RootProperty, AttributeCriteria());
+    if (attribute && holds)
     {
         const int index = GetNodeAttributeIndex(attribute);
         if (index >= 0)
@@ -467,7 +469,7 @@ OzmNodeAttribute* OzmNode::SetNodeAttribute(OzmNodeAttribute* attribute)
     }
     const int defaultIndex = GetDefaultNodeAttributeIndex();
     OzmNodeAttribute* previous = nullptr;
-    for (int i = GetNodeAttributeCount() - 1; i >= 0; --i)
+    for (int i = holds ? GetNodeAttributeCount() - 1 : -1; i >= 0; --i)
     {
         OzmNodeAttribute* old = GetNodeAttributeByIndex(i);
         DisconnectSrcObject(old);

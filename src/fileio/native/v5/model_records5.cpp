@@ -225,6 +225,7 @@ bool OzmReaderOzm5Impl::ReadModels()
 
 void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
 {
+    mMadeUserProperties.clear();
     node.SetLoadedFromFile(mIO.ReadFieldInt("Version", 100) < kOldRecordVersion);
     ReadModelDisplay(node);
     ReadModelCulling(node);
@@ -1012,12 +1013,27 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
                 mUserName += type;
                 mUserName += ")";
             }
-            OzmProperty property = OzmProperty::Create(object.RootProperty, dataType, mUserName.c_str(), label, true);
+            bool found = false;
+            OzmProperty property =
+                OzmProperty::Create(object.RootProperty, dataType, mUserName.c_str(), label, true, &found);
             if (property.IsValid())
             {
-                property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
-                property.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
-                property.ModifyFlag(OzmPropertyFlags::eImported, true);
+                // A new property's entry is its table's own: the three flags
+                // go in at once. One found may inherit some of them.
+                if (!found)
+                {
+                    property.GetTable()->ModifyFlag(property.GetId(),
+                                                    OzmPropertyFlags::eUserDefined | OzmPropertyFlags::eAnimatable |
+                                                        OzmPropertyFlags::eImported,
+                                                    true);
+                    mMadeUserProperties.push_back({&object, property});
+                }
+                else
+                {
+                    property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+                    property.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+                    property.ModifyFlag(OzmPropertyFlags::eImported, true);
+                }
                 double values[3];
                 if (dataType == OzmColor3DT || dataType == OzmColor4DT)
                 {
@@ -1108,6 +1124,14 @@ int ReadChannelValues(OzmIO& io, double* values, int capacity)
 }
 }  // namespace
 
+OzmProperty OzmReaderOzm5Impl::FindChannelProperty(OzmNode& node, const char* name) const
+{
+    // A name the record's user properties took is theirs alone.
+    for (const MadeUserProperty& made : mMadeUserProperties)
+        if (made.mOwner == &node && std::strcmp(NameOf(made.mProperty), name) == 0) return made.mProperty;
+    return node.RootProperty.Find(name);
+}
+
 void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
 {
     double values[16];
@@ -1139,7 +1163,7 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
             mIO.EndFieldRead();
             continue;
         }
-        OzmProperty property = node.RootProperty.Find(name);
+        OzmProperty property = FindChannelProperty(node, name);
         // A user property the block set keeps its exact value: channels
         // hold single precision.
         if (property.IsValid() && !(IsUserProperty(property) && !property.GetFlag(OzmPropertyFlags::eAnimatable)))
@@ -1242,13 +1266,19 @@ bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
                     return false;
                 }
             }
-            node->AddChild(child);
+            // A child without a parent needs none of AddChild's checks: the
+            // walk above ruled out a cycle.
+            if (child->GetParent())
+                node->AddChild(child);
+            else
+                node->ConnectSrcObject(child);
         }
     }
+    // The root has no ancestors: a node without a parent joins it as it is.
     for (int i = 0; i < mModels.GetCount(); ++i)
     {
         OzmNode* node = mModels.GetAt(i);
-        if (!node->GetParent()) root.AddChild(node);
+        if (!node->GetParent()) root.ConnectSrcObject(node);
     }
     if (root.GetChildCount() == 0)
     {

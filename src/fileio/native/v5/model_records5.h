@@ -271,6 +271,15 @@ private:
     };
     static constexpr size_t kKeptUserTypes = 8;
     std::vector<UserType> mUserTypes;
+    // The user properties the current record made anew (each the only
+    // one of its name on its owner): its channels find them here.
+    struct MadeUserProperty
+    {
+        const OzmObject* mOwner;
+        OzmProperty mProperty;
+    };
+    std::vector<MadeUserProperty> mMadeUserProperties;
+    OzmProperty FindChannelProperty(OzmNode& node, const char* name) const;
 
 public:
     ~OzmReaderOzm5Impl() override;
