@@ -431,9 +431,8 @@ int OzmNode::GetChildCount(bool recursive) const
 
 OzmNode* OzmNode::GetChild(int index) const
 {
-    const OzmCriteria nodes = NodeCriteria();
-    if (index < 0 || index >= GetSrcObjectCount(nodes)) return nullptr;
-    return static_cast<OzmNode*>(GetSrcObject(nodes, index));
+    // Null for an index out of range.
+    return static_cast<OzmNode*>(GetSrcObject(NodeCriteria(), index));
 }
 
 OzmNode* OzmNode::FindChild(const char* name, bool recursive, bool initialName) const
@@ -496,9 +495,8 @@ int OzmNode::GetNodeAttributeCount() const
 
 OzmNodeAttribute* OzmNode::GetNodeAttributeByIndex(int index) const
 {
-    const OzmCriteria criteria = AttributeCriteria();
-    if (index < 0 || index >= GetSrcObjectCount(criteria)) return nullptr;
-    return static_cast<OzmNodeAttribute*>(GetSrcObject(criteria, index));
+    // Null for an index out of range.
+    return static_cast<OzmNodeAttribute*>(GetSrcObject(AttributeCriteria(), index));
 }
 
 int OzmNode::GetNodeAttributeIndex(OzmNodeAttribute* attribute, OzmStatus* status) const

@@ -226,6 +226,7 @@ bool OzmReaderOzm5Impl::ReadModels()
 void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
 {
     mMadeUserProperties.clear();
+    mAttachedNull = nullptr;
     node.SetLoadedFromFile(mIO.ReadFieldInt("Version", 100) < kOldRecordVersion);
     ReadModelDisplay(node);
     ReadModelCulling(node);
@@ -251,7 +252,11 @@ void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
 {
     // The node's block follows the one a null, marker or skeleton record
     // holds: it is the record's last "Properties", when there is one more.
-    OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    // A null the record attached to the new node is its only attribute,
+    // the default one unless the attaching failed.
+    OzmNodeAttribute* attribute = mAttachedNull && node.GetDefaultNodeAttributeIndex() == 0
+                                      ? static_cast<OzmNodeAttribute*>(mAttachedNull)
+                                      : node.GetNodeAttribute();
     const int own =
         attribute && (OzmCast<OzmNull>(attribute) || OzmCast<OzmMarker>(attribute) || OzmCast<OzmSkeleton>(attribute))
             ? 1
@@ -402,6 +407,7 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
             mIO.EndFieldRead();
         }
         node.SetNodeAttribute(null);
+        mAttachedNull = null;
     }
     else if (std::strcmp(name, "Marker") == 0 || std::strcmp(name, "OpticalMarker") == 0 ||
              std::strcmp(name, "IKEffector") == 0 || std::strcmp(name, "FKEffector") == 0)

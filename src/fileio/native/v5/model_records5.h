@@ -279,6 +279,8 @@ private:
         OzmProperty mProperty;
     };
     std::vector<MadeUserProperty> mMadeUserProperties;
+    // The null the current record attached to its node, if it did.
+    OzmNull* mAttachedNull = nullptr;
     OzmProperty FindChannelProperty(OzmNode& node, const char* name) const;
 
 public:
