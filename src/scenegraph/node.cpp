@@ -746,28 +746,22 @@ OzmTransform::EInheritType OzmNode::GetTransformationInheritType() const
 
 void OzmNode::AddChildName(const char* name)
 {
-    OzmString* copy = OzmHookNew<OzmString>(name ? name : "");
-    try
-    {
-        mChildNames.Add(copy);
-    }
-    catch (...)
-    {
-        OzmHookDelete(copy);
-        throw;
-    }
+    if (!name) name = "";
+    const int start = mChildNameText.GetCount();
+    mChildNameText.AddRun(name, int(std::strlen(name)) + 1);
+    mChildNameStarts.Add(start);
 }
 
 const char* OzmNode::GetChildName(int index) const
 {
-    if (index < 0 || index >= mChildNames.GetCount()) return nullptr;
-    return mChildNames.GetAt(index)->Buffer();
+    if (index < 0 || index >= mChildNameStarts.GetCount()) return nullptr;
+    return mChildNameText.GetArray() + mChildNameStarts.GetAt(index);
 }
 
 void OzmNode::ClearChildNames()
 {
-    while (mChildNames.GetCount() > 0) OzmHookDelete(mChildNames.RemoveLast());
-    mChildNames.Clear();
+    mChildNameText.Clear();
+    mChildNameStarts.Clear();
 }
 
 // ---- Character links -----------------------------------------------------------------------

@@ -386,9 +386,18 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         ReadUserProperties(node);
         return;
     }
-    const OzmString type(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+    // Copied before the field ends; a type word fits the buffer but for
+    // an unknown long one.
+    const char* read = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+    char word[32];
+    OzmString longWord;
+    const size_t length = std::strlen(read);
+    if (length < sizeof(word))
+        std::memcpy(word, read, length + 1);
+    else
+        longWord = read;
     mIO.EndFieldRead();
-    const char* name = type.Buffer();
+    const char* name = length < sizeof(word) ? word : longWord.Buffer();
     bool withUserProperties = true;
     if (std::strcmp(name, "Null") == 0)
     {
