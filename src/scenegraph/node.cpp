@@ -431,9 +431,8 @@ int OzmNode::GetChildCount(bool recursive) const
 
 OzmNode* OzmNode::GetChild(int index) const
 {
-    const OzmCriteria nodes = NodeCriteria();
-    if (index < 0 || index >= GetSrcObjectCount(nodes)) return nullptr;
-    return static_cast<OzmNode*>(GetSrcObject(nodes, index));
+    // Null for an index out of range.
+    return static_cast<OzmNode*>(GetSrcObject(NodeCriteria(), index));
 }
 
 OzmNode* OzmNode::FindChild(const char* name, bool recursive, bool initialName) const
@@ -456,7 +455,9 @@ OzmNode* OzmNode::FindChild(const char* name, bool recursive, bool initialName) 
 
 OzmNodeAttribute* OzmNode::SetNodeAttribute(OzmNodeAttribute* attribute)
 {
-    if (attribute)
+    // A node without attributes (a new one, mostly) has none to look through.
+    const bool holds = OzmHasSrcObjects(RootProperty, AttributeCriteria());
+    if (attribute && holds)
     {
         const int index = GetNodeAttributeIndex(attribute);
         if (index >= 0)
@@ -467,7 +468,7 @@ OzmNodeAttribute* OzmNode::SetNodeAttribute(OzmNodeAttribute* attribute)
     }
     const int defaultIndex = GetDefaultNodeAttributeIndex();
     OzmNodeAttribute* previous = nullptr;
-    for (int i = GetNodeAttributeCount() - 1; i >= 0; --i)
+    for (int i = holds ? GetNodeAttributeCount() - 1 : -1; i >= 0; --i)
     {
         OzmNodeAttribute* old = GetNodeAttributeByIndex(i);
         DisconnectSrcObject(old);
@@ -494,9 +495,8 @@ int OzmNode::GetNodeAttributeCount() const
 
 OzmNodeAttribute* OzmNode::GetNodeAttributeByIndex(int index) const
 {
-    const OzmCriteria criteria = AttributeCriteria();
-    if (index < 0 || index >= GetSrcObjectCount(criteria)) return nullptr;
-    return static_cast<OzmNodeAttribute*>(GetSrcObject(criteria, index));
+    // Null for an index out of range.
+    return static_cast<OzmNodeAttribute*>(GetSrcObject(AttributeCriteria(), index));
 }
 
 int OzmNode::GetNodeAttributeIndex(OzmNodeAttribute* attribute, OzmStatus* status) const
@@ -746,28 +746,22 @@ OzmTransform::EInheritType OzmNode::GetTransformationInheritType() const
 
 void OzmNode::AddChildName(const char* name)
 {
-    OzmString* copy = OzmHookNew<OzmString>(name ? name : "");
-    try
-    {
-        mChildNames.Add(copy);
-    }
-    catch (...)
-    {
-        OzmHookDelete(copy);
-        throw;
-    }
+    if (!name) name = "";
+    const int start = mChildNameText.GetCount();
+    mChildNameText.AddRun(name, int(std::strlen(name)) + 1);
+    mChildNameStarts.Add(start);
 }
 
 const char* OzmNode::GetChildName(int index) const
 {
-    if (index < 0 || index >= mChildNames.GetCount()) return nullptr;
-    return mChildNames.GetAt(index)->Buffer();
+    if (index < 0 || index >= mChildNameStarts.GetCount()) return nullptr;
+    return mChildNameText.GetArray() + mChildNameStarts.GetAt(index);
 }
 
 void OzmNode::ClearChildNames()
 {
-    while (mChildNames.GetCount() > 0) OzmHookDelete(mChildNames.RemoveLast());
-    mChildNames.Clear();
+    mChildNameText.Clear();
+    mChildNameStarts.Clear();
 }
 
 // ---- Character links -----------------------------------------------------------------------

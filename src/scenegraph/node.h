@@ -387,7 +387,7 @@ public:
     void SetLoadedFromFile(bool loaded) { mLoadedFromFile = loaded; }
     // Deferred parent links of the oldest native reader.
     void AddChildName(const char* name);
-    int GetChildNameCount() const { return mChildNames.GetCount(); }
+    int GetChildNameCount() const { return mChildNameStarts.GetCount(); }
     // Null outside [0, count).
     const char* GetChildName(int index) const;
 
@@ -518,7 +518,10 @@ private:
     // node: side by side.
     OzmNodePivotData mPivotData;
     OzmTransform mTransform;
-    OzmArray<OzmString*> mChildNames;
+    // The names end to end, each NUL terminated, and where each starts:
+    // a record's names take no allocation each.
+    OzmArray<char> mChildNameText;
+    OzmArray<int> mChildNameStarts;
     OzmVector4 mPostTargetRotation;
     OzmVector4 mTargetUpVector;
     EShadingMode mShadingMode = eLightShading;

@@ -949,10 +949,12 @@ void OzmNode::NoteInputWrite(const OzmProperty& property)
     const bool held = in.mHeldBeforeWrite;
     in.mHeldBeforeWrite = false;
     // The write changed that one value: the others still hold when all did
-    // before it.
+    // before it. Otherwise they are read when next asked for: a load writes
+    // many values between flag and table changes, which an eager read
+    // would follow one by one.
     if (!held || property.GetTable() != in.mTable)
     {
-        ReadEvaluationInputs();
+        in.mTable = nullptr;
         return;
     }
     const OzmProperty* const inputs[7] = {&LclTranslation,    &LclRotation,    &LclScaling,   &InheritType,

@@ -225,6 +225,8 @@ bool OzmReaderOzm5Impl::ReadModels()
 
 void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
 {
+    mMadeUserProperties.clear();
+    mAttachedNull = nullptr;
     node.SetLoadedFromFile(mIO.ReadFieldInt("Version", 100) < kOldRecordVersion);
     ReadModelDisplay(node);
     ReadModelCulling(node);
@@ -250,7 +252,11 @@ void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
 {
     // The node's block follows the one a null, marker or skeleton record
     // holds: it is the record's last "Properties", when there is one more.
-    OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    // A null the record attached to the new node is its only attribute,
+    // the default one unless the attaching failed.
+    OzmNodeAttribute* attribute = mAttachedNull && node.GetDefaultNodeAttributeIndex() == 0
+                                      ? static_cast<OzmNodeAttribute*>(mAttachedNull)
+                                      : node.GetNodeAttribute();
     const int own =
         attribute && (OzmCast<OzmNull>(attribute) || OzmCast<OzmMarker>(attribute) || OzmCast<OzmSkeleton>(attribute))
             ? 1
@@ -380,9 +386,18 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         ReadUserProperties(node);
         return;
     }
-    const OzmString type(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+    // Copied before the field ends; a type word fits the buffer but for
+    // an unknown long one.
+    const char* read = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+    char word[32];
+    OzmString longWord;
+    const size_t length = std::strlen(read);
+    if (length < sizeof(word))
+        std::memcpy(word, read, length + 1);
+    else
+        longWord = read;
     mIO.EndFieldRead();
-    const char* name = type.Buffer();
+    const char* name = length < sizeof(word) ? word : longWord.Buffer();
     bool withUserProperties = true;
     if (std::strcmp(name, "Null") == 0)
     {
@@ -401,6 +416,7 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
             mIO.EndFieldRead();
         }
         node.SetNodeAttribute(null);
+        mAttachedNull = null;
     }
     else if (std::strcmp(name, "Marker") == 0 || std::strcmp(name, "OpticalMarker") == 0 ||
              std::strcmp(name, "IKEffector") == 0 || std::strcmp(name, "FKEffector") == 0)
@@ -1012,12 +1028,27 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
                 mUserName += type;
                 mUserName += ")";
             }
-            OzmProperty property = OzmProperty::Create(object.RootProperty, dataType, mUserName.c_str(), label, true);
+            bool found = false;
+            OzmProperty property =
+                OzmProperty::Create(object.RootProperty, dataType, mUserName.c_str(), label, true, &found);
             if (property.IsValid())
             {
-                property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
-                property.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
-                property.ModifyFlag(OzmPropertyFlags::eImported, true);
+                // A new property's entry is its table's own: the three flags
+                // go in at once. One found may inherit some of them.
+                if (!found)
+                {
+                    property.GetTable()->ModifyFlag(property.GetId(),
+                                                    OzmPropertyFlags::eUserDefined | OzmPropertyFlags::eAnimatable |
+                                                        OzmPropertyFlags::eImported,
+                                                    true);
+                    mMadeUserProperties.push_back({&object, property});
+                }
+                else
+                {
+                    property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+                    property.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+                    property.ModifyFlag(OzmPropertyFlags::eImported, true);
+                }
                 double values[3];
                 if (dataType == OzmColor3DT || dataType == OzmColor4DT)
                 {
@@ -1108,6 +1139,14 @@ int ReadChannelValues(OzmIO& io, double* values, int capacity)
 }
 }  // namespace
 
+OzmProperty OzmReaderOzm5Impl::FindChannelProperty(OzmNode& node, const char* name) const
+{
+    // A name the record's user properties took is theirs alone.
+    for (const MadeUserProperty& made : mMadeUserProperties)
+        if (made.mOwner == &node && std::strcmp(NameOf(made.mProperty), name) == 0) return made.mProperty;
+    return node.RootProperty.Find(name);
+}
+
 void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
 {
     double values[16];
@@ -1139,7 +1178,7 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
             mIO.EndFieldRead();
             continue;
         }
-        OzmProperty property = node.RootProperty.Find(name);
+        OzmProperty property = FindChannelProperty(node, name);
         // A user property the block set keeps its exact value: channels
         // hold single precision.
         if (property.IsValid() && !(IsUserProperty(property) && !property.GetFlag(OzmPropertyFlags::eAnimatable)))
@@ -1242,13 +1281,19 @@ bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
                     return false;
                 }
             }
-            node->AddChild(child);
+            // A child without a parent needs none of AddChild's checks: the
+            // walk above ruled out a cycle.
+            if (child->GetParent())
+                node->AddChild(child);
+            else
+                node->ConnectSrcObject(child);
         }
     }
+    // The root has no ancestors: a node without a parent joins it as it is.
     for (int i = 0; i < mModels.GetCount(); ++i)
     {
         OzmNode* node = mModels.GetAt(i);
-        if (!node->GetParent()) root.AddChild(node);
+        if (!node->GetParent()) root.ConnectSrcObject(node);
     }
     if (root.GetChildCount() == 0)
     {

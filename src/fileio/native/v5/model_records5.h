@@ -271,6 +271,17 @@ private:
     };
     static constexpr size_t kKeptUserTypes = 8;
     std::vector<UserType> mUserTypes;
+    // The user properties the current record made anew (each the only
+    // one of its name on its owner): its channels find them here.
+    struct MadeUserProperty
+    {
+        const OzmObject* mOwner;
+        OzmProperty mProperty;
+    };
+    std::vector<MadeUserProperty> mMadeUserProperties;
+    // The null the current record attached to its node, if it did.
+    OzmNull* mAttachedNull = nullptr;
+    OzmProperty FindChannelProperty(OzmNode& node, const char* name) const;
 
 public:
     ~OzmReaderOzm5Impl() override;
