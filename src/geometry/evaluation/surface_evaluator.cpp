@@ -30,6 +30,29 @@ const PatchKind kPatchKinds[5] = {
     {2, 1, {0, 0, -1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
 };
 
+// A grid point's position, derivatives and normal (the cross product of
+// the derivatives) from its x, y, z sums.
+inline void StoreGridSample(const double* p, const double* pU, const double* pV, bool writeUnitW, OzmVector4& point,
+                            OzmVector4& normal, OzmVector4* du, OzmVector4* dv)
+{
+    point[0] = p[0];
+    point[1] = p[1];
+    point[2] = p[2];
+    if (du)
+    {
+        *du = OzmVector4(pU[0], pU[1], pU[2], 0);
+        *dv = OzmVector4(pV[0], pV[1], pV[2], 0);
+    }
+    normal[0] = pV[1] * pU[2] - pV[2] * pU[1];
+    normal[1] = pV[2] * pU[0] - pV[0] * pU[2];
+    normal[2] = pV[0] * pU[1] - pV[1] * pU[0];
+    if (writeUnitW)
+    {
+        point[3] = 1.0;
+        normal[3] = 1.0;
+    }
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define OZM_WIDE_ROWS 1
 // One grid row's points, derivatives and normals from the row blend with
@@ -70,24 +93,7 @@ __attribute__((target("avx2"))) void EvaluateRowWide(const Sample* us, int pu, c
         _mm256_store_pd(point, p);
         _mm256_store_pd(u, pU);
         _mm256_store_pd(v, pV);
-        OzmVector4& to = points[a];
-        to[0] = point[0];
-        to[1] = point[1];
-        to[2] = point[2];
-        if (du)
-        {
-            du[a] = OzmVector4(u[0], u[1], u[2], 0);
-            dv[a] = OzmVector4(v[0], v[1], v[2], 0);
-        }
-        OzmVector4& normal = normals[a];
-        normal[0] = v[1] * u[2] - v[2] * u[1];
-        normal[1] = v[2] * u[0] - v[0] * u[2];
-        normal[2] = v[0] * u[1] - v[1] * u[0];
-        if (writeUnitW)
-        {
-            to[3] = 1.0;
-            normal[3] = 1.0;
-        }
+        StoreGridSample(point, u, v, writeUnitW, points[a], normals[a], du ? du + a : nullptr, du ? dv + a : nullptr);
     }
 }
 
@@ -494,24 +500,8 @@ void OzmSurfaceEvaluator::EvaluateGridFrom(const double* control, bool rational)
             const double p[3] = {p01[0], p01[1], p23[0]};
             const double pU[3] = {pU01[0], pU01[1], pU23[0]};
             const double pV[3] = {pV01[0], pV01[1], pV23[0]};
-            OzmVector4& point = mPoints[g];
-            point[0] = p[0];
-            point[1] = p[1];
-            point[2] = p[2];
-            if (keepDerivatives)
-            {
-                du[g] = OzmVector4(pU[0], pU[1], pU[2], 0);
-                dv[g] = OzmVector4(pV[0], pV[1], pV[2], 0);
-            }
-            OzmVector4& normal = mNormals[g];
-            normal[0] = pV[1] * pU[2] - pV[2] * pU[1];
-            normal[1] = pV[2] * pU[0] - pV[0] * pU[2];
-            normal[2] = pV[0] * pU[1] - pV[1] * pU[0];
-            if (mWriteUnitW)
-            {
-                point[3] = 1.0;
-                normal[3] = 1.0;
-            }
+            StoreGridSample(p, pU, pV, mWriteUnitW, mPoints[g], mNormals[g], keepDerivatives ? du + g : nullptr,
+                            keepDerivatives ? dv + g : nullptr);
         }
     }
     RepairCollapsedNormals();
