@@ -241,10 +241,8 @@ bool OzmAnimCurveNode::HasSourceConnections(const OzmProperty& property)
 {
     // The typed queries read the property's own entry only (one seen
     // through the class root does not count).
-    OzmPropertyTable* table = property.GetTable();
-    OzmPropertyTable* holder = nullptr;
-    OzmPropertyConnectionPoint* record = table ? table->GetConnectionRecord(property.GetId(), &holder) : nullptr;
-    return record && holder == table && record->GetConnectionPoint()->GetSrcCount() > 0;
+    const OzmConnectionPoint* point = OzmOwnConnectionPoint(property.GetReference());
+    return point && point->GetSrcCount() > 0;
 }
 
 OzmScene* OzmAnimCurveNode::GetScene() const
@@ -540,12 +538,10 @@ OzmAnimCurve* OzmAnimCurveNode::FirstCurve(const OzmProperty& channel) const
 {
     // What channel.GetSrcObject(CurveCriteria(), 0) answers, without the
     // view that query leaves on every channel it asks.
-    OzmPropertyTable* table = channel.IsValid() ? channel.GetTable() : nullptr;
-    OzmPropertyTable* holder = nullptr;
-    OzmPropertyConnectionPoint* record = table ? table->GetConnectionRecord(channel.GetId(), &holder) : nullptr;
-    if (!record || holder != table || record->GetConnectionPoint()->GetSrcCount() == 0) return nullptr;
+    OzmConnectionPoint* point = channel.IsValid() ? OzmOwnConnectionPoint(channel.GetReference()) : nullptr;
+    if (!point || point->GetSrcCount() == 0) return nullptr;
     const OzmCriteria curves = OzmCriteria::And(CurveCriteria(), OzmCriteria::ObjectType(OzmObject::ClassId));
-    const OzmConnectionPoint* source = record->GetConnectionPoint()->FirstSource(curves.GetFilter());
+    const OzmConnectionPoint* source = point->FirstSource(curves.GetFilter());
     const OzmPropertyConnectionPoint* owner = source ? source->GetOwner() : nullptr;
     OzmPropertyTable* sourceTable = owner ? owner->GetProperty().mTable : nullptr;
     return sourceTable ? static_cast<OzmAnimCurve*>(sourceTable->GetOwner()) : nullptr;

@@ -68,11 +68,8 @@ void CopyTree(const OzmProperty& from, const OzmProperty& to)
 // without building a filtered view of it.
 bool HasOwnSources(const OzmProperty& property)
 {
-    OzmPropertyTable* table = property.GetTable();
-    if (!table) return false;
-    OzmPropertyTable* holder = nullptr;
-    OzmPropertyConnectionPoint* record = table->GetConnectionRecord(property.GetReference().mId, &holder);
-    return record && holder == table && record->GetConnectionPoint()->GetSrcCount() > 0;
+    const OzmConnectionPoint* point = OzmOwnConnectionPoint(property.GetReference());
+    return point && point->GetSrcCount() > 0;
 }
 
 int CountProperties(const OzmProperty& root)
@@ -461,10 +458,7 @@ void OzmObject::SetInstanceClassId(const OzmClassId& classId)
     mInstanceClassId = classId;
     if (GetInstanceClassId() == before || !RootProperty.IsValid()) return;
     // The points this object is connected to keep its class beside it.
-    OzmPropertyTable* table = RootProperty.GetTable();
-    OzmPropertyTable* holder = nullptr;
-    OzmPropertyConnectionPoint* record = table->GetConnectionRecord(RootProperty.GetId(), &holder);
-    if (record && holder == table) record->GetConnectionPoint()->ClassChanged();
+    if (OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference())) point->ClassChanged();
 }
 
 bool OzmObject::OnConnectionEvent(const OzmConnectionEvent& event)

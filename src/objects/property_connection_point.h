@@ -31,3 +31,8 @@ private:
     OzmConnectionPoint mPoint;
     OzmPropertyReference mProperty;
 };
+
+// The point of the property's own table entry, which its connection
+// queries read; null when it has none (a record seen through the class
+// root does not count).
+OzmConnectionPoint* OzmOwnConnectionPoint(const OzmPropertyReference& property);

@@ -17,16 +17,6 @@ OzmConnection::EType Normalise(OzmConnection::EType type)
     return OzmConnection::EType(bits);
 }
 
-// The point of the property's own entry; null when it has none (a record
-// seen through the class root does not count).
-OzmConnectionPoint* OwnPoint(const OzmPropertyReference& property)
-{
-    if (!property.IsValid()) return nullptr;
-    OzmPropertyTable* holder = nullptr;
-    OzmPropertyConnectionPoint* record = property.mTable->GetConnectionRecord(property.mId, &holder);
-    return record && holder == property.mTable ? record->GetConnectionPoint() : nullptr;
-}
-
 OzmConnectionPoint* MakePoint(const OzmPropertyReference& property)
 {
     OzmPropertyTableEntry* entry = property.mTable->GetOrCreateLocalEntry(property.mId);
@@ -72,8 +62,8 @@ bool Disconnect(const OzmProperty& source, const OzmProperty& destination, int s
     if (!source.IsValid() || !destination.IsValid()) return false;
     if (!Tell(OzmConnectionEvent::eAskDisconnect, side, source, destination)) return false;
     Tell(OzmConnectionEvent::eBeforeDisconnect, side, source, destination);
-    OzmConnectionPoint* s = OwnPoint(source.GetReference());
-    OzmConnectionPoint* d = OwnPoint(destination.GetReference());
+    OzmConnectionPoint* s = OzmOwnConnectionPoint(source.GetReference());
+    OzmConnectionPoint* d = OzmOwnConnectionPoint(destination.GetReference());
     bool disconnected = s && d && OzmConnectionPoint::Disconnect(s, d);
     Tell(OzmConnectionEvent::eAfterDisconnect, side, source, destination);
     return disconnected;
@@ -101,7 +91,7 @@ View MakeView(const OzmPropertyReference& property, const OzmCriteria& criteria,
 {
     View view;
     view.mSources = sources;
-    OzmConnectionPoint* point = OwnPoint(property);
+    OzmConnectionPoint* point = OzmOwnConnectionPoint(property);
     if (point) view.mPoint = point->GetSubConnection(criteria.GetFilter());
     return view;
 }
@@ -204,15 +194,15 @@ bool OzmProperty::IsConnectedDstObject(const OzmObject* object) const
 
 bool OzmProperty::IsConnectedSrcProperty(const OzmProperty& property) const
 {
-    OzmConnectionPoint* d = OwnPoint(GetReference());
-    OzmConnectionPoint* s = OwnPoint(property.GetReference());
+    OzmConnectionPoint* d = OzmOwnConnectionPoint(GetReference());
+    OzmConnectionPoint* s = OzmOwnConnectionPoint(property.GetReference());
     return d && s && d->IsConnectedSrc(s);
 }
 
 bool OzmProperty::IsConnectedDstProperty(const OzmProperty& property) const
 {
-    OzmConnectionPoint* s = OwnPoint(GetReference());
-    OzmConnectionPoint* d = OwnPoint(property.GetReference());
+    OzmConnectionPoint* s = OzmOwnConnectionPoint(GetReference());
+    OzmConnectionPoint* d = OzmOwnConnectionPoint(property.GetReference());
     return d && s && d->IsConnectedSrc(s);
 }
 
@@ -281,7 +271,7 @@ OzmObject* OzmProperty::GetDstObject(const OzmCriteria& criteria, int index) con
 
 OzmObject* OzmProperty::GetFirstDstObjectOfClass(const OzmClassId& classId) const
 {
-    const OzmConnectionPoint* point = OwnPoint(GetReference());
+    const OzmConnectionPoint* point = OzmOwnConnectionPoint(GetReference());
     if (!point) return nullptr;
     for (int i = 0, count = point->GetDstCount(); i < count; ++i)
     {
@@ -352,7 +342,7 @@ OzmProperty OzmProperty::FindDstProperty(const char* name, int start) const
 
 void OzmCollectSrcObjects(const OzmProperty& property, const OzmCriteria& criteria, OzmArray<OzmObject*>& objects)
 {
-    OzmConnectionPoint* point = OwnPoint(property.GetReference());
+    OzmConnectionPoint* point = OzmOwnConnectionPoint(property.GetReference());
     if (!point) return;
     OzmArray<OzmConnectionPoint*> points;
     point->CollectSources(OzmCriteria::And(criteria, Objects()).GetFilter(), points);
@@ -366,7 +356,7 @@ void OzmCollectSrcObjects(const OzmProperty& property, const OzmCriteria& criter
 
 bool OzmHasSrcObjects(const OzmProperty& property, const OzmCriteria& criteria)
 {
-    const OzmConnectionPoint* point = OwnPoint(property.GetReference());
+    const OzmConnectionPoint* point = OzmOwnConnectionPoint(property.GetReference());
     return point && point->GetSrcCount() > 0 && property.GetSrcObjectCount(criteria) > 0;
 }
 
@@ -382,7 +372,7 @@ bool OzmProperty::ClearConnectCache()
 
 void OzmProperty::DisconnectAllOwn()
 {
-    OzmConnectionPoint* point = OwnPoint(GetReference());
+    OzmConnectionPoint* point = OzmOwnConnectionPoint(GetReference());
     if (!point) return;
     for (int i = point->GetSrcCount() - 1; i >= 0;)
     {

@@ -185,11 +185,8 @@ int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteri
     // the criteria accept it; a source property, when they accept its
     // owner. Sources in tables without an owner are no objects.
     auto visit = [&](const OzmProperty& property) {
-        OzmPropertyTable* table = property.GetTable();
-        OzmPropertyTable* holder = nullptr;
-        OzmPropertyConnectionPoint* record = table->GetConnectionRecord(property.GetId(), &holder);
-        if (!record || holder != table) return;
-        const OzmConnectionPoint* point = record->GetConnectionPoint();
+        const OzmConnectionPoint* point = OzmOwnConnectionPoint(property.GetReference());
+        if (!point) return;
         const int count = point->GetSrcCount();
         if (enterFound) met.Reserve(size_t(count));
         // Each source costs a chain of dependent reads (its point, the

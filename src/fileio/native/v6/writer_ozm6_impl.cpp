@@ -87,14 +87,7 @@ bool NotSavable(const OzmProperty& property)
 class Sources
 {
 public:
-    explicit Sources(const OzmProperty& property)
-    {
-        const OzmPropertyReference reference = property.GetReference();
-        if (!reference.IsValid()) return;
-        OzmPropertyTable* holder = nullptr;
-        OzmPropertyConnectionPoint* record = reference.mTable->GetConnectionRecord(reference.mId, &holder);
-        if (record && holder == reference.mTable) mPoint = record->GetConnectionPoint();
-    }
+    explicit Sources(const OzmProperty& property) : mPoint(OzmOwnConnectionPoint(property.GetReference())) {}
 
     int Count() const { return mPoint ? mPoint->GetSrcCount() : 0; }
     // The object whose root property the source at index is; null for
@@ -124,7 +117,7 @@ private:
         return owner ? &owner->GetProperty() : nullptr;
     }
 
-    OzmConnectionPoint* mPoint = nullptr;
+    OzmConnectionPoint* mPoint;
 };
 }  // namespace
 
