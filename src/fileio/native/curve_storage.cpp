@@ -12,6 +12,7 @@
 #include "animation/curve/vf_curve_storage.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_value_sizes.h"
 #include "fileio/read/byte_cursor.h"
 
 namespace {
@@ -795,21 +796,6 @@ private:
     OzmIO& mFile;
 };
 
-// The bytes a binary value takes with its type code, by code; 0 for the
-// codes of values of varying size.
-struct ValueWidths
-{
-    unsigned char mOf[256] = {};
-    constexpr ValueWidths()
-    {
-        mOf['C'] = mOf['Z'] = 2;
-        mOf['Y'] = 3;
-        mOf['F'] = mOf['I'] = 5;
-        mOf['D'] = mOf['L'] = 9;
-    }
-};
-constexpr ValueWidths kValueWidths{};
-
 // The binary values of a key list parsed in place, each read answering as
 // the codec's would: a call per value would cost more than the keys. Only
 // for a list whose values all have a fixed size and lie whole within it.
@@ -837,7 +823,7 @@ public:
                 continue;
             }
             // A width of 0 wraps to the largest size: one test for both.
-            const size_t width = kValueWidths.mOf[*at];
+            const size_t width = kOzmIOFixedValueSize.mOf[*at];
             if (width - 1 >= left) return false;
             at += width;
             left -= width;
@@ -913,7 +899,7 @@ private:
     static double CleanDouble(double x) { return std::fpclassify(x) == FP_SUBNORMAL ? 0.0 : x; }
     void Skip()
     {
-        mAt += kValueWidths.mOf[mAt[0]];
+        mAt += kOzmIOFixedValueSize.mOf[mAt[0]];
         --mLeft;
     }
 

@@ -9,6 +9,7 @@
 #include "fileio/native/ozm_io_compressor.h"
 #include "fileio/native/ozm_io_impl.h"
 #include "fileio/native/ozm_io_record_filter.h"
+#include "fileio/native/ozm_io_value_sizes.h"
 #include "fileio/read/read_limits.h"
 
 namespace {
@@ -18,22 +19,16 @@ namespace {
 constexpr OzmUInt64 kListSkew = 3;
 constexpr OzmUInt64 kListPad = 8;
 
-// The bytes a value of each fixed-size code takes, code included (0 for
-// the others), and which codes open an array.
-struct FixedValueSizes
+// Which codes open an array.
+struct ArrayCodes
 {
-    unsigned char mSize[256];
-    bool mArray[256];
-    constexpr FixedValueSizes() : mSize(), mArray()
+    bool mOf[256];
+    constexpr ArrayCodes() : mOf()
     {
-        mSize['C'] = mSize['Z'] = 2;
-        mSize['Y'] = 3;
-        mSize['F'] = mSize['I'] = 5;
-        mSize['D'] = mSize['L'] = 9;
-        for (unsigned char code : {'b', 'c', 'i', 'l', 'f', 'd', 'h'}) mArray[code] = true;
+        for (unsigned char code : {'b', 'c', 'i', 'l', 'f', 'd', 'h'}) mOf[code] = true;
     }
 };
-constexpr FixedValueSizes kFixedValueSize;
+constexpr ArrayCodes kArrayCodes;
 
 // An unsigned field of width 4 or 8 bytes in the file's byte order (the
 // host is little-endian).
@@ -54,7 +49,7 @@ inline OzmUInt64 LoadWord(const unsigned char* data, int width, bool bigEndian)
 // there), code included; 0 when it is no array or its header does not fit.
 OzmUInt64 ArrayValueSize(const unsigned char* value, OzmUInt64 room, bool bigEndian)
 {
-    if (!kFixedValueSize.mArray[value[0]] || room < 13) return 0;
+    if (!kArrayCodes.mOf[value[0]] || room < 13) return 0;
     const unsigned char* header = value + 1;
     const OzmUInt64 bytes = LoadWord(header + 8, 4, bigEndian);
     const OzmUInt64 high = bigEndian ? OzmLoadUnsigned(header + 5, 3, true) : OzmLoadUnsigned(header + 5, 3, false);
@@ -675,7 +670,7 @@ bool OzmIOFieldBlock::FindRepeatedRun(OzmIOFieldOccurrence& occurrence, OzmUInt6
     int known = 0;
     while (known < kMost && OzmUInt64(known) < count && ends[known] < length)
     {
-        const OzmUInt64 size = kFixedValueSize.mSize[list[ends[known]]];
+        const OzmUInt64 size = kOzmIOFixedValueSize.mOf[list[ends[known]]];
         if (size == 0) break;
         ends[known + 1] = ends[known] + size;
         ++known;
@@ -738,7 +733,7 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
     // not fit the list or is of no known code.
     auto valueSize = [&](OzmUInt64 start) -> OzmUInt64 {
         const unsigned char code = list[start];
-        OzmUInt64 size = kFixedValueSize.mSize[code];
+        OzmUInt64 size = kOzmIOFixedValueSize.mOf[code];
         if (size != 0) return size;
         if (code == 'S' || code == 'R') return length - start < 5 ? 0 : 5 + LoadWord(list + start + 1, 4, bigEndian);
         size = ArrayValueSize(list + start, length - start, bigEndian);

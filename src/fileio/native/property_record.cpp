@@ -10,6 +10,7 @@
 #include "base/ozm_time.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/ozm_io_record_filter.h"
+#include "fileio/native/ozm_io_value_sizes.h"
 #include "objects/blob.h"
 #include "objects/date_time.h"
 #include "objects/distance.h"
@@ -795,34 +796,13 @@ bool PlainValues(const unsigned char* bytes, size_t size, int count)
     for (int i = 0; i < count; ++i)
     {
         if (at >= size) return false;
-        size_t width;
-        switch (bytes[at])
+        size_t width = kOzmIOFixedValueSize.mOf[bytes[at]];
+        if (width == 0)
         {
-        case 'C':
-            width = 2;
-            break;
-        case 'Y':
-            width = 3;
-            break;
-        case 'I':
-        case 'F':
-            width = 5;
-            break;
-        case 'D':
-        case 'L':
-            width = 9;
-            break;
-        case 'S':
-        case 'R':
-        {
-            if (size - at < 5) return false;
+            if ((bytes[at] != 'S' && bytes[at] != 'R') || size - at < 5) return false;
             uint32_t length;
             std::memcpy(&length, bytes + at + 1, 4);
             width = 5 + size_t(length);
-            break;
-        }
-        default:
-            return false;
         }
         if (size - at < width) return false;
         at += width;
