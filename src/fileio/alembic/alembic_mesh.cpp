@@ -550,11 +550,24 @@ void SetUVs(OzmLayerElementUV& element, bool byCorner, const OzmAbcSample& value
     if (OzmVector2* out = static_cast<OzmVector2*>(direct.GetLocked(OzmLayerElementArray::eReadWriteLock)))
     {
         ForSlices(n, [&](int, int begin, int end) {
-            for (int i = begin; i < end; ++i)
+            // Locals: the stores could otherwise alias the captured pointers.
+            const unsigned char* const from = values.mData;
+            OzmVector2* const to = out;
+            int i = begin;
+#if defined(__SSE2__)
+            // Two pairs per 16-byte load.
+            for (; i + 2 <= end; i += 2)
+            {
+                const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(from + 8 * size_t(i)));
+                _mm_storeu_pd(to[i].Buffer(), _mm_cvtps_pd(v));
+                _mm_storeu_pd(to[i + 1].Buffer(), _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+            }
+#endif
+            for (; i < end; ++i)
             {
                 float uv[2];
-                std::memcpy(uv, values.mData + 8 * size_t(i), 8);
-                out[i] = OzmVector2(uv[0], uv[1]);
+                std::memcpy(uv, from + 8 * size_t(i), 8);
+                to[i] = OzmVector2(uv[0], uv[1]);
             }
         });
         void* done = out;
