@@ -2,7 +2,8 @@
 (OzmImporter) beside bpy's own alembic_import of the same file and a raw
 read of its P, face-index and face-count arrays with numpy over the data
 blocks (offsets found beforehand, untimed). Goals: 3x faster than bpy,
-within 2x of the raw read. Wall times, best of the rounds and the slowest
+within 2x of the raw read. Beside them, filling new memory of the size the
+imported mesh's arrays take: the least any import that builds them pays. Wall times, best of the rounds and the slowest
 (the machine may be shared); OZM_BENCH_ROUNDS sets how many.
 
 Needs bpy==4.2.0 and numpy; run it on one core (taskset -c 0) as well,
@@ -81,10 +82,42 @@ def run(path):
                 arrays.append(np.fromfile(f, dtype=dtype, count=count))
         return arrays
 
+    held = held_bytes(manager, path)
+
+    def fresh_fill():
+        # As many bytes of new memory as the imported mesh holds, written
+        # once (bytes: numpy fills them with memset, its fastest fill).
+        np.empty(held, np.uint8).fill(1)
+
     ours = best("OzmImporter (this SDK)", ozm_import)
     peer = best("bpy.ops.wm.alembic_import", bpy_import)
     raw = best("numpy raw read of P, indices, counts", raw_read)
+    floor = best(f"numpy fill of {held >> 20} MiB of new memory", fresh_fill)
     print(f"  bpy / ours = {peer / ours:.2f}x (goal >= 3)   ours / raw = {ours / raw:.2f}x (goal <= 2)")
+    print(f"  the mesh's arrays alone: fill / raw = {floor / raw:.2f}x   ours / fill = {ours / floor:.2f}x")
+
+
+def held_bytes(manager, path):
+    """Bytes of the arrays the imported meshes hold: the floor of writing
+    them to new memory, whatever the import does."""
+    scene = ozm.OzmScene.Create(manager, "")
+    importer = ozm.OzmImporter.Create(manager, "")
+    assert importer.Initialize(path) and importer.Import(scene)
+    importer.Destroy()
+    total, nodes = 0, [scene.GetRootNode()]
+    while nodes:
+        node = nodes.pop()
+        nodes.extend(node.GetChild(i) for i in range(node.GetChildCount()))
+        mesh = node.GetMesh()
+        if mesh is None:
+            continue
+        total += 32 * mesh.GetControlPointsCount() + 12 * mesh.GetPolygonCount() + 4 * mesh.GetPolygonVertexCount()
+        elements = [(mesh.GetElementNormal(0), 32)] + [(mesh.GetElementUV(i), 16) for i in range(mesh.GetElementUVCount())]
+        for element, size in elements:
+            if element is not None:
+                total += size * element.GetDirectArray().GetCount() + 4 * element.GetIndexArray().GetCount()
+    scene.Destroy()
+    return total
 
 
 def raw_blocks(path):

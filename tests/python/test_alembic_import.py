@@ -101,7 +101,11 @@ def test_faces_below_two_corners_are_skipped(manager, tmp_path, counts, indices,
     ([-3, 3], [0, 1, 2]),
     ([4, 4], [0, 1, 2, 3]),
     ([3], [0, 1, 9]),
-], ids=["negative_count", "counts_past_indices", "index_past_points"])
+    # Quads are checked two at a time: a bad corner in either of them.
+    ([4, 4, 4], [0, 1, 2, 3, 0, 1, 2, 4, 0, 1, 2, 3]),
+    ([4, 4, 4], [0, -1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3]),
+], ids=["negative_count", "counts_past_indices", "index_past_points", "index_past_points_in_second_quad",
+        "negative_index_in_first_quad"])
 def test_bad_topology_leaves_node_without_mesh(manager, tmp_path, counts, indices):
     a = Archive()
     a.top.polymesh("M", [QUAD], indices, counts)
@@ -244,10 +248,12 @@ def test_large_mesh_skips_and_reverses_faces_as_one_pass(manager, tmp_path):
     assert mesh.GetPolygonVertices() == [indices[c] for c in corner_map(counts)]
 
 
-def test_large_mesh_elements_follow_the_corner_map(manager, tmp_path):
-    # Quads, taken four corners at a time, among the others; reversed and kept.
+@pytest.mark.parametrize("sizes", [[3, 4, 2, 5, 4], [4]], ids=["mixed", "quads_only"])
+def test_large_mesh_elements_follow_the_corner_map(manager, tmp_path, sizes):
+    # Quads, taken four corners at a time, among the others; reversed and
+    # kept. Quads only: two at a time, kept and reversed side by side.
     kept = lambda f: f % 3 == 1
-    counts, indices = ring_faces([3, 4, 2, 5, 4], kept=kept)
+    counts, indices = ring_faces(sizes, kept=kept)
     n = len(indices)
     uv_indices = [i % 1000 for i in range(n)]
     a = Archive()

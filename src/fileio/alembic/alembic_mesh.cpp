@@ -279,6 +279,99 @@ inline bool KeepsWinding(const OzmVector4& p0, const OzmVector4& p1, const OzmVe
     return b[0] * d[0] + b[1] * d[1] + b[2] * d[2] >= 0.0;
 }
 
+#if defined(__SSE2__)
+// KeepsWinding of two faces at once, one in each lane: the same operations
+// in the same order, so the same answers. Bit 0 is the first face's, bit 1
+// the second's.
+inline int KeepsWinding2(const OzmVector4& p0, const OzmVector4& p1, const OzmVector4& pl, const OzmVector4& r0,
+                         const OzmVector4& r1, const OzmVector4& rl)
+{
+    const auto lanes = [](const OzmVector4& p, const OzmVector4& r, __m128d& x, __m128d& y, __m128d& z) {
+        const __m128d pxy = _mm_loadu_pd(p.Buffer()), rxy = _mm_loadu_pd(r.Buffer());
+        x = _mm_unpacklo_pd(pxy, rxy);
+        y = _mm_unpackhi_pd(pxy, rxy);
+        z = _mm_loadh_pd(_mm_load_sd(p.Buffer() + 2), r.Buffer() + 2);
+    };
+    __m128d x0, y0, z0, x1, y1, z1, xl, yl, zl;
+    lanes(p0, r0, x0, y0, z0);
+    lanes(p1, r1, x1, y1, z1);
+    lanes(pl, rl, xl, yl, zl);
+    const __m128d a0 = _mm_sub_pd(x1, x0), a1 = _mm_sub_pd(y1, y0), a2 = _mm_sub_pd(z1, z0);
+    const __m128d b0 = _mm_sub_pd(x0, xl), b1 = _mm_sub_pd(y0, yl), b2 = _mm_sub_pd(z0, zl);
+    const __m128d c0 = _mm_sub_pd(_mm_mul_pd(a1, b2), _mm_mul_pd(a2, b1));
+    const __m128d c1 = _mm_sub_pd(_mm_mul_pd(a2, b0), _mm_mul_pd(a0, b2));
+    const __m128d c2 = _mm_sub_pd(_mm_mul_pd(a0, b1), _mm_mul_pd(a1, b0));
+    const __m128d d0 = _mm_sub_pd(_mm_mul_pd(a1, c2), _mm_mul_pd(a2, c1));
+    const __m128d d1 = _mm_sub_pd(_mm_mul_pd(a2, c0), _mm_mul_pd(a0, c2));
+    const __m128d d2 = _mm_sub_pd(_mm_mul_pd(a0, c1), _mm_mul_pd(a1, c0));
+    const __m128d dot = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, d0), _mm_mul_pd(b1, d1)), _mm_mul_pd(b2, d2));
+    return _mm_movemask_pd(_mm_cmpge_pd(dot, _mm_setzero_pd()));
+}
+
+// Whether the corners in q0 and q1 all name one of points points: compared
+// as signed after flipping the sign bit, which orders them as unsigned.
+inline bool NamePoints(__m128i q0, __m128i q1, uint32_t points)
+{
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i limit = _mm_xor_si128(_mm_set1_epi32(int32_t(points)), flip);
+    const __m128i below =
+        _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(q0, flip), limit), _mm_cmplt_epi32(_mm_xor_si128(q1, flip), limit));
+    return _mm_movemask_epi8(below) == 0xffff;
+}
+
+__m128i LoadFour(const void* from)
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(from));
+}
+
+void StoreFour(int* to, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+}
+
+// PutQuad with the quad's corners q and UV indices uv in registers.
+template <bool kNormal, bool kUV>
+inline void PutQuad(int* list, int* normalIndex, int* uvIndex, __m128i q, __m128i uv, int32_t s, int at, bool keep)
+{
+    const __m128i first = _mm_set1_epi32(s);
+    if (keep)
+    {
+        StoreFour(list + at, q);
+        if constexpr (kNormal) StoreFour(normalIndex + at, _mm_add_epi32(first, _mm_setr_epi32(0, 1, 2, 3)));
+        if constexpr (kUV) StoreFour(uvIndex + at, uv);
+        return;
+    }
+    StoreFour(list + at, _mm_shuffle_epi32(q, 0x1b));
+    if constexpr (kNormal) StoreFour(normalIndex + at, _mm_add_epi32(first, _mm_setr_epi32(3, 2, 1, 0)));
+    if constexpr (kUV) StoreFour(uvIndex + at, _mm_shuffle_epi32(uv, 0x1b));
+}
+#endif
+
+// Writes a quad whose archive corners q begin at s to corner at of the mesh,
+// reversed unless keep; uv are the UV indices of its archive corners.
+template <bool kNormal, bool kUV>
+inline void PutQuad(int* list, int* normalIndex, int* uvIndex, const int32_t* q, const int32_t* uv, int32_t s, int at,
+                    bool keep)
+{
+    if (keep)
+    {
+        std::memcpy(list + at, q, 16);
+        if constexpr (kNormal)
+            for (int32_t j = 0; j < 4; ++j) normalIndex[at + j] = s + j;
+        if constexpr (kUV) std::memcpy(uvIndex + at, uv, 16);
+        return;
+    }
+    const int32_t r[4] = {q[3], q[2], q[1], q[0]};
+    std::memcpy(list + at, r, 16);
+    if constexpr (kNormal)
+        for (int32_t j = 0; j < 4; ++j) normalIndex[at + j] = s + 3 - j;
+    if constexpr (kUV)
+    {
+        const int32_t ur[4] = {uv[3], uv[2], uv[1], uv[0]};
+        std::memcpy(uvIndex + at, ur, 16);
+    }
+}
+
 // The faces [begin, end), whose first corner is s in the archive's list,
 // the first kept one polygon and corner at of the mesh. A face whose
 // winding does not agree is reversed; one of fewer than two corners is left
@@ -300,6 +393,36 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
     {
         int32_t k = 0;
         std::memcpy(&k, counts + f, 4);
+#if defined(__SSE2__)
+        int32_t k1 = 0;
+        if (k == 4 && f + 1 < end) std::memcpy(&k1, counts + f + 1, 4);
+        if (k1 == 4)
+        {
+            // Two quads side by side: their corners checked together and
+            // their windings found in the lanes of one register.
+            const __m128i q0 = LoadFour(corners + s), q1 = LoadFour(corners + s + 4);
+            if (!NamePoints(q0, q1, points)) return false;
+            records[polygon] = OzmPolygonRecord{at, 4, -1};
+            records[polygon + 1] = OzmPolygonRecord{at + 4, 4, -1};
+            polygon += 2;
+            __m128i uv0 = _mm_add_epi32(_mm_set1_epi32(s), _mm_setr_epi32(0, 1, 2, 3));
+            __m128i uv1 = _mm_add_epi32(uv0, _mm_set1_epi32(4));
+            if constexpr (kUVIndexed)
+            {
+                uv0 = LoadFour(uvIndices + 4 * size_t(s));
+                uv1 = LoadFour(uvIndices + 4 * size_t(s) + 16);
+            }
+            int32_t q[8];
+            std::memcpy(q, corners + s, 32);
+            const int keep = KeepsWinding2(cp[q[0]], cp[q[1]], cp[q[3]], cp[q[4]], cp[q[5]], cp[q[7]]);
+            PutQuad<kNormal, kUV>(list, normalIndex, uvIndex, q0, uv0, s, at, keep & 1);
+            PutQuad<kNormal, kUV>(list, normalIndex, uvIndex, q1, uv1, s + 4, at + 4, keep & 2);
+            at += 8;
+            s += 8;
+            ++f;
+            continue;
+        }
+#endif
         if (k == 4)
         {
             // Quads, the common face, as whole groups of four.
@@ -311,25 +434,7 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
             records[polygon++] = OzmPolygonRecord{at, 4, -1};
             int32_t uv[4] = {s, s + 1, s + 2, s + 3};
             if constexpr (kUVIndexed) std::memcpy(uv, uvIndices + 4 * size_t(s), 16);
-            if (KeepsWinding(cp[q[0]], cp[q[1]], cp[q[3]]))
-            {
-                std::memcpy(list + at, q, 16);
-                if constexpr (kNormal)
-                    for (int32_t j = 0; j < 4; ++j) normalIndex[at + j] = s + j;
-                if constexpr (kUV) std::memcpy(uvIndex + at, uv, 16);
-            }
-            else
-            {
-                const int32_t r[4] = {q[3], q[2], q[1], q[0]};
-                std::memcpy(list + at, r, 16);
-                if constexpr (kNormal)
-                    for (int32_t j = 0; j < 4; ++j) normalIndex[at + j] = s + 3 - j;
-                if constexpr (kUV)
-                {
-                    const int32_t ur[4] = {uv[3], uv[2], uv[1], uv[0]};
-                    std::memcpy(uvIndex + at, ur, 16);
-                }
-            }
+            PutQuad<kNormal, kUV>(list, normalIndex, uvIndex, q, uv, s, at, KeepsWinding(cp[q[0]], cp[q[1]], cp[q[3]]));
             at += 4;
             s += 4;
             continue;
@@ -445,11 +550,24 @@ void SetUVs(OzmLayerElementUV& element, bool byCorner, const OzmAbcSample& value
     if (OzmVector2* out = static_cast<OzmVector2*>(direct.GetLocked(OzmLayerElementArray::eReadWriteLock)))
     {
         ForSlices(n, [&](int, int begin, int end) {
-            for (int i = begin; i < end; ++i)
+            // Locals: the stores could otherwise alias the captured pointers.
+            const unsigned char* const from = values.mData;
+            OzmVector2* const to = out;
+            int i = begin;
+#if defined(__SSE2__)
+            // Two pairs per 16-byte load.
+            for (; i + 2 <= end; i += 2)
+            {
+                const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(from + 8 * size_t(i)));
+                _mm_storeu_pd(to[i].Buffer(), _mm_cvtps_pd(v));
+                _mm_storeu_pd(to[i + 1].Buffer(), _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+            }
+#endif
+            for (; i < end; ++i)
             {
                 float uv[2];
-                std::memcpy(uv, values.mData + 8 * size_t(i), 8);
-                out[i] = OzmVector2(uv[0], uv[1]);
+                std::memcpy(uv, from + 8 * size_t(i), 8);
+                to[i] = OzmVector2(uv[0], uv[1]);
             }
         });
         void* done = out;
