@@ -94,6 +94,16 @@ bool OzmIOImpl::FlushWrites()
 bool OzmIOImpl::WriteUnbuffered(const void* data, size_t size)
 {
     if (size == 0) return true;
+    if (size < kDirectWriteSize)
+    {
+        if (!FlushWritesKeepingOpenRecords()) return false;
+        if (mBuffered > 0 && size <= kWriteBufferSize - mBuffered)
+        {
+            std::memcpy(mWriteBuffer + mBuffered, data, size);
+            mBuffered += size;
+            return true;
+        }
+    }
     if (!FlushWrites()) return false;
     if (size < kDirectWriteSize && mTop)
     {

@@ -76,6 +76,10 @@ public:
     // Writes out what the write buffer holds; false, with the status set,
     // when the stream takes less.
     bool FlushWrites();
+    // The same, but the bytes from the oldest record whose header is still
+    // to be filled stay in the buffer, moved to its front, when that writes
+    // out a good part of it (binary writer, ozm_io_write.cpp).
+    bool FlushWritesKeepingOpenRecords();
     // Puts bytes over ones written earlier at position: in the write buffer
     // when it still holds them, else through the stream (and back).
     bool PatchBytes(OzmInt64 position, const void* data, size_t size);

@@ -119,6 +119,36 @@ bool OzmIOImpl::PatchRecord(int depth)
     return ok;
 }
 
+bool OzmIOImpl::FlushWritesKeepingOpenRecords()
+{
+    if (mBuffered == 0) return true;
+    // A record open in the buffer gets its header there when it ends,
+    // instead of by a seek back and a write of its own. What goes out ends
+    // on a page of the file, so that no write leaves a page half filled.
+    constexpr OzmInt64 kPage = 4096;
+    const OzmInt64 end = mBufferStart + OzmInt64(mBuffered);
+    OzmInt64 keep = end;
+    for (int depth = 0; depth <= mDepth; ++depth)
+    {
+        const OzmInt64 start = OzmInt64(mRecords[depth].mStart);
+        if (mRecords[depth].mStart != 0 && start >= mBufferStart && start < keep) keep = start;
+    }
+    const OzmInt64 cut = keep & ~(kPage - 1);
+    if (cut - mBufferStart < OzmInt64(kWriteBufferSize / 2) || cut >= end) return FlushWrites();
+    const size_t head = size_t(cut - mBufferStart);
+    const size_t done = mTop ? mTop->Write(mWriteBuffer, head) : 0;
+    if (done != head)
+    {
+        mBuffered = 0;
+        ReportWriteError("the stream took fewer bytes than given", head, done);
+        return false;
+    }
+    mBuffered -= head;
+    std::memmove(mWriteBuffer, mWriteBuffer + head, mBuffered);
+    mBufferStart = cut;
+    return true;
+}
+
 bool OzmIOImpl::BeginRecord(const char* name, size_t length)
 {
     OzmInt64 here = Tell();
@@ -749,6 +779,9 @@ unsigned char* OzmIO::BeginEncodedRecords(size_t least, size_t& room, OzmUInt64&
         return nullptr;
     OzmIORecordSlot& slot = impl.mRecords[impl.mDepth];
     if (slot.mStart != 0 && !impl.PatchRecord(impl.mDepth)) return nullptr;
+    if (impl.mBuffered > 0 && least > OzmIOImpl::kWriteBufferSize - impl.mBuffered &&
+        !impl.FlushWritesKeepingOpenRecords())
+        return nullptr;
     if (impl.mBuffered == 0 || least > OzmIOImpl::kWriteBufferSize - impl.mBuffered)
     {
         // A fresh buffer where the stream stands, as Write starts one.

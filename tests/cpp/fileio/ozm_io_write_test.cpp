@@ -818,3 +818,96 @@ TEST_P(OzmIOValueRunWrite, SameBytesAsSingleValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, OzmIOValueRunWrite, ::testing::ValuesIn(kValueRunCases), OzmPrintedParamName());
+
+namespace {
+// Checks the headers of the block at `at` and of every block nested in it:
+// each record ends where the next starts, its value list is as long and as
+// many as its header says, and a nested block ends with a null record at
+// the record's end. Gives the ints of the records named "Model", in order.
+void CheckBlock(const std::string& file, size_t at, int width, std::vector<int>& models, int& wrong)
+{
+    const size_t head = 3 * size_t(width) + 1;
+    for (const Record& record : WalkBlock(file, at, width))
+    {
+        uint64_t count = 0;
+        size_t value = record.listStart;
+        const size_t listEnd = record.listStart + size_t(record.length);
+        while (value < listEnd && value < file.size())
+        {
+            const char code = file[value];
+            value += code == 'S' ? 5 + size_t(Load(file, value + 1, 4)) : code == 'I' ? 5 : file.size();
+            ++count;
+        }
+        if (value != listEnd || count != record.count || record.end > file.size()) ++wrong;
+        if (record.name == "Model" && file[record.listStart] == 'I')
+            models.push_back(int(Load(file, record.listStart + 1, 4)));
+        if (listEnd < record.end)
+        {
+            CheckBlock(file, listEnd, width, models, wrong);
+            if (file.substr(size_t(record.end) - head, head) != NullRecord(width)) ++wrong;
+        }
+    }
+}
+}  // namespace
+
+// Records nested three deep, of sizes that end the codec's write buffer
+// at every depth, some with values too long for the buffer: every header
+// is filled in, whether the record was still in the buffer when it ended,
+// kept there when the buffer went out, or already written.
+TEST(OzmIOWrite, NestedRecordHeadersHoldAcrossWriteBufferEnds)
+{
+    const int models = 300;
+    auto body = [&](OzmIO& io) {
+        io.BeginFieldWrite("Objects");
+        io.BeginBlockWrite();
+        for (int m = 0; m < models; ++m)
+        {
+            io.BeginFieldWrite("Model");
+            io.WriteValueInt(m);
+            io.WriteValueString(std::string(size_t(m % 7), 'm').c_str());
+            io.BeginBlockWrite();
+            io.WriteFieldInt("Version", 232);
+            io.BeginFieldWrite("Properties60");
+            io.BeginBlockWrite();
+            for (int p = 0; p < 10 + (m * 13) % 50; ++p)
+            {
+                io.BeginFieldWrite("Property");
+                // Mostly short names; now and then one written past the
+                // buffer, or a record longer than the buffer.
+                const size_t length =
+                    (m * 31 + p * 17) % 300 + (p == 7 && m % 11 == 0 ? 5000 : 0) + (p == 3 && m % 97 == 5 ? 70000 : 0);
+                io.WriteValueString(std::string(length, char('a' + p % 26)).c_str());
+                io.WriteValueInt(p);
+                io.EndFieldWrite();
+            }
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        }
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        io.WriteFieldInt("Tail", 1);
+    };
+    for (OzmIO::BinaryType type : {OzmIO::BinaryNormal, OzmIO::BinaryLarge})
+    {
+        SCOPED_TRACE(type == OzmIO::BinaryLarge ? "large" : "normal");
+        const int width = Width(type);
+        const std::string file = WriteFile(type, VersionFor(type), body);
+        ASSERT_GT(file.size(), 1000000u);
+        std::vector<int> found;
+        int wrong = 0;
+        CheckBlock(file, FindTopRecord(file, width, "Objects").listStart, width, found, wrong);
+        EXPECT_EQ(wrong, 0);
+        ASSERT_EQ(found.size(), size_t(models));
+        for (int m = 0; m < models; ++m) EXPECT_EQ(found[size_t(m)], m);
+        EXPECT_EQ(FindTopRecord(file, width, "Objects").end, FindTopRecord(file, width, "Tail").start);
+
+        // A stream that stops taking bytes part way fails the write.
+        OzmStatus status;
+        const std::string cut = WriteFile(type, VersionFor(type), body, &status, 300000);
+        EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
+        EXPECT_EQ(std::string(status.GetErrorString()).rfind("Write error", 0), 0u) << status.GetErrorString();
+        EXPECT_LE(cut.size(), 300000u);
+    }
+}

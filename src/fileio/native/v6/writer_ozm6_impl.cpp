@@ -17,6 +17,7 @@
 #include "fileio/writer.h"
 #include "geometry/shading/binding_table.h"
 #include "objects/connection_point.h"
+#include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -223,7 +224,9 @@ int CountDescendants(const OzmNode& root)
     while (pending.GetCount() > 0)
     {
         const OzmObject* node = pending.RemoveLast();
-        if (node->GetSrcObjectCount() == 0) continue;
+        // A leaf, nearly every node, is told by its connection count
+        // alone, without a view of its sources.
+        if (!OzmHasSrcObjects(node->RootProperty, nodes)) continue;
         const int count = node->GetSrcObjectCount(nodes);
         total += count;
         for (int i = 0; i < count; ++i) pending.Add(node->GetSrcObject(nodes, i));
@@ -486,7 +489,8 @@ void OzmWriterOzm6Impl::WritePropertyTemplate(const OzmObjectTypeTable::Entry& e
 bool OzmWriterOzm6Impl::WriteObjectHeader(const OzmObject& object, const char* typeName)
 {
     mIO.BeginFieldWrite(typeName);
-    mIO.WriteValueString(object.GetNameWithNameSpacePrefix().Buffer());
+    NameText name;
+    mIO.WriteValueString(PrefixedName(object, name));
     mIO.WriteValueString(object.GetTypeName());
     const OzmObject* referenced = object.GetReferenceTo();
     if (!referenced) return true;
@@ -670,10 +674,30 @@ void OzmWriterOzm6Impl::WriteObjects(OzmDocument* document)
 
 // ---- Connections ----------------------------------------------------------------
 
-OzmString OzmWriterOzm6Impl::RecordName(const OzmObject* object) const
+const char* OzmWriterOzm6Impl::RecordName(const OzmObject* object, NameText& text) const
 {
-    if (object && object == mRootNode) return OzmString("Model::Scene");
-    return object ? object->GetNameWithNameSpacePrefix() : OzmString();
+    if (!object) return "";
+    if (object == mRootNode) return "Model::Scene";
+    return PrefixedName(*object, text);
+}
+
+const char* OzmWriterOzm6Impl::PrefixedName(const OzmObject& object, NameText& text)
+{
+    const char* prefix = object.GetNameSpacePrefix();
+    const char* name = object.GetName();
+    if (!prefix) prefix = "";
+    if (!name) name = "";
+    const size_t prefixLength = std::strlen(prefix);
+    const size_t nameLength = std::strlen(name);
+    if (prefixLength + nameLength < sizeof(text.mShort))
+    {
+        std::memcpy(text.mShort, prefix, prefixLength);
+        std::memcpy(text.mShort + prefixLength, name, nameLength + 1);
+        return text.mShort;
+    }
+    text.mLong = prefix;
+    text.mLong += name;
+    return text.mLong.Buffer();
 }
 
 void OzmWriterOzm6Impl::WriteConnect(const char* kind, const char* a, const char* b, const char* c, const char* d)
@@ -703,7 +727,8 @@ bool OzmWriterOzm6Impl::ClassHoldsConnections(const OzmPropertyTable& classTable
 void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject& object)
 {
     if (!OzmIsSavable(&object)) return;
-    const OzmString name = RecordName(&object);
+    NameText objectName, first, second;
+    const char* name = RecordName(&object, objectName);
     const Sources rootSources(object.RootProperty);
     const int rootCount = rootSources.Count();
     for (int i = 0; i < rootCount; ++i)
@@ -716,7 +741,7 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
             continue;
         if (object.Is(OzmNodeAttribute::ClassId) && !IsSeparateGeometry(mManager, &object))
             if (OzmNode* node = static_cast<OzmNodeAttribute&>(object).GetNode()) destination = node;
-        WriteConnect("OO", RecordName(source).Buffer(), RecordName(destination).Buffer());
+        WriteConnect("OO", RecordName(source, first), RecordName(destination, second));
     }
     auto writeProperty = [&](const OzmProperty& property) {
         if (NotSavable(property)) return;
@@ -732,8 +757,8 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
             if (!sources.IsProperty(i)) continue;
             OzmProperty source = sources.PropertyAt(i);
             if (NotSavable(source) || !OzmIsSavable(source.GetOzmObject())) continue;
-            WriteConnect("PP", RecordName(source.GetOzmObject()).Buffer(), source.GetHierarchicalName().Buffer(),
-                         name.Buffer(), propertyName.Buffer());
+            WriteConnect("PP", RecordName(source.GetOzmObject(), first), source.GetHierarchicalName().Buffer(), name,
+                         propertyName.Buffer());
         }
         // The constrained object of a reversed reference is no source in
         // this file (its first entry).
@@ -748,8 +773,7 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
                 continue;
             }
             if (!OzmIsSavable(source)) continue;
-            WriteConnect(source == document ? "EP" : "OP", RecordName(source).Buffer(), name.Buffer(),
-                         propertyName.Buffer());
+            WriteConnect(source == document ? "EP" : "OP", RecordName(source, first), name, propertyName.Buffer());
         }
     };
     OzmPropertyTable* table = object.RootProperty.GetTable();
@@ -776,8 +800,8 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
         if (!rootSources.IsProperty(i)) continue;
         OzmProperty source = rootSources.PropertyAt(i);
         if (NotSavable(source) || mReversed.Of(source)) continue;
-        WriteConnect("PO", RecordName(source.GetOzmObject()).Buffer(), source.GetHierarchicalName().Buffer(),
-                     RecordName(destination).Buffer());
+        WriteConnect("PO", RecordName(source.GetOzmObject(), first), source.GetHierarchicalName().Buffer(),
+                     RecordName(destination, second));
     }
     // Each reference that constrains this object is one of its source
     // properties here, after those it has.
@@ -785,8 +809,8 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
     {
         const OzmProperty& reference = mReversed.At(i).mProperty;
         if (NotSavable(reference) || !OzmIsSavable(reference.GetOzmObject())) continue;
-        WriteConnect("PO", RecordName(reference.GetOzmObject()).Buffer(), reference.GetHierarchicalName().Buffer(),
-                     RecordName(destination).Buffer());
+        WriteConnect("PO", RecordName(reference.GetOzmObject(), first), reference.GetHierarchicalName().Buffer(),
+                     RecordName(destination, second));
     }
 }
 
@@ -803,7 +827,8 @@ void OzmWriterOzm6Impl::WriteConnections(OzmDocument* document)
     {
         const OzmMovedMember* moved = mMoved.GetAt(i);
         if (moved->mDocument == document) continue;
-        WriteConnect("OD", RecordName(moved->mObject).Buffer(), RecordName(moved->mDocument).Buffer());
+        NameText object, owner;
+        WriteConnect("OD", RecordName(moved->mObject, object), RecordName(moved->mDocument, owner));
     }
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();

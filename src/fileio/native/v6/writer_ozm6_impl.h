@@ -217,8 +217,16 @@ private:
     bool ClassHoldsConnections(const OzmPropertyTable& classTable);
     void WriteConnect(const char* kind, const char* a, const char* b, const char* c = nullptr, const char* d = nullptr);
     // The record name a connection gives object: the written scene's root
-    // node is "Model::Scene".
-    OzmString RecordName(const OzmObject* object) const;
+    // node is "Model::Scene". Composed in text, which holds most names
+    // without an allocation; the answer stays until text is used again.
+    struct NameText
+    {
+        char mShort[160];
+        OzmString mLong;
+    };
+    const char* RecordName(const OzmObject* object, NameText& text) const;
+    // GetNameWithNameSpacePrefix, composed in text.
+    static const char* PrefixedName(const OzmObject& object, NameText& text);
     void WriteVersion5(OzmScene& scene);
     // An attribute written as a record of its own when it has a node: a
     // geometry other than a mesh, a patch or a NURBS.
