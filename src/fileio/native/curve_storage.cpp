@@ -208,6 +208,15 @@ private:
     OzmIO& mFile;
 };
 
+// OzmTime::ToLegacyTicks, the common times (0 to about 4.7 hours) by one
+// division (see FromLegacyTicks below).
+OzmInt64 ToLegacyTicks(OzmInt64 ticks)
+{
+    constexpr OzmUInt64 kExactBelow = 2390000000000ULL;  // ticks * 7697693 stays in 64 bits
+    if (OzmUInt64(ticks) < kExactBelow) return OzmInt64(OzmUInt64(ticks) * 7697693u / 23520u);
+    return OzmTime::ToLegacyTicks(ticks);
+}
+
 // The binary values of one key, stored in place into the room the gathered
 // buffer made for the whole key. A local of the key loop, so that its cursor
 // and count stay in registers.
@@ -220,7 +229,7 @@ struct KeyBytes
 
     void Time(OzmInt64 ticks)
     {
-        if (mConvert) ticks = OzmTime::ToLegacyTicks(ticks);
+        if (mConvert) ticks = ToLegacyTicks(ticks);
         Put8('L', &ticks);
     }
     void Double(double x) { Put8('D', &x); }

@@ -13,6 +13,7 @@
 #include "animation/curve/vf_curve_pools.h"
 #include "fileio/native/curve_storage.h"
 #include "fileio/native/io_anim_fields.h"
+#include "fileio/read/byte_cursor.h"
 #include "ozm_io_test_util.h"
 
 using namespace ozmio_test;
@@ -866,6 +867,32 @@ TEST_F(CurveIO, BinaryKeyListBytesAreTheSameWrittenByRunsOrKeyByKey)
         // The first eight keys of both curves are the same.
         EXPECT_GT(counts[1], counts[0]);
         EXPECT_EQ(bytes[1].compare(0, bytes[0].size(), bytes[0]), 0) << version;
+    }
+}
+
+// A key list holds its times as legacy ticks: converted as the codec
+// converts them, also for times before 0 and hours away.
+TEST_F(CurveIO, BinaryKeyListTimesAreTheLegacyTicksOfTheKeys)
+{
+    VFCurve curve;
+    const double seconds[] = {-7.3, 0.0, 1.0 / 30.0, 16000.0, 16900.0, 16933.37, 17000.0, 90000.5};
+    for (double t : seconds) curve.KeyAdd(Sec(t), MakeKey(t, 1.0f, Def::eInterpolationLinear));
+    std::string file = WriteFile(true, [&](OzmAnimFieldIO& f) { curve.Store(f, false, false, 4005); });
+    Opened in(file);
+    ASSERT_TRUE(in.ok);
+    ASSERT_TRUE(in.io.NeedsTimeConversion());
+    ASSERT_TRUE(in.io.BeginFieldRead("Key"));
+    size_t size = 0;
+    int values = 0;
+    const unsigned char* at = in.io.PeekEncodedValues(size, values);
+    ASSERT_NE(at, nullptr);
+    // Each linear key: a time, a value and its character.
+    ASSERT_EQ(values, 3 * curve.KeyGetCount());
+    for (int k = 0; k < curve.KeyGetCount(); ++k, at += 20)
+    {
+        ASSERT_EQ(at[0], 'L');
+        EXPECT_EQ(OzmLoad<OzmInt64>(at + 1, in.io.IsBigEndian()), OzmTime::ToLegacyTicks(curve.KeyGetTime(k).Get()))
+            << seconds[k];
     }
 }
 
