@@ -1131,6 +1131,8 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
                 if (m > 1)
                 {
                     flush();
+                    // Room for count keys was made before the parse and the
+                    // words hold no NaN: the append cannot fail.
                     unsigned char* marks = bad + n;
                     curve.KeysAppendUniform(m - 1, runFlags, kSimpleWords,
                                             [&](VFCurveKeyRecord* records, int k, int keys) {
