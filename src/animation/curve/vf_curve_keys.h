@@ -185,6 +185,15 @@ public:
     // away). Returns how many fail, or -1 when nothing could be appended.
     template <class TimeOf>
     int KeysAppendTimes(int n, TimeOf timeOf, unsigned char* outOfOrder = nullptr);
+    // Appends n keys of one attribute content (flags and four data words,
+    // none a NaN), fill(records, k, count) writing the time and value of
+    // keys k to k + count - 1 into the records, block by block: for a reader
+    // that parses a run of like keys straight into the curve. The keys
+    // share their record as KeysAppend leaves them: the last key's before
+    // them, the default one or a record of their own. False, nothing
+    // appended, as for KeysAppend or for a NaN word.
+    template <class Fill>
+    bool KeysAppendUniform(int n, OzmUInt32 flags, const OzmUInt32* words, Fill fill);
     void KeysSetValues(int first, int n, const OzmFloat* values);
     // Rounded to single precision.
     void KeysSetValues(int first, int n, const double* values);
@@ -335,4 +344,36 @@ int VFCurveKeyStore::KeysAppendTimes(int n, TimeOf timeOf, unsigned char* outOfO
     }
     Appended(first, n);
     return late;
+}
+
+template <class Fill>
+bool VFCurveKeyStore::KeysAppendUniform(int n, OzmUInt32 flags, const OzmUInt32* words, Fill fill)
+{
+    VFCurveKeyAttr content{flags, {words[0], words[1], words[2], words[3]}, 0};
+    if (n == 0) return true;
+    if (!VFCurveKeyAttrPool::SameContent(&content, flags, words) || !RoomToAppend(n)) return false;
+    const int first = mKeyCount;
+    VFCurveKeyAttr* previous = first > 0 ? Slot(first - 1).mAttr : nullptr;
+    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    VFCurveKeyAttr* a;
+    if (VFCurveKeyAttrPool::SameContent(previous, flags, words))
+        a = previous;
+    else if (VFCurveKeyAttrPool::SameContent(def, flags, words))
+        a = def;
+    else
+    {
+        a = VFCurveKeyAttrPool::Allocate();
+        *a = content;
+    }
+    VFCurveKeyAttrPool::AddRef(a, n);
+    for (int k = 0, block = first / kKeysPerBlock, j = first % kKeysPerBlock; k < n; ++block, j = 0)
+    {
+        VFCurveKeyRecord* r = mBlocks[block] + j;
+        const int count = n - k < kKeysPerBlock - j ? n - k : kKeysPerBlock - j;
+        fill(r, k, count);
+        for (VFCurveKeyRecord* stop = r + count; r != stop; ++r) r->mAttr = a;
+        k += count;
+    }
+    Appended(first, n);
+    return true;
 }

@@ -208,6 +208,15 @@ private:
     OzmIO& mFile;
 };
 
+// OzmTime::ToLegacyTicks, the common times (0 to about 4.7 hours) by one
+// division (see FromLegacyTicks below).
+OzmInt64 ToLegacyTicks(OzmInt64 ticks)
+{
+    constexpr OzmUInt64 kExactBelow = 2390000000000ULL;  // ticks * 7697693 stays in 64 bits
+    if (OzmUInt64(ticks) < kExactBelow) return OzmInt64(OzmUInt64(ticks) * 7697693u / 23520u);
+    return OzmTime::ToLegacyTicks(ticks);
+}
+
 // The binary values of one key, stored in place into the room the gathered
 // buffer made for the whole key. A local of the key loop, so that its cursor
 // and count stay in registers.
@@ -220,7 +229,7 @@ struct KeyBytes
 
     void Time(OzmInt64 ticks)
     {
-        if (mConvert) ticks = OzmTime::ToLegacyTicks(ticks);
+        if (mConvert) ticks = ToLegacyTicks(ticks);
         Put8('L', &ticks);
     }
     void Double(double x) { Put8('D', &x); }
@@ -796,6 +805,16 @@ private:
     OzmIO& mFile;
 };
 
+// OzmTime::FromLegacyTicks, the common times (0 to about 4.7 hours) by one
+// division: there the whole seconds drop out, a legacy second being exactly
+// 1000 * 46186158 legacy ticks and a second 1000 * 141120 ticks.
+OzmInt64 FromLegacyTicks(OzmInt64 legacyTicks)
+{
+    constexpr OzmUInt64 kExactBelow = 780000000000000ULL;  // (x + 164) * 23520 stays in 64 bits
+    if (OzmUInt64(legacyTicks) < kExactBelow) return OzmInt64((OzmUInt64(legacyTicks) + 164) * 23520u / 7697693u);
+    return OzmTime::FromLegacyTicks(legacyTicks);
+}
+
 // The binary values of a key list parsed in place, each read answering as
 // the codec's would: a call per value would cost more than the keys. Only
 // for a list whose values all have a fixed size and lie whole within it.
@@ -856,11 +875,50 @@ public:
         }
         kind = char(p[19]);
         const OzmInt64 ticks = OzmLoad<OzmInt64>(p + 1, mBig);
-        time = mConvert ? OzmTime::FromLegacyTicks(ticks) : ticks;
+        time = mConvert ? FromLegacyTicks(ticks) : ticks;
         value = float(CleanDouble(OzmLoad<double>(p + 10, mBig)));
         mAt += 18 + 2 * (values - 2);
         mLeft -= values;
         return true;
+    }
+    // Like keys at the cursor, as TakeSimpleKey reads them: up to max keys
+    // all linear or all auto with one clamp character, taken at once.
+    // Returns how many (0 when the next key is no simple one), with the
+    // first one's bytes and the bytes from one to the next.
+    int TakeSimpleRun(int max, const unsigned char*& first, int& stride, char& kind, char& clamp)
+    {
+        const unsigned char* p = mAt;
+        if (max < 1 || mLeft < 3 || p[0] != 'L' || p[9] != 'D' || p[18] != 'C') return 0;
+        int values = 3;
+        if (p[19] == 'U' && mLeft >= 5 && p[20] == 'C' && p[21] == 'a' && p[22] == 'C')
+        {
+            clamp = char(p[23]);
+            values = 5;
+        }
+        else if (p[19] != 'L')
+        {
+            return 0;
+        }
+        kind = char(p[19]);
+        stride = 18 + 2 * (values - 2);
+        const int tail = 2 * (values - 2);
+        // Each further key matches the first in its codes and characters.
+        int m = 1;
+        int left = mLeft - values;
+        for (const unsigned char* q = p + stride; m < max && left >= values; q += stride, ++m, left -= values)
+            if (q[0] != 'L' || q[9] != 'D' || std::memcmp(q + 18, p + 18, size_t(tail)) != 0) break;
+        first = p;
+        mAt += size_t(m) * size_t(stride);
+        mLeft = left;
+        return m;
+    }
+    // The time and value of a key that TakeSimpleRun took, as TakeSimpleKey
+    // reads them.
+    void SimpleKeyAt(const unsigned char* p, OzmInt64& time, float& value) const
+    {
+        const OzmInt64 ticks = OzmLoad<OzmInt64>(p + 1, mBig);
+        time = mConvert ? FromLegacyTicks(ticks) : ticks;
+        value = float(CleanDouble(OzmLoad<double>(p + 10, mBig)));
     }
     OzmInt64 Time()
     {
@@ -868,7 +926,7 @@ public:
         {
             OzmInt64 ticks = OzmLoad<OzmInt64>(mAt + 1, mBig);
             Skip();
-            return mConvert ? OzmTime::FromLegacyTicks(ticks) : ticks;
+            return mConvert ? FromLegacyTicks(ticks) : ticks;
         }
         OzmTime time;
         time.SetSecondDouble(Double());
@@ -1009,7 +1067,7 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
     // A run of the commonest keys (see TakeSimpleKey), each set up as the
     // general parse below sets it. Once the pending key is one of them, the
     // next one changes nothing of it (its weights are already the reset
-    // ones): it is committed straight into the chunk and replaced in place.
+    // ones): it is committed straight into the curve and replaced in place.
     auto takeSimpleRun = [&]() {
         if constexpr (Values::kInPlace)
         {
@@ -1040,60 +1098,68 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
             enqueue(first);
             ++n;
             // The pending key is now a simple one, whose data words are the
-            // reset ones. Kept in locals while the run lasts (the bad marks
-            // are bytes, which the compiler must assume alias the rest).
-            int at = n;
-            int filled = chunk;
-            OzmInt64 lastTime = lastGoodTime;
-            bool good = haveGood;
-            bool anyBad = false;
-            OzmInt64 pTime = pending.mTime;
-            float pValue = pending.mValue;
-            OzmUInt32 pFlags = pending.mFlags;
-            char pFirst = pending.mFirst;
-            bool pBad = pending.mBad;
-            while (at < count && in.TakeSimpleKey(time, value, simple, clamp))
+            // reset ones: the next simple key changes nothing of it. Keys
+            // come in runs of like ones, each run's keys but the last
+            // going straight into the curve (after the chunk, which holds
+            // the keys before them), the last one pending.
+            static constexpr OzmUInt32 kSimpleWords[4] = {0, 0, kThirdWeights, 0};
+            for (;;)
             {
-                const OzmUInt32 keyFlags = simpleFlags();
-                if (!keyBad && good && time <= lastTime) keyBad = true;
-                if (!keyBad)
+                const unsigned char* at = nullptr;
+                int stride = 0;
+                const int m = in.TakeSimpleRun(count - n, at, stride, simple, clamp);
+                if (m == 0) return;
+                time = LLONG_MAX;
+                const OzmUInt32 runFlags = simpleFlags();
+                const bool runBad = keyBad;
+                // The keys read as TakeSimpleKey reads them; whether each is
+                // out of order after the last good one.
+                OzmInt64 lastTime = lastGoodTime;
+                bool good = haveGood;
+                bool anyBad = runBad;
+                auto readKey = [&in, &lastTime, &good, runBad](const unsigned char* p, OzmInt64& t, float& v) {
+                    in.SimpleKeyAt(p, t, v);
+                    const bool isBad = runBad || t == LLONG_MIN || (good && t <= lastTime);
+                    if (!isBad)
+                    {
+                        lastTime = t;
+                        good = true;
+                    }
+                    return isBad;
+                };
+                commit(pending, n - 1);
+                if (m > 1)
                 {
-                    lastTime = time;
-                    good = true;
-                }
-                anyBad |= keyBad;
-                times[filled] = pTime;
-                values[filled] = pValue;
-                flags[filled] = pFlags;
-                OzmUInt32* w = words + filled * 4;
-                w[0] = 0;
-                w[1] = 0;
-                w[2] = kThirdWeights;
-                w[3] = 0;
-                bad[at - 1] = pBad;
-                if (++filled == kKeyChunk)
-                {
-                    chunk = filled;
                     flush();
-                    filled = 0;
+                    // Room for count keys was made before the parse and the
+                    // words hold no NaN: the append cannot fail.
+                    unsigned char* marks = bad + n;
+                    curve.KeysAppendUniform(m - 1, runFlags, kSimpleWords,
+                                            [&](VFCurveKeyRecord* records, int k, int keys) {
+                                                const unsigned char* p = at + size_t(k) * size_t(stride);
+                                                bool runAnyBad = false;
+                                                for (int j = 0; j < keys; ++j, p += stride)
+                                                {
+                                                    OzmInt64 t;
+                                                    float v;
+                                                    const bool isBad = readKey(p, t, v);
+                                                    records[j].mTime = t;
+                                                    records[j].mValue = v;
+                                                    marks[k + j] = isBad;
+                                                    runAnyBad |= isBad;
+                                                }
+                                                anyBad |= runAnyBad;
+                                            });
                 }
-                pTime = time;
-                pValue = value;
-                pFlags = keyFlags;
-                pFirst = simple;
-                pBad = keyBad;
-                ++at;
+                pending.mBad = readKey(at + size_t(m - 1) * size_t(stride), pending.mTime, pending.mValue);
+                anyBad |= pending.mBad;
+                pending.mFlags = runFlags;
+                pending.mFirst = simple;
+                n += m;
+                lastGoodTime = lastTime;
+                haveGood = good;
+                corrupted |= anyBad;
             }
-            n = at;
-            chunk = filled;
-            lastGoodTime = lastTime;
-            haveGood = good;
-            corrupted |= anyBad;
-            pending.mTime = pTime;
-            pending.mValue = pValue;
-            pending.mFlags = pFlags;
-            pending.mFirst = pFirst;
-            pending.mBad = pBad;
         }
     };
 

@@ -13,6 +13,7 @@
 #include "animation/curve/vf_curve_pools.h"
 #include "fileio/native/curve_storage.h"
 #include "fileio/native/io_anim_fields.h"
+#include "fileio/read/byte_cursor.h"
 #include "ozm_io_test_util.h"
 
 using namespace ozmio_test;
@@ -714,6 +715,130 @@ TEST_F(CurveIO, BinaryKeyListsParsedInPlaceReadAsTheCodecReadsThem)
     }
 }
 
+// Runs of like linear or auto keys go from the bytes straight into the
+// curve. Read through the codec instead (a value of varying size after the
+// keys), the same lists must give the same keys, the same report and the
+// same sharing of attribute records: runs across blocks and chunks, runs
+// broken by other keys, changing clamps, keys out of order and bad clamps
+// inside runs, a count ending inside a run, and times that are negative or
+// past the few hours of the quick time conversion.
+TEST_F(CurveIO, BinaryKeyListRunsReadAsTheCodecReadsThem)
+{
+    using Writer = std::function<void(OzmIO&)>;
+    struct Keys
+    {
+        std::vector<Writer> values;
+        int count = 0;
+        double next = 0.0;
+        // n keys a step apart, each ending in these characters, values and
+        // characters.
+        Keys& Add(int n, const char* chars, std::vector<double> reals = {}, const char* after = "", double step = 0.5)
+        {
+            for (int k = 0; k < n; ++k, next += step, ++count)
+            {
+                const double time = next, value = 0.25 * (count % 13);
+                values.push_back([time, value](OzmIO& f) {
+                    f.WriteValueTime(Sec(time));
+                    f.WriteValueDouble(value);
+                });
+                values.push_back([chars, reals, after](OzmIO& f) {
+                    for (const char* c = chars; *c; ++c) f.WriteValueChar(*c);
+                    for (double x : reals) f.WriteValueDouble(x);
+                    for (const char* c = after; *c; ++c) f.WriteValueChar(*c);
+                });
+            }
+            return *this;
+        }
+        Keys& Back(double seconds)
+        {
+            next -= seconds;
+            return *this;
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        int version;
+        Keys keys;
+        int count = -1;  // the stored count, when not the keys'
+    };
+    std::vector<Case> cases;
+    cases.push_back({"LongAutoRun", 4005, Keys().Add(300, "Uan")});
+    cases.push_back({"ChangingClampsAndLinearRuns", 4006,
+                     Keys().Add(50, "Uan").Add(1, "Uac").Add(70, "Uac").Add(3, "L").Add(100, "Uai").Add(2, "Uab")});
+    cases.push_back({"RunsBrokenByOtherKeys", 4006,
+                     Keys()
+                         .Add(40, "Uan")
+                         .Add(1, "Us", {0.5, -1.0}, "n")
+                         .Add(45, "L")
+                         .Add(1, "Ut", {0.5, 0.25, -0.5})
+                         .Add(60, "Uan")
+                         .Add(1, "Cn")
+                         .Add(50, "L")
+                         .Add(1, "Ud", {0.75}, "nn")
+                         .Add(20, "Uac")});
+    cases.push_back(
+        {"OutOfOrderKeysAndBadClampsInRuns", 4005,
+         Keys().Add(30, "Uan").Back(3.0).Add(30, "Uan").Add(5, "Uax").Add(20, "Uai").Back(100.0).Add(40, "L")});
+    cases.push_back({"CountEndsInsideARun", 4005, Keys().Add(100, "Uan"), 70});
+    cases.push_back({"NegativeAndFarTimes", 4005, [] {
+                         Keys keys;
+                         keys.next = -3.0;
+                         keys.Add(100, "Uan", {}, "", 200.0).Add(100, "L", {}, "", 150.0);
+                         return keys;
+                     }()});
+    for (Case& c : cases)
+    {
+        VFCurve curves[2];
+        std::string reports[2];
+        for (int viaCodec = 0; viaCodec < 2; ++viaCodec)
+        {
+            std::string file = WriteFile(true, [&](OzmAnimFieldIO& fields) {
+                OzmIO& f = OzmIOAnimFields::Of(fields).IO();
+                f.WriteFieldDouble("Default", 0.0);
+                f.WriteFieldInt("KeyVer", c.version);
+                f.WriteFieldInt("KeyCount", c.count >= 0 ? c.count : c.keys.count);
+                f.BeginFieldWrite("Key");
+                for (const Writer& value : c.keys.values) value(f);
+                if (viaCodec) f.WriteValueString("end");
+                f.EndFieldWrite();
+            });
+            Opened in(file);
+            ASSERT_TRUE(in.ok) << c.name;
+            ASSERT_TRUE(curves[viaCodec].Retrieve(in.fields, false, false)) << c.name;
+            reports[viaCodec] = in.status.GetErrorString();
+        }
+        EXPECT_EQ(reports[0], reports[1]) << c.name;
+        const VFCurve& inPlace = curves[0];
+        const VFCurve& codec = curves[1];
+        ASSERT_EQ(inPlace.KeyGetCount(), codec.KeyGetCount()) << c.name;
+        EXPECT_GT(codec.KeyGetCount(), 10) << c.name;
+        EXPECT_EQ(inPlace.KeyAttrRunCount(), codec.KeyAttrRunCount()) << c.name;
+        const VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+        for (int i = 0; i < codec.KeyGetCount(); ++i)
+        {
+            const VFCurveKey a = inPlace.KeyGet(i), b = codec.KeyGet(i);
+            EXPECT_EQ(a.mTime, b.mTime) << c.name << " key " << i;
+            EXPECT_EQ(a.mValue, b.mValue) << c.name << " key " << i;
+            EXPECT_EQ(a.mFlags, b.mFlags) << c.name << " key " << i;
+            EXPECT_EQ(std::memcmp(a.mData, b.mData, sizeof a.mData), 0) << c.name << " key " << i;
+            const VFCurveKeyAttr* x = inPlace.KeyGetRecord(i)->mAttr;
+            const VFCurveKeyAttr* y = codec.KeyGetRecord(i)->mAttr;
+            EXPECT_EQ(x == def, y == def) << c.name << " key " << i;
+            if (x != def)
+            {
+                EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(x), VFCurveKeyAttrPool::GetRefCount(y))
+                    << c.name << " key " << i;
+            }
+            if (i > 0)
+            {
+                EXPECT_EQ(x == inPlace.KeyGetRecord(i - 1)->mAttr, y == codec.KeyGetRecord(i - 1)->mAttr)
+                    << c.name << " key " << i;
+            }
+        }
+    }
+}
+
 // Keys sharing attributes are written a run at a time, keys with many
 // attributes one by one: the bytes of a key do not depend on the way.
 TEST_F(CurveIO, BinaryKeyListBytesAreTheSameWrittenByRunsOrKeyByKey)
@@ -742,6 +867,32 @@ TEST_F(CurveIO, BinaryKeyListBytesAreTheSameWrittenByRunsOrKeyByKey)
         // The first eight keys of both curves are the same.
         EXPECT_GT(counts[1], counts[0]);
         EXPECT_EQ(bytes[1].compare(0, bytes[0].size(), bytes[0]), 0) << version;
+    }
+}
+
+// A key list holds its times as legacy ticks: converted as the codec
+// converts them, also for times before 0 and hours away.
+TEST_F(CurveIO, BinaryKeyListTimesAreTheLegacyTicksOfTheKeys)
+{
+    VFCurve curve;
+    const double seconds[] = {-7.3, 0.0, 1.0 / 30.0, 16000.0, 16900.0, 16933.37, 17000.0, 90000.5};
+    for (double t : seconds) curve.KeyAdd(Sec(t), MakeKey(t, 1.0f, Def::eInterpolationLinear));
+    std::string file = WriteFile(true, [&](OzmAnimFieldIO& f) { curve.Store(f, false, false, 4005); });
+    Opened in(file);
+    ASSERT_TRUE(in.ok);
+    ASSERT_TRUE(in.io.NeedsTimeConversion());
+    ASSERT_TRUE(in.io.BeginFieldRead("Key"));
+    size_t size = 0;
+    int values = 0;
+    const unsigned char* at = in.io.PeekEncodedValues(size, values);
+    ASSERT_NE(at, nullptr);
+    // Each linear key: a time, a value and its character.
+    ASSERT_EQ(values, 3 * curve.KeyGetCount());
+    for (int k = 0; k < curve.KeyGetCount(); ++k, at += 20)
+    {
+        ASSERT_EQ(at[0], 'L');
+        EXPECT_EQ(OzmLoad<OzmInt64>(at + 1, in.io.IsBigEndian()), OzmTime::ToLegacyTicks(curve.KeyGetTime(k).Get()))
+            << seconds[k];
     }
 }
 
