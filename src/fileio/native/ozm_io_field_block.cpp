@@ -916,27 +916,31 @@ bool OzmIOFieldBlock::Load()
             // Records equal to those the memo kept at the same places (ends
             // moved with the block): one comparison each, nothing parsed.
             const int first = entry.mCount;
+            const OzmIORecordMemo::Record* kept = memo->mRecords.data();
+            const size_t places = std::min(memo->mRecords.size(), size_t(first) + UINT16_MAX);
+            const unsigned char* keptBytes = memo->mBytes.data();
+            // Each record ends in the window and before the block's last place.
+            const OzmUInt64 stop = std::min(mWindowStart + mWindowSize, last);
             OzmUInt64 at = position;
-            int run = 0;
-            for (size_t place = size_t(first); place < memo->mRecords.size() && run < UINT16_MAX; ++place, ++run)
+            size_t place = size_t(first);
+            for (; place < places; ++place)
             {
-                const OzmIORecordMemo::Record& kept = memo->mRecords[place];
-                if (kept.mSize == 0 || at - mWindowStart > mWindowSize ||
-                    mWindowSize - (at - mWindowStart) < kept.mSize || at + kept.mSize > last)
-                    break;
+                const OzmUInt64 size = kept[place].mSize;
+                if (size == 0 || at + size > stop) break;
                 const unsigned char* bytes = mWindow + (at - mWindowStart);
-                if (LoadWord(bytes, width, bigEndian) != at + kept.mSize ||
-                    std::memcmp(bytes + width, memo->mBytes.data() + kept.mAt + width, kept.mSize - width) != 0)
+                if (LoadWord(bytes, width, bigEndian) != at + size ||
+                    std::memcmp(bytes + width, keptBytes + kept[place].mAt + width, size_t(size) - width) != 0)
                     break;
                 OzmIOFieldOccurrence& occurrence = entry.mCount < entry.mCapacity ? entry.Append() : AppendTo(entry);
                 occurrence.mData = bytes + headerSize + nameLength;
                 occurrence.mValueCount = int(LoadWord(bytes + width, width, bigEndian));
                 occurrence.mLength = LoadWord(bytes + 2 * width, width, bigEndian);
-                occurrence.mEndOffset = OzmInt64(at + kept.mSize);
+                occurrence.mEndOffset = OzmInt64(at + size);
                 occurrence.mDeferredTag = memo;
                 occurrence.mRunMember = true;
-                at += kept.mSize;
+                at += size;
             }
+            const int run = int(place - size_t(first));
             if (run > 0)
             {
                 entry.At(first).mRun = uint16_t(run);

@@ -1,6 +1,7 @@
 #include "fileio/native/property_record.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -721,6 +722,7 @@ struct OzmDataTypeNameCache::RecordMemo
     // of each property's record by id (-1 none, -2 several).
     std::vector<int, OzmHookAllocator<int>> mIds;
     std::vector<int, OzmHookAllocator<int>> mPlaceOfId;
+    int mFirstId = 0;  // the smallest id kept
 };
 
 OzmDataTypeNameCache::~OzmDataTypeNameCache()
@@ -1298,7 +1300,7 @@ bool RunStillQuiet(void* context, int position, int count)
         memo->mParentChanges != parent->GetChangeCount())
         return false;
     const int ids = int(memo->mPlaceOfId.size());
-    for (int id = table->GetNextOwnId(-1); id >= 0 && id < ids; id = table->GetNextOwnId(id))
+    for (int id = table->GetNextOwnId(memo->mFirstId - 1); id >= 0 && id < ids; id = table->GetNextOwnId(id))
     {
         const int place = memo->mPlaceOfId[size_t(id)];
         if (place == -2 || (place >= position && place < position + count)) return false;
@@ -1324,6 +1326,7 @@ void KeepQuietRecords(OzmIO& io, const OzmIORecordFilter& filter, QuietPass& pas
     const int kept = int(memo.mRecords.mRecords.size());
     memo.mIds.assign(size_t(kept), -1);
     memo.mPlaceOfId.clear();
+    memo.mFirstId = INT_MAX;
     for (int i = 0; i < kept; ++i)
     {
         if (memo.mRecords.mRecords[size_t(i)].mSize == 0) continue;
@@ -1332,6 +1335,7 @@ void KeepQuietRecords(OzmIO& io, const OzmIORecordFilter& filter, QuietPass& pas
         if (size_t(id) >= memo.mPlaceOfId.size()) memo.mPlaceOfId.resize(size_t(id) + 1, -1);
         int& place = memo.mPlaceOfId[size_t(id)];
         place = place == -1 ? i : -2;
+        memo.mFirstId = std::min(memo.mFirstId, id);
     }
 }
 
