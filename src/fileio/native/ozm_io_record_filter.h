@@ -54,7 +54,8 @@ const void* OzmCurrentRecordTag(OzmIO& io, const unsigned char*& list, size_t& s
 // records), and the runs of records equal to the memo's that passRun
 // answers true for (count records from position); passed counts them.
 // False when no record is left, else the record after them is the one
-// being read (a record of a run passRun refused is read as untagged).
+// being read (the records of a run passRun refused are measured and read
+// one by one).
 bool OzmPassTaggedRecords(OzmIO& io,
                           bool (*pass)(void* context, const void* tag, const unsigned char* list, size_t size,
                                        int position),
