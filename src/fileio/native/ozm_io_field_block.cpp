@@ -772,6 +772,25 @@ bool OzmIOFieldBlock::CompleteDeferred(OzmIOFieldOccurrence& occurrence)
     return ComputeOffsets(occurrence, OzmUInt64(occurrence.mValueCount), arrays) && !arrays;
 }
 
+const unsigned char* OzmIOFieldBlock::RecordBytes(const OzmIOFieldOccurrence& occurrence, const char* name,
+                                                  unsigned length, OzmUInt64& size) const
+{
+    const OzmUInt64 headerSize = OzmUInt64(3 * mImpl.FieldWidth() + 1);
+    if (!mImpl.mBinary || !mWindow || occurrence.mOwnsData || occurrence.mNestedOffset != 0 ||
+        occurrence.mValueCount <= 0 || occurrence.mData < mWindow ||
+        OzmUInt64(occurrence.mData - mWindow) < headerSize + length ||
+        OzmUInt64(occurrence.mData - mWindow) > mWindowSize ||
+        mWindowSize - OzmUInt64(occurrence.mData - mWindow) < occurrence.mLength)
+        return nullptr;
+    const unsigned char* start = occurrence.mData - length - headerSize;
+    const OzmUInt64 at = mWindowStart + OzmUInt64(start - mWindow);
+    size = headerSize + length + occurrence.mLength;
+    if (start[headerSize - 1] != length || std::memcmp(start + headerSize, name, length) != 0 ||
+        OzmUInt64(occurrence.mEndOffset) != at + size || size > UINT32_MAX)
+        return nullptr;
+    return start;
+}
+
 bool OzmIOFieldBlock::Load()
 {
     // The filter is this load's alone.
@@ -780,9 +799,15 @@ bool OzmIOFieldBlock::Load()
     if (!mImpl.mBinary) return LoadText();
     Reset();
     int filtered = -1;  // the entry of the filter's field, once met
+    // Runs are looked for where the window holds the block and the memo was
+    // kept from a file of the same record headers.
+    const OzmIORecordMemo* memo =
+        filter && filter->mMemo && !filter->mMemo->mRecords.empty() && filter->mMemo->mWidth == mImpl.FieldWidth()
+            ? filter->mMemo
+            : nullptr;
     const OzmUInt64 nullSize = OzmUInt64(mImpl.NullRecordSize());
     if (mStart <= 0 || mLimit < mStart || OzmUInt64(mLimit - mStart) < nullSize) return false;
-    OpenWindow();
+    if (!OpenWindow()) memo = nullptr;
     // Held in memory, the lists take at most the window and a pad for each
     // record with values (15 bytes at least: header, code, payload): the
     // walk that measures them is spared, and the one walk checks each
@@ -886,6 +911,43 @@ bool OzmIOFieldBlock::Load()
             std::memcmp(held, filter->mName, nameLength) == 0)
             filtered = index;
         OzmIOFieldEntry& entry = mEntries.mItems[index];
+        if (index == filtered && memo)
+        {
+            // Records equal to those the memo kept at the same places (ends
+            // moved with the block): one comparison each, nothing parsed.
+            const int first = entry.mCount;
+            const OzmIORecordMemo::Record* kept = memo->mRecords.data();
+            const size_t places = std::min(memo->mRecords.size(), size_t(first) + UINT16_MAX);
+            const unsigned char* keptBytes = memo->mBytes.data();
+            // Each record ends in the window and before the block's last place.
+            const OzmUInt64 stop = std::min(mWindowStart + mWindowSize, last);
+            OzmUInt64 at = position;
+            size_t place = size_t(first);
+            for (; place < places; ++place)
+            {
+                const OzmUInt64 size = kept[place].mSize;
+                if (size == 0 || at + size > stop) break;
+                const unsigned char* bytes = mWindow + (at - mWindowStart);
+                if (LoadWord(bytes, width, bigEndian) != at + size ||
+                    std::memcmp(bytes + width, keptBytes + kept[place].mAt + width, size_t(size) - width) != 0)
+                    break;
+                OzmIOFieldOccurrence& occurrence = entry.mCount < entry.mCapacity ? entry.Append() : AppendTo(entry);
+                occurrence.mData = bytes + headerSize + nameLength;
+                occurrence.mValueCount = int(LoadWord(bytes + width, width, bigEndian));
+                occurrence.mLength = LoadWord(bytes + 2 * width, width, bigEndian);
+                occurrence.mEndOffset = OzmInt64(at + size);
+                occurrence.mDeferredTag = memo;
+                occurrence.mRunMember = true;
+                at += size;
+            }
+            const int run = int(place - size_t(first));
+            if (run > 0)
+            {
+                entry.At(first).mRun = uint16_t(run);
+                position = at;
+                continue;
+            }
+        }
         OzmIOFieldOccurrence& occurrence = entry.mCount < entry.mCapacity ? entry.Append() : AppendTo(entry);
         occurrence.mEndOffset = OzmInt64(end);
         OzmUInt64 listStart = position + headerSize + nameLength;

@@ -42,6 +42,10 @@ struct OzmIOFieldOccurrence
     // the run's offsets in mInlineOffsets.
     uint32_t mStride;
     uint8_t mPeriod;
+    // A record of a run a record filter's memo knew (see
+    // OzmIORecordMemo): the first holds the run's length.
+    bool mRunMember;
+    uint16_t mRun;
     OzmUInt64* mOffsets;
     OzmUInt64 mFirstToken;   // text blocks: index of the first value token
     OzmInt64 mNestedOffset;  // 0 when the record has no nested block
@@ -191,6 +195,11 @@ public:
     // Measures the offsets of occurrence, one of this block's, when a
     // record filter left them; false when its values do not fit its list.
     bool CompleteDeferred(OzmIOFieldOccurrence& occurrence);
+    // The whole bytes of occurrence, one of this block's, when they lie in
+    // memory and it names name exactly (length bytes) and has no nested
+    // block; else null.
+    const unsigned char* RecordBytes(const OzmIOFieldOccurrence& occurrence, const char* name, unsigned length,
+                                     OzmUInt64& size) const;
 
     // Some occurrence of the block took memory of its own (a scratch
     // area): emptying the block then walks its records to free it.

@@ -1,6 +1,7 @@
 #include "fileio/native/property_record.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -706,10 +707,43 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
 
 OzmDataTypeNameCache::OzmDataTypeNameCache() = default;
 
+// Kept records of a class's tables (see OzmIORecordMemo), with what each
+// was found to change nothing under.
+struct OzmDataTypeNameCache::RecordMemo
+{
+    const void* mKey = nullptr;  // the class's table the objects inherit from
+    OzmIORecordMemo mRecords;
+    bool mDataTypeWord = false;
+    OzmHandleRef mClass{0, 0};
+    uint64_t mClassChanges = 0;
+    OzmHandleRef mParent{0, 0};
+    uint64_t mParentChanges = 0;
+    // The property of each kept record, by place (-1 none), and the place
+    // of each property's record by id (-1 none, -2 several).
+    std::vector<int, OzmHookAllocator<int>> mIds;
+    std::vector<int, OzmHookAllocator<int>> mPlaceOfId;
+    int mFirstId = 0;  // the smallest id kept
+};
+
 OzmDataTypeNameCache::~OzmDataTypeNameCache()
 {
     delete[] mShapes;
     delete[] mQuiet;
+    delete[] mMemos;
+}
+
+OzmDataTypeNameCache::RecordMemo& OzmDataTypeNameCache::Memo(const void* key)
+{
+    if (!mMemos) mMemos = new RecordMemo[kMemos];
+    for (int i = 0; i < kMemos; ++i)
+        if (mMemos[i].mKey == key) return mMemos[i];
+    RecordMemo& memo = mMemos[mMemoTurn];
+    mMemoTurn = (mMemoTurn + 1) % kMemos;
+    memo.mKey = key;
+    memo.mRecords.mRecords.clear();
+    memo.mIds.clear();
+    memo.mPlaceOfId.clear();
+    return memo;
 }
 
 OzmDataTypeNameCache::RecordShape& OzmDataTypeNameCache::Shape(uint32_t hash)
@@ -869,12 +903,12 @@ struct QuietCheck
                slot.mParentChanges == parent->GetChangeCount() && HoldsNothingOf(table, slot.mId);
     }
     // Remembers the record as one that changed nothing on the owner of
-    // table (id there), when that table can tell.
-    void Remember(bool dataTypeWord, bool marked, const OzmPropertyTable* table, int id, bool bigEndian) const
+    // table (id there), when that table can tell; false when it cannot.
+    bool Remember(bool dataTypeWord, bool marked, const OzmPropertyTable* table, int id, bool bigEndian) const
     {
         const OzmPropertyTable* names = table->GetNameSource();
         const OzmPropertyTable* parent = table->GetParent();
-        if (!names || !parent || !HoldsNothingOf(table, id)) return;
+        if (!names || !parent || !HoldsNothingOf(table, id)) return false;
         OzmDataTypeNameCache::QuietRecord& slot = *mSlot;
         slot.mBytes.assign(reinterpret_cast<const char*>(mBytes), mSize);
         ++slot.mGeneration;
@@ -888,6 +922,7 @@ struct QuietCheck
         slot.mParent = parent->GetHandle();
         slot.mParentChanges = parent->GetChangeCount();
         slot.mId = id;
+        return true;
     }
 };
 
@@ -993,9 +1028,9 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
 
 namespace {
 // The whole read of a record; quiet, when given, takes the record if it
-// proves to change nothing. Kept apart so that a record passed over does
-// not pay for this one's large frame.
-[[gnu::noinline]] void ReadWholeRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+// proves to change nothing (true then). Kept apart so that a record passed
+// over does not pay for this one's large frame.
+[[gnu::noinline]] bool ReadWholeRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
                                        const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target,
                                        const QuietCheck* quiet)
 {
@@ -1027,7 +1062,7 @@ namespace {
     }
 
     const bool marked = std::strchr(letters, 'N') != nullptr;
-    if (marked && target.mSkipMarked) return;
+    if (marked && target.mSkipMarked) return false;
     OzmObject* owner = marked && target.mAttribute ? target.mAttribute : &object;
 
     // A record an object of the same class had before finds its property
@@ -1061,7 +1096,7 @@ namespace {
     {
         if (!FindRecordProperty(owner, marked, name, typeWord, dataTypeWord, types, style, target, property, type,
                                 noValue, shape, classTable, key))
-            return;
+            return false;
         propertyTable = property.GetTable();
         id = property.GetId();
     }
@@ -1072,10 +1107,11 @@ namespace {
         noValue || ReadValue(io, property, propertyTable, id, type, status, style.mKeepInheritedValues);
     // The same record then finds the same property on the next object only
     // where the property's table is its owner's own.
-    if (mayBeQuiet && flagsKept && valueKept && !(flags & Flags::eUserDefined) &&
-        owner == (marked ? target.mAttribute : &object) && propertyTable == owner->RootProperty.GetTable())
-        quiet->Remember(style.mDataTypeWord, marked, propertyTable, id, io.IsBigEndian());
-    if (noValue || !(flags & Flags::eUserDefined)) return;
+    const bool remembered = mayBeQuiet && flagsKept && valueKept && !(flags & Flags::eUserDefined) &&
+                            owner == (marked ? target.mAttribute : &object) &&
+                            propertyTable == owner->RootProperty.GetTable() &&
+                            quiet->Remember(style.mDataTypeWord, marked, propertyTable, id, io.IsBigEndian());
+    if (noValue || !(flags & Flags::eUserDefined)) return remembered;
     if (IsEnumType(type))
     {
         int value = 0;
@@ -1091,21 +1127,25 @@ namespace {
         if (std::isfinite(low)) property.SetMinLimit(low);
         if (std::isfinite(high)) property.SetMaxLimit(high);
     }
+    return false;
 }
 
 }  // namespace
 
 namespace {
-// position: the record's place among its table's records, -1 unknown.
-void ReadRecordAt(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
-                  const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target, int position)
+// position: the record's place among its table's records, -1 unknown. The
+// slot that holds the record when it changed nothing; else null.
+const OzmDataTypeNameCache::QuietRecord* ReadRecordAt(OzmIO& io, OzmObject& object, OzmStatus& status,
+                                                      OzmDataTypeNameCache* types, const OzmPropertyRecordStyle& style,
+                                                      const OzmPropertyReadTarget& target, int position)
 {
     // A dialect that writes every property repeats the records that change
     // nothing on a new object: one seen before for the class is passed over.
     QuietCheck quiet;
     const bool mayBeQuiet = style.mKeepInheritedValues && types && quiet.Begin(io, object, *types, position);
-    if (mayBeQuiet && quiet.Holds(style.mDataTypeWord, object, target)) return;
-    ReadWholeRecord(io, object, status, types, style, target, mayBeQuiet ? &quiet : nullptr);
+    if (mayBeQuiet && quiet.Holds(style.mDataTypeWord, object, target)) return quiet.mSlot;
+    return ReadWholeRecord(io, object, status, types, style, target, mayBeQuiet ? &quiet : nullptr) ? quiet.mSlot
+                                                                                                    : nullptr;
 }
 }  // namespace
 
@@ -1136,22 +1176,93 @@ bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDat
 }
 
 namespace {
-// What passing over the tagged records of a table asks about.
+using RecordMemo = OzmDataTypeNameCache::RecordMemo;
+
+// The places of a table's records the memo keeps at most.
+constexpr int kMemoPlaces = 256;
+
+// What passing over the tagged records of a table asks about, and what it
+// found: the property each record that changed nothing found, by place.
 struct QuietPass
 {
+    // Each place is written before it is read: mIds needs no clearing.
+    QuietPass(OzmDataTypeNameCache& types, const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target,
+              const OzmPropertyTable* objectTable, const OzmPropertyTable* attributeTable, RecordMemo* memo)
+        : mTypes(types), mStyle(style), mTarget(target), mObjectTable(objectTable), mAttributeTable(attributeTable),
+          mMemo(memo)
+    {}
+
     OzmDataTypeNameCache& mTypes;
     const OzmPropertyRecordStyle& mStyle;
     const OzmPropertyReadTarget& mTarget;
     // The tables of the object and of the attribute, resolved once.
     const OzmPropertyTable* mObjectTable;
     const OzmPropertyTable* mAttributeTable;
+    RecordMemo* mMemo;
+
+    int mIds[kMemoPlaces];
+    // A record changed nothing outside the memo's runs: the memo is kept anew.
+    bool mFresh = false;
+    // What the records found were quiet under: the first one's.
+    bool mAgreed = false;
+    OzmHandleRef mClass{0, 0};
+    uint64_t mClassChanges = 0;
+    OzmHandleRef mParent{0, 0};
+    uint64_t mParentChanges = 0;
+
+    void Agree(const OzmHandleRef& names, uint64_t nameChanges, const OzmHandleRef& parent, uint64_t parentChanges)
+    {
+        mAgreed = true;
+        mClass = names;
+        mClassChanges = nameChanges;
+        mParent = parent;
+        mParentChanges = parentChanges;
+    }
+    // The record at position found id quiet under the class and parent
+    // tables given (id -1: it changed something or is not kept).
+    void Found(int position, int id, const OzmHandleRef& names, uint64_t nameChanges, const OzmHandleRef& parent,
+               uint64_t parentChanges)
+    {
+        if (id >= 0 && !mAgreed)
+            Agree(names, nameChanges, parent, parentChanges);
+        else if (id >= 0 && !(SameHandle(mClass, names) && mClassChanges == nameChanges &&
+                              SameHandle(mParent, parent) && mParentChanges == parentChanges))
+            id = -1;
+        if (position < kMemoPlaces) mIds[position] = id;
+    }
+    // The memo's run of count records from position passed.
+    void FoundRun(int position, int count)
+    {
+        const RecordMemo& memo = *mMemo;
+        if (!mAgreed || (SameHandle(mClass, memo.mClass) && mClassChanges == memo.mClassChanges &&
+                         SameHandle(mParent, memo.mParent) && mParentChanges == memo.mParentChanges))
+        {
+            if (position < kMemoPlaces)
+                std::memcpy(mIds + position, memo.mIds.data() + position,
+                            sizeof(int) * size_t(std::min(count, kMemoPlaces - position)));
+            if (!mAgreed) Agree(memo.mClass, memo.mClassChanges, memo.mParent, memo.mParentChanges);
+            return;
+        }
+        for (int i = position; i < position + count; ++i) Found(i, -1, {0, 0}, 0, {0, 0}, 0);
+    }
+    void FoundSlot(int position, const OzmDataTypeNameCache::QuietRecord* slot)
+    {
+        // Only an unmarked record's property is the object's.
+        if (!slot || slot->mMarked)
+            Found(position, -1, {0, 0}, 0, {0, 0}, 0);
+        else
+        {
+            Found(position, slot->mId, slot->mClass, slot->mClassChanges, slot->mParent, slot->mParentChanges);
+            mFresh = true;
+        }
+    }
 };
 
 // Whether a record the load tagged still changes nothing: the slot it was
 // tagged with may have taken another record since.
 bool StillQuiet(void* context, const void* tag, const unsigned char* list, size_t size, int position)
 {
-    const QuietPass& pass = *static_cast<const QuietPass*>(context);
+    QuietPass& pass = *static_cast<QuietPass*>(context);
     if (!pass.mStyle.mKeepInheritedValues) return false;
     QuietCheck quiet;
     quiet.mBytes = list;
@@ -1164,39 +1275,97 @@ bool StillQuiet(void* context, const void* tag, const unsigned char* list, size_
         (slot.mGeneration != pass.mTypes.TagGeneration(position) &&
          (slot.mBytes.size() != size || std::memcmp(slot.mBytes.data(), list, size) != 0)))
         return false;
-    if (slot.mMarked && pass.mTarget.mSkipMarked) return true;
-    return quiet.HoldsOn(slot.mMarked ? pass.mAttributeTable : pass.mObjectTable);
+    const bool holds = (slot.mMarked && pass.mTarget.mSkipMarked) ||
+                       quiet.HoldsOn(slot.mMarked ? pass.mAttributeTable : pass.mObjectTable);
+    if (holds) pass.FoundSlot(position, &slot);
+    return holds;
+}
+
+// Whether a run of count records from position, equal to those the memo
+// kept there, still changes nothing on the object: the class and parent
+// tables are as they were, and the object holds none of the run's
+// properties itself (an earlier record of its table may have set one).
+bool RunStillQuiet(void* context, int position, int count)
+{
+    QuietPass& pass = *static_cast<QuietPass*>(context);
+    const RecordMemo* memo = pass.mMemo;
+    const OzmPropertyTable* table = pass.mObjectTable;
+    if (!memo || !table || !pass.mStyle.mKeepInheritedValues || memo->mDataTypeWord != pass.mStyle.mDataTypeWord ||
+        size_t(position) + size_t(count) > memo->mIds.size())
+        return false;
+    const OzmPropertyTable* names = table->GetNameSource();
+    const OzmPropertyTable* parent = table->GetParent();
+    if (!names || !parent || !SameHandle(memo->mClass, names->GetHandle()) ||
+        memo->mClassChanges != names->GetChangeCount() || !SameHandle(memo->mParent, parent->GetHandle()) ||
+        memo->mParentChanges != parent->GetChangeCount())
+        return false;
+    const int ids = int(memo->mPlaceOfId.size());
+    for (int id = table->GetNextOwnId(memo->mFirstId - 1); id >= 0 && id < ids; id = table->GetNextOwnId(id))
+    {
+        const int place = memo->mPlaceOfId[size_t(id)];
+        if (place == -2 || (place >= position && place < position + count)) return false;
+    }
+    pass.FoundRun(position, count);
+    return true;
+}
+
+// Keeps the records of the table block the codec is in that changed
+// nothing, as the reading found them, for the next table of the class.
+void KeepQuietRecords(OzmIO& io, const OzmIORecordFilter& filter, QuietPass& pass, int records)
+{
+    RecordMemo& memo = *pass.mMemo;
+    const int places = std::min(records, kMemoPlaces);
+    bool keep[kMemoPlaces];
+    for (int i = 0; i < places; ++i) keep[i] = pass.mAgreed && pass.mIds[i] >= 0;
+    OzmKeepRecords(io, filter, keep, places, memo.mRecords);
+    memo.mDataTypeWord = pass.mStyle.mDataTypeWord;
+    memo.mClass = pass.mClass;
+    memo.mClassChanges = pass.mClassChanges;
+    memo.mParent = pass.mParent;
+    memo.mParentChanges = pass.mParentChanges;
+    const int kept = int(memo.mRecords.mRecords.size());
+    memo.mIds.assign(size_t(kept), -1);
+    memo.mPlaceOfId.clear();
+    memo.mFirstId = INT_MAX;
+    for (int i = 0; i < kept; ++i)
+    {
+        if (memo.mRecords.mRecords[size_t(i)].mSize == 0) continue;
+        const int id = pass.mIds[i];
+        memo.mIds[size_t(i)] = id;
+        if (size_t(id) >= memo.mPlaceOfId.size()) memo.mPlaceOfId.resize(size_t(id) + 1, -1);
+        int& place = memo.mPlaceOfId[size_t(id)];
+        place = place == -1 ? i : -2;
+        memo.mFirstId = std::min(memo.mFirstId, id);
+    }
 }
 
 // Reads every record named recordName of the table block the codec is in.
 // Records the load tagged are passed over while they still change nothing;
-// one that does is measured and read.
-void ReadTableRecords(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
-                      const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+// one that does is measured and read. The answer: how many records there were.
+int ReadTableRecords(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                     const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target, QuietPass* pass)
 {
-    if (!io.BeginFieldRead(style.mFieldName)) return;
+    if (!io.BeginFieldRead(style.mFieldName)) return 0;
     int position = 0;
-    std::optional<QuietPass> pass;
-    if (types)
-        pass.emplace(QuietPass{*types, style, target, object.RootProperty.GetTable(),
-                               target.mAttribute ? target.mAttribute->RootProperty.GetTable() : nullptr});
     for (;;)
     {
         if (pass)
         {
             int passed = 0;
-            const bool more = OzmPassTaggedRecords(io, StillQuiet, &*pass, passed);
+            const bool more = OzmPassTaggedRecords(io, StillQuiet, RunStillQuiet, pass, passed);
             position += passed;
-            if (!more) return;
+            if (!more) return position;
         }
         const unsigned char* list;
         size_t size;
         int count;
+        const OzmDataTypeNameCache::QuietRecord* quiet = nullptr;
         if (!OzmCurrentRecordTag(io, list, size, count) || OzmCompleteCurrentRecord(io))
-            ReadRecordAt(io, object, status, types, style, target, position);
+            quiet = ReadRecordAt(io, object, status, types, style, target, position);
+        if (pass) pass->FoundSlot(position, quiet);
         io.EndFieldRead();
         ++position;
-        if (!io.BeginFieldReadAgain()) return;
+        if (!io.BeginFieldReadAgain()) return position;
     }
 }
 
@@ -1223,6 +1392,13 @@ bool OzmReadPropertyTable(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDa
     filter.mNameLength = 8;
     filter.mCheck = KnownRecord;
     filter.mContext = types;
+    // Objects of a class repeat their tables: runs of the records the last
+    // table of the class kept are recognised whole. Little-endian binary
+    // files only, whose plain values the kept records are.
+    const OzmPropertyTable* table = object.RootProperty.GetTable();
+    const OzmPropertyTable* parent = table ? table->GetParent() : nullptr;
+    RecordMemo* memo = types && parent && io.IsBinary() && !io.IsBigEndian() ? &types->Memo(parent) : nullptr;
+    filter.mMemo = memo ? &memo->mRecords : nullptr;
     if (!(types ? OzmBeginFilteredBlockRead(io, filter) : io.BeginBlockRead()))
     {
         io.EndFieldRead();
@@ -1230,10 +1406,15 @@ bool OzmReadPropertyTable(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDa
     }
     object.RootProperty.BeginCreateOrFindProperty();
     if (OzmObject* attribute = target.mAttribute) attribute->RootProperty.BeginCreateOrFindProperty();
-    if (properties70 && io.GetFieldInstanceCount("P") > 0)
-        ReadTableRecords(io, object, status, types, OzmPropertyRecordStyle(), target);
-    else
-        ReadTableRecords(io, object, status, types, OzmVersion6PropertyStyle(properties70), target);
+    const OzmPropertyRecordStyle style = properties70 && io.GetFieldInstanceCount("P") > 0
+                                             ? OzmPropertyRecordStyle()
+                                             : OzmVersion6PropertyStyle(properties70);
+    std::optional<QuietPass> pass;
+    if (types)
+        pass.emplace(*types, style, target, object.RootProperty.GetTable(),
+                     target.mAttribute ? target.mAttribute->RootProperty.GetTable() : nullptr, memo);
+    const int records = ReadTableRecords(io, object, status, types, style, target, pass ? &*pass : nullptr);
+    if (memo && pass->mFresh && style.mKeepInheritedValues) KeepQuietRecords(io, filter, *pass, records);
     if (OzmObject* attribute = target.mAttribute) attribute->RootProperty.EndCreateOrFindProperty();
     object.RootProperty.EndCreateOrFindProperty();
     io.EndBlockRead();

@@ -141,6 +141,10 @@ public:
     // The generation of the slot a block load tagged the record at position
     // with: while the slot keeps it, the slot still holds that record.
     uint32_t& TagGeneration(int position) { return mTagGenerations[position]; }
+    // The records of tables of objects of one class kept for runs of them
+    // to be recognised in the next such table (made on first use).
+    struct RecordMemo;
+    RecordMemo& Memo(const void* key);
 
 private:
     struct Slot
@@ -158,6 +162,9 @@ private:
     static constexpr int kQuietHints = 256;
     QuietRecord* mQuietHints[kQuietHints] = {};
     uint32_t mTagGenerations[kQuietHints] = {};
+    static constexpr int kMemos = 4;
+    RecordMemo* mMemos = nullptr;
+    int mMemoTurn = 0;
 };
 
 // The version-6 style of a table: "Properties70" (with data-type words)

@@ -320,6 +320,60 @@ const RepeatCase kRepeats[] = {
 INSTANTIATE_TEST_SUITE_P(Tables, RepeatedRecords, ::testing::ValuesIn(kRepeats),
                          [](const ::testing::TestParamInfo<RepeatCase>& test) { return std::string(test.param.name); });
 
+// Runs of records equal to those the last table of the class held at the
+// same places are passed over in one step only while they still change
+// nothing: each node ends with the values of the node its table was
+// written from, whichever record of a run differs or was changed before it.
+TEST(RecordRuns, EveryNodeTakesItsOwnTable)
+{
+    World world;
+    const char* names[] = {"Show",           "Freeze",    "LODBox", "AxisLen", "Lcl Translation", "GeometricScaling",
+                           "RotationActive", "Visibility"};
+    auto listOf = [&names](OzmNode* node) {
+        std::vector<OzmProperty> list;
+        for (const char* name : names) list.push_back(node->RootProperty.Find(name));
+        return list;
+    };
+    OzmNode* plain = OzmNode::Create(world.scene, "plain");
+    OzmNode* frozen = OzmNode::Create(world.scene, "frozen");
+    const OzmBool yes = true;
+    frozen->RootProperty.Find("Freeze").Set(&yes, eOzmBool);
+    OzmNode* moved = OzmNode::Create(world.scene, "moved");
+    const OzmDouble3 away(1, 2, 3);
+    moved->LclTranslation.Set(&away, eOzmDouble3);
+    // The first record of this table differs (the run starts after it),
+    // and it moves a property whose default record the run holds.
+    std::vector<OzmProperty> movedFirst = listOf(plain);
+    movedFirst[0] = moved->LclTranslation;
+
+    struct Table
+    {
+        std::vector<OzmProperty> records;
+        OzmNode* expected;
+        bool preset = false;  // the reading node is moved before the read
+    };
+    const std::vector<Table> tables{
+        {listOf(plain), plain}, {listOf(plain), plain}, {listOf(frozen), frozen},
+        {listOf(plain), plain}, {movedFirst, plain},    {listOf(plain), plain, true},
+        {listOf(plain), plain}, {listOf(moved), moved}, {listOf(plain), plain},
+    };
+    std::vector<std::vector<OzmProperty>> lists;
+    std::vector<OzmNode*> nodes;
+    for (const Table& table : tables)
+    {
+        lists.push_back(table.records);
+        nodes.push_back(OzmNode::Create(world.scene, ("read" + std::to_string(nodes.size())).c_str()));
+        if (table.preset) nodes.back()->LclTranslation.Set(&away, eOzmDouble3);
+    }
+    ReadTables(WriteTables(lists, OzmVersion6PropertyStyle(false)), nodes);
+    for (size_t i = 0; i < tables.size(); ++i)
+        for (const char* name : names)
+        {
+            SCOPED_TRACE(std::string(nodes[i]->GetName()) + " " + name);
+            EXPECT_TRUE(nodes[i]->RootProperty.Find(name).CompareValue(tables[i].expected->RootProperty.Find(name)));
+        }
+}
+
 // ---- Records kept from version 5 ---------------------------------------------------------
 
 TEST(LegacyFields, WordMappings)

@@ -8,6 +8,7 @@
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "animation/character/constraint.h"
 #include "fileio/material_converter.h"
 #include "fileio/native/older_file_repairs.h"
 #include "fileio/native/surface_records.h"
@@ -22,6 +23,7 @@
 #include "geometry/subdiv.h"
 #include "geometry/texture.h"
 #include "objects/criteria.h"
+#include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -153,6 +155,15 @@ void TakeTextureElementsFromNodes(OzmScene& scene)
 }
 }  // namespace
 
+namespace {
+// Whether the scene holds an object of the class: the repairs that walk all
+// of its objects for one class are spared on scenes without any.
+bool HoldsAny(const OzmScene& scene, const OzmClassId& classId)
+{
+    return scene.GetSrcObjectCount(OzmCriteria::ObjectType(classId)) > 0;
+}
+}  // namespace
+
 void OzmReaderOzm6Impl::PostImport(OzmScene& scene)
 {
     OzmArray<OzmNode*> candidates;
@@ -166,11 +177,13 @@ void OzmReaderOzm6Impl::PostImport(OzmScene& scene)
     ConvertLegacyShapeWeights(scene);
     // Layer-element materials and textures become connections.
     TakeTextureElementsFromNodes(scene);
-    OzmMaterialConverter(scene.GetManager(), nullptr).ConvertToMaterialConnections(scene);
+    // Only geometries' nodes have materials to convert.
+    if (scene.GetGeometryCount() > 0)
+        OzmMaterialConverter(scene.GetManager(), nullptr).ConvertToMaterialConnections(scene);
     OzmTakeLayerAlphasFromTextures(scene);
-    OzmFixOlderLightAngles(&scene, OzmLightAngleRule::eAlwaysCopy);
+    if (HoldsAny(scene, OzmLight::ClassId)) OzmFixOlderLightAngles(&scene, OzmLightAngleRule::eAlwaysCopy);
     // These files predate character versions: the whole upgrade runs.
     OzmUpgradeSceneCharacters(&scene, true);
-    if (mOptions.mConstraint) OzmReverseConstraintReferences(&scene);
+    if (mOptions.mConstraint && HoldsAny(scene, OzmConstraint::ClassId)) OzmReverseConstraintReferences(&scene);
     OzmPlaceProducerCameraNodes(scene);
 }
