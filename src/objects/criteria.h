@@ -124,6 +124,11 @@ void OzmCollectSrcObjects(const OzmProperty& property, const OzmCriteria& criter
 // that has no sources at all.
 bool OzmHasSrcObjects(const OzmProperty& property, const OzmCriteria& criteria);
 
+// GetSrcObject(criteria, 0): the first source object criteria selects, null
+// when none; read from the cached view when there is one, else found along
+// the connections without making one.
+OzmObject* OzmFirstSrcObject(const OzmProperty& property, const OzmCriteria& criteria);
+
 // Drops the cache's references; nodes still held elsewhere live on. The
 // next request builds a new cache.
 void OzmCriteriaCacheDestroy();

@@ -72,6 +72,16 @@ bool HasOwnSources(const OzmProperty& property)
     return point && point->GetSrcCount() > 0;
 }
 
+// The object whose root property point is, else null: the sources an
+// object query would count.
+OzmObject* RootObjectOf(const OzmConnectionPoint* point)
+{
+    const OzmPropertyConnectionPoint* owner = point ? point->GetOwner() : nullptr;
+    if (!owner) return nullptr;
+    const OzmPropertyReference& property = owner->GetProperty();
+    return property.mTable && property.mId == 0 ? property.mTable->GetOwner() : nullptr;
+}
+
 int CountProperties(const OzmProperty& root)
 {
     int count = 0;
@@ -421,11 +431,13 @@ void OzmObject::SetDocument(OzmDocument* document)
     if (!current && !IsConnectedDstObject(document)) ConnectDstObject(document, OzmConnection::eNone);
     // Everything connected below this object follows it into the document;
     // each source joins before its own sources are visited, so cycles end.
-    // An object without sources (most) is not given a view of them.
-    if (HasOwnSources(RootProperty))
-        for (int i = 0; i < RootProperty.GetSrcObjectCount(); ++i)
+    // The sources are read off the root's own point, in connection order,
+    // without building a filtered view of them (a node and its attribute
+    // would each get one per load).
+    if (OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference()))
+        for (int i = 0; i < point->GetSrcCount(); ++i)
         {
-            OzmObject* source = RootProperty.GetSrcObject(i);
+            OzmObject* source = RootObjectOf(point->GetSrc(i));
             if (source && !source->GetDocument()) source->SetDocument(document);
         }
     // Only a property with an entry of this object's own can have sources.

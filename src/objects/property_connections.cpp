@@ -360,6 +360,16 @@ bool OzmHasSrcObjects(const OzmProperty& property, const OzmCriteria& criteria)
     return point && point->GetSrcCount() > 0 && property.GetSrcObjectCount(criteria) > 0;
 }
 
+OzmObject* OzmFirstSrcObject(const OzmProperty& property, const OzmCriteria& criteria)
+{
+    OzmConnectionPoint* point = OzmOwnConnectionPoint(property.GetReference());
+    if (!point || point->GetSrcCount() == 0) return nullptr;
+    const OzmConnectionPoint* first = point->FirstSource(OzmCriteria::And(criteria, Objects()).GetFilter());
+    const OzmPropertyConnectionPoint* owner = first ? first->GetOwner() : nullptr;
+    OzmPropertyTable* table = owner ? owner->GetProperty().mTable : nullptr;
+    return table ? table->GetOwner() : nullptr;
+}
+
 bool OzmProperty::ClearConnectCache()
 {
     OzmPropertyTable* table = LiveTable();

@@ -485,7 +485,10 @@ OzmNodeAttribute* OzmNode::SetNodeAttribute(OzmNodeAttribute* attribute)
 
 OzmNodeAttribute* OzmNode::GetNodeAttribute() const
 {
-    return GetNodeAttributeByIndex(GetDefaultNodeAttributeIndex());
+    // No default (a node without attributes, or one read so): nothing to
+    // look up among the sources.
+    const int index = GetDefaultNodeAttributeIndex();
+    return index < 0 ? nullptr : GetNodeAttributeByIndex(index);
 }
 
 int OzmNode::GetNodeAttributeCount() const
@@ -495,7 +498,9 @@ int OzmNode::GetNodeAttributeCount() const
 
 OzmNodeAttribute* OzmNode::GetNodeAttributeByIndex(int index) const
 {
-    // Null for an index out of range.
+    // Null for an index out of range. The first (the default, mostly) is
+    // found without building a view of the attributes.
+    if (index == 0) return static_cast<OzmNodeAttribute*>(OzmFirstSrcObject(RootProperty, AttributeCriteria()));
     return static_cast<OzmNodeAttribute*>(GetSrcObject(AttributeCriteria(), index));
 }
 

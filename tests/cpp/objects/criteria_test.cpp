@@ -108,3 +108,41 @@ TEST(CriteriaCache, DestroyingTheCacheKeepsHeldNodesAlive)
     EXPECT_TRUE(held.Matches(OzmPropertyReference(nullptr, 5)));
     EXPECT_NE(OzmCriteria::IsProperty().GetNode(), nullptr);  // a new cache
 }
+
+TEST_F(CriteriaTest, FirstSourceObjectAgreesWithTheViewBeforeAndAfterItIsMade)
+{
+    TestThing* holder = TestThing::Make(mManager, "holder");
+    TestThing* thing = TestThing::Make(mManager, "thing");
+    TestSubThing* sub = TestSubThing::Make(mManager, "sub");
+    TestThing* other = TestThing::Make(mManager, "other");
+    const OzmCriteria none;
+    const OzmCriteria things = OzmCriteria::ObjectType(TestThing::ClassId);
+    const OzmCriteria subs = OzmCriteria::ObjectType(TestSubThing::ClassId);
+    const OzmCriteria strict = OzmCriteria::ObjectTypeStrict(TestThing::ClassId);
+    const OzmCriteria properties = OzmCriteria::IsProperty();
+    // No connection point at all, then one without sources.
+    EXPECT_EQ(OzmFirstSrcObject(holder->RootProperty, things), nullptr);
+    holder->RootProperty.ConnectDstObject(other);
+    EXPECT_EQ(OzmFirstSrcObject(holder->RootProperty, things), nullptr);
+    // A property source first: it is no object, whatever the criteria.
+    ASSERT_TRUE(holder->RootProperty.ConnectSrcProperty(other->Size));
+    ASSERT_TRUE(holder->RootProperty.ConnectSrcObject(sub));
+    ASSERT_TRUE(holder->RootProperty.ConnectSrcObject(thing));
+    struct Case
+    {
+        const OzmCriteria* mCriteria;
+        OzmObject* mFirst;
+    };
+    const Case cases[] = {{&none, sub}, {&things, sub}, {&subs, sub}, {&strict, thing}, {&properties, nullptr}};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(OzmFirstSrcObject(holder->RootProperty, *c.mCriteria), c.mFirst) << pass;
+            // The second pass reads the views the first one's queries made.
+            EXPECT_EQ(holder->RootProperty.GetSrcObject(*c.mCriteria, 0), c.mFirst) << pass;
+        }
+    // The views follow a disconnect; so does the answer.
+    ASSERT_TRUE(holder->RootProperty.DisconnectSrcObject(sub));
+    EXPECT_EQ(OzmFirstSrcObject(holder->RootProperty, things), thing);
+    EXPECT_EQ(OzmFirstSrcObject(holder->RootProperty, subs), nullptr);
+}

@@ -230,6 +230,38 @@ TEST_F(NodeTest, AttributesAttachAndTheFirstBecomesTheDefault)
     EXPECT_EQ(stranger->GetNode(), nullptr);
 }
 
+TEST_F(NodeTest, TheDefaultAttributeIsFoundPastOtherSourcesAndNotWithoutADefault)
+{
+    OzmNode* node = OzmNode::Create(mManager, "node");
+    OzmNode* child = OzmNode::Create(mManager, "child");
+    OzmNull* a = OzmNull::Create(mManager, "a");
+    OzmNull* b = OzmNull::Create(mManager, "b");
+    // A child and a property come before the attributes among the sources.
+    ASSERT_TRUE(node->AddChild(child));
+    ASSERT_TRUE(node->RootProperty.ConnectSrcProperty(b->Size));
+    ASSERT_TRUE(node->AddNodeAttribute(b));
+    ASSERT_TRUE(node->AddNodeAttribute(a));
+    // Asked before anything made a view of the attributes, then after.
+    EXPECT_EQ(node->GetNodeAttribute(), b);
+    EXPECT_EQ(node->GetNodeAttributeCount(), 2);
+    EXPECT_EQ(node->GetNodeAttribute(), b);
+    EXPECT_EQ(node->GetNodeAttributeByIndex(1), a);
+    EXPECT_EQ(node->GetNull(), b);
+
+    // A default of -1 (as a file may give it) names none, though both stay.
+    const int none = -1;
+    node->DefaultAttributeIndex.Set(&none, eOzmInt);
+    EXPECT_EQ(node->GetNodeAttribute(), nullptr);
+    EXPECT_EQ(node->GetNull(), nullptr);
+    EXPECT_EQ(node->GetNodeAttributeByIndex(0), b);
+    EXPECT_EQ(node->GetNodeAttributeCount(), 2);
+
+    // Gone from the sources, the first attribute is the next one.
+    ASSERT_TRUE(node->DisconnectSrcObject(b));
+    EXPECT_EQ(node->GetNodeAttributeByIndex(0), a);
+    EXPECT_EQ(node->GetNodeAttributeByIndex(1), nullptr);
+}
+
 TEST_F(NodeTest, RemovingAnAttributeKeepsTheDefaultOnItsAttribute)
 {
     OzmNode* node = OzmNode::Create(mManager, "node");

@@ -138,6 +138,12 @@ OzmNodeAttribute* OzmReaderOzm6Impl::MakeAttribute(const char* type, const char*
 
 bool OzmReaderOzm6Impl::ReadAttributeFields(OzmNodeAttribute& attribute, const char* type)
 {
+    // The usual attribute first: a null is none of the kinds before it.
+    if (attribute.GetClassId() == OzmNull::ClassId)
+    {
+        OzmReadOlderNull(mIO, static_cast<OzmNull&>(attribute));
+        return true;
+    }
     const OzmAttributeTypeWord* entry = OzmFindAttributeTypeWord(type);
     if (OzmSkeleton* skeleton = OzmCast<OzmSkeleton>(&attribute); skeleton && entry && entry->mKind >= 0)
     {
@@ -149,8 +155,6 @@ bool OzmReaderOzm6Impl::ReadAttributeFields(OzmNodeAttribute& attribute, const c
         marker->SetType(OzmMarker::EType(entry->mKind));
         OzmReadOlderMarker(mIO, *marker);
     }
-    else if (attribute.GetClassId() == OzmNull::ClassId)
-        OzmReadOlderNull(mIO, static_cast<OzmNull&>(attribute));
     else if (OzmCameraSwitcher* switcher = OzmCast<OzmCameraSwitcher>(&attribute))
         OzmReadCameraSwitcherFields(mIO, *switcher);
     else if (OzmLight* light = OzmCast<OzmLight>(&attribute))
@@ -230,7 +234,11 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
                 camera.mInterest = Double3Of(read->InterestPosition);
             }
             if (!attributeName.IsEmpty()) Store(attributeName.Buffer(), attribute);
-            Connect(document, attribute);
+            // One made just now belongs to no document yet.
+            if (referenced)
+                Connect(document, attribute);
+            else
+                document.RootProperty.ConnectSrcObject(attribute);
             node->SetNodeAttribute(attribute);
         }
         else
@@ -239,7 +247,7 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
 
     ReadProperties(*node, !readAttributeProperties);
     node->SyncPivotDataFromProperties();
-    if (OzmNodeAttribute* attribute = node->GetNodeAttribute(); attribute && readAttributeProperties)
+    if (OzmNodeAttribute* attribute = readAttributeProperties ? node->GetNodeAttribute() : nullptr)
     {
         // Older files keep some attribute values on the node itself.
         for (OzmProperty property = attribute->RootProperty.GetFirstDescendent(); property.IsValid();
@@ -248,9 +256,8 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
             const OzmProperty same = node->RootProperty.Find(property.GetName(), property.GetPropertyDataType());
             if (same.IsValid()) property.CopyValue(same);
         }
-    }
-    if (OzmNodeAttribute* attribute = node->GetNodeAttribute(); attribute && readAttributeProperties)
         ExtractPrecompFile(*attribute);
+    }
     if (camera.mRead && IsProducerCamera(node->GetName()))
     {
         OzmCamera* read = node->GetCamera();
