@@ -48,8 +48,9 @@ std::string ReadAsText(const std::string& path, const std::string& text, bool he
     std::ifstream in(text);
     std::ostringstream kept;
     for (std::string line; std::getline(in, line);)
-        if (line.find("Time") == std::string::npos && line.find("Second") == std::string::npos && line.find("Millisecond") == std::string::npos &&
-            line.find("Minute") == std::string::npos && line.find("Hour") == std::string::npos)
+        if (line.find("Time") == std::string::npos && line.find("Second") == std::string::npos &&
+            line.find("Millisecond") == std::string::npos && line.find("Minute") == std::string::npos &&
+            line.find("Hour") == std::string::npos)
             kept << line << '\n';
     return kept.str();
 }
@@ -100,9 +101,10 @@ TEST(V5InPlaceRead, HeldBlocksReadAsTheLoaderReadsThem)
                 const OzmDouble3 tint(0.1 * (i % 10), 0.2, 0.3);
                 SetUser(node, OzmColor3DT, "Tint (Color)", &tint, eOzmDouble3, false);
             }
-            OzmNodeAttribute* attribute = i % 7 == 5   ? static_cast<OzmNodeAttribute*>(OzmMarker::Create(world.scene, ""))
-                                          : i % 7 == 6 ? static_cast<OzmNodeAttribute*>(OzmSkeleton::Create(world.scene, ""))
-                                                       : static_cast<OzmNodeAttribute*>(OzmNull::Create(world.scene, ""));
+            OzmNodeAttribute* attribute =
+                i % 7 == 5   ? static_cast<OzmNodeAttribute*>(OzmMarker::Create(world.scene, ""))
+                : i % 7 == 6 ? static_cast<OzmNodeAttribute*>(OzmSkeleton::Create(world.scene, ""))
+                             : static_cast<OzmNodeAttribute*>(OzmNull::Create(world.scene, ""));
             node->SetNodeAttribute(attribute);
             if (OzmNull* null = OzmCast<OzmNull>(attribute))
             {

@@ -10,9 +10,7 @@
 #include "fileio/read/byte_cursor.h"
 #include "fileio/read/read_limits.h"
 
-OzmBlockView5::OzmBlockView5(OzmIO& io)
-    : mWidth(io.FieldWidthForRecords()), mBigEndian(io.IsBigEndian())
-{}
+OzmBlockView5::OzmBlockView5(OzmIO& io) : mWidth(io.FieldWidthForRecords()), mBigEndian(io.IsBigEndian()) {}
 
 namespace {
 template <class Word, bool BigEndian>

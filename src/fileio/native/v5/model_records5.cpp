@@ -1218,6 +1218,151 @@ OzmDataType OzmReaderOzm5Impl::UserDataType(const char* name)
     return type;
 }
 
+namespace {
+// The "Value", "Min" and "Max" fields of a "UserProperty" block entered
+// through the codec.
+struct CodecUserFields
+{
+    OzmIO& mIO;
+    bool Numbers(double* values) { return OzmReadFieldNumbers(mIO, "Value", values, 3); }
+    int Int() { return mIO.ReadFieldInt("Value", 0); }
+    double Double() { return mIO.ReadFieldDouble("Value", 0.0); }
+    bool Limit(const char* name, double& value)
+    {
+        if (!mIO.BeginFieldRead(name)) return false;
+        const bool held = mIO.GetRemainingValueCount() > 0;
+        if (held) value = mIO.ReadValueDouble();
+        mIO.EndFieldRead();
+        return held;
+    }
+};
+
+// The same fields of a block read in place: the first record of each name.
+struct PlacedUserFields
+{
+    const OzmBlockView5& mView;
+    const OzmRecordView5* mValue;
+    const OzmRecordView5* mMin;
+    const OzmRecordView5* mMax;
+    std::string& mText;
+    // Numbers are read through the codec: never asked here.
+    bool Numbers(double*) { return false; }
+    int Int() { return mValue ? OzmValueCursor5(mView, *mValue, false, mText).ReadValueInt() : 0; }
+    double Double() { return mValue ? OzmValueCursor5(mView, *mValue, false, mText).ReadValueDouble() : 0.0; }
+    bool Limit(const char* name, double& value)
+    {
+        const OzmRecordView5* record = name[1] == 'i' ? mMin : mMax;
+        if (!record || record->mCount == 0) return false;
+        value = OzmValueCursor5(mView, *record, false, mText).ReadValueDouble();
+        return true;
+    }
+};
+
+constexpr OzmBlockView5::Name kUserFieldNames[6] = {{"Name", 4},  {"Type", 4}, {"Label", 5},
+                                                    {"Value", 5}, {"Min", 3},  {"Max", 3}};
+}  // namespace
+
+template <class Fields>
+void OzmReaderOzm5Impl::MakeUserProperty(OzmObject& object, const char* type, const char* label,
+                                         const OzmDataType& dataType, Fields& fields)
+{
+    if (OzmPlatformCompareNoCase(type, "Vector") != 0)
+    {
+        mUserName += " (";
+        mUserName += type;
+        mUserName += ")";
+    }
+    bool found = false;
+    OzmProperty property = OzmProperty::Create(object.RootProperty, dataType, mUserName.c_str(), label, true, &found);
+    if (!property.IsValid()) return;
+    // A new property's entry is its table's own: the three flags go in at
+    // once. One found may inherit some of them.
+    if (!found)
+    {
+        property.GetTable()->ModifyFlag(
+            property.GetId(),
+            OzmPropertyFlags::eUserDefined | OzmPropertyFlags::eAnimatable | OzmPropertyFlags::eImported, true);
+        mMadeUserProperties.push_back({&object, property});
+    }
+    else
+    {
+        property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+        property.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+        property.ModifyFlag(OzmPropertyFlags::eImported, true);
+    }
+    double values[3];
+    if (dataType == OzmColor3DT || dataType == OzmColor4DT)
+    {
+        if (fields.Numbers(values))
+        {
+            const OzmColor color(values[0], values[1], values[2], 1.0);
+            const double rgba[4] = {color.mRed, color.mGreen, color.mBlue, color.mAlpha};
+            property.Set(rgba, eOzmDouble4);
+        }
+    }
+    else
+    {
+        switch (dataType.GetType())
+        {
+        case eOzmBool:
+        {
+            const bool value = fields.Int() != 0;
+            property.Set(&value, eOzmBool);
+            break;
+        }
+        case eOzmInt:
+        {
+            const int value = fields.Int();
+            property.Set(&value, eOzmInt);
+            break;
+        }
+        case eOzmFloat:
+        case eOzmDouble:
+        {
+            const double value = fields.Double();
+            property.Set(&value, eOzmDouble);
+            break;
+        }
+        case eOzmDouble3:
+        case eOzmDouble4:
+            if (fields.Numbers(values)) property.Set(values, eOzmDouble3);
+            break;
+        default:
+            break;
+        }
+    }
+    double limit = 0.0;
+    if (fields.Limit("Min", limit)) property.SetMinLimit(limit);
+    if (fields.Limit("Max", limit)) property.SetMaxLimit(limit);
+}
+
+bool OzmReaderOzm5Impl::ReadUserPropertyInPlace(OzmObject& object)
+{
+    const OzmBlockView5 view(mIO);
+    OzmRecordView5 records[16];
+    int count = 0;
+    if (!view.ParseCurrent(mIO, records, 16, count)) return false;
+    const OzmRecordView5* first[6] = {};
+    for (int r = 0; r < count; ++r)
+    {
+        const int match = OzmBlockView5::Match(records[r], kUserFieldNames, 6);
+        if (match == -2) return false;
+        if (match >= 0 && !first[match]) first[match] = &records[r];
+    }
+    // Numbers of a colour or vector are read through the codec.
+    const char* type = first[1] ? OzmValueCursor5(view, *first[1], false, mUserType).ReadValueString() : "";
+    const OzmDataType dataType = UserDataType(type);
+    const EOzmType kind = dataType.Valid() ? dataType.GetType() : eOzmUndefined;
+    if (first[3] && (dataType == OzmColor3DT || dataType == OzmColor4DT || kind == eOzmDouble3 || kind == eOzmDouble4))
+        return false;
+    mUserName = first[0] ? OzmValueCursor5(view, *first[0], false, mUserText).ReadValueString() : "UserProp";
+    const char* label = first[2] ? OzmValueCursor5(view, *first[2], false, mUserLabel).ReadValueString() : "";
+    if (!dataType.Valid()) return true;
+    PlacedUserFields fields{view, first[3], first[4], first[5], mUserText};
+    MakeUserProperty(object, type, label, dataType, fields);
+    return true;
+}
+
 void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
 {
     if (!mIO.IsLegacyLayout()) return;
@@ -1225,6 +1370,12 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
     for (int i = 0; i < count; ++i)
     {
         if (!mIO.BeginFieldRead("UserProperty")) break;
+        // Blocks the codec holds in memory are read where they lie.
+        if (ReadUserPropertyInPlace(object))
+        {
+            mIO.EndFieldRead();
+            continue;
+        }
         if (!mIO.BeginBlockRead())
         {
             mIO.EndFieldRead();
@@ -1239,85 +1390,8 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
         // A type the manager does not know makes no property.
         if (dataType.Valid())
         {
-            if (OzmPlatformCompareNoCase(type, "Vector") != 0)
-            {
-                mUserName += " (";
-                mUserName += type;
-                mUserName += ")";
-            }
-            bool found = false;
-            OzmProperty property =
-                OzmProperty::Create(object.RootProperty, dataType, mUserName.c_str(), label, true, &found);
-            if (property.IsValid())
-            {
-                // A new property's entry is its table's own: the three flags
-                // go in at once. One found may inherit some of them.
-                if (!found)
-                {
-                    property.GetTable()->ModifyFlag(property.GetId(),
-                                                    OzmPropertyFlags::eUserDefined | OzmPropertyFlags::eAnimatable |
-                                                        OzmPropertyFlags::eImported,
-                                                    true);
-                    mMadeUserProperties.push_back({&object, property});
-                }
-                else
-                {
-                    property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
-                    property.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
-                    property.ModifyFlag(OzmPropertyFlags::eImported, true);
-                }
-                double values[3];
-                if (dataType == OzmColor3DT || dataType == OzmColor4DT)
-                {
-                    if (OzmReadFieldNumbers(mIO, "Value", values, 3))
-                    {
-                        const OzmColor color(values[0], values[1], values[2], 1.0);
-                        const double rgba[4] = {color.mRed, color.mGreen, color.mBlue, color.mAlpha};
-                        property.Set(rgba, eOzmDouble4);
-                    }
-                }
-                else
-                {
-                    switch (dataType.GetType())
-                    {
-                    case eOzmBool:
-                    {
-                        const bool value = mIO.ReadFieldInt("Value", 0) != 0;
-                        property.Set(&value, eOzmBool);
-                        break;
-                    }
-                    case eOzmInt:
-                    {
-                        const int value = mIO.ReadFieldInt("Value", 0);
-                        property.Set(&value, eOzmInt);
-                        break;
-                    }
-                    case eOzmFloat:
-                    case eOzmDouble:
-                    {
-                        const double value = mIO.ReadFieldDouble("Value", 0.0);
-                        property.Set(&value, eOzmDouble);
-                        break;
-                    }
-                    case eOzmDouble3:
-                    case eOzmDouble4:
-                        if (OzmReadFieldNumbers(mIO, "Value", values, 3)) property.Set(values, eOzmDouble3);
-                        break;
-                    default:
-                        break;
-                    }
-                }
-                if (mIO.BeginFieldRead("Min"))
-                {
-                    if (mIO.GetRemainingValueCount() > 0) property.SetMinLimit(mIO.ReadValueDouble());
-                    mIO.EndFieldRead();
-                }
-                if (mIO.BeginFieldRead("Max"))
-                {
-                    if (mIO.GetRemainingValueCount() > 0) property.SetMaxLimit(mIO.ReadValueDouble());
-                    mIO.EndFieldRead();
-                }
-            }
+            CodecUserFields fields{mIO};
+            MakeUserProperty(object, type, label, dataType, fields);
         }
         mIO.EndBlockRead();
         mIO.EndFieldRead();

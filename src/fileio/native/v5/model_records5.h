@@ -173,6 +173,14 @@ private:
     // BeginBlockField on the shape: the field's index, taken, or -1.
     int BeginShapeField(const char* name, int& next);
     void ReadUserProperties(OzmObject& object);
+    // The current "UserProperty" record's block read where the codec holds
+    // it; false (nothing made) when it is to be read through the codec.
+    bool ReadUserPropertyInPlace(OzmObject& object);
+    // The property of a "UserProperty" record whose name (mUserName), type
+    // and label were read; fields reads its value and limits.
+    template <class Fields>
+    void MakeUserProperty(OzmObject& object, const char* type, const char* label, const OzmDataType& dataType,
+                          Fields& fields);
     // The manager's data type of that name, as GetDataTypeFromName answers.
     OzmDataType UserDataType(const char* name);
     void ReadModelChannels(OzmNode& node);
@@ -307,6 +315,10 @@ private:
     // The name of the user property being read, and the data types of the
     // first type names met.
     std::string mUserName;
+    // The type, label and other texts of a "UserProperty" block read in place.
+    std::string mUserType;
+    std::string mUserLabel;
+    std::string mUserText;
     struct UserType
     {
         std::string mName;
