@@ -405,6 +405,13 @@ public:
     const float* ReadArrayFloat(int& count);
     const double* ReadArrayDouble(int& count);
 
+    // The bytes of the current record's nested block, its records up to the
+    // record's end, where the loaded block holds them in memory; position
+    // is the file offset of the first. For readers that parse small blocks
+    // in place. Null (size 0) in a text file, for a record without a block,
+    // or for one the block read from the stream.
+    const unsigned char* PeekNestedBlock(size_t& size, OzmInt64& position);
+
 private:
     OzmIO(const OzmIO&) = delete;
     OzmIO& operator=(const OzmIO&) = delete;

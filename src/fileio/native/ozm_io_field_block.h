@@ -228,6 +228,14 @@ public:
     const char* TokenText(const OzmIOFieldOccurrence& occurrence, int index, bool* quoted = nullptr) const;
     OzmInt64 ArrayOffset(const OzmIOFieldOccurrence& occurrence, int index) const;
 
+    // The file's bytes [start, end) where the block's window holds them; null otherwise.
+    const unsigned char* WindowBytes(OzmInt64 start, OzmInt64 end) const
+    {
+        if (!mWindow || start < 0 || end < start || OzmUInt64(start) < mWindowStart) return nullptr;
+        const OzmUInt64 at = OzmUInt64(start) - mWindowStart;
+        return at <= mWindowSize && mWindowSize - at >= OzmUInt64(end - start) ? mWindow + at : nullptr;
+    }
+
 private:
     OzmIOFieldBlock(const OzmIOFieldBlock&) = delete;
     OzmIOFieldBlock& operator=(const OzmIOFieldBlock&) = delete;

@@ -988,3 +988,17 @@ const double* OzmIO::ReadArrayDouble(int& count)
     if (!mImpl->mBinary) return static_cast<const double*>(ReadTextArray(*mImpl, 'd', count));
     return static_cast<const double*>(ReadArray(*mImpl, 'd', 8, count));
 }
+
+const unsigned char* OzmIO::PeekNestedBlock(size_t& size, OzmInt64& position)
+{
+    size = 0;
+    position = 0;
+    OzmIOFieldBlock* block = mImpl->mBinary ? mImpl->CurrentBlock() : nullptr;
+    const OzmIOFieldOccurrence* occurrence = block ? block->GetCurrentOccurrence() : nullptr;
+    if (!occurrence || occurrence->mNestedOffset == 0) return nullptr;
+    const unsigned char* bytes = block->WindowBytes(occurrence->mNestedOffset, occurrence->mEndOffset);
+    if (!bytes) return nullptr;
+    size = size_t(occurrence->mEndOffset - occurrence->mNestedOffset);
+    position = occurrence->mNestedOffset;
+    return bytes;
+}

@@ -16,6 +16,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/record_fields.h"
+#include "fileio/native/v5/block_view5.h"
 #include "fileio/native/v5/ozm5_families.h"
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
@@ -736,15 +737,18 @@ bool IsBlockValueType(EOzmType type)
 // Whether the block holds a value for the object's user property of that
 // name: an animatable one was left out, so a name the attribute also writes
 // is the user property's only when it occurs twice.
-bool BlockHoldsUserValue(OzmIO& io, const char* name, const OzmObject* attribute)
+// instances: the count of the block's fields of that name.
+bool BlockHoldsUserValue(int instances, const char* name, const OzmObject* attribute)
 {
     const OzmProperty shared = attribute ? attribute->RootProperty.Find(name) : OzmProperty();
     const bool attributeWrites = shared.IsValid() && !shared.GetFlag(OzmPropertyFlags::eAnimatable);
-    return io.GetFieldInstanceCount(name) > (attributeWrites ? 1 : 0);
+    return instances > (attributeWrites ? 1 : 0);
 }
 
 // True when the value read equalled the inherited one and nothing was set.
-bool ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type, const OzmPropertyValue* inherited)
+// Reader: the codec, or a record's values read in place.
+template <class Reader>
+bool ReadBlockValue(Reader& io, OzmProperty& property, EOzmType type, const OzmPropertyValue* inherited)
 {
     switch (type)
     {
@@ -927,13 +931,225 @@ bool OzmReaderOzm5Impl::BeginBlockField(const char* name, int& next)
     return mIO.BeginFieldRead(name);
 }
 
+namespace {
+// Names hash folded to lower case: a read by name takes them without
+// regard to ASCII case.
+uint32_t FoldedHash(const char* name, size_t length)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i)
+    {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash;
+}
+
+bool SameFolded(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+    {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The most records of a "Properties" block read in place.
+constexpr int kMostBlockRecords = 1024;
+}  // namespace
+
+void OzmReaderOzm5Impl::AdoptBlockShape(int count)
+{
+    mShapeNames.clear();
+    mShapeStarts.clear();
+    for (int i = 0; i < count; ++i)
+    {
+        const OzmRecordView5& record = mBlockRecords[size_t(i)];
+        // A name cut at a zero byte is not the record's.
+        if (std::memchr(record.mName, 0, record.mNameLength))
+        {
+            mShapeCount = -1;
+            return;
+        }
+        mShapeStarts.push_back(uint32_t(mShapeNames.size()));
+        mShapeNames.append(record.mName, record.mNameLength);
+        mShapeNames.push_back('\0');
+    }
+    size_t slots = 16;
+    while (slots < size_t(count) * 2) slots *= 2;
+    mShapeIndex.assign(slots, -1);
+    for (int i = 0; i < count; ++i)
+    {
+        const char* name = mShapeNames.c_str() + mShapeStarts[size_t(i)];
+        size_t slot = FoldedHash(name, mBlockRecords[size_t(i)].mNameLength) & (slots - 1);
+        while (mShapeIndex[slot] >= 0) slot = (slot + 1) & (slots - 1);
+        mShapeIndex[slot] = i;
+    }
+    mShapeCount = count;
+    ++mShapeGeneration;
+}
+
+int OzmReaderOzm5Impl::FindShapeField(const char* name) const
+{
+    const size_t length = std::strlen(name);
+    const size_t mask = mShapeIndex.size() - 1;
+    for (size_t slot = FoldedHash(name, length) & mask; mShapeIndex[slot] >= 0; slot = (slot + 1) & mask)
+    {
+        const int index = mShapeIndex[slot];
+        const char* held = mShapeNames.c_str() + mShapeStarts[size_t(index)];
+        if (std::strlen(held) == length && SameFolded(held, name, length)) return index;
+    }
+    return -1;
+}
+
+int OzmReaderOzm5Impl::BeginShapeField(const char* name, int& next)
+{
+    // As BeginBlockField: each field of the shape has one record, read once.
+    for (int at = next; at < mShapeCount && at < next + 2; ++at)
+        if (std::strcmp(mShapeNames.c_str() + mShapeStarts[size_t(at)], name) == 0)
+        {
+            next = at + 1;
+            if (mBlockTaken[size_t(at)]) return -1;
+            mBlockTaken[size_t(at)] = 1;
+            return at;
+        }
+    const int index = FindShapeField(name);
+    if (index < 0 || mBlockTaken[size_t(index)]) return -1;
+    mBlockTaken[size_t(index)] = 1;
+    return index;
+}
+
+int OzmReaderOzm5Impl::ParsePropertyBlock()
+{
+    // The block of the current "Properties" field, when the codec holds it
+    // in memory: -1 otherwise.
+    if (mBlockRecords.empty()) mBlockRecords.resize(kMostBlockRecords);
+    const OzmBlockView5 view(mIO);
+    int count = 0;
+    return view.ParseCurrent(mIO, mBlockRecords.data(), kMostBlockRecords, count) ? count : -1;
+}
+
+bool OzmReaderOzm5Impl::ReadPropertiesInPlace(OzmObject& object, OzmObject* attribute, int count)
+{
+    // Only a block whose records have the names of the shape, in its order.
+    if (count < 0 || count != mShapeCount) return false;
+    for (int i = 0; i < count; ++i)
+    {
+        const OzmRecordView5& record = mBlockRecords[size_t(i)];
+        const char* held = mShapeNames.c_str() + mShapeStarts[size_t(i)];
+        if (held[record.mNameLength] != 0 || !OzmSameBytes5(held, record.mName, record.mNameLength)) return false;
+    }
+    const OzmBlockView5 view(mIO);
+    const bool convertTime = mIO.NeedsTimeConversion();
+    mBlockTaken.assign(size_t(count), 0);
+    const int versionField = FindShapeField("Version");
+    int version = 0;
+    if (versionField >= 0)
+    {
+        mBlockTaken[size_t(versionField)] = 1;
+        version = OzmValueCursor5(view, mBlockRecords[size_t(versionField)], convertTime, mBlockText).ReadValueInt();
+    }
+    if (version < 100) return true;
+    mWalkShape = mShapeGeneration;
+    // ReadProperties' walk over the records in place. Records of one
+    // shape are mostly walked for the same properties in the same order:
+    // while the walk repeats the last one's steps, each step's field is
+    // the one that walk found.
+    int nextName = 0;
+    size_t place = 0;
+    size_t step = 0;
+    bool repeated = mWalkShape == mShapeGeneration;
+    for (OzmObject* owner : {&object, attribute})
+    {
+        OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
+        if (!table) continue;
+        GatherBlockProperties(*table, owner == &object);
+        for (const BlockProperty& wanted : mBlockProperties)
+        {
+            const OzmPropertyInfo* info = wanted.mInfo;
+            const char* name = info ? info->GetName() : "";
+            const size_t s = step++;
+            repeated = repeated && s < mWalkLength && mWalk[s].mInfo == info && mWalk[s].mNextBefore == nextName;
+            if (!repeated)
+            {
+                if (s >= mWalk.size()) mWalk.resize(s + 1);
+                mWalk[s] = {info, nextName, FindShapeField(name) >= 0, false, -1, nextName};
+            }
+            WalkStep& known = mWalk[s];
+            const bool read = !wanted.mUser || BlockHoldsUserValue(known.mInShape ? 1 : 0, name, attribute);
+            if (repeated && read != known.mRead)
+            {
+                repeated = false;
+                known.mField = -1;
+                known.mNextAfter = nextName;
+            }
+            known.mRead = read;
+            if (!read) continue;
+            int field;
+            if (repeated)
+            {
+                field = known.mField;
+                nextName = known.mNextAfter;
+                if (field >= 0) mBlockTaken[size_t(field)] = 1;
+            }
+            else
+            {
+                field = BeginShapeField(name, nextName);
+                known.mField = field;
+                known.mNextAfter = nextName;
+            }
+            if (field < 0) continue;
+            const OzmRecordView5& record = mBlockRecords[size_t(field)];
+            const size_t at = place++;
+            const size_t size = size_t(record.mLength);
+            const unsigned char* bytes = wanted.mClassValue && record.mCount > 0 ? record.mList : nullptr;
+            if (bytes && size <= sizeof(SeenValue::mBytes))
+            {
+                if (at >= mSeenValues.size()) mSeenValues.resize(at + 1);
+                SeenValue& seen = mSeenValues[at];
+                if (seen.mBuilt == mClassListsBuilt && seen.mInfo == info && seen.mInherited == wanted.mInherited &&
+                    seen.mSize == size && OzmSameBytes5(seen.mBytes, bytes, size))
+                    continue;
+            }
+            else
+                bytes = nullptr;
+            OzmProperty p(table, wanted.mId);
+            OzmValueCursor5 values(view, record, convertTime, mBlockText);
+            if (ReadBlockValue(values, p, wanted.mType, wanted.mInherited) && bytes)
+            {
+                SeenValue& seen = mSeenValues[at];
+                seen.mInfo = info;
+                seen.mInherited = wanted.mInherited;
+                seen.mBuilt = mClassListsBuilt;
+                seen.mSize = uint32_t(size);
+                std::memcpy(seen.mBytes, bytes, size);
+            }
+            if (wanted.mUser) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
+        }
+    }
+    mWalkLength = step;
+    return true;
+}
+
 void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
 {
     // The 5.8 layout's blocks are passed over: their records read their
     // values elsewhere.
     if (!mIO.IsLegacyLayout() || !mIO.BeginFieldRead("Properties")) return;
-    if (mIO.BeginBlockRead())
+    // Blocks of one shape after another are read in place; the codec
+    // loads the others, and the shape of one whose names are its fields
+    // is kept for the next.
+    const int records = ParsePropertyBlock();
+    if (!ReadPropertiesInPlace(object, attribute, records) && mIO.BeginBlockRead())
     {
+        if (records >= 0 && mIO.GetFieldNameCount() == records)
+            AdoptBlockShape(records);
+        else
+            mShapeCount = -1;
         if (mIO.ReadFieldInt("Version", 0) >= 100)
         {
             int nextName = 0;
@@ -949,7 +1165,8 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
                 {
                     const OzmPropertyInfo* info = wanted.mInfo;
                     const char* name = info ? info->GetName() : "";
-                    if (wanted.mUser && !BlockHoldsUserValue(mIO, name, attribute)) continue;
+                    if (wanted.mUser && !BlockHoldsUserValue(mIO.GetFieldInstanceCount(name), name, attribute))
+                        continue;
                     // Each read of a name takes its next occurrence, so a
                     // name the node and its attribute share reaches both.
                     if (!BeginBlockField(name, nextName)) continue;
@@ -1001,6 +1218,151 @@ OzmDataType OzmReaderOzm5Impl::UserDataType(const char* name)
     return type;
 }
 
+namespace {
+// The "Value", "Min" and "Max" fields of a "UserProperty" block entered
+// through the codec.
+struct CodecUserFields
+{
+    OzmIO& mIO;
+    bool Numbers(double* values) { return OzmReadFieldNumbers(mIO, "Value", values, 3); }
+    int Int() { return mIO.ReadFieldInt("Value", 0); }
+    double Double() { return mIO.ReadFieldDouble("Value", 0.0); }
+    bool Limit(const char* name, double& value)
+    {
+        if (!mIO.BeginFieldRead(name)) return false;
+        const bool held = mIO.GetRemainingValueCount() > 0;
+        if (held) value = mIO.ReadValueDouble();
+        mIO.EndFieldRead();
+        return held;
+    }
+};
+
+// The same fields of a block read in place: the first record of each name.
+struct PlacedUserFields
+{
+    const OzmBlockView5& mView;
+    const OzmRecordView5* mValue;
+    const OzmRecordView5* mMin;
+    const OzmRecordView5* mMax;
+    std::string& mText;
+    // Numbers are read through the codec: never asked here.
+    bool Numbers(double*) { return false; }
+    int Int() { return mValue ? OzmValueCursor5(mView, *mValue, false, mText).ReadValueInt() : 0; }
+    double Double() { return mValue ? OzmValueCursor5(mView, *mValue, false, mText).ReadValueDouble() : 0.0; }
+    bool Limit(const char* name, double& value)
+    {
+        const OzmRecordView5* record = name[1] == 'i' ? mMin : mMax;
+        if (!record || record->mCount == 0) return false;
+        value = OzmValueCursor5(mView, *record, false, mText).ReadValueDouble();
+        return true;
+    }
+};
+
+constexpr OzmBlockView5::Name kUserFieldNames[6] = {{"Name", 4},  {"Type", 4}, {"Label", 5},
+                                                    {"Value", 5}, {"Min", 3},  {"Max", 3}};
+}  // namespace
+
+template <class Fields>
+void OzmReaderOzm5Impl::MakeUserProperty(OzmObject& object, const char* type, const char* label,
+                                         const OzmDataType& dataType, Fields& fields)
+{
+    if (OzmPlatformCompareNoCase(type, "Vector") != 0)
+    {
+        mUserName += " (";
+        mUserName += type;
+        mUserName += ")";
+    }
+    bool found = false;
+    OzmProperty property = OzmProperty::Create(object.RootProperty, dataType, mUserName.c_str(), label, true, &found);
+    if (!property.IsValid()) return;
+    // A new property's entry is its table's own: the three flags go in at
+    // once. One found may inherit some of them.
+    if (!found)
+    {
+        property.GetTable()->ModifyFlag(
+            property.GetId(),
+            OzmPropertyFlags::eUserDefined | OzmPropertyFlags::eAnimatable | OzmPropertyFlags::eImported, true);
+        mMadeUserProperties.push_back({&object, property});
+    }
+    else
+    {
+        property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+        property.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+        property.ModifyFlag(OzmPropertyFlags::eImported, true);
+    }
+    double values[3];
+    if (dataType == OzmColor3DT || dataType == OzmColor4DT)
+    {
+        if (fields.Numbers(values))
+        {
+            const OzmColor color(values[0], values[1], values[2], 1.0);
+            const double rgba[4] = {color.mRed, color.mGreen, color.mBlue, color.mAlpha};
+            property.Set(rgba, eOzmDouble4);
+        }
+    }
+    else
+    {
+        switch (dataType.GetType())
+        {
+        case eOzmBool:
+        {
+            const bool value = fields.Int() != 0;
+            property.Set(&value, eOzmBool);
+            break;
+        }
+        case eOzmInt:
+        {
+            const int value = fields.Int();
+            property.Set(&value, eOzmInt);
+            break;
+        }
+        case eOzmFloat:
+        case eOzmDouble:
+        {
+            const double value = fields.Double();
+            property.Set(&value, eOzmDouble);
+            break;
+        }
+        case eOzmDouble3:
+        case eOzmDouble4:
+            if (fields.Numbers(values)) property.Set(values, eOzmDouble3);
+            break;
+        default:
+            break;
+        }
+    }
+    double limit = 0.0;
+    if (fields.Limit("Min", limit)) property.SetMinLimit(limit);
+    if (fields.Limit("Max", limit)) property.SetMaxLimit(limit);
+}
+
+bool OzmReaderOzm5Impl::ReadUserPropertyInPlace(OzmObject& object)
+{
+    const OzmBlockView5 view(mIO);
+    OzmRecordView5 records[16];
+    int count = 0;
+    if (!view.ParseCurrent(mIO, records, 16, count)) return false;
+    const OzmRecordView5* first[6] = {};
+    for (int r = 0; r < count; ++r)
+    {
+        const int match = OzmBlockView5::Match(records[r], kUserFieldNames, 6);
+        if (match == -2) return false;
+        if (match >= 0 && !first[match]) first[match] = &records[r];
+    }
+    // Numbers of a colour or vector are read through the codec.
+    const char* type = first[1] ? OzmValueCursor5(view, *first[1], false, mUserType).ReadValueString() : "";
+    const OzmDataType dataType = UserDataType(type);
+    const EOzmType kind = dataType.Valid() ? dataType.GetType() : eOzmUndefined;
+    if (first[3] && (dataType == OzmColor3DT || dataType == OzmColor4DT || kind == eOzmDouble3 || kind == eOzmDouble4))
+        return false;
+    mUserName = first[0] ? OzmValueCursor5(view, *first[0], false, mUserText).ReadValueString() : "UserProp";
+    const char* label = first[2] ? OzmValueCursor5(view, *first[2], false, mUserLabel).ReadValueString() : "";
+    if (!dataType.Valid()) return true;
+    PlacedUserFields fields{view, first[3], first[4], first[5], mUserText};
+    MakeUserProperty(object, type, label, dataType, fields);
+    return true;
+}
+
 void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
 {
     if (!mIO.IsLegacyLayout()) return;
@@ -1008,6 +1370,12 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
     for (int i = 0; i < count; ++i)
     {
         if (!mIO.BeginFieldRead("UserProperty")) break;
+        // Blocks the codec holds in memory are read where they lie.
+        if (ReadUserPropertyInPlace(object))
+        {
+            mIO.EndFieldRead();
+            continue;
+        }
         if (!mIO.BeginBlockRead())
         {
             mIO.EndFieldRead();
@@ -1022,85 +1390,8 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
         // A type the manager does not know makes no property.
         if (dataType.Valid())
         {
-            if (OzmPlatformCompareNoCase(type, "Vector") != 0)
-            {
-                mUserName += " (";
-                mUserName += type;
-                mUserName += ")";
-            }
-            bool found = false;
-            OzmProperty property =
-                OzmProperty::Create(object.RootProperty, dataType, mUserName.c_str(), label, true, &found);
-            if (property.IsValid())
-            {
-                // A new property's entry is its table's own: the three flags
-                // go in at once. One found may inherit some of them.
-                if (!found)
-                {
-                    property.GetTable()->ModifyFlag(property.GetId(),
-                                                    OzmPropertyFlags::eUserDefined | OzmPropertyFlags::eAnimatable |
-                                                        OzmPropertyFlags::eImported,
-                                                    true);
-                    mMadeUserProperties.push_back({&object, property});
-                }
-                else
-                {
-                    property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
-                    property.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
-                    property.ModifyFlag(OzmPropertyFlags::eImported, true);
-                }
-                double values[3];
-                if (dataType == OzmColor3DT || dataType == OzmColor4DT)
-                {
-                    if (OzmReadFieldNumbers(mIO, "Value", values, 3))
-                    {
-                        const OzmColor color(values[0], values[1], values[2], 1.0);
-                        const double rgba[4] = {color.mRed, color.mGreen, color.mBlue, color.mAlpha};
-                        property.Set(rgba, eOzmDouble4);
-                    }
-                }
-                else
-                {
-                    switch (dataType.GetType())
-                    {
-                    case eOzmBool:
-                    {
-                        const bool value = mIO.ReadFieldInt("Value", 0) != 0;
-                        property.Set(&value, eOzmBool);
-                        break;
-                    }
-                    case eOzmInt:
-                    {
-                        const int value = mIO.ReadFieldInt("Value", 0);
-                        property.Set(&value, eOzmInt);
-                        break;
-                    }
-                    case eOzmFloat:
-                    case eOzmDouble:
-                    {
-                        const double value = mIO.ReadFieldDouble("Value", 0.0);
-                        property.Set(&value, eOzmDouble);
-                        break;
-                    }
-                    case eOzmDouble3:
-                    case eOzmDouble4:
-                        if (OzmReadFieldNumbers(mIO, "Value", values, 3)) property.Set(values, eOzmDouble3);
-                        break;
-                    default:
-                        break;
-                    }
-                }
-                if (mIO.BeginFieldRead("Min"))
-                {
-                    if (mIO.GetRemainingValueCount() > 0) property.SetMinLimit(mIO.ReadValueDouble());
-                    mIO.EndFieldRead();
-                }
-                if (mIO.BeginFieldRead("Max"))
-                {
-                    if (mIO.GetRemainingValueCount() > 0) property.SetMaxLimit(mIO.ReadValueDouble());
-                    mIO.EndFieldRead();
-                }
-            }
+            CodecUserFields fields{mIO};
+            MakeUserProperty(object, type, label, dataType, fields);
         }
         mIO.EndBlockRead();
         mIO.EndFieldRead();
@@ -1108,16 +1399,73 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
 }
 
 namespace {
+// The most records a channel block is read in place with; more go
+// through the codec.
+constexpr int kChannelRecords = 24;
+constexpr OzmBlockView5::Name kChannelNames[2] = {{"Default", 7}, {"Channel", 7}};
+
+// ReadChannelValues on the block read in place; false when the blocks are
+// to be read through the codec (values may then hold anything).
+bool ChannelValuesInPlace(const OzmBlockView5& view, const unsigned char* bytes, OzmUInt64 size, OzmInt64 position,
+                          double* values, int capacity, int& count)
+{
+    OzmRecordView5 records[kChannelRecords];
+    int recordCount = 0;
+    count = 0;
+    if (!view.Parse(bytes, size, position, records, kChannelRecords, recordCount)) return false;
+    double own = 0.0;
+    bool ownRead = false;
+    for (int r = 0; r < recordCount; ++r)
+    {
+        const int match = OzmBlockView5::Match(records[r], kChannelNames, 2);
+        if (match == -2) return false;
+        if (match == 0 && !ownRead)
+        {
+            own = view.FirstDouble(records[r]);
+            ownRead = true;
+        }
+        if (match != 1) continue;
+        if (count < capacity)
+        {
+            values[count] = 0.0;
+            if (records[r].mNested)
+            {
+                OzmRecordView5 inner[kChannelRecords];
+                int innerCount = 0;
+                if (!view.Parse(records[r].mNested, records[r].mNestedSize, records[r].mNestedPosition, inner,
+                                kChannelRecords, innerCount))
+                    return false;
+                for (int i = innerCount - 1; i >= 0; --i)
+                {
+                    const int innerMatch = OzmBlockView5::Match(inner[i], kChannelNames, 1);
+                    if (innerMatch == -2) return false;
+                    if (innerMatch == 0) values[count] = view.FirstDouble(inner[i]);
+                }
+            }
+        }
+        ++count;
+    }
+    if (count > 0) return true;
+    if (capacity > 0) values[0] = own;
+    count = 1;
+    return true;
+}
+
 // The values of the current "Channel" field (its block not yet entered):
 // the "Default" of each child channel in turn, or the channel's own
 // "Default" when it has no child. Only the values are read: nothing is
 // built of the channel tree. Answers the count of values, which may
 // exceed capacity (the values beyond it are not stored).
-int ReadChannelValues(OzmIO& io, double* values, int capacity)
+int ReadChannelValues(OzmIO& io, const OzmBlockView5& view, double* values, int capacity)
 {
+    size_t size = 0;
+    OzmInt64 position = 0;
+    int count = 0;
+    if (const unsigned char* bytes = io.PeekNestedBlock(size, position))
+        if (ChannelValuesInPlace(view, bytes, size, position, values, capacity, count)) return count;
     if (!io.BeginBlockRead()) return 0;
     const double own = io.ReadFieldDouble("Default", 0.0);
-    int count = 0;
+    count = 0;
     while (io.BeginFieldRead("Channel"))
     {
         if (count < capacity)
@@ -1137,6 +1485,57 @@ int ReadChannelValues(OzmIO& io, double* values, int capacity)
     if (capacity > 0) values[0] = own;
     return 1;
 }
+
+OzmPropertyDouble3* TransformPart(OzmNode& node, const char* part)
+{
+    return OzmPlatformCompareNoCase(part, "T") == 0   ? &node.LclTranslation
+           : OzmPlatformCompareNoCase(part, "R") == 0 ? &node.LclRotation
+           : OzmPlatformCompareNoCase(part, "S") == 0 ? &node.LclScaling
+                                                      : nullptr;
+}
+
+// The "Transform" channel's block read in place: its parts' values into
+// node. False, node untouched, when the blocks are to be read through the
+// codec.
+bool TransformInPlace(OzmIO& io, const OzmBlockView5& view, OzmNode& node)
+{
+    OzmRecordView5 records[kChannelRecords];
+    int recordCount = 0;
+    if (!view.ParseCurrent(io, records, kChannelRecords, recordCount)) return false;
+    struct Part
+    {
+        OzmPropertyDouble3* mTarget;
+        OzmDouble3 mValue;
+    };
+    Part parts[kChannelRecords];
+    int partCount = 0;
+    for (int r = 0; r < recordCount; ++r)
+    {
+        const int match = OzmBlockView5::Match(records[r], kChannelNames + 1, 1);
+        if (match == -2) return false;
+        if (match != 0) continue;
+        const char* text = nullptr;
+        OzmUInt64 length = 0;
+        if (!view.FirstString(records[r], text, length)) return false;
+        // One letter names a part.
+        OzmPropertyDouble3* target = nullptr;
+        if (length == 1)
+        {
+            const char letter[2] = {text[0], 0};
+            target = TransformPart(node, letter);
+        }
+        // A part's block that is missing gives no values.
+        if (!target || !records[r].mNested) continue;
+        double values[16];
+        int count = 0;
+        if (!ChannelValuesInPlace(view, records[r].mNested, records[r].mNestedSize, records[r].mNestedPosition, values,
+                                  16, count))
+            return false;
+        if (count == 3) parts[partCount++] = {target, OzmDouble3(values[0], values[1], values[2])};
+    }
+    for (int p = 0; p < partCount; ++p) SetUnlessInherited(*parts[p].mTarget, &parts[p].mValue, eOzmDouble3);
+    return true;
+}
 }  // namespace
 
 OzmProperty OzmReaderOzm5Impl::FindChannelProperty(OzmNode& node, const char* name) const
@@ -1149,6 +1548,7 @@ OzmProperty OzmReaderOzm5Impl::FindChannelProperty(OzmNode& node, const char* na
 
 void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
 {
+    const OzmBlockView5 view(mIO);
     double values[16];
     while (mIO.BeginFieldRead("Channel"))
     {
@@ -1157,16 +1557,13 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
         if (!*name) mStatus.SetCode(OzmStatus::eFailure, "Incomplete Animation data.");
         if (std::strcmp(name, "Transform") == 0)
         {
-            if (mIO.BeginBlockRead())
+            if (!TransformInPlace(mIO, view, node) && mIO.BeginBlockRead())
             {
                 while (mIO.BeginFieldRead("Channel"))
                 {
                     const char* part = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
-                    OzmPropertyDouble3* target = OzmPlatformCompareNoCase(part, "T") == 0   ? &node.LclTranslation
-                                                 : OzmPlatformCompareNoCase(part, "R") == 0 ? &node.LclRotation
-                                                 : OzmPlatformCompareNoCase(part, "S") == 0 ? &node.LclScaling
-                                                                                            : nullptr;
-                    if (target && ReadChannelValues(mIO, values, 16) == 3)
+                    OzmPropertyDouble3* target = TransformPart(node, part);
+                    if (target && ReadChannelValues(mIO, view, values, 16) == 3)
                     {
                         const OzmDouble3 value(values[0], values[1], values[2]);
                         SetUnlessInherited(*target, &value, eOzmDouble3);
@@ -1183,7 +1580,7 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
         // hold single precision.
         if (property.IsValid() && !(IsUserProperty(property) && !property.GetFlag(OzmPropertyFlags::eAnimatable)))
         {
-            const int count = ReadChannelValues(mIO, values, 16);
+            const int count = ReadChannelValues(mIO, view, values, 16);
             static const EOzmType kTypes[5] = {eOzmUndefined, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4};
             // Any other count leaves the value as it was.
             const EOzmType type = count >= 1 && count <= 4 ? kTypes[count]

@@ -13,6 +13,7 @@
 #include "base/ozm_string.h"
 #include "fileio/native/geometry_records.h"
 #include "fileio/native/record_families.h"
+#include "fileio/native/v5/block_view5.h"
 #include "objects/data_type.h"
 #include "objects/property.h"
 
@@ -158,7 +159,28 @@ private:
     // BeginFieldRead of name in a "Properties" block, trying the names at
     // next first (the order the writer keeps) and moving next past a match.
     bool BeginBlockField(const char* name, int& next);
+    // The records of the current "Properties" field's block into
+    // mBlockRecords, when the codec holds them in memory; their count, or
+    // -1 (the block is then read through the codec).
+    int ParsePropertyBlock();
+    // ReadProperties on the parsed records, when their names are those of
+    // the shape kept; false (nothing read) otherwise.
+    bool ReadPropertiesInPlace(OzmObject& object, OzmObject* attribute, int count);
+    // Keeps the names of the first count parsed records as the shape.
+    void AdoptBlockShape(int count);
+    // The shape's field of that name without regard to ASCII case, -1 for none.
+    int FindShapeField(const char* name) const;
+    // BeginBlockField on the shape: the field's index, taken, or -1.
+    int BeginShapeField(const char* name, int& next);
     void ReadUserProperties(OzmObject& object);
+    // The current "UserProperty" record's block read where the codec holds
+    // it; false (nothing made) when it is to be read through the codec.
+    bool ReadUserPropertyInPlace(OzmObject& object);
+    // The property of a "UserProperty" record whose name (mUserName), type
+    // and label were read; fields reads its value and limits.
+    template <class Fields>
+    void MakeUserProperty(OzmObject& object, const char* type, const char* label, const OzmDataType& dataType,
+                          Fields& fields);
     // The manager's data type of that name, as GetDataTypeFromName answers.
     OzmDataType UserDataType(const char* name);
     void ReadModelChannels(OzmNode& node);
@@ -261,9 +283,42 @@ private:
     const ClassList& ClassProperties(const OzmPropertyTable& classTable);
     // The field names of the "Properties" block being read, in their order.
     std::vector<const char*> mBlockNames;
+    // A "Properties" block read in place: its records, which of them were
+    // read, and the text of its last string value. The shape: the record
+    // names (each NUL-ended in mShapeNames) of the last block the codec
+    // loaded whose records were each a field of its own, and their index
+    // by folded name; mShapeCount -1 when none is kept.
+    std::vector<OzmRecordView5> mBlockRecords;
+    std::vector<unsigned char> mBlockTaken;
+    std::string mBlockText;
+    std::string mShapeNames;
+    std::vector<uint32_t> mShapeStarts;
+    std::vector<int> mShapeIndex;
+    int mShapeCount = -1;
+    // The steps of the last walk over a block of the shape of generation
+    // mWalkShape: the property asked for with the place the walk stood at
+    // (nextName), whether the shape has its field, whether it was read,
+    // and the field it found (-1 none) with the place after.
+    struct WalkStep
+    {
+        const OzmPropertyInfo* mInfo;
+        int mNextBefore;
+        bool mInShape;
+        bool mRead;
+        int mField;
+        int mNextAfter;
+    };
+    std::vector<WalkStep> mWalk;
+    size_t mWalkLength = 0;
+    uint64_t mShapeGeneration = 0;
+    uint64_t mWalkShape = ~uint64_t(0);
     // The name of the user property being read, and the data types of the
     // first type names met.
     std::string mUserName;
+    // The type, label and other texts of a "UserProperty" block read in place.
+    std::string mUserType;
+    std::string mUserLabel;
+    std::string mUserText;
     struct UserType
     {
         std::string mName;

@@ -1,0 +1,146 @@
+// The version-5 reader reads the small blocks of a model record (channels,
+// the node's property block) where the codec holds them in memory, and
+// through the codec's loader otherwise: both roads give the same scene.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cpp/fileio/native_file_fixture.h"
+#include "fileio/native/ozm_io_field_block.h"
+#include "objects/data_type.h"
+#include "objects/status.h"
+#include "scenegraph/marker.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/scene.h"
+#include "scenegraph/skeleton.h"
+#include "support/temp_folder.h"
+
+using namespace native_test;
+
+namespace {
+// Blocks larger than limit are read from the stream, so that none is held
+// in memory with 0.
+struct WindowLimit
+{
+    explicit WindowLimit(OzmUInt64 limit) : saved(OzmIOFieldBlock::sMaxWindow) { OzmIOFieldBlock::sMaxWindow = limit; }
+    ~WindowLimit() { OzmIOFieldBlock::sMaxWindow = saved; }
+    WindowLimit(const WindowLimit&) = delete;
+    WindowLimit& operator=(const WindowLimit&) = delete;
+    OzmUInt64 saved;
+};
+
+// The version-5 file read (blocks held in memory or not), written as
+// version-7 text without its time stamps.
+std::string ReadAsText(const std::string& path, const std::string& text, bool held)
+{
+    World world;
+    OzmStatus status;
+    {
+        WindowLimit limit(held ? OzmIOFieldBlock::sMaxWindow : 0);
+        EXPECT_TRUE(Load(world, path, FileKind::eV5, status)) << status.GetErrorString();
+    }
+    EXPECT_TRUE(Save(world, text, FileKind::eV7Ascii, status)) << status.GetErrorString();
+    std::ifstream in(text);
+    std::ostringstream kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Time") == std::string::npos && line.find("Second") == std::string::npos &&
+            line.find("Millisecond") == std::string::npos && line.find("Minute") == std::string::npos &&
+            line.find("Hour") == std::string::npos)
+            kept << line << '\n';
+    return kept.str();
+}
+
+void SetUser(OzmNode* node, const OzmDataType& type, const char* name, const void* value, EOzmType valueType,
+             bool animatable)
+{
+    OzmProperty property = OzmProperty::Create(node, type, name);
+    property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+    property.ModifyFlag(OzmPropertyFlags::eAnimatable, animatable);
+    property.Set(value, valueType);
+}
+}  // namespace
+
+// Nodes whose property blocks have the same names but other values, blocks
+// of other names in between (more user properties, other attributes) and
+// back, transforms and channels of every node its own.
+TEST(V5InPlaceRead, HeldBlocksReadAsTheLoaderReadsThem)
+{
+    TempFolder folder;
+    const std::string path = folder / "scene.ozm";
+    {
+        World world;
+        OzmNode* parent = nullptr;
+        for (int i = 0; i < 24; ++i)
+        {
+            char name[16];
+            std::snprintf(name, sizeof(name), "n%d", i);
+            OzmNode* node = OzmNode::Create(world.scene, name);
+            (i % 6 == 0 ? world.scene->GetRootNode() : parent)->AddChild(node);
+            if (i % 6 == 0) parent = node;
+            const OzmDouble3 t(i * 0.5, -i, 2.0), r(0.0, i * 7.0, 1e-310), s(1.0, 1.0 + i, 1.0);
+            node->LclTranslation.Set(&t, eOzmDouble3);
+            node->LclRotation.Set(&r, eOzmDouble3);
+            node->LclScaling.Set(&s, eOzmDouble3);
+            const double stiffness = i * 0.125;
+            node->RotationStiffnessX.Set(&stiffness, eOzmDouble);
+            const bool freeze = i % 2 == 0;
+            node->Freeze.Set(&freeze, eOzmBool);
+            const double visibility = i % 3 == 0 ? 1.0 : 0.5;
+            node->Visibility.Set(&visibility, eOzmDouble);
+            const double speed = i * 1.5;
+            SetUser(node, OzmDoubleDT, "Speed (Number)", &speed, eOzmDouble, i % 4 == 0);
+            const int count = 1000000 + i;
+            SetUser(node, OzmIntDT, "Count (Integer)", &count, eOzmInt, false);
+            if (i % 5 == 3)
+            {
+                const OzmDouble3 tint(0.1 * (i % 10), 0.2, 0.3);
+                SetUser(node, OzmColor3DT, "Tint (Color)", &tint, eOzmDouble3, false);
+            }
+            OzmNodeAttribute* attribute =
+                i % 7 == 5   ? static_cast<OzmNodeAttribute*>(OzmMarker::Create(world.scene, ""))
+                : i % 7 == 6 ? static_cast<OzmNodeAttribute*>(OzmSkeleton::Create(world.scene, ""))
+                             : static_cast<OzmNodeAttribute*>(OzmNull::Create(world.scene, ""));
+            node->SetNodeAttribute(attribute);
+            if (OzmNull* null = OzmCast<OzmNull>(attribute))
+            {
+                const double size = 10.0 + i;
+                null->Size.Set(&size, eOzmDouble);
+            }
+        }
+        OzmStatus status;
+        ASSERT_TRUE(Save(world, path, FileKind::eV5, status)) << status.GetErrorString();
+    }
+    const std::string held = ReadAsText(path, folder / "held.ozm", true);
+    const std::string loaded = ReadAsText(path, folder / "loaded.ozm", false);
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(held, loaded);
+    // The values are each node's own, not the first node's.
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Load(world, path, FileKind::eV5, status)) << status.GetErrorString();
+    OzmNode* last = world.Node("n23");
+    ASSERT_NE(last, nullptr);
+    int count = 0;
+    EXPECT_TRUE(last->RootProperty.Find("Count (Integer)").Get(&count, eOzmInt));
+    EXPECT_EQ(count, 1000023);
+    EXPECT_EQ(last->RotationStiffnessX.Get(), 23 * 0.125);
+    EXPECT_EQ(last->LclScaling.Get()[1], 24.0);
+}
+
+// The fixtures read the same either way.
+TEST(V5InPlaceRead, FixturesReadAsTheLoaderReadsThem)
+{
+    TempFolder folder;
+    const std::string dir = std::string(OZM_TEST_DATA_DIR) + "/native/v5/";
+    for (const char* name : {"legacy_5000.ozm", "legacy_5800.ozm", "duplicates_5000.ozm", "geometry_5000.ozm"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadAsText(dir + name, folder / "held.ozm", true),
+                  ReadAsText(dir + name, folder / "loaded.ozm", false));
+    }
+}
