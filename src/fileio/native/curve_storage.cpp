@@ -12,6 +12,7 @@
 #include "animation/curve/vf_curve_storage.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_value_decode.h"
 #include "fileio/native/ozm_io_value_sizes.h"
 #include "fileio/read/byte_cursor.h"
 
@@ -876,7 +877,7 @@ public:
         kind = char(p[19]);
         const OzmInt64 ticks = OzmLoad<OzmInt64>(p + 1, mBig);
         time = mConvert ? FromLegacyTicks(ticks) : ticks;
-        value = float(CleanDouble(OzmLoad<double>(p + 10, mBig)));
+        value = float(OzmIOCleanDouble(OzmLoad<double>(p + 10, mBig)));
         mAt += 18 + 2 * (values - 2);
         mLeft -= values;
         return true;
@@ -918,7 +919,7 @@ public:
     {
         const OzmInt64 ticks = OzmLoad<OzmInt64>(p + 1, mBig);
         time = mConvert ? FromLegacyTicks(ticks) : ticks;
-        value = float(CleanDouble(OzmLoad<double>(p + 10, mBig)));
+        value = float(OzmIOCleanDouble(OzmLoad<double>(p + 10, mBig)));
     }
     OzmInt64 Time()
     {
@@ -935,11 +936,7 @@ public:
     double Double()
     {
         if (mLeft == 0) return 0.0;
-        double x = 0.0;
-        if (mAt[0] == 'D')
-            x = CleanDouble(OzmLoad<double>(mAt + 1, mBig));
-        else if (mAt[0] == 'F')
-            x = double(CleanFloat(OzmLoad<float>(mAt + 1, mBig)));
+        const double x = OzmIODecodeDouble(char(mAt[0]), mAt + 1, mBig);
         Skip();
         return x;
     }
@@ -952,9 +949,6 @@ public:
     }
 
 private:
-    // As the codec reads them: only denormals are flushed.
-    static float CleanFloat(float x) { return std::fpclassify(x) == FP_SUBNORMAL ? 0.0f : x; }
-    static double CleanDouble(double x) { return std::fpclassify(x) == FP_SUBNORMAL ? 0.0 : x; }
     void Skip()
     {
         mAt += kOzmIOFixedValueSize.mOf[mAt[0]];

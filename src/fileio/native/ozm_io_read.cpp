@@ -14,20 +14,10 @@
 #include "fileio/native/ozm_io_compressor.h"
 #include "fileio/native/ozm_io_field_block.h"
 #include "fileio/native/ozm_io_impl.h"
+#include "fileio/native/ozm_io_value_decode.h"
 #include "fileio/read/read_limits.h"
 
 namespace {
-// Only denormals are flushed; the smallest normal numbers are kept.
-float CleanFloat(float value)
-{
-    return std::fpclassify(value) == FP_SUBNORMAL ? 0.0f : value;
-}
-
-double CleanDouble(double value)
-{
-    return std::fpclassify(value) == FP_SUBNORMAL ? 0.0 : value;
-}
-
 OzmIOFieldOccurrence* CurrentOccurrence(OzmIOImpl& impl)
 {
     OzmIOFieldBlock* block = impl.CurrentBlock();
@@ -307,7 +297,7 @@ float OzmIO::ReadValueFloat()
     if (!mImpl->mBinary)
     {
         const char* token = TakeToken(*mImpl);
-        return token ? CleanFloat(float(OzmNumberTextToReal(token))) : 0.0f;
+        return token ? OzmIOCleanFloat(float(OzmNumberTextToReal(token))) : 0.0f;
     }
     char code = 0;
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
@@ -315,9 +305,7 @@ float OzmIO::ReadValueFloat()
     if (!occurrence || !occurrence->AtCursor(offset, code)) return 0.0f;
     const unsigned char* payload = TakeValueOf(occurrence, offset, code == 'D' ? 8 : 4);
     if (!payload) return 0.0f;
-    if (code == 'F') return CleanFloat(OzmLoad<float>(payload, mImpl->mBigEndian));
-    if (code == 'D') return CleanFloat(float(OzmLoad<double>(payload, mImpl->mBigEndian)));
-    return 0.0f;
+    return OzmIODecodeFloat(code, payload, mImpl->mBigEndian);
 }
 
 double OzmIO::ReadValueDouble()
@@ -325,7 +313,7 @@ double OzmIO::ReadValueDouble()
     if (!mImpl->mBinary)
     {
         const char* token = TakeToken(*mImpl);
-        return token ? CleanDouble(OzmNumberTextToReal(token)) : 0.0;
+        return token ? OzmIOCleanDouble(OzmNumberTextToReal(token)) : 0.0;
     }
     char code = 0;
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
@@ -333,9 +321,7 @@ double OzmIO::ReadValueDouble()
     if (!occurrence || !occurrence->AtCursor(offset, code)) return 0.0;
     const unsigned char* payload = TakeValueOf(occurrence, offset, code == 'D' ? 8 : 4);
     if (!payload) return 0.0;
-    if (code == 'D') return CleanDouble(OzmLoad<double>(payload, mImpl->mBigEndian));
-    if (code == 'F') return double(CleanFloat(OzmLoad<float>(payload, mImpl->mBigEndian)));
-    return 0.0;
+    return OzmIODecodeDouble(code, payload, mImpl->mBigEndian);
 }
 
 void OzmIO::ReadValueDoubles(double* values, int count)
@@ -354,7 +340,7 @@ void OzmIO::ReadValueDoubles(double* values, int count)
         // A run of doubles: straight from the list.
         const int run = std::min(count, occurrence->mValueCount - occurrence->mCursor);
         const unsigned char* payload = occurrence->mData + 1 + OzmUInt64(occurrence->mCursor) * 9;
-        for (; i < run; ++i, payload += 9) values[i] = CleanDouble(OzmLoad<double>(payload, big));
+        for (; i < run; ++i, payload += 9) values[i] = OzmIOCleanDouble(OzmLoad<double>(payload, big));
         occurrence->mCursor += run > 0 ? run : 0;
     }
     OzmUInt64 offset;
@@ -363,10 +349,7 @@ void OzmIO::ReadValueDoubles(double* values, int count)
         for (;;)
         {
             const unsigned char* payload = TakeValueOf(occurrence, offset, code == 'D' ? 8 : 4);
-            values[i++] = !payload      ? 0.0
-                          : code == 'D' ? CleanDouble(OzmLoad<double>(payload, big))
-                          : code == 'F' ? double(CleanFloat(OzmLoad<float>(payload, big)))
-                                        : 0.0;
+            values[i++] = payload ? OzmIODecodeDouble(code, payload, big) : 0.0;
             if (i >= count || occurrence->mCursor >= occurrence->mValueCount) break;
             // After a whole double or float the next value follows it.
             if (payload && (code == 'D' || code == 'F'))
@@ -422,17 +405,9 @@ void OzmIO::ReadValueVector4(OzmVector4& value)
 namespace {
 // The pieces a stored string reads as: "Name", or "Class::Name" for Name,
 // 0x00, 0x01, Class (any other 0x00 ends it).
-struct StoredString
-{
-    const char* mFirst = "";
-    size_t mFirstLength = 0;
-    const char* mSecond = nullptr;  // after "::" when set
-    size_t mSecondLength = 0;
-};
-
 // The string value at the cursor of a binary file's current occurrence;
 // false (the cursor moved or not, as the single read does) when there is none.
-bool TakeStoredString(OzmIOImpl& impl, StoredString& out, OzmIOFieldOccurrence*& occurrence)
+bool TakeStoredString(OzmIOImpl& impl, OzmIOStoredString& out, OzmIOFieldOccurrence*& occurrence)
 {
     occurrence = CurrentOccurrence(impl);
     char code = 0;
@@ -443,19 +418,7 @@ bool TakeStoredString(OzmIOImpl& impl, StoredString& out, OzmIOFieldOccurrence*&
     OzmUInt64 stored = OzmLoadUnsigned(payload, 4, impl.mBigEndian);
     OzmUInt64 available = occurrence->mLength - offset - 4;
     if (stored > available) stored = available;
-    const char* text = reinterpret_cast<const char*>(payload + 4);
-    const char* zero = static_cast<const char*>(std::memchr(text, 0, size_t(stored)));
-    if (zero && size_t(zero - text) + 1 < stored && zero[1] == 1)
-    {
-        size_t nameLength = size_t(zero - text);
-        const char* klass = zero + 2;
-        size_t classLength = size_t(stored) - nameLength - 2;
-        const char* classEnd = static_cast<const char*>(std::memchr(klass, 0, classLength));
-        if (classEnd) classLength = size_t(classEnd - klass);
-        out = StoredString{klass, classLength, text, nameLength};
-        return true;
-    }
-    out = StoredString{text, zero ? size_t(zero - text) : size_t(stored), nullptr, 0};
+    out = OzmIOSplitStoredString(reinterpret_cast<const char*>(payload + 4), size_t(stored));
     return true;
 }
 }  // namespace
@@ -475,7 +438,7 @@ size_t OzmIO::ReadValueString(char* out, size_t size)
     }
     else
     {
-        StoredString pieces;
+        OzmIOStoredString pieces;
         OzmIOFieldOccurrence* occurrence;
         if (TakeStoredString(*mImpl, pieces, occurrence))
         {
@@ -559,7 +522,7 @@ const char* OzmIO::ReadValueString()
         const char* token = TakeToken(*mImpl);
         return token ? token : "";
     }
-    StoredString pieces;
+    OzmIOStoredString pieces;
     OzmIOFieldOccurrence* occurrence;
     if (!TakeStoredString(*mImpl, pieces, occurrence)) return "";
     const size_t total = pieces.mFirstLength + (pieces.mSecond ? 2 + pieces.mSecondLength : 0);
@@ -916,13 +879,13 @@ const void* ReadTextArray(OzmIOImpl& impl, char kind, int& count)
         }
         case 'f':
         {
-            float value = CleanFloat(float(OzmNumberTextToReal(part.mText)));
+            float value = OzmIOCleanFloat(float(OzmNumberTextToReal(part.mText)));
             std::memcpy(at, &value, 4);
             break;
         }
         default:
         {
-            double value = CleanDouble(OzmNumberTextToReal(part.mText));
+            double value = OzmIOCleanDouble(OzmNumberTextToReal(part.mText));
             std::memcpy(at, &value, 8);
             break;
         }

@@ -1,11 +1,11 @@
 #include "fileio/native/v5/block_view5.h"
 
 #include <climits>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_value_decode.h"
 #include "fileio/native/ozm_io_value_sizes.h"
 #include "fileio/read/byte_cursor.h"
 #include "fileio/read/read_limits.h"
@@ -128,19 +128,7 @@ int OzmBlockView5::Match(const OzmRecordView5& record, const Name* names, int co
 
 double OzmBlockView5::FirstDouble(const OzmRecordView5& record) const
 {
-    if (record.mCount == 0) return 0.0;
-    // Only denormals are flushed, as the codec's reads do.
-    if (record.mList[0] == 'D')
-    {
-        const double value = OzmLoad<double>(record.mList + 1, mBigEndian);
-        return std::fpclassify(value) == FP_SUBNORMAL ? 0.0 : value;
-    }
-    if (record.mList[0] == 'F')
-    {
-        const float value = OzmLoad<float>(record.mList + 1, mBigEndian);
-        return std::fpclassify(value) == FP_SUBNORMAL ? 0.0 : double(value);
-    }
-    return 0.0;
+    return record.mCount == 0 ? 0.0 : OzmIODecodeDouble(char(record.mList[0]), record.mList + 1, mBigEndian);
 }
 
 bool OzmBlockView5::FirstString(const OzmRecordView5& record, const char*& text, OzmUInt64& length) const
@@ -189,13 +177,7 @@ float OzmValueCursor5::ReadValueFloat()
     const unsigned char code = mRecord.mList[mAt];
     unsigned char taken;
     const unsigned char* payload = Take(code == 'D' ? 8 : 4, taken);
-    if (!payload) return 0.0f;
-    float value = 0.0f;
-    if (code == 'F')
-        value = OzmLoad<float>(payload, mBigEndian);
-    else if (code == 'D')
-        value = float(OzmLoad<double>(payload, mBigEndian));
-    return std::fpclassify(value) == FP_SUBNORMAL ? 0.0f : value;
+    return payload ? OzmIODecodeFloat(char(code), payload, mBigEndian) : 0.0f;
 }
 
 double OzmValueCursor5::ReadValueDouble()
@@ -204,18 +186,7 @@ double OzmValueCursor5::ReadValueDouble()
     const unsigned char code = mRecord.mList[mAt];
     unsigned char taken;
     const unsigned char* payload = Take(code == 'D' ? 8 : 4, taken);
-    if (!payload) return 0.0;
-    if (code == 'D')
-    {
-        const double value = OzmLoad<double>(payload, mBigEndian);
-        return std::fpclassify(value) == FP_SUBNORMAL ? 0.0 : value;
-    }
-    if (code == 'F')
-    {
-        const float value = OzmLoad<float>(payload, mBigEndian);
-        return std::fpclassify(value) == FP_SUBNORMAL ? 0.0 : double(value);
-    }
-    return 0.0;
+    return payload ? OzmIODecodeDouble(char(code), payload, mBigEndian) : 0.0;
 }
 
 void OzmValueCursor5::ReadValueDoubles(double* values, int count)
@@ -229,24 +200,14 @@ const char* OzmValueCursor5::ReadValueString()
     unsigned char code;
     const unsigned char* payload = Take(4, code);
     if (!payload || code != 'S') return "";
-    // "Name", or "Class::Name" for Name, 0x00, 0x01, Class (any other
-    // 0x00 ends it).
-    OzmUInt64 stored = OzmLoad<uint32_t>(payload, mBigEndian);
-    const char* text = reinterpret_cast<const char*>(payload + 4);
-    const char* zero = static_cast<const char*>(std::memchr(text, 0, size_t(stored)));
-    if (zero && size_t(zero - text) + 1 < stored && zero[1] == 1)
+    const OzmIOStoredString pieces = OzmIOSplitStoredString(reinterpret_cast<const char*>(payload + 4),
+                                                            size_t(OzmLoad<uint32_t>(payload, mBigEndian)));
+    mText.assign(pieces.mFirst, pieces.mFirstLength);
+    if (pieces.mSecond)
     {
-        const size_t nameLength = size_t(zero - text);
-        const char* klass = zero + 2;
-        size_t classLength = size_t(stored) - nameLength - 2;
-        const char* classEnd = static_cast<const char*>(std::memchr(klass, 0, classLength));
-        if (classEnd) classLength = size_t(classEnd - klass);
-        mText.assign(klass, classLength);
         mText.append("::", 2);
-        mText.append(text, nameLength);
-        return mText.c_str();
+        mText.append(pieces.mSecond, pieces.mSecondLength);
     }
-    mText.assign(text, zero ? size_t(zero - text) : size_t(stored));
     return mText.c_str();
 }
 
