@@ -59,6 +59,31 @@ std::string TextFile(const std::string& body)
     return "; OZM 7.7.0 project file\n\n" + body;
 }
 
+// Writes a binary key list of count keys from values, then retrieves it
+// twice: curves[0] parsed in place, curves[1] through the codec (a trailing
+// value keeps the list from being parsed in place); each report beside it.
+void RetrieveKeyListBothWays(int version, int count, const std::vector<std::function<void(OzmIO&)>>& values,
+                             const std::string& name, VFCurve (&curves)[2], std::string (&reports)[2])
+{
+    for (int viaCodec = 0; viaCodec < 2; ++viaCodec)
+    {
+        std::string file = WriteFile(true, [&](OzmAnimFieldIO& fields) {
+            OzmIO& f = OzmIOAnimFields::Of(fields).IO();
+            f.WriteFieldDouble("Default", 0.0);
+            f.WriteFieldInt("KeyVer", version);
+            f.WriteFieldInt("KeyCount", count);
+            f.BeginFieldWrite("Key");
+            for (const auto& value : values) value(f);
+            if (viaCodec) f.WriteValueString("end");
+            f.EndFieldWrite();
+        });
+        Opened in(file);
+        ASSERT_TRUE(in.ok) << name;
+        ASSERT_TRUE(curves[viaCodec].Retrieve(in.fields, false, false)) << name;
+        reports[viaCodec] = in.status.GetErrorString();
+    }
+}
+
 // The text after the header lines and the header extension.
 std::string Body(const std::string& file)
 {
@@ -682,23 +707,7 @@ TEST_F(CurveIO, BinaryKeyListsParsedInPlaceReadAsTheCodecReadsThem)
     {
         VFCurve curves[2];
         std::string reports[2];
-        for (int viaCodec = 0; viaCodec < 2; ++viaCodec)
-        {
-            std::string file = WriteFile(true, [&](OzmAnimFieldIO& fields) {
-                OzmIO& f = OzmIOAnimFields::Of(fields).IO();
-                f.WriteFieldDouble("Default", 0.0);
-                f.WriteFieldInt("KeyVer", c.version);
-                f.WriteFieldInt("KeyCount", c.count);
-                f.BeginFieldWrite("Key");
-                for (const Writer& value : c.values) value(f);
-                if (viaCodec) f.WriteValueString("end");
-                f.EndFieldWrite();
-            });
-            Opened in(file);
-            ASSERT_TRUE(in.ok) << c.name;
-            ASSERT_TRUE(curves[viaCodec].Retrieve(in.fields, false, false)) << c.name;
-            reports[viaCodec] = in.status.GetErrorString();
-        }
+        ASSERT_NO_FATAL_FAILURE(RetrieveKeyListBothWays(c.version, c.count, c.values, c.name, curves, reports));
         EXPECT_EQ(reports[0], reports[1]) << c.name;
         const VFCurve& inPlace = curves[0];
         const VFCurve& codec = curves[1];
@@ -791,23 +800,8 @@ TEST_F(CurveIO, BinaryKeyListRunsReadAsTheCodecReadsThem)
     {
         VFCurve curves[2];
         std::string reports[2];
-        for (int viaCodec = 0; viaCodec < 2; ++viaCodec)
-        {
-            std::string file = WriteFile(true, [&](OzmAnimFieldIO& fields) {
-                OzmIO& f = OzmIOAnimFields::Of(fields).IO();
-                f.WriteFieldDouble("Default", 0.0);
-                f.WriteFieldInt("KeyVer", c.version);
-                f.WriteFieldInt("KeyCount", c.count >= 0 ? c.count : c.keys.count);
-                f.BeginFieldWrite("Key");
-                for (const Writer& value : c.keys.values) value(f);
-                if (viaCodec) f.WriteValueString("end");
-                f.EndFieldWrite();
-            });
-            Opened in(file);
-            ASSERT_TRUE(in.ok) << c.name;
-            ASSERT_TRUE(curves[viaCodec].Retrieve(in.fields, false, false)) << c.name;
-            reports[viaCodec] = in.status.GetErrorString();
-        }
+        ASSERT_NO_FATAL_FAILURE(RetrieveKeyListBothWays(c.version, c.count >= 0 ? c.count : c.keys.count, c.keys.values,
+                                                        c.name, curves, reports));
         EXPECT_EQ(reports[0], reports[1]) << c.name;
         const VFCurve& inPlace = curves[0];
         const VFCurve& codec = curves[1];

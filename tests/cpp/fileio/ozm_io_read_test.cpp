@@ -674,17 +674,6 @@ TEST(OzmIORead, LargeBlocksLoadRecordByRecord)
 }
 
 namespace {
-// Sets the limit of blocks read in one piece for the life of the object;
-// 0 reads every header, name and list from the stream.
-struct WindowLimit
-{
-    explicit WindowLimit(OzmUInt64 limit) : saved(OzmIOFieldBlock::sMaxWindow) { OzmIOFieldBlock::sMaxWindow = limit; }
-    ~WindowLimit() { OzmIOFieldBlock::sMaxWindow = saved; }
-    WindowLimit(const WindowLimit&) = delete;
-    WindowLimit& operator=(const WindowLimit&) = delete;
-    OzmUInt64 saved;
-};
-
 struct Outcome
 {
     bool opens;

@@ -13,9 +13,22 @@
 
 #include "base/user_stream.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_field_block.h"
 #include "support/memory_user_stream.h"
 
 namespace ozmio_test {
+// Sets the limit of blocks read in one piece for the life of the object;
+// 0 reads every header, name and list from the stream (no block is held
+// in memory).
+struct WindowLimit
+{
+    explicit WindowLimit(OzmUInt64 limit) : saved(OzmIOFieldBlock::sMaxWindow) { OzmIOFieldBlock::sMaxWindow = limit; }
+    ~WindowLimit() { OzmIOFieldBlock::sMaxWindow = saved; }
+    WindowLimit(const WindowLimit&) = delete;
+    WindowLimit& operator=(const WindowLimit&) = delete;
+    OzmUInt64 saved;
+};
+
 // A stream over a string; writes beyond `capacity` bytes fail.
 using MemoryStream = OzmTestMemoryStream;
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cpp/fileio/native_file_fixture.h"
+#include "cpp/fileio/ozm_io_test_util.h"
 #include "fileio/native/ozm_io_field_block.h"
 #include "objects/data_type.h"
 #include "objects/status.h"
@@ -21,19 +22,9 @@
 #include "support/temp_folder.h"
 
 using namespace native_test;
+using ozmio_test::WindowLimit;
 
 namespace {
-// Blocks larger than limit are read from the stream, so that none is held
-// in memory with 0.
-struct WindowLimit
-{
-    explicit WindowLimit(OzmUInt64 limit) : saved(OzmIOFieldBlock::sMaxWindow) { OzmIOFieldBlock::sMaxWindow = limit; }
-    ~WindowLimit() { OzmIOFieldBlock::sMaxWindow = saved; }
-    WindowLimit(const WindowLimit&) = delete;
-    WindowLimit& operator=(const WindowLimit&) = delete;
-    OzmUInt64 saved;
-};
-
 // The version-5 file read (blocks held in memory or not), written as
 // version-7 text without its time stamps.
 std::string ReadAsText(const std::string& path, const std::string& text, bool held)

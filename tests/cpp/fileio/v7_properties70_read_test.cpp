@@ -112,17 +112,6 @@ Record FirstNodeEntry(const std::string& file, const std::string& property)
     return Record();
 }
 
-// Sets the limit of blocks read in one piece for the life of the object;
-// 0 reads every header, name and list from the stream.
-struct WindowLimit
-{
-    explicit WindowLimit(OzmUInt64 limit) : saved(OzmIOFieldBlock::sMaxWindow) { OzmIOFieldBlock::sMaxWindow = limit; }
-    ~WindowLimit() { OzmIOFieldBlock::sMaxWindow = saved; }
-    WindowLimit(const WindowLimit&) = delete;
-    WindowLimit& operator=(const WindowLimit&) = delete;
-    OzmUInt64 saved;
-};
-
 // Replaces the first occurrence of what in text.
 void ReplaceText(std::string& text, const std::string& what, const std::string& by)
 {
