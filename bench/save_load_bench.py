@@ -91,19 +91,35 @@ def phase_raw_write(count, path):
     return elapsed
 
 
-def phase_usd_save(count, path):
-    from pxr import Sdf, Usd, UsdGeom
+def build_usd(count):
+    # Built as layer specs in one change block: defining prims one by one
+    # under one parent through the stage grows with the parent's child count
+    # on every call, which makes the (unmeasured) build take many minutes.
+    # The stage holds the same prims: def Xform, translate (double3) and
+    # rotateXYZ (float3) ops in their order, three custom user attributes.
+    from pxr import Gf, Sdf, Usd
 
-    stage = Usd.Stage.CreateInMemory()
-    UsdGeom.Xform.Define(stage, "/Root")
-    for i in range(count):
-        xform = UsdGeom.Xform.Define(stage, "/Root/n%d" % i)
-        xform.AddTranslateOp().Set((float(i), i * 0.5, float(-i)))
-        xform.AddRotateXYZOp().Set((0.0, float(i % 360), 0.0))
-        prim = xform.GetPrim()
-        prim.CreateAttribute("userProperties:Mass", Sdf.ValueTypeNames.Double, custom=True).Set(i * 0.25)
-        prim.CreateAttribute("userProperties:Index", Sdf.ValueTypeNames.Int, custom=True).Set(i)
-        prim.CreateAttribute("userProperties:Tag", Sdf.ValueTypeNames.String, custom=True).Set("t%d" % (i % 97))
+    layer = Sdf.Layer.CreateAnonymous()
+    names = Sdf.ValueTypeNames
+    with Sdf.ChangeBlock():
+        root = Sdf.CreatePrimInLayer(layer, "/Root")
+        root.specifier = Sdf.SpecifierDef
+        root.typeName = "Xform"
+        for i in range(count):
+            spec = Sdf.PrimSpec(root, "n%d" % i, Sdf.SpecifierDef, "Xform")
+            Sdf.AttributeSpec(spec, "xformOp:translate", names.Double3).default = Gf.Vec3d(i, i * 0.5, -i)
+            Sdf.AttributeSpec(spec, "xformOp:rotateXYZ", names.Float3).default = Gf.Vec3f(0.0, i % 360, 0.0)
+            Sdf.AttributeSpec(spec, "xformOpOrder", names.TokenArray, Sdf.VariabilityUniform).default = [
+                "xformOp:translate", "xformOp:rotateXYZ"]
+            for name, value_type, value in (("Mass", names.Double, i * 0.25), ("Index", names.Int, i),
+                                            ("Tag", names.String, "t%d" % (i % 97))):
+                Sdf.AttributeSpec(spec, "userProperties:" + name, value_type, Sdf.VariabilityVarying,
+                                  True).default = value
+    return Usd.Stage.Open(layer)
+
+
+def phase_usd_save(count, path):
+    stage = build_usd(count)
     start = time.perf_counter()
     stage.Export(path)
     return time.perf_counter() - start
