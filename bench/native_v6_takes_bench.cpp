@@ -4,9 +4,12 @@
 // same animation in the same run, and beside writing and reading the raw key
 // arrays of the same keys to and from a file: per curve its times (8 bytes a
 // key), values (4) and flags (interpolation and tangent mode, 4), the data a
-// version-6 key list holds for these keys. Files go to a temporary
+// version-6 key list holds for these keys; and beside reading those arrays
+// and building the same animation from them through the API, what any
+// reader of the file must at least do (and, for the save, gathering every
+// key through the API and writing the arrays). Files go to a temporary
 // folder of this program's own. A phase argument (save6, save7, load6, load7)
-// (or writeraw, readraw) does that one step once, for a profiler; a load
+// (or writeraw, readraw, buildraw) does that one step once, for a profiler; a load
 // saves its file first. A folder after the phase keeps the file written
 // there.
 
@@ -24,6 +27,7 @@
 #include "bench_timer.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
+#include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
@@ -138,6 +142,71 @@ void ReadRaw(const std::string& path, RawKeys& raw)
     std::fclose(file);
     OzmBenchOpaque(read);
 }
+
+// The floor of any writer of this animation: every curve's keys gathered
+// from the scene through the API into the raw arrays, then written.
+void GatherAndWriteRaw(OzmScene* scene, const std::string& path, RawKeys& raw)
+{
+    const OzmCriteria curves = OzmCriteria::ObjectType(OzmAnimCurve::ClassId);
+    const int count = scene->GetSrcObjectCount(curves);
+    size_t key = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto* curve = static_cast<const OzmAnimCurve*>(scene->GetSrcObject(curves, i));
+        const int keys = curve->KeyGetCount();
+        for (int k = 0; k < keys && key < raw.times.size(); ++k, ++key)
+        {
+            raw.times[key] = curve->KeyGetTime(k).Get();
+            raw.values[key] = curve->KeyGetValue(k);
+            raw.flags[key] = OzmUInt32(curve->KeyGetInterpolation(k)) | OzmUInt32(curve->KeyGetTangentMode(k, true));
+        }
+    }
+    WriteRaw(path, raw);
+}
+
+// The floor of any reader of this animation: the raw key arrays read, then
+// the same nodes, curve nodes and curves made through the API in a new scene
+// with each curve's keys set in place (no file structure, no search), and
+// the scene destroyed, as a load's figure includes.
+void BuildFromRaw(const std::string& path, RawKeys& raw)
+{
+    ReadRaw(path, raw);
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = OzmScene::Create(manager, "");
+    OzmAnimStack* stack = OzmAnimStack::Create(scene, "take");
+    OzmAnimLayer* layer = OzmAnimLayer::Create(scene, "base");
+    stack->AddMember(layer);
+    size_t key = 0;
+    for (int n = 0; n < kNodes; ++n)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "node%d", n);
+        OzmNode* node = OzmNode::Create(scene, name);
+        scene->GetRootNode()->AddChild(node);
+        OzmProperty* properties[] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
+        for (OzmProperty* property : properties)
+        {
+            OzmAnimCurveNode* curveNode = layer->CreateCurveNode(*property);
+            for (int c = 0; c < 3; ++c)
+            {
+                OzmAnimCurve* curve = OzmAnimCurve::Create(scene, name);
+                curve->KeyModifyBegin();
+                curve->ResizeKeyBuffer(kKeys);
+                for (int k = 0; k < kKeys; ++k, ++key)
+                {
+                    const OzmUInt32 flags = raw.flags[key];
+                    curve->KeySet(k, OzmTime(raw.times[key]), raw.values[key],
+                                  OzmAnimCurveDef::EInterpolationType(flags & 0x0eu),
+                                  OzmAnimCurveDef::ETangentMode(flags & ~0x0eu));
+                }
+                curve->KeyModifyEnd();
+                curveNode->ConnectToChannel(curve, c);
+            }
+        }
+    }
+    OzmBenchOpaque(scene);
+    manager->Destroy();
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -160,6 +229,7 @@ int main(int argc, char** argv)
     {
         WriteRaw(raw, keys);
         if (std::strncmp(phase, "read", 4) == 0) ReadRaw(raw, keys);
+        if (std::strncmp(phase, "build", 5) == 0) BuildFromRaw(raw, keys);
         manager->Destroy();
         if (!keep) fs::remove_all(folder);
         return 0;
@@ -186,9 +256,18 @@ int main(int argc, char** argv)
         "v6 save", run, [&] { Save(manager, scene, six, kVersion6Binary); }, "raw key arrays written",
         [&] { WriteRaw(raw, keys); });
     OzmBenchCompare(
+        "v6 save", run, [&] { Save(manager, scene, six, kVersion6Binary); },
+        "keys gathered through the API and written raw", [&] { GatherAndWriteRaw(scene, raw, keys); });
+    OzmBenchCompare(
         "v6 load", run, [&] { Load(six); }, "v7 load of the same animation", [&] { Load(seven); });
     OzmBenchCompare(
         "v6 load", run, [&] { Load(six); }, "raw key arrays read", [&] { ReadRaw(raw, keys); });
+    OzmBenchCompare(
+        "v6 load", run, [&] { Load(six); }, "raw keys read and built through the API",
+        [&] { BuildFromRaw(raw, keys); });
+    OzmBenchCompare(
+        "v7 load", run, [&] { Load(seven); }, "raw keys read and built through the API",
+        [&] { BuildFromRaw(raw, keys); });
     manager->Destroy();
     fs::remove_all(folder);
     return 0;
