@@ -6,10 +6,14 @@
 //
 //   native_v5_bench [nodes]
 //   native_v5_bench --step build|save5|save7|load|raw <path> <nodes>
+//   native_v5_bench --convert v5|text <in> <out>
 //
 // The second form runs one step alone and prints its peak memory in KiB;
 // an instruction counter such as callgrind then counts that step with
 // every thread it starts (subtract "build" from the save steps).
+// The third form loads any file and saves it as version 5 ("v5") or as
+// version-7 text ("text"): a load before and after a change to the reader
+// gives the same text.
 //
 // bench/native_v5_usd_bench.py runs this program and usd-core's .usdc save
 // and load of the same scene in one run.
@@ -167,10 +171,25 @@ int RunStep(const std::string& step, const std::string& path, int count)
     std::printf("%.0f\n", HighWaterKiB());
     return 0;
 }
+
+int Convert(const std::string& form, const std::string& in, const std::string& out)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = OzmScene::Create(manager, "");
+    OzmImporter* importer = OzmImporter::Create(manager, "");
+    bool ok = importer->Initialize(in.c_str()) && importer->Import(scene);
+    if (!ok) std::fprintf(stderr, "%s: %s\n", in.c_str(), importer->GetStatus().GetErrorString());
+    importer->Destroy();
+    // Writer 1: version-7 text.
+    if (ok) ok = form == "v5" ? OzmBenchSaveV5(manager, scene, out) : OzmBenchSave(manager, scene, out, 1);
+    manager->Destroy();
+    return ok ? 0 : 1;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--convert") return Convert(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::string(argv[1]) == "--step") return RunStep(argv[2], argv[3], std::atoi(argv[4]));
     const int count = argc > 1 ? std::atoi(argv[1]) : 100'000;
     const fs::path folder = fs::temp_directory_path() / ("ozm-v5-bench-" + std::to_string(::getpid()));

@@ -123,6 +123,79 @@ TEST(V5InPlaceRead, HeldBlocksReadAsTheLoaderReadsThem)
     EXPECT_EQ(last->LclScaling.Get()[1], 24.0);
 }
 
+// A run of nodes whose blocks have one shape replays the first walk over
+// them: values that match the class's now and differ the next time, user
+// properties of other ids on every node, hidden nodes (an own entry more)
+// among them, each as the codec's loader reads it; so are the nulls'
+// blocks and the limits.
+TEST(V5InPlaceRead, RunsOfOneShapeReadEachNodesValues)
+{
+    TempFolder folder;
+    const std::string path = folder / "run.ozm";
+    {
+        World world;
+        for (int i = 0; i < 16; ++i)
+        {
+            char name[16];
+            std::snprintf(name, sizeof(name), "r%d", i);
+            OzmNode* node = OzmNode::Create(world.scene, name);
+            world.scene->GetRootNode()->AddChild(node);
+            const bool freeze = i % 3 == 1;
+            node->Freeze.Set(&freeze, eOzmBool);
+            const double stiffness = i % 4 == 2 ? 0.0 : i * 0.25;
+            node->RotationStiffnessX.Set(&stiffness, eOzmDouble);
+            if (i % 6 == 5) node->Show.Set(&freeze, eOzmBool);
+            // Limits of their own on some nodes: a "Limits" block of more fields.
+            if (i % 4 == 1)
+            {
+                const bool on = true;
+                node->TranslationActive.Set(&on, eOzmBool);
+                node->TranslationMinX.Set(&on, eOzmBool);
+                const OzmDouble3 least(-i, 0.0, -1.0), pre(i, 0.0, 0.0), post(0.0, i * 2.0, 0.0);
+                node->TranslationMin.Set(&least, eOzmDouble3);
+                node->RotationActive.Set(&on, eOzmBool);
+                node->PreRotation.Set(&pre, eOzmDouble3);
+                node->PostRotation.Set(&post, eOzmDouble3);
+            }
+            const int count = i % 2 ? 0 : 100 + i;
+            SetUser(node, OzmIntDT, "Count (Integer)", &count, eOzmInt, false);
+            const bool flag = i % 3 == 0;
+            SetUser(node, OzmBoolDT, "Flag (Bool)", &flag, eOzmBool, false);
+            OzmNull* null = OzmNull::Create(world.scene, "");
+            node->SetNodeAttribute(null);
+            const double size = 10.0 + i;
+            null->Size.Set(&size, eOzmDouble);
+        }
+        OzmStatus status;
+        ASSERT_TRUE(Save(world, path, FileKind::eV5, status)) << status.GetErrorString();
+    }
+    const std::string held = ReadAsText(path, folder / "held.ozm", true);
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(held, ReadAsText(path, folder / "loaded.ozm", false));
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Load(world, path, FileKind::eV5, status)) << status.GetErrorString();
+    for (int i = 0; i < 16; ++i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof(name), "r%d", i);
+        SCOPED_TRACE(name);
+        OzmNode* node = world.Node(name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->Freeze.Get(), i % 3 == 1);
+        EXPECT_EQ(node->RotationStiffnessX.Get(), i % 4 == 2 ? 0.0 : i * 0.25);
+        int count = -1;
+        EXPECT_TRUE(node->RootProperty.Find("Count (Integer)").Get(&count, eOzmInt));
+        EXPECT_EQ(count, i % 2 ? 0 : 100 + i);
+        bool flag = false;
+        EXPECT_TRUE(node->RootProperty.Find("Flag (Bool)").Get(&flag, eOzmBool));
+        EXPECT_EQ(flag, i % 3 == 0);
+        OzmNull* null = OzmCast<OzmNull>(node->GetNodeAttribute());
+        ASSERT_NE(null, nullptr);
+        EXPECT_EQ(null->Size.Get(), 10.0 + i);
+    }
+}
+
 // The fixtures read the same either way.
 TEST(V5InPlaceRead, FixturesReadAsTheLoaderReadsThem)
 {

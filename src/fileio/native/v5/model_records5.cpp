@@ -405,7 +405,28 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         OzmNull* null = OzmNull::Create(&mManager, "");
         if (mIO.BeginFieldRead("Properties"))
         {
-            if (mIO.BeginBlockRead())
+            // Its "Size" where the codec holds the block, unless a name
+            // would read otherwise by name.
+            static constexpr OzmBlockView5::Name kSize[1] = {{"Size", 4}};
+            const OzmBlockView5 view(mIO);
+            OzmRecordView5 records[8];
+            int count = 0;
+            const OzmRecordView5* size = nullptr;
+            bool inPlace = view.ParseCurrent(mIO, records, 8, count);
+            for (int r = 0; inPlace && r < count; ++r)
+            {
+                const int match = OzmBlockView5::Match(records[r], kSize, 1);
+                if (match == -2)
+                    inPlace = false;
+                else if (match == 0 && !size)
+                    size = &records[r];
+            }
+            if (inPlace)
+            {
+                if (size && size->mCount > 0)
+                    SetDouble(null->Size, OzmValueCursor5(view, *size, false, mBlockText).ReadValueDouble());
+            }
+            else if (mIO.BeginBlockRead())
             {
                 if (mIO.BeginFieldRead("Size"))
                 {
@@ -638,38 +659,96 @@ double ReadPlacedDouble(OzmIO& io, int place, double defaultValue)
 }
 }  // namespace
 
-void OzmReaderOzm5Impl::ReadModelLimits(OzmNode& node)
+namespace {
+// Kinds T, R, S: "Auto", "Enable", three "Default"s each; then "RType"
+// and the post-rotation's three axes. The writer leaves most out.
+constexpr OzmBlockView5::Name kLimitNames[] = {{"TAuto", 5},     {"RAuto", 5},     {"SAuto", 5},     {"TEnable", 7},
+                                               {"REnable", 7},   {"SEnable", 7},   {"TXDefault", 9}, {"TYDefault", 9},
+                                               {"TZDefault", 9}, {"RXDefault", 9}, {"RYDefault", 9}, {"RZDefault", 9},
+                                               {"SXDefault", 9}, {"SYDefault", 9}, {"SZDefault", 9}, {"RType", 5},
+                                               {"RXAxis", 6},    {"RYAxis", 6},    {"RZAxis", 6}};
+constexpr int kLimitCount = int(sizeof(kLimitNames) / sizeof(kLimitNames[0]));
+// The most records of a "Limits" block read in place.
+constexpr int kLimitRecords = 32;
+
+// The limits' fields of a block entered through the codec, at their places.
+struct CodecLimitFields
 {
-    if (!mIO.BeginFieldRead("Limits")) return;
-    if (!mIO.BeginBlockRead())
+    OzmIO& mIO;
+    const int* mAt;
+    int Int(int name, int defaultValue) { return ReadPlacedInt(mIO, mAt[name], defaultValue); }
+    double Double(int name, double defaultValue) { return ReadPlacedDouble(mIO, mAt[name], defaultValue); }
+};
+
+// The same of a block read in place: the first record of each name.
+struct PlacedLimitFields
+{
+    const OzmBlockView5& mView;
+    const OzmRecordView5* const* mFirst;
+    std::string& mText;
+    int Int(int name, int defaultValue)
     {
-        mIO.EndFieldRead();
-        return;
+        return mFirst[name] ? OzmValueCursor5(mView, *mFirst[name], false, mText).ReadValueInt() : defaultValue;
     }
+    double Double(int name, double defaultValue)
+    {
+        return mFirst[name] ? OzmValueCursor5(mView, *mFirst[name], false, mText).ReadValueDouble() : defaultValue;
+    }
+};
+
+template <class Fields>
+void ApplyLimits(OzmNode& node, Fields& fields)
+{
     OzmNodeLimitsEditor editor(&node);
-    // Kinds T, R, S: "Auto", "Enable", three "Default"s each; then "RType"
-    // and the post-rotation's three axes. The writer leaves most out.
-    static const char* const kNames[] = {"TAuto",     "RAuto",     "SAuto",     "TEnable",   "REnable",
-                                         "SEnable",   "TXDefault", "TYDefault", "TZDefault", "RXDefault",
-                                         "RYDefault", "RZDefault", "SXDefault", "SYDefault", "SZDefault",
-                                         "RType",     "RXAxis",    "RYAxis",    "RZAxis"};
-    constexpr int kCount = int(sizeof(kNames) / sizeof(kNames[0]));
     constexpr int kEnable = 3, kDefault = 6, kRType = 15, kAxis = 16;
-    int at[kCount];
-    PlaceFields(mIO, kNames, kCount, at);
-    for (int kind = 0; kind < 3; ++kind) editor.SetAuto(kind, ReadPlacedInt(mIO, at[kind], 1) != 0);
-    for (int kind = 0; kind < 3; ++kind) editor.SetEnable(kind, ReadPlacedInt(mIO, at[kEnable + kind], 0) != 0);
+    for (int kind = 0; kind < 3; ++kind) editor.SetAuto(kind, fields.Int(kind, 1) != 0);
+    for (int kind = 0; kind < 3; ++kind) editor.SetEnable(kind, fields.Int(kEnable + kind, 0) != 0);
     for (int kind = 0; kind < 3; ++kind)
     {
         const double base = kind == 2 ? 1.0 : 0.0;
-        const int* place = at + kDefault + 3 * kind;
-        editor.SetDefault(kind, OzmVector4(ReadPlacedDouble(mIO, place[0], base), ReadPlacedDouble(mIO, place[1], base),
-                                           ReadPlacedDouble(mIO, place[2], base)));
+        const int place = kDefault + 3 * kind;
+        editor.SetDefault(kind, OzmVector4(fields.Double(place, base), fields.Double(place + 1, base),
+                                           fields.Double(place + 2, base)));
     }
-    editor.SetEulerOrSpheric(ReadPlacedInt(mIO, at[kRType], 1) != 0);
-    editor.SetPostRotation(OzmVector4(ReadPlacedDouble(mIO, at[kAxis], 0.0), ReadPlacedDouble(mIO, at[kAxis + 1], 0.0),
-                                      ReadPlacedDouble(mIO, at[kAxis + 2], 0.0)));
-    mIO.EndBlockRead();
+    editor.SetEulerOrSpheric(fields.Int(kRType, 1) != 0);
+    editor.SetPostRotation(
+        OzmVector4(fields.Double(kAxis, 0.0), fields.Double(kAxis + 1, 0.0), fields.Double(kAxis + 2, 0.0)));
+}
+}  // namespace
+
+void OzmReaderOzm5Impl::ReadModelLimits(OzmNode& node)
+{
+    if (!mIO.BeginFieldRead("Limits")) return;
+    // A block the codec holds is read where it lies, unless a name would
+    // read otherwise by name (case, a zero byte).
+    const OzmBlockView5 view(mIO);
+    OzmRecordView5 records[kLimitRecords];
+    int count = 0;
+    bool inPlace = view.ParseCurrent(mIO, records, kLimitRecords, count);
+    const OzmRecordView5* first[kLimitCount] = {};
+    for (int r = 0; inPlace && r < count; ++r)
+    {
+        const int match = OzmBlockView5::Match(records[r], kLimitNames, kLimitCount);
+        if (match == -2)
+            inPlace = false;
+        else if (match >= 0 && !first[match])
+            first[match] = &records[r];
+    }
+    if (inPlace)
+    {
+        PlacedLimitFields fields{view, first, mBlockText};
+        ApplyLimits(node, fields);
+    }
+    else if (mIO.BeginBlockRead())
+    {
+        const char* names[kLimitCount];
+        for (int n = 0; n < kLimitCount; ++n) names[n] = kLimitNames[n].mText;
+        int at[kLimitCount];
+        PlaceFields(mIO, names, kLimitCount, at);
+        CodecLimitFields fields{mIO, at};
+        ApplyLimits(node, fields);
+        mIO.EndBlockRead();
+    }
     mIO.EndFieldRead();
 }
 
@@ -991,6 +1070,7 @@ void OzmReaderOzm5Impl::AdoptBlockShape(int count)
     }
     mShapeCount = count;
     ++mShapeGeneration;
+    mShapeVersion = FindShapeField("Version");
 }
 
 int OzmReaderOzm5Impl::FindShapeField(const char* name) const
@@ -1033,6 +1113,58 @@ int OzmReaderOzm5Impl::ParsePropertyBlock()
     return view.ParseCurrent(mIO, mBlockRecords.data(), kMostBlockRecords, count) ? count : -1;
 }
 
+bool OzmReaderOzm5Impl::DescribePlanOwner(const OzmObject* owner, PlanOwner& into)
+{
+    into.mClass = nullptr;
+    into.mOwn.clear();
+    const OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
+    if (!table) return true;
+    const OzmPropertyTable* classTable = table->GetParent();
+    if (!classTable || classTable->GetParent()) return false;
+    // Brings the class's list up to date first: a rebuilt one is another plan.
+    ClassProperties(*classTable);
+    into.mClass = classTable;
+    into.mClassEnd = classTable->GetIdEnd();
+    into.mOwnOnly.clear();
+    const int end = into.mClassEnd;
+    for (int id = table->GetNextOwnId(-1); id >= 0; id = table->GetNextOwnId(id))
+    {
+        OzmPropertyTable* holder = nullptr;
+        const OzmPropertyTableEntry* entry = table->FindEntry(id, &holder);
+        if (!entry || holder != table) return false;
+        const OzmPropertyInfo* info = entry->GetInfo();
+        const OzmPropertyFlags& flags = entry->GetFlags();
+        int parent = entry->GetParentId();
+        if (parent >= end) parent = INT_MIN + (id - parent);
+        if (id >= end) into.mOwnOnly.push_back(id);
+        into.mOwn.push_back({id < end ? id : -1, parent, flags.GetFlags(), flags.GetMask(),
+                             info ? info->GetNameHandle() : nullptr, BlockValueType(info)});
+    }
+    return true;
+}
+
+void OzmReaderOzm5Impl::ReplayPlan(OzmObject& object, OzmObject* attribute, const OzmBlockView5& view, bool convertTime)
+{
+    OzmPropertyTable* tables[2] = {object.RootProperty.GetTable(),
+                                   attribute ? attribute->RootProperty.GetTable() : nullptr};
+    for (PlanStep& step : mPlan)
+    {
+        const OzmRecordView5& record = mBlockRecords[size_t(step.mField)];
+        const uint32_t size = uint32_t(record.mLength);
+        const bool comparable = step.mClassValue && record.mCount > 0 && record.mLength <= sizeof(PlanStep::mSeen);
+        if (comparable && step.mSeenSize == size && OzmSameBytes5(step.mSeen, record.mList, size)) continue;
+        const int id = step.mId >= 0 ? step.mId : mNextOwners[step.mOwner].mOwnOnly[size_t(~step.mId)];
+        OzmProperty p(tables[step.mOwner], id);
+        OzmValueCursor5 values(view, record, convertTime, mBlockText);
+        if (ReadBlockValue(values, p, step.mType, step.mInherited) && comparable)
+        {
+            step.mSeenSize = size;
+            std::memcpy(step.mSeen, record.mList, size);
+        }
+        if (step.mUser) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
+    }
+}
+
 bool OzmReaderOzm5Impl::ReadPropertiesInPlace(OzmObject& object, OzmObject* attribute, int count)
 {
     // Only a block whose records have the names of the shape, in its order.
@@ -1045,16 +1177,23 @@ bool OzmReaderOzm5Impl::ReadPropertiesInPlace(OzmObject& object, OzmObject* attr
     }
     const OzmBlockView5 view(mIO);
     const bool convertTime = mIO.NeedsTimeConversion();
-    mBlockTaken.assign(size_t(count), 0);
-    const int versionField = FindShapeField("Version");
     int version = 0;
-    if (versionField >= 0)
-    {
-        mBlockTaken[size_t(versionField)] = 1;
-        version = OzmValueCursor5(view, mBlockRecords[size_t(versionField)], convertTime, mBlockText).ReadValueInt();
-    }
+    if (mShapeVersion >= 0)
+        version = OzmValueCursor5(view, mBlockRecords[size_t(mShapeVersion)], convertTime, mBlockText).ReadValueInt();
     if (version < 100) return true;
-    mWalkShape = mShapeGeneration;
+    // Owners like the last walk's replay it.
+    bool planned = DescribePlanOwner(&object, mNextOwners[0]) && DescribePlanOwner(attribute, mNextOwners[1]);
+    const uint64_t built = mClassListsBuilt;
+    if (planned && mPlanShape == mShapeGeneration && mPlanBuilt == built &&
+        mNextOwners[0].mClass == mPlanOwners[0].mClass && mNextOwners[1].mClass == mPlanOwners[1].mClass &&
+        mNextOwners[0].mOwn == mPlanOwners[0].mOwn && mNextOwners[1].mOwn == mPlanOwners[1].mOwn)
+    {
+        ReplayPlan(object, attribute, view, convertTime);
+        return true;
+    }
+    mPlan.clear();
+    mBlockTaken.assign(size_t(count), 0);
+    if (mShapeVersion >= 0) mBlockTaken[size_t(mShapeVersion)] = 1;
     // ReadProperties' walk over the records in place. Records of one
     // shape are mostly walked for the same properties in the same order:
     // while the walk repeats the last one's steps, each step's field is
@@ -1063,6 +1202,7 @@ bool OzmReaderOzm5Impl::ReadPropertiesInPlace(OzmObject& object, OzmObject* attr
     size_t place = 0;
     size_t step = 0;
     bool repeated = mWalkShape == mShapeGeneration;
+    mWalkShape = mShapeGeneration;
     for (OzmObject* owner : {&object, attribute})
     {
         OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
@@ -1104,6 +1244,22 @@ bool OzmReaderOzm5Impl::ReadPropertiesInPlace(OzmObject& object, OzmObject* attr
             }
             if (field < 0) continue;
             const OzmRecordView5& record = mBlockRecords[size_t(field)];
+            // Types ReadBlockValue leaves alone (but for a user property's
+            // flag) need no step.
+            if (planned && (wanted.mUser || IsBlockValueType(wanted.mType)))
+            {
+                const int o = owner == &object ? 0 : 1;
+                int id = wanted.mId;
+                if (id >= mNextOwners[o].mClassEnd)
+                {
+                    const std::vector<int>& only = mNextOwners[o].mOwnOnly;
+                    const auto it = std::find(only.begin(), only.end(), id);
+                    planned = it != only.end();
+                    id = ~int(it - only.begin());
+                }
+                mPlan.push_back(
+                    {wanted.mInherited, o, id, field, wanted.mType, wanted.mUser, wanted.mClassValue, 0, {}});
+            }
             const size_t at = place++;
             const size_t size = size_t(record.mLength);
             const unsigned char* bytes = wanted.mClassValue && record.mCount > 0 ? record.mList : nullptr;
@@ -1132,6 +1288,15 @@ bool OzmReaderOzm5Impl::ReadPropertiesInPlace(OzmObject& object, OzmObject* attr
         }
     }
     mWalkLength = step;
+    // A class list rebuilt during the walk leaves no plan.
+    if (planned && mClassListsBuilt == built)
+    {
+        mPlanShape = mShapeGeneration;
+        mPlanBuilt = built;
+        std::swap(mPlanOwners, mNextOwners);
+    }
+    else
+        mPlanShape = ~uint64_t(0);
     return true;
 }
 

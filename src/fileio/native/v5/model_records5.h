@@ -312,6 +312,56 @@ private:
     size_t mWalkLength = 0;
     uint64_t mShapeGeneration = 0;
     uint64_t mWalkShape = ~uint64_t(0);
+    // The whole walk over a block of the shape, kept to be replayed: the
+    // records it read with the properties they set. It holds while each
+    // owner's table is an instance of the same class table, no class list
+    // was rebuilt, and the owner holds entries of the same ids, flags,
+    // names and types (mPlanOwners): the walk then finds the same fields.
+    // Each step keeps the bytes of the last value that matched the class's.
+    struct PlanStep
+    {
+        const OzmPropertyValue* mInherited;
+        int mOwner;
+        int mId;
+        int mField;
+        EOzmType mType;
+        bool mUser;
+        bool mClassValue;
+        uint32_t mSeenSize;
+        unsigned char mSeen[40];
+    };
+    struct PlanEntry
+    {
+        int mId;
+        int mParentId;
+        uint32_t mFlags;
+        uint32_t mMask;
+        const OzmString* mName;
+        EOzmType mType;
+        bool operator==(const PlanEntry&) const = default;
+    };
+    // Ids past the class's (user properties) differ from owner to owner:
+    // the key and the steps name them by their place among them
+    // (mOwnOnly, the owner's ids), parents by their distance.
+    struct PlanOwner
+    {
+        const OzmPropertyTable* mClass = nullptr;
+        int mClassEnd = 0;
+        std::vector<PlanEntry> mOwn;
+        std::vector<int> mOwnOnly;
+    };
+    std::vector<PlanStep> mPlan;
+    PlanOwner mPlanOwners[2];
+    PlanOwner mNextOwners[2];
+    uint64_t mPlanShape = ~uint64_t(0);
+    uint64_t mPlanBuilt = 0;
+    // The index of the shape's "Version" field, -1 for none.
+    int mShapeVersion = -1;
+    // What the plan's key holds of owner; false when its table is no
+    // instance of a class table (the walk is then not kept).
+    bool DescribePlanOwner(const OzmObject* owner, PlanOwner& into);
+    // ReadPropertiesInPlace's walk by the plan.
+    void ReplayPlan(OzmObject& object, OzmObject* attribute, const OzmBlockView5& view, bool convertTime);
     // The name of the user property being read, and the data types of the
     // first type names met.
     std::string mUserName;
