@@ -440,22 +440,29 @@ void OzmObject::SetDocument(OzmDocument* document)
             OzmObject* source = RootObjectOf(point->GetSrc(i));
             if (source && !source->GetDocument()) source->SetDocument(document);
         }
-    // Only a property with an entry of this object's own can have sources.
+    // Only a property with an entry of this object's own can have sources,
+    // and only through a connection record of that entry. The entries are
+    // read in place: an object joins its document after a file filled its
+    // values (a version-6 model), so most entries hold a value and no record.
     OzmPropertyTable* table = RootProperty.GetTable();
-    for (int id = table ? table->GetNextOwnId(0) : -1; id != -1; id = table->GetNextOwnId(id))
+    for (int at = 0; table && at < table->GetEntryCount(); ++at)
     {
-        OzmPropertyTableEntry* entry = table->FindEntry(id);
-        if (!entry || entry->GetParentId() == -1) continue;  // another root
-        // The id is the table's own, so the entry found is too: without a
-        // connection record of its own the property has no sources.
-        OzmPropertyConnectionPoint* record = entry->GetConnectionRecord();
+        // Read again each time: a source joining the document could add an
+        // entry to this table and move the array.
+        const OzmPropertyTableEntry& entry = table->GetOwnEntries()[at];
+        if (entry.GetParentId() == -1) continue;  // another root
+        OzmPropertyConnectionPoint* record = entry.GetConnectionRecord();
         if (!record || record->GetConnectionPoint()->GetSrcCount() == 0) continue;
+        const int id = entry.GetId();
         OzmProperty property(table, id);
         for (int i = 0; i < property.GetSrcObjectCount(); ++i)
         {
             OzmObject* source = property.GetSrcObject(i);
             if (source && !source->GetDocument()) source->SetDocument(document);
         }
+        // The sources may have added or dropped entries: carry on after id.
+        for (at = 0; at < table->GetEntryCount() && table->GetOwnEntries()[at].GetId() <= id;) ++at;
+        --at;
     }
 }
 
