@@ -265,9 +265,26 @@ void OzmObject::TearDown(bool recursive)
 {
     // Sources that go with this object; a source that is already being
     // destroyed (no longer initialised) is left to the call that started it.
+    // index counts the objects passed over. While every source before it is
+    // an object, it is also the position in the point's own list, read
+    // without building a view; past a property source the view counts.
+    bool onlyObjects = true;
     for (int index = 0; !sSkipSources && HasOwnSources(RootProperty);)
     {
-        OzmObject* source = RootProperty.GetSrcObject(index);
+        OzmObject* source = nullptr;
+        if (onlyObjects)
+        {
+            const OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference());
+            if (index >= point->GetSrcCount()) break;
+            source = RootObjectOf(point->GetSrc(index));
+            if (!source)
+            {
+                onlyObjects = false;
+                continue;
+            }
+        }
+        else
+            source = RootProperty.GetSrcObject(index);
         if (!source) break;
         if (!source->GetObjectFlags(eInitialized) || !DestroysWithOwner(source, recursive))
         {
