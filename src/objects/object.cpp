@@ -263,6 +263,11 @@ bool OzmObject::DestroysWithOwner(OzmObject* source, bool recursive) const
 
 void OzmObject::TearDown(bool recursive)
 {
+    // Every source and destination leaves from here on, and each view kept
+    // for a query by kind would follow each departure: the views go first.
+    // A query made meanwhile (the walk below makes one) builds its view again
+    // from what is left.
+    if (OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference())) point->ClearSubConnections();
     // Sources that go with this object; a source that is already being
     // destroyed (no longer initialised) is left to the call that started it.
     // index counts the objects passed over. While every source before it is
