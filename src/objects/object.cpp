@@ -263,11 +263,33 @@ bool OzmObject::DestroysWithOwner(OzmObject* source, bool recursive) const
 
 void OzmObject::TearDown(bool recursive)
 {
+    // Every source and destination leaves from here on, and each view kept
+    // for a query by kind would follow each departure: the views go first.
+    // A query made meanwhile (the walk below makes one) builds its view again
+    // from what is left.
+    if (OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference())) point->ClearSubConnections();
     // Sources that go with this object; a source that is already being
     // destroyed (no longer initialised) is left to the call that started it.
+    // index counts the objects passed over. While every source before it is
+    // an object, it is also the position in the point's own list, read
+    // without building a view; past a property source the view counts.
+    bool onlyObjects = true;
     for (int index = 0; !sSkipSources && HasOwnSources(RootProperty);)
     {
-        OzmObject* source = RootProperty.GetSrcObject(index);
+        OzmObject* source = nullptr;
+        if (onlyObjects)
+        {
+            const OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference());
+            if (index >= point->GetSrcCount()) break;
+            source = RootObjectOf(point->GetSrc(index));
+            if (!source)
+            {
+                onlyObjects = false;
+                continue;
+            }
+        }
+        else
+            source = RootProperty.GetSrcObject(index);
         if (!source) break;
         if (!source->GetObjectFlags(eInitialized) || !DestroysWithOwner(source, recursive))
         {
@@ -440,22 +462,29 @@ void OzmObject::SetDocument(OzmDocument* document)
             OzmObject* source = RootObjectOf(point->GetSrc(i));
             if (source && !source->GetDocument()) source->SetDocument(document);
         }
-    // Only a property with an entry of this object's own can have sources.
+    // Only a property with an entry of this object's own can have sources,
+    // and only through a connection record of that entry. The entries are
+    // read in place: an object joins its document after a file filled its
+    // values (a version-6 model), so most entries hold a value and no record.
     OzmPropertyTable* table = RootProperty.GetTable();
-    for (int id = table ? table->GetNextOwnId(0) : -1; id != -1; id = table->GetNextOwnId(id))
+    for (int at = 0; table && at < table->GetEntryCount(); ++at)
     {
-        OzmPropertyTableEntry* entry = table->FindEntry(id);
-        if (!entry || entry->GetParentId() == -1) continue;  // another root
-        // The id is the table's own, so the entry found is too: without a
-        // connection record of its own the property has no sources.
-        OzmPropertyConnectionPoint* record = entry->GetConnectionRecord();
+        // Read again each time: a source joining the document could add an
+        // entry to this table and move the array.
+        const OzmPropertyTableEntry& entry = table->GetOwnEntries()[at];
+        if (entry.GetParentId() == -1) continue;  // another root
+        OzmPropertyConnectionPoint* record = entry.GetConnectionRecord();
         if (!record || record->GetConnectionPoint()->GetSrcCount() == 0) continue;
+        const int id = entry.GetId();
         OzmProperty property(table, id);
         for (int i = 0; i < property.GetSrcObjectCount(); ++i)
         {
             OzmObject* source = property.GetSrcObject(i);
             if (source && !source->GetDocument()) source->SetDocument(document);
         }
+        // The sources may have added or dropped entries: carry on after id.
+        for (at = 0; at < table->GetEntryCount() && table->GetOwnEntries()[at].GetId() <= id;) ++at;
+        --at;
     }
 }
 

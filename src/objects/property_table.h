@@ -157,6 +157,7 @@ public:
     // No info, value or record, and no local flag bit.
     bool IsEmpty() const;
 
+    int GetId() const { return mId; }
     int GetParentId() const { return mParentId; }
     OzmPropertyInfo* GetInfo() const { return mInfo; }
     OzmPropertyValue* GetValue() const { return mValue; }
@@ -334,6 +335,9 @@ public:
         const int at = id < 0 ? 0 : LowerBound(id + 1);
         return at < mEntryCount ? mEntries[at].mId : -1;
     }
+    // This table's own entries, in ascending id order (GetEntryCount of
+    // them); valid until the table next changes.
+    const OzmPropertyTableEntry* GetOwnEntries() const { return mEntries; }
     // One more than the greatest id held along the chain; 0 when none.
     int GetIdEnd() const;
     int GetChild(int id) const;

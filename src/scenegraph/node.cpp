@@ -466,7 +466,8 @@ OzmNodeAttribute* OzmNode::SetNodeAttribute(OzmNodeAttribute* attribute)
             return nullptr;
         }
     }
-    const int defaultIndex = GetDefaultNodeAttributeIndex();
+    // The default index only matters for attributes about to be dropped.
+    const int defaultIndex = holds ? GetDefaultNodeAttributeIndex() : -1;
     OzmNodeAttribute* previous = nullptr;
     for (int i = holds ? GetNodeAttributeCount() - 1 : -1; i >= 0; --i)
     {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/hook_new.h"
@@ -82,6 +83,36 @@ TEST_F(DocumentTest, MembersAndTheirSourcesFollowTheDocument)
     member->SetDocument(nullptr);
     EXPECT_EQ(member->GetDocument(), nullptr);
     EXPECT_FALSE(document->IsMember(member));
+}
+
+TEST_F(DocumentTest, SourcesOfPropertiesAmongSetValuesFollowInPropertyOrder)
+{
+    // A member whose values were set before it joins (as a file reader
+    // fills them) holds many entries of its own, few with sources.
+    OzmDocument* document = OzmDocument::Create(mManager, "doc");
+    TestThing* member = Make<TestThing>("member");
+    std::vector<OzmProperty> properties;
+    for (int i = 0; i < 8; ++i)
+    {
+        const std::string name = "P" + std::to_string(i);
+        OzmProperty property = OzmProperty::Create(member, OzmDoubleDT, name.c_str());
+        const double value = i;
+        ASSERT_TRUE(property.Set(&value, eOzmDouble));
+        properties.push_back(property);
+    }
+    const double size = 2.0;
+    ASSERT_TRUE(member->Size.Set(&size, eOzmDouble));
+    TestThing* late = Make<TestThing>("late");
+    TestThing* early = Make<TestThing>("early");
+    TestThing* onSize = Make<TestThing>("onSize");
+    ASSERT_TRUE(properties[6].ConnectSrcObject(late));
+    ASSERT_TRUE(properties[1].ConnectSrcObject(early));
+    ASSERT_TRUE(member->Size.ConnectSrcObject(onSize));
+
+    EXPECT_TRUE(document->AddMember(member));
+    std::vector<std::string> members;
+    for (int i = 0; i < document->GetMemberCount(); ++i) members.push_back(document->GetMember(i)->GetName());
+    EXPECT_EQ(members, (std::vector<std::string>{"member", "onSize", "early", "late"}));
 }
 
 TEST_F(DocumentTest, OnlyObjectSourcesOfAMemberFollowItInConnectionOrder)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "object_test_classes.h"
+#include "objects/criteria.h"
 #include "objects/property_table.h"
 #include "support/counting_hooks.h"
 
@@ -371,6 +372,30 @@ TEST_F(OwnerPolicyTest, SourcesGoWithTheirOwnerAsTheRulesSay)
     EXPECT_EQ(kept->GetDstObjectCount(), 0);
     EXPECT_EQ(mAttribute.GetInstanceRef(), 0);
     kept->Destroy();
+}
+
+TEST_F(ObjectTest, SourcesOnEitherSideOfAPropertySourceGoWithTheirOwner)
+{
+    TestThing* owner = TestThing::Make(mManager, "owner");
+    TestThing* outsider = TestThing::Make(mManager, "outsider");
+    TestThing* before = TestThing::Make(mManager, "before");
+    TestThing* after = TestThing::Make(mManager, "after");
+    TestSubThing* sub = static_cast<TestSubThing*>(TestSubThing::ClassId.Create(mManager, "sub", nullptr));
+    ASSERT_TRUE(owner->ConnectSrcObject(before));
+    // A property on the root is a source, but not an object that goes along.
+    ASSERT_TRUE(owner->RootProperty.ConnectSrcProperty(outsider->Size));
+    ASSERT_TRUE(owner->ConnectSrcObject(after));
+    ASSERT_TRUE(owner->ConnectSrcObject(sub));
+    // Views by kind, made before the destruction.
+    EXPECT_EQ(owner->GetSrcObjectCount(OzmCriteria::ObjectType(TestSubThing::ClassId)), 1);
+    EXPECT_EQ(owner->GetSrcObjectCount(), 3);
+
+    owner->Destroy(true);
+    // before, after and sub went; the outsider stays, connected to nothing.
+    EXPECT_EQ(TestThing::ClassId.GetInstanceRef(), 1);
+    EXPECT_EQ(TestSubThing::ClassId.GetInstanceRef(), 0);
+    EXPECT_EQ(outsider->Size.GetDstPropertyCount(), 0);
+    outsider->Destroy();
 }
 
 TEST_F(ObjectTest, RecursiveDestructionOfACycleFreesEachObjectOnce)
