@@ -870,10 +870,11 @@ int MatchRun(OzmIORecordMemo& memo, size_t place, OzmUInt64 position, OzmUInt64 
     if (place >= memo.mRecords.size() || memo.mRecords[place].mSize == 0) return 0;
     OzmIORecordMemo::Record* kept = memo.mRecords.data();
     unsigned char* keptBytes = memo.mBytes.data();
-    const OzmIORecordMemo::Record& first = kept[place];
+    OzmIORecordMemo::Record& first = kept[place];
     // The records kept from place on in one comparison, their end offsets
     // first set to those they would have here.
-    if (first.mSpan <= UINT16_MAX && position <= stop && first.mSpanBytes <= stop - position)
+    const bool whole = first.mSpan <= UINT16_MAX && position <= stop && first.mSpanBytes <= stop - position;
+    if (whole)
     {
         const size_t span = place + first.mSpan;
         for (size_t i = place; i < span; ++i)
@@ -899,7 +900,16 @@ int MatchRun(OzmIORecordMemo& memo, size_t place, OzmUInt64 position, OzmUInt64 
         at += size;
     }
     after = at;
-    return int(i - place);
+    const int run = int(i - place);
+    // A record of the span that differed here most often differs in the
+    // next block too (a value that changes from object to object): the
+    // span ends before it from now on.
+    if (whole && run > 0)
+    {
+        first.mSpan = uint32_t(run);
+        first.mSpanBytes = uint32_t(at - position);
+    }
+    return run;
 }
 }  // namespace
 
