@@ -857,10 +857,12 @@ void OzmReaderOzm6Impl::ReadConnections(OzmDocument& document)
 
 void OzmReaderOzm6Impl::StripDocumentPrefixes(OzmDocument& document)
 {
-    const int count = document.GetSrcObjectCount();
-    for (int i = 0; i < count; ++i)
-        if (OzmDocument* inner = OzmCast<OzmDocument>(document.GetSrcObject(i))) StripDocumentPrefixes(*inner);
+    // The nested documents found in one walk of the members.
+    OzmArray<OzmObject*> nested;
+    OzmCollectSrcObjects(document.RootProperty, OzmCriteria::ObjectType(OzmDocument::ClassId), nested);
+    for (int i = 0; i < nested.GetCount(); ++i) StripDocumentPrefixes(*static_cast<OzmDocument*>(nested.GetAt(i)));
     if (!document.GetDocument()) return;
+    const int count = document.GetSrcObjectCount();
     OzmString prefix = document.GetNameOnly();
     prefix += "::";
     for (int i = 0; i < count; ++i)
