@@ -871,6 +871,15 @@ int MatchRun(OzmIORecordMemo& memo, size_t place, OzmUInt64 position, OzmUInt64 
     OzmIORecordMemo::Record* kept = memo.mRecords.data();
     unsigned char* keptBytes = memo.mBytes.data();
     OzmIORecordMemo::Record& first = kept[place];
+    // A record that changed from the kept one most often differs in its
+    // last bytes (its value): those are looked at first.
+    if (first.mSize >= OzmUInt64(width) + 8 && position <= stop && first.mSize <= stop - position)
+    {
+        uint64_t here, there;
+        std::memcpy(&here, bytes + first.mSize - 8, 8);
+        std::memcpy(&there, keptBytes + first.mAt + first.mSize - 8, 8);
+        if (here != there) return 0;
+    }
     // The records kept from place on in one comparison, their end offsets
     // first set to those they would have here.
     const bool whole = first.mSpan <= UINT16_MAX && position <= stop && first.mSpanBytes <= stop - position;
