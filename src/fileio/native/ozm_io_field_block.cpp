@@ -772,6 +772,61 @@ bool OzmIOFieldBlock::CompleteDeferred(OzmIOFieldOccurrence& occurrence)
     return ComputeOffsets(occurrence, OzmUInt64(occurrence.mValueCount), arrays) && !arrays;
 }
 
+void OzmIOFieldBlock::ExpandRun(OzmIOFieldEntry& entry, int index)
+{
+    const int run = entry.At(index).mRun;
+    entry.At(index).mRun = 0;
+    if (run <= 1) return;
+    const int added = run - 1;
+    while (entry.mCapacity - entry.mCount < added)
+    {
+        const int before = entry.mCapacity;
+        entry.Grow();
+        mRecordCapacity += OzmUInt64(entry.mCapacity - before);
+    }
+    OzmIOFieldOccurrence* occurrences = entry.mOccurrences;
+    std::memmove(static_cast<void*>(occurrences + index + 1 + added), occurrences + index + 1,
+                 sizeof(OzmIOFieldOccurrence) * size_t(entry.mCount - index - 1));
+    entry.mCount += added;
+    // The load matched the run's records in the window, one after the other.
+    const int width = mImpl.FieldWidth();
+    const bool bigEndian = mImpl.mBigEndian;
+    const OzmUInt64 headerSize = OzmUInt64(3 * width + 1);
+    const OzmIOFieldOccurrence& first = occurrences[index];
+    OzmUInt64 position = OzmUInt64(first.mEndOffset);
+    for (int i = 1; i < run; ++i)
+    {
+        const unsigned char* header = mWindow + (position - mWindowStart);
+        const OzmUInt64 end = LoadWord(header, width, bigEndian);
+        OzmIOFieldOccurrence& occurrence = occurrences[index + i];
+        std::memset(static_cast<void*>(&occurrence), 0, sizeof(occurrence));
+        occurrence.mValueCount = int(LoadWord(header + width, width, bigEndian));
+        occurrence.mLength = LoadWord(header + 2 * width, width, bigEndian);
+        occurrence.mData = header + headerSize + header[3 * width];
+        occurrence.mEndOffset = OzmInt64(end);
+        occurrence.mDeferredTag = first.mDeferredTag;
+        occurrence.mRunMember = true;
+        position = end;
+    }
+}
+
+const unsigned char* OzmIOFieldBlock::NextRecordBytes(const unsigned char* record, OzmUInt64 size, const char* name,
+                                                      unsigned length, OzmUInt64& nextSize) const
+{
+    const OzmUInt64 headerSize = OzmUInt64(3 * mImpl.FieldWidth() + 1);
+    if (!mWindow || record < mWindow || OzmUInt64(record - mWindow) > mWindowSize ||
+        mWindowSize - OzmUInt64(record - mWindow) < size + headerSize + length)
+        return nullptr;
+    const unsigned char* next = record + size;
+    const OzmUInt64 at = mWindowStart + OzmUInt64(next - mWindow);
+    const OzmUInt64 end = LoadWord(next, mImpl.FieldWidth(), mImpl.mBigEndian);
+    if (end <= at || end - at > mWindowSize - OzmUInt64(next - mWindow) || end - at > UINT32_MAX ||
+        next[headerSize - 1] != length || std::memcmp(next + headerSize, name, length) != 0)
+        return nullptr;
+    nextSize = end - at;
+    return next;
+}
+
 const unsigned char* OzmIOFieldBlock::RecordBytes(const OzmIOFieldOccurrence& occurrence, const char* name,
                                                   unsigned length, OzmUInt64& size) const
 {
@@ -791,6 +846,82 @@ const unsigned char* OzmIOFieldBlock::RecordBytes(const OzmIOFieldOccurrence& oc
     return start;
 }
 
+namespace {
+void StoreWord(unsigned char* data, OzmUInt64 value, int width, bool bigEndian)
+{
+    if (width == 4)
+    {
+        uint32_t word = uint32_t(value);
+        if (bigEndian) word = __builtin_bswap32(word);
+        std::memcpy(data, &word, 4);
+        return;
+    }
+    uint64_t word = value;
+    if (bigEndian) word = __builtin_bswap64(word);
+    std::memcpy(data, &word, 8);
+}
+
+// How many records from position (bytes: the window there) are equal to
+// those memo kept from place on, one after the other, each ending at most
+// at stop; after: where the last ends. End offsets moved with the block.
+int MatchRun(OzmIORecordMemo& memo, size_t place, OzmUInt64 position, OzmUInt64 stop, const unsigned char* bytes,
+             int width, bool bigEndian, OzmUInt64& after)
+{
+    if (place >= memo.mRecords.size() || memo.mRecords[place].mSize == 0) return 0;
+    OzmIORecordMemo::Record* kept = memo.mRecords.data();
+    unsigned char* keptBytes = memo.mBytes.data();
+    OzmIORecordMemo::Record& first = kept[place];
+    // A record that changed from the kept one most often differs in its
+    // last bytes (its value): those are looked at first.
+    if (first.mSize >= OzmUInt64(width) + 8 && position <= stop && first.mSize <= stop - position)
+    {
+        uint64_t here, there;
+        std::memcpy(&here, bytes + first.mSize - 8, 8);
+        std::memcpy(&there, keptBytes + first.mAt + first.mSize - 8, 8);
+        if (here != there) return 0;
+    }
+    // The records kept from place on in one comparison, their end offsets
+    // first set to those they would have here.
+    const bool whole = first.mSpan <= UINT16_MAX && position <= stop && first.mSpanBytes <= stop - position;
+    if (whole)
+    {
+        const size_t span = place + first.mSpan;
+        for (size_t i = place; i < span; ++i)
+            StoreWord(keptBytes + kept[i].mAt, position + (kept[i].mAt - first.mAt) + kept[i].mSize, width, bigEndian);
+        if (std::memcmp(bytes, keptBytes + first.mAt, first.mSpanBytes) == 0)
+        {
+            after = position + first.mSpanBytes;
+            return int(first.mSpan);
+        }
+    }
+    // Else as many as agree, one comparison each.
+    const size_t places = std::min(memo.mRecords.size(), place + UINT16_MAX);
+    OzmUInt64 at = position;
+    size_t i = place;
+    for (; i < places; ++i)
+    {
+        const OzmUInt64 size = kept[i].mSize;
+        if (size == 0 || at + size > stop) break;
+        const unsigned char* record = bytes + (at - position);
+        if (LoadWord(record, width, bigEndian) != at + size ||
+            std::memcmp(record + width, keptBytes + kept[i].mAt + width, size_t(size) - width) != 0)
+            break;
+        at += size;
+    }
+    after = at;
+    const int run = int(i - place);
+    // A record of the span that differed here most often differs in the
+    // next block too (a value that changes from object to object): the
+    // span ends before it from now on.
+    if (whole && run > 0)
+    {
+        first.mSpan = uint32_t(run);
+        first.mSpanBytes = uint32_t(at - position);
+    }
+    return run;
+}
+}  // namespace
+
 bool OzmIOFieldBlock::Load()
 {
     // The filter is this load's alone.
@@ -799,9 +930,10 @@ bool OzmIOFieldBlock::Load()
     if (!mImpl.mBinary) return LoadText();
     Reset();
     int filtered = -1;  // the entry of the filter's field, once met
+    int places = 0;     // the records of that field loaded so far
     // Runs are looked for where the window holds the block and the memo was
     // kept from a file of the same record headers.
-    const OzmIORecordMemo* memo =
+    OzmIORecordMemo* memo =
         filter && filter->mMemo && !filter->mMemo->mRecords.empty() && filter->mMemo->mWidth == mImpl.FieldWidth()
             ? filter->mMemo
             : nullptr;
@@ -913,38 +1045,23 @@ bool OzmIOFieldBlock::Load()
         OzmIOFieldEntry& entry = mEntries.mItems[index];
         if (index == filtered && memo)
         {
-            // Records equal to those the memo kept at the same places (ends
-            // moved with the block): one comparison each, nothing parsed.
-            const int first = entry.mCount;
-            const OzmIORecordMemo::Record* kept = memo->mRecords.data();
-            const size_t places = std::min(memo->mRecords.size(), size_t(first) + UINT16_MAX);
-            const unsigned char* keptBytes = memo->mBytes.data();
             // Each record ends in the window and before the block's last place.
-            const OzmUInt64 stop = std::min(mWindowStart + mWindowSize, last);
-            OzmUInt64 at = position;
-            size_t place = size_t(first);
-            for (; place < places; ++place)
-            {
-                const OzmUInt64 size = kept[place].mSize;
-                if (size == 0 || at + size > stop) break;
-                const unsigned char* bytes = mWindow + (at - mWindowStart);
-                if (LoadWord(bytes, width, bigEndian) != at + size ||
-                    std::memcmp(bytes + width, keptBytes + kept[place].mAt + width, size_t(size) - width) != 0)
-                    break;
-                OzmIOFieldOccurrence& occurrence = entry.mCount < entry.mCapacity ? entry.Append() : AppendTo(entry);
-                occurrence.mData = bytes + headerSize + nameLength;
-                occurrence.mValueCount = int(LoadWord(bytes + width, width, bigEndian));
-                occurrence.mLength = LoadWord(bytes + 2 * width, width, bigEndian);
-                occurrence.mEndOffset = OzmInt64(at + size);
-                occurrence.mDeferredTag = memo;
-                occurrence.mRunMember = true;
-                at += size;
-            }
-            const int run = int(place - size_t(first));
+            OzmUInt64 after = 0;
+            const int run = MatchRun(*memo, size_t(places), position, std::min(mWindowStart + mWindowSize, last),
+                                     mWindow + (position - mWindowStart), width, bigEndian, after);
             if (run > 0)
             {
-                entry.At(first).mRun = uint16_t(run);
-                position = at;
+                // One occurrence, the run's first record, stands for the run.
+                OzmIOFieldOccurrence& occurrence = entry.mCount < entry.mCapacity ? entry.Append() : AppendTo(entry);
+                occurrence.mData = mWindow + (position + headerSize + nameLength - mWindowStart);
+                occurrence.mValueCount = int(count);
+                occurrence.mLength = length;
+                occurrence.mEndOffset = OzmInt64(end);
+                occurrence.mDeferredTag = memo;
+                occurrence.mRunMember = true;
+                occurrence.mRun = uint16_t(run);
+                places += run;
+                position = after;
                 continue;
             }
         }
@@ -963,7 +1080,7 @@ bool OzmIOFieldBlock::Load()
             {
                 occurrence.mData = mWindow + (listStart - mWindowStart);
                 // A list the filter knows is measured only when read.
-                if (index == filtered && (occurrence.mDeferredTag = filter->mCheck(filter->mContext, entry.mCount - 1,
+                if (index == filtered && (occurrence.mDeferredTag = filter->mCheck(filter->mContext, places,
                                                                                    occurrence.mData, length, count)))
                     arrays = false;
                 else if (!ComputeOffsets(occurrence, count, arrays))
@@ -988,6 +1105,7 @@ bool OzmIOFieldBlock::Load()
             }
         }
         if (listStart + length < end) occurrence.mNestedOffset = OzmInt64(listStart + length);
+        if (index == filtered) ++places;
         position = end;
     }
     Reset();

@@ -43,7 +43,9 @@ struct OzmIOFieldOccurrence
     uint32_t mStride;
     uint8_t mPeriod;
     // A record of a run a record filter's memo knew (see
-    // OzmIORecordMemo): the first holds the run's length.
+    // OzmIORecordMemo). A run loads as one occurrence, its first record,
+    // that holds the run's length; OzmIOFieldBlock::ExpandRun gives each
+    // record its own (mRun 0 then).
     bool mRunMember;
     uint16_t mRun;
     OzmUInt64* mOffsets;
@@ -195,6 +197,14 @@ public:
     // Measures the offsets of occurrence, one of this block's, when a
     // record filter left them; false when its values do not fit its list.
     bool CompleteDeferred(OzmIOFieldOccurrence& occurrence);
+    // The occurrence at index of entry, one of this block's standing for a
+    // run of records, is replaced by one occurrence per record.
+    void ExpandRun(OzmIOFieldEntry& entry, int index);
+    // The whole bytes of the record that follows the one of size bytes at
+    // record in the block's window, when it lies there too and is named
+    // name exactly (length bytes); else null.
+    const unsigned char* NextRecordBytes(const unsigned char* record, OzmUInt64 size, const char* name, unsigned length,
+                                         OzmUInt64& nextSize) const;
     // The whole bytes of occurrence, one of this block's, when they lie in
     // memory and it names name exactly (length bytes) and has no nested
     // block; else null.

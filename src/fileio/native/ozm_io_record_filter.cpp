@@ -27,10 +27,9 @@ const void* OzmCurrentRecordTag(OzmIO& io, const unsigned char*& list, size_t& s
     return occurrence->mDeferredTag;
 }
 
-bool OzmPassTaggedRecords(OzmIO& io,
-                          bool (*pass)(void* context, const void* tag, const unsigned char* list, size_t size,
-                                       int position),
-                          bool (*passRun)(void* context, int position, int count), void* context, int& passed)
+bool OzmPassTaggedRecords(
+    OzmIO& io, bool (*pass)(void* context, const void* tag, const unsigned char* list, size_t size, int position),
+    bool (*passRun)(void* context, int position, int count), void* context, int place, int& passed)
 {
     passed = 0;
     OzmIOFieldBlock* block = OzmIOImpl::Of(io).CurrentBlock();
@@ -44,14 +43,19 @@ bool OzmPassTaggedRecords(OzmIO& io,
         if (!occurrence.mDeferredTag) break;
         if (occurrence.mRunMember)
         {
-            // A run's first record holds its length; the others of a run
-            // refused are read one by one.
-            if (occurrence.mRun == 0 || !passRun(context, entry->mCurrent, occurrence.mRun)) break;
-            entry->mCurrent += occurrence.mRun;
-            passed += occurrence.mRun;
+            // A run refused is read record by record, each measured.
+            if (occurrence.mRun == 0) break;
+            const int run = occurrence.mRun;
+            if (!passRun(context, place + passed, run))
+            {
+                block->ExpandRun(*entry, entry->mCurrent);
+                break;
+            }
+            ++entry->mCurrent;
+            passed += run;
             continue;
         }
-        if (!pass(context, occurrence.mDeferredTag, occurrence.mData, size_t(occurrence.mLength), entry->mCurrent))
+        if (!pass(context, occurrence.mDeferredTag, occurrence.mData, size_t(occurrence.mLength), place + passed))
             break;
         ++entry->mCurrent;
         ++passed;
@@ -74,17 +78,35 @@ void OzmKeepRecords(OzmIO& io, const OzmIORecordFilter& filter, const bool* keep
     OzmIOFieldBlock* block = impl.CurrentBlock();
     OzmIOFieldEntry* entry = block ? block->Find(filter.mName) : nullptr;
     if (!entry) return;
-    const int records = std::min(count, entry->GetCount());
-    memo.mRecords.resize(size_t(records));
-    for (int i = 0; i < records; ++i)
+    memo.mRecords.resize(size_t(count));
+    // A run's records follow its first in the window.
+    int place = 0;
+    for (int o = 0; o < entry->GetCount() && place < count; ++o)
     {
+        const OzmIOFieldOccurrence& occurrence = entry->At(o);
+        const int records = occurrence.mRunMember && occurrence.mRun > 1 ? occurrence.mRun : 1;
         OzmUInt64 size = 0;
-        const unsigned char* bytes =
-            keep[i] ? block->RecordBytes(entry->At(i), filter.mName, filter.mNameLength, size) : nullptr;
-        if (!bytes) continue;
-        memo.mRecords[size_t(i)].mAt = uint32_t(memo.mBytes.size());
-        memo.mRecords[size_t(i)].mSize = uint32_t(size);
-        memo.mBytes.insert(memo.mBytes.end(), bytes, bytes + size);
+        const unsigned char* bytes = block->RecordBytes(occurrence, filter.mName, filter.mNameLength, size);
+        for (int r = 0; r < records && place < count; ++r, ++place)
+        {
+            if (r > 0 && bytes) bytes = block->NextRecordBytes(bytes, size, filter.mName, filter.mNameLength, size);
+            if (!bytes || !keep[place] || memo.mBytes.size() + size > UINT32_MAX) continue;
+            memo.mRecords[size_t(place)].mAt = uint32_t(memo.mBytes.size());
+            memo.mRecords[size_t(place)].mSize = uint32_t(size);
+            memo.mBytes.insert(memo.mBytes.end(), bytes, bytes + size);
+        }
+    }
+    memo.mRecords.resize(size_t(place));
+    // The spans of records kept one after the other.
+    for (size_t i = memo.mRecords.size(); i-- > 0;)
+    {
+        OzmIORecordMemo::Record& record = memo.mRecords[i];
+        if (record.mSize == 0) continue;
+        const OzmIORecordMemo::Record* next = i + 1 < memo.mRecords.size() ? &memo.mRecords[i + 1] : nullptr;
+        const bool joined = next && next->mSize != 0;
+        record.mSpan = 1 + (joined ? next->mSpan : 0);
+        const OzmUInt64 bytes = OzmUInt64(record.mSize) + (joined ? next->mSpanBytes : 0);
+        record.mSpanBytes = uint32_t(bytes);  // all of mBytes at most
     }
 }
 

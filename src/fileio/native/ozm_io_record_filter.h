@@ -18,15 +18,23 @@ class OzmIO;
 // The records of the filtered field a reader kept from an earlier block,
 // by their place among the field's records: a run of records equal to
 // those kept at the same places (their end offsets moved with the block)
-// loads without being parsed one by one and passes in one step.
+// loads as one record of the block, without being parsed one by one, and
+// passes in one step.
 struct OzmIORecordMemo
 {
     struct Record
     {
         uint32_t mAt = 0;    // in mBytes
         uint32_t mSize = 0;  // the whole record's; 0: none kept
+        // The records kept from this place on with none missing, this one
+        // included, and their bytes together (they follow each other in
+        // mBytes): a block that holds them all is matched in one comparison.
+        uint32_t mSpan = 0;
+        uint32_t mSpanBytes = 0;
     };
     std::vector<Record, OzmHookAllocator<Record>> mRecords;
+    // The loads rewrite the end offsets of the records they compare to
+    // those the block would have.
     std::vector<unsigned char, OzmHookAllocator<unsigned char>> mBytes;
     int mWidth = 0;  // of the record headers
 };
@@ -41,7 +49,7 @@ struct OzmIORecordFilter
                           OzmUInt64 count) = nullptr;
     void* mContext = nullptr;
     // Null: no runs.
-    const OzmIORecordMemo* mMemo = nullptr;
+    OzmIORecordMemo* mMemo = nullptr;
 };
 
 // OzmIO::BeginBlockRead with filter asked about the block's records.
@@ -49,17 +57,16 @@ bool OzmBeginFilteredBlockRead(OzmIO& io, const OzmIORecordFilter& filter);
 // The tag of the record being read (null when untagged), with its whole
 // value list and value count.
 const void* OzmCurrentRecordTag(OzmIO& io, const unsigned char*& list, size_t& size, int& count);
-// From the record being read on, passes over the tagged records pass
-// answers true for (position: the record's place among the field's
-// records), and the runs of records equal to the memo's that passRun
-// answers true for (count records from position); passed counts them.
-// False when no record is left, else the record after them is the one
-// being read (the records of a run passRun refused are measured and read
-// one by one).
-bool OzmPassTaggedRecords(OzmIO& io,
-                          bool (*pass)(void* context, const void* tag, const unsigned char* list, size_t size,
-                                       int position),
-                          bool (*passRun)(void* context, int position, int count), void* context, int& passed);
+// From the record being read on (at place among the field's records),
+// passes over the tagged records pass answers true for (position: the
+// record's place), and the runs of records equal to the memo's that
+// passRun answers true for (count records from position); passed counts
+// them. False when no record is left, else the record after them is the
+// one being read (the records of a run passRun refused are measured and
+// read one by one).
+bool OzmPassTaggedRecords(
+    OzmIO& io, bool (*pass)(void* context, const void* tag, const unsigned char* list, size_t size, int position),
+    bool (*passRun)(void* context, int position, int count), void* context, int place, int& passed);
 // Keeps in memo the records of the field named as filter's of the block
 // being read whose places keep tells (count of them), when their whole
 // bytes lie in memory; the others are kept as none.

@@ -1352,7 +1352,7 @@ int ReadTableRecords(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTyp
         if (pass)
         {
             int passed = 0;
-            const bool more = OzmPassTaggedRecords(io, StillQuiet, RunStillQuiet, pass, passed);
+            const bool more = OzmPassTaggedRecords(io, StillQuiet, RunStillQuiet, pass, position, passed);
             position += passed;
             if (!more) return position;
         }

@@ -219,9 +219,9 @@ std::string WriteTables(const std::vector<std::vector<OzmProperty>>& tables, con
     return stream.data;
 }
 
-// Reads the tables of file into the nodes in turn with one record cache,
+// Reads the tables of file into the objects in turn with one record cache,
 // each node's attribute taking the marked records.
-void ReadTables(const std::string& file, const std::vector<OzmNode*>& nodes)
+void ReadTables(const std::string& file, const std::vector<OzmObject*>& nodes)
 {
     OzmStatus status;
     OzmTestMemoryStream input(file);
@@ -232,9 +232,9 @@ void ReadTables(const std::string& file, const std::vector<OzmNode*>& nodes)
     for (bool more = io.BeginFieldRead("Record"); more && read < nodes.size(); more = io.BeginFieldReadAgain())
     {
         ASSERT_TRUE(io.BeginBlockRead());
-        OzmNode* node = nodes[read++];
+        OzmObject* node = nodes[read++];
         OzmPropertyReadTarget target;
-        target.mAttribute = node->GetNodeAttribute();
+        if (OzmNode* owner = OzmCast<OzmNode>(node)) target.mAttribute = owner->GetNodeAttribute();
         EXPECT_TRUE(OzmReadPropertyTable(io, *node, status, &types, target));
         io.EndBlockRead();
         io.EndFieldRead();
@@ -296,7 +296,7 @@ TEST_P(RepeatedRecords, TheLastRecordWinsOnEveryObject)
 
     const std::vector<OzmNode*> nodes{withNull("first"), withNull("second")};
     if (test.presetOnSecond) change(nodes[1]);
-    ReadTables(file, nodes);
+    ReadTables(file, {nodes.begin(), nodes.end()});
     for (OzmNode* node : nodes)
     {
         SCOPED_TRACE(node->GetName());
@@ -365,12 +365,62 @@ TEST(RecordRuns, EveryNodeTakesItsOwnTable)
         nodes.push_back(OzmNode::Create(world.scene, ("read" + std::to_string(nodes.size())).c_str()));
         if (table.preset) nodes.back()->LclTranslation.Set(&away, eOzmDouble3);
     }
-    ReadTables(WriteTables(lists, OzmVersion6PropertyStyle(false)), nodes);
+    ReadTables(WriteTables(lists, OzmVersion6PropertyStyle(false)), {nodes.begin(), nodes.end()});
     for (size_t i = 0; i < tables.size(); ++i)
         for (const char* name : names)
         {
             SCOPED_TRACE(std::string(nodes[i]->GetName()) + " " + name);
             EXPECT_TRUE(nodes[i]->RootProperty.Find(name).CompareValue(tables[i].expected->RootProperty.Find(name)));
+        }
+}
+
+// A run is taken only where every record of it equals the kept one: a
+// table whose last or first record differs from the class's last table
+// reads that record, and objects of another class whose records bear the
+// same names never take a node's run.
+TEST(RecordRuns, TakeOnlyRecordsEqualToTheKeptOnes)
+{
+    World world;
+    const char* names[] = {"Show", "Freeze", "LODBox", "AxisLen", "GeometricScaling", "RotationActive", "Visibility"};
+    auto listOf = [&names](OzmObject* object) {
+        std::vector<OzmProperty> list;
+        for (const char* name : names) list.push_back(object->RootProperty.Find(name));
+        return list;
+    };
+    OzmNode* plain = OzmNode::Create(world.scene, "plain");
+    OzmNode* faded = OzmNode::Create(world.scene, "faded");  // differs in the last record
+    const OzmDouble half = 0.5;
+    faded->RootProperty.Find("Visibility").Set(&half, eOzmDouble);
+    OzmNode* hidden = OzmNode::Create(world.scene, "hidden");  // differs in the first record
+    const OzmBool no = false;
+    hidden->RootProperty.Find("Show").Set(&no, eOzmBool);
+
+    struct Table
+    {
+        OzmNode* written;
+        bool node;  // read into a node, else into an object of another class
+    };
+    const std::vector<Table> tables{
+        {plain, true},  {plain, true},  {faded, true}, {plain, true},  {faded, true}, {faded, true},
+        {hidden, true}, {plain, false}, {plain, true}, {faded, false}, {plain, true}, {plain, false},
+    };
+    std::vector<std::vector<OzmProperty>> lists;
+    std::vector<OzmObject*> readers;
+    for (const Table& table : tables)
+    {
+        lists.push_back(listOf(table.written));
+        const std::string name = "read" + std::to_string(readers.size());
+        readers.push_back(table.node ? static_cast<OzmObject*>(OzmNode::Create(world.scene, name.c_str()))
+                                     : OzmNull::Create(world.manager, name.c_str()));
+    }
+    ReadTables(WriteTables(lists, OzmVersion6PropertyStyle(false)), readers);
+    for (size_t i = 0; i < tables.size(); ++i)
+        for (const char* name : names)
+        {
+            SCOPED_TRACE(std::string(readers[i]->GetName()) + " " + name);
+            const OzmProperty read = readers[i]->RootProperty.Find(name);
+            ASSERT_TRUE(read.IsValid());
+            EXPECT_TRUE(read.CompareValue(tables[i].written->RootProperty.Find(name)));
         }
 }
 

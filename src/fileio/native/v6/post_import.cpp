@@ -23,6 +23,8 @@
 #include "geometry/subdiv.h"
 #include "geometry/texture.h"
 #include "objects/criteria.h"
+#include "scenegraph/camera.h"
+#include "scenegraph/camera_switcher.h"
 #include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -104,7 +106,8 @@ void ConvertLegacyShapeWeights(OzmScene& scene)
 }
 
 // The models the file may have stored producer cameras and switchers in:
-// the scene's nodes but its root, by name in byte order.
+// the scene's nodes but its root with a camera or a switcher, by name in
+// byte order (the others take no part in the takeover).
 void CollectCameraCandidates(OzmScene& scene, OzmArray<OzmNode*>& candidates)
 {
     const OzmNode* root = scene.GetRootNode();
@@ -113,7 +116,11 @@ void CollectCameraCandidates(OzmScene& scene, OzmArray<OzmNode*>& candidates)
     for (int i = 0; i < nodes.GetCount(); ++i)
     {
         auto* node = static_cast<OzmNode*>(nodes.GetAt(i));
-        if (node != root && node->GetDocument() == &scene && node->GetNodeAttribute()) candidates.Add(node);
+        if (node == root) continue;
+        const OzmNodeAttribute* attribute = node->GetNodeAttribute();
+        if (attribute && (attribute->Is(OzmCamera::ClassId) || attribute->Is(OzmCameraSwitcher::ClassId)) &&
+            node->GetDocument() == &scene)
+            candidates.Add(node);
     }
     if (candidates.GetCount() > 1)
         std::stable_sort(candidates.GetArray(), candidates.GetArray() + candidates.GetCount(),

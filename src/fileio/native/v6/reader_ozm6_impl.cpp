@@ -1,6 +1,7 @@
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/attribute_fields.h"
 
+#include <array>
 #include <cstring>
 
 #include "base/alloc.h"
@@ -10,6 +11,7 @@
 #include "fileio/native/connection_records.h"
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_value_decode.h"
 #include "fileio/native/scene_info_record.h"
 #include "fileio/progress.h"
 #include "fileio/reader.h"
@@ -240,9 +242,13 @@ std::string_view OzmReaderOzm6Impl::KeepName(const char* name)
 
 OzmObject* OzmReaderOzm6Impl::FindRecord(const char* fullName) const
 {
-    if (!fullName) return nullptr;
-    if (mScene && std::strcmp(fullName, "Model::Scene") == 0) return mScene->GetRootNode();
-    auto found = mRecords.find(std::string_view(fullName));
+    return fullName ? FindRecord(std::string_view(fullName)) : nullptr;
+}
+
+OzmObject* OzmReaderOzm6Impl::FindRecord(std::string_view fullName) const
+{
+    if (mScene && fullName == "Model::Scene") return mScene->GetRootNode();
+    auto found = mRecords.find(fullName);
     return found == mRecords.end() ? nullptr : found->second;
 }
 
@@ -703,22 +709,76 @@ OzmObject* OzmReaderOzm6Impl::RetargetLegacyConnection(OzmObject* source, OzmObj
 {
     OzmNode* node = OzmCast<OzmNode>(destination);
     if (!source || !node) return destination;
-    auto is = [source](const OzmClassId& classId) { return classId.IsValid() && source->Is(classId); };
-    const bool attributeOwned = is(classes.mDeformer) || is(classes.mWeightedMap) ||
-                                (is(classes.mTexture) && (node->GetLight() || node->GetCamera()));
+    const OzmClassId classId = source->GetClassId();
+    if (!(classId == classes.mLastClass))
+    {
+        auto is = [source](const OzmClassId& legacy) { return legacy.IsValid() && source->Is(legacy); };
+        classes.mLastClass = classId;
+        classes.mLastKinds =
+            (is(classes.mDeformer) ? 1 : 0) | (is(classes.mWeightedMap) ? 2 : 0) | (is(classes.mTexture) ? 4 : 0);
+    }
+    const int kinds = classes.mLastKinds;
+    const bool attributeOwned = (kinds & 3) != 0 || ((kinds & 4) && (node->GetLight() || node->GetCamera()));
     if (!attributeOwned) return destination;
     return node->GetSrcObject(OzmCriteria::ObjectType(OzmNodeAttribute::ClassId), 0);
 }
+
+namespace {
+// The next three values of a little-endian binary record as ReadValueString
+// gives them (up to a zero), each into its buffer (of the room given),
+// without moving the cursor; false when one is no string or does not fit.
+bool TakeNames(OzmIO& io, std::array<char*, 3> buffers, std::array<size_t, 3> rooms, std::string_view (&names)[3])
+{
+    size_t size = 0;
+    int count = 0;
+    const unsigned char* values = io.PeekEncodedValues(size, count);
+    if (!values || count < 3) return false;
+    size_t at = 0;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        if (size - at < 5 || values[at] != 'S') return false;
+        uint32_t stored;
+        std::memcpy(&stored, values + at + 1, 4);
+        if (stored > size - at - 5) return false;
+        const OzmIOStoredString pieces = OzmIOSplitStoredString(reinterpret_cast<const char*>(values + at + 5), stored);
+        const size_t total = pieces.mFirstLength + (pieces.mSecond ? 2 + pieces.mSecondLength : 0);
+        if (total >= rooms[i]) return false;
+        char* out = buffers[i];
+        std::memcpy(out, pieces.mFirst, pieces.mFirstLength);
+        if (pieces.mSecond)
+        {
+            std::memcpy(out + pieces.mFirstLength, "::", 2);
+            std::memcpy(out + pieces.mFirstLength + 2, pieces.mSecond, pieces.mSecondLength);
+        }
+        out[total] = '\0';
+        names[i] = std::string_view(out, std::strlen(out));
+        at += 5 + size_t(stored);
+    }
+    return true;
+}
+}  // namespace
 
 void OzmReaderOzm6Impl::ReadConnections(OzmDocument& document)
 {
     if (!EnterRecord(mIO, "Connections")) return;
     const LegacyClasses legacy{mManager.FindClass("OzmDeformer"), mManager.FindClass("OzmGeometryWeightedMap"),
-                               mManager.FindClass("OzmTexture")};
+                               mManager.FindClass("OzmTexture"), OzmClassId(), 0};
     OzmString kindText, first, second, third, fourth;
     while (mIO.BeginFieldRead("Connect"))
     {
         if (mProgress && !mProgressPaused) mProgress->Update(1.0f, "");
+        // Most records join two objects by name ("OO"): read in place.
+        char kindWord[4], firstName[256], secondName[256];
+        std::string_view names[3];
+        if (!mIO.IsBigEndian() && TakeNames(mIO, {kindWord, firstName, secondName}, {4, 256, 256}, names) &&
+            names[0] == "OO")
+        {
+            OzmObject* source = FindRecord(names[1]);
+            OzmObject* destination = RetargetLegacyConnection(source, FindRecord(names[2]), legacy);
+            mIO.EndFieldRead();
+            if (source && destination) OzmConnectOnce(*source, OzmProperty(), *destination, OzmProperty());
+            continue;
+        }
         kindText = mIO.ReadValueString();
         OzmConnectionKind kind;
         if (!OzmParseConnectionKind(kindText.Buffer(), kind))
@@ -797,10 +857,12 @@ void OzmReaderOzm6Impl::ReadConnections(OzmDocument& document)
 
 void OzmReaderOzm6Impl::StripDocumentPrefixes(OzmDocument& document)
 {
-    const int count = document.GetSrcObjectCount();
-    for (int i = 0; i < count; ++i)
-        if (OzmDocument* inner = OzmCast<OzmDocument>(document.GetSrcObject(i))) StripDocumentPrefixes(*inner);
+    // The nested documents found in one walk of the members.
+    OzmArray<OzmObject*> nested;
+    OzmCollectSrcObjects(document.RootProperty, OzmCriteria::ObjectType(OzmDocument::ClassId), nested);
+    for (int i = 0; i < nested.GetCount(); ++i) StripDocumentPrefixes(*static_cast<OzmDocument*>(nested.GetAt(i)));
     if (!document.GetDocument()) return;
+    const int count = document.GetSrcObjectCount();
     OzmString prefix = document.GetNameOnly();
     prefix += "::";
     for (int i = 0; i < count; ++i)

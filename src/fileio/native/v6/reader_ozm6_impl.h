@@ -224,6 +224,7 @@ public:
     // The object the record-name map holds under a full name; null for
     // none. "Model::Scene" is the read scene's root node.
     OzmObject* FindRecord(const char* fullName) const;
+    OzmObject* FindRecord(std::string_view fullName) const;
     const OzmArray<OzmString*>& GetTypeNames() const { return mTypeNames; }
 
 private:
@@ -256,6 +257,10 @@ private:
         OzmClassId mDeformer;
         OzmClassId mWeightedMap;
         OzmClassId mTexture;
+        // Which of them the class last asked about is of (bits 1, 2, 4):
+        // the sources of a file's connections come class after class.
+        mutable OzmClassId mLastClass;
+        mutable int mLastKinds = 0;
     };
     OzmObject* RetargetLegacyConnection(OzmObject* source, OzmObject* destination, const LegacyClasses& classes) const;
     // The attribute a type word makes, named without prefix, from the
