@@ -611,8 +611,10 @@ bool GatherMirrored(const MirroredProperties& mirrored, MirroredValue (&values)[
     int lowest = INT32_MAX, highest = -1;
     for (int i = 0; i < kMirrored; ++i)
     {
-        if (mirrored.mAt[i]->GetTable() != table || mirrored.mAt[i]->GetId() < 0) return false;
-        ids[i] = mirrored.mAt[i]->GetId();
+        // One handle lookup gives both the table and the id.
+        const OzmPropertyReference reference = mirrored.mAt[i]->GetReference();
+        if (reference.mTable != table || reference.mId < 0) return false;
+        ids[i] = reference.mId;
         lowest = std::min(lowest, ids[i]);
         highest = std::max(highest, ids[i]);
     }
