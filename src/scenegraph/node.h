@@ -283,6 +283,11 @@ public:
     // with the value type it writes, before the write.
     using PivotPropertyWriteHook = void (*)(void* context, const OzmProperty& property, EOzmType type);
     void SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, void* context);
+    // The same two syncs for a reader that fills the properties, then the
+    // pivot fields: the first keeps the values it gathers in memo, which
+    // serve the second while the node's tables stay as they were.
+    void SyncPivotDataFromProperties(OzmPivotSyncMemo* memo);
+    void SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, void* context, const OzmPivotSyncMemo* memo);
     // A read of this node's properties asks nothing of the node: a node of
     // exactly this class answers every read notification with yes and does
     // nothing else (OnPropertyEvent), so its values may be read straight

@@ -176,3 +176,21 @@ private:
     int mStates[2] = {1, 1};
     bool mUntouched[2] = {true, true};
 };
+
+// The values of the properties the pivot data mirrors, as the sync from the
+// properties gathered them, kept for the sync back that a reader runs once
+// it has read the node's pivot fields: while neither of the node's tables
+// changed, they are what that sync would gather again.
+struct OzmPivotSyncMemo
+{
+    static constexpr int kCount = 39;
+    bool mValid = false;
+    const OzmPropertyTable* mTable = nullptr;
+    const OzmPropertyTable* mClassTable = nullptr;
+    uint64_t mChanges = 0;
+    uint64_t mClassChanges = 0;
+    uint64_t mNodesGone = 0;
+    uint64_t mReadable = 0;  // bit per property: its value could be read
+    double mVectors[kCount][3];
+    int mNumbers[kCount];
+};

@@ -611,8 +611,10 @@ bool GatherMirrored(const MirroredProperties& mirrored, MirroredValue (&values)[
     int lowest = INT32_MAX, highest = -1;
     for (int i = 0; i < kMirrored; ++i)
     {
-        if (mirrored.mAt[i]->GetTable() != table || mirrored.mAt[i]->GetId() < 0) return false;
-        ids[i] = mirrored.mAt[i]->GetId();
+        // One handle lookup gives both the table and the id.
+        const OzmPropertyReference reference = mirrored.mAt[i]->GetReference();
+        if (reference.mTable != table || reference.mId < 0) return false;
+        ids[i] = reference.mId;
         lowest = std::min(lowest, ids[i]);
         highest = std::max(highest, ids[i]);
     }
@@ -630,6 +632,65 @@ bool GatherMirrored(const MirroredProperties& mirrored, MirroredValue (&values)[
         else
             readable &= ~(1ull << i);
     }
+    return true;
+}
+
+// Where gathered values come from, to tell whether they still hold.
+struct GatherStamp
+{
+    const OzmPropertyTable* mTable = nullptr;
+    const OzmPropertyTable* mClassTable = nullptr;
+    uint64_t mChanges = 0;
+    uint64_t mClassChanges = 0;
+    uint64_t mNodesGone = 0;
+};
+
+GatherStamp StampOf(const MirroredProperties& mirrored)
+{
+    GatherStamp stamp;
+    stamp.mTable = mirrored.mAt[0]->GetTable();
+    stamp.mClassTable = stamp.mTable ? stamp.mTable->GetParent() : nullptr;
+    if (!stamp.mClassTable) return stamp;
+    stamp.mChanges = stamp.mTable->GetChangeCount();
+    stamp.mClassChanges = stamp.mClassTable->GetChangeCount();
+    stamp.mNodesGone = sNodesGone.load(std::memory_order_relaxed);
+    return stamp;
+}
+
+void KeepGathered(OzmPivotSyncMemo& memo, const GatherStamp& stamp, const MirroredValue (&values)[kMirrored],
+                  uint64_t readable)
+{
+    static_assert(OzmPivotSyncMemo::kCount == kMirrored);
+    memo.mValid = stamp.mClassTable != nullptr;
+    memo.mTable = stamp.mTable;
+    memo.mClassTable = stamp.mClassTable;
+    memo.mChanges = stamp.mChanges;
+    memo.mClassChanges = stamp.mClassChanges;
+    memo.mNodesGone = stamp.mNodesGone;
+    memo.mReadable = readable;
+    for (int i = 0; i < kMirrored; ++i)
+    {
+        for (int c = 0; c < 3; ++c) memo.mVectors[i][c] = values[i].mVector[c];
+        memo.mNumbers[i] = values[i].mNumber;
+    }
+}
+
+// The values memo kept, when both tables are as they were then.
+bool TakeGathered(const OzmPivotSyncMemo* memo, const MirroredProperties& mirrored, MirroredValue (&values)[kMirrored],
+                  uint64_t& readable)
+{
+    if (!memo || !memo->mValid) return false;
+    const GatherStamp now = StampOf(mirrored);
+    if (!now.mClassTable || now.mTable != memo->mTable || now.mClassTable != memo->mClassTable ||
+        now.mChanges != memo->mChanges || now.mClassChanges != memo->mClassChanges ||
+        now.mNodesGone != memo->mNodesGone)
+        return false;
+    for (int i = 0; i < kMirrored; ++i)
+    {
+        values[i].mVector = OzmDouble3(memo->mVectors[i][0], memo->mVectors[i][1], memo->mVectors[i][2]);
+        values[i].mNumber = memo->mNumbers[i];
+    }
+    readable = memo->mReadable;
     return true;
 }
 
@@ -656,6 +717,11 @@ struct SyncStep
 
 void OzmNode::SyncPivotDataFromProperties()
 {
+    SyncPivotDataFromProperties(nullptr);
+}
+
+void OzmNode::SyncPivotDataFromProperties(OzmPivotSyncMemo* memo)
+{
     const bool direct = ReadsPropertiesDirectly();
     // A plain node's values all at once; any other node is asked for each
     // in turn, as a read through its property asks it. A value that cannot
@@ -664,6 +730,12 @@ void OzmNode::SyncPivotDataFromProperties()
     MirroredValue held[kMirrored];
     uint64_t readable = 0;
     const bool gathered = direct && GatherMirrored(mirrored, held, readable);
+    if (memo)
+    {
+        // Stamped before anything below could change a table.
+        memo->mValid = false;
+        if (gathered) KeepGathered(*memo, StampOf(mirrored), held, readable);
+    }
     for (int i = 0; gathered && i < kMirrored; ++i)
         if (!(readable >> i & 1)) held[i] = MirroredValue();
     auto vector = [&](int i) {
@@ -745,6 +817,12 @@ void OzmNode::SyncPropertiesFromPivotData()
 
 void OzmNode::SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, void* context)
 {
+    SyncPropertiesFromPivotData(beforeWrite, context, nullptr);
+}
+
+void OzmNode::SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, void* context,
+                                          const OzmPivotSyncMemo* memo)
+{
     const MirroredProperties mirrored(*this);
     const bool direct = ReadsPropertiesDirectly();
     const OzmNodePivot& source = mPivotData.Read(eSourcePivot);
@@ -756,7 +834,7 @@ void OzmNode::SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, vo
     uint64_t known = 0;
     MirroredValue held[kMirrored];
     uint64_t readable = 0;
-    if (direct && GatherMirrored(mirrored, held, readable))
+    if (direct && (TakeGathered(memo, mirrored, held, readable) || GatherMirrored(mirrored, held, readable)))
         for (int i = 0; i < kMirrored; ++i)
             if (readable >> i & 1 && SameMirrored(i, held[i], WantedValue(i, source, mTransform))) known |= 1ull << i;
     const bool quiet = direct && GetHandlerCount() == 0;

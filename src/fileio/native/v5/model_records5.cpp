@@ -17,6 +17,7 @@
 #include "fileio/native/property_record.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v5/block_view5.h"
+#include "fileio/native/v5/legacy_links5.h"
 #include "fileio/native/v5/ozm5_families.h"
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
@@ -242,7 +243,8 @@ void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
         ReadModelLimits(node);
         if (mReadPivots) ReadModelPivots(node);
         // The fields fill the node's pivot data; its properties follow them.
-        node.SyncPropertiesFromPivotData();
+        node.SyncPropertiesFromPivotData(nullptr, nullptr, &mPivotMemo);
+        mPivotMemo.mValid = false;
     }
     else
         node.SyncPivotDataFromProperties();
@@ -275,7 +277,7 @@ void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
     ReadProperties(node, attribute);
     SetUnlessInherited(node.DefaultAttributeIndex, &attributeIndex, eOzmInt);
     if (marker) marker->Color.Set(&markerColor, eOzmDouble3);
-    node.SyncPivotDataFromProperties();
+    node.SyncPivotDataFromProperties(&mPivotMemo);
     // Later readers of the record start again at each field's first one.
     mIO.ClearCurrentBlock();
 }
@@ -1766,96 +1768,65 @@ void OzmReaderOzm5Impl::NameModels()
     for (int i = mModels.GetCount() - 1; i >= 0; --i) mModelNames.Add(mModels.GetAt(i)->GetName(), mModels.GetAt(i));
 }
 
-namespace {
-// The first of the nodes of each name (names equal byte for byte), as the
-// model names' set finds them, by hash: a lookup among many nodes of
-// similar names costs a hash and a compare or two.
-class FirstNodeByName
-{
-public:
-    explicit FirstNodeByName(const OzmArray<OzmNode*>& nodes)
-    {
-        size_t size = 16;
-        while (size < 2 * size_t(nodes.GetCount())) size *= 2;
-        mSlots.assign(size, Slot{nullptr, 0, nullptr});
-        for (int i = 0; i < nodes.GetCount(); ++i)
-        {
-            OzmNode* node = nodes.GetAt(i);
-            const char* name = node->GetName();
-            const uint32_t hash = Hash(name);
-            Slot& slot = mSlots[Place(name, hash)];
-            if (!slot.mNode) slot = Slot{name, hash, node};
-        }
-    }
-    OzmNode* Find(const char* name) const
-    {
-        if (!name) name = "";
-        return mSlots[Place(name, Hash(name))].mNode;
-    }
-
-private:
-    struct Slot
-    {
-        const char* mName;
-        uint32_t mHash;
-        OzmNode* mNode;
-    };
-    static uint32_t Hash(const char* name)
-    {
-        uint32_t hash = 2166136261u;
-        for (; *name; ++name) hash = (hash ^ (unsigned char)*name) * 16777619u;
-        return hash;
-    }
-    // The slot holding name, or the free one where it goes.
-    size_t Place(const char* name, uint32_t hash) const
-    {
-        const size_t mask = mSlots.size() - 1;
-        for (size_t at = hash & mask;; at = (at + 1) & mask)
-        {
-            const Slot& slot = mSlots[at];
-            if (!slot.mNode || (slot.mHash == hash && std::strcmp(slot.mName, name) == 0)) return at;
-        }
-    }
-    std::vector<Slot> mSlots;
-};
-}  // namespace
-
 bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
 {
     if (!mIO.IsLegacyLayout()) return true;
     NameModels();
-    const FirstNodeByName models(mModels);
+    const OzmFirstNodeByName5 models(mModels);
+    OzmLinkForest5 trees(mModels.GetCount());
+    // Set once a node moved between parents: the trees no longer say who is
+    // above whom, the parents do.
+    bool walkParents = false;
+    // Tops found without a parent: they keep none while they are tops.
+    std::vector<bool> parentlessTop(size_t(mModels.GetCount()), false);
     for (int i = 0; i < mModels.GetCount(); ++i)
     {
         OzmNode* node = mModels.GetAt(i);
         // A node of a repeated name took no entry: its children stay unlinked.
-        if (models.Find(node->GetName()) != node) continue;
+        if (models.Find(node->GetName()) != i) continue;
         for (int c = 0; c < node->GetChildNameCount(); ++c)
         {
-            OzmNode* child = models.Find(node->GetChildName(c));
-            if (!child) continue;
+            const int childIndex = models.Find(node->GetChildName(c));
+            if (childIndex < 0) continue;
+            OzmNode* child = mModels.GetAt(childIndex);
+            const bool hasParent = child->GetParent() != nullptr;
             // A child that is the node or one of its ancestors closes a cycle.
-            for (OzmNode* up = node; up; up = up->GetParent())
+            // A child without a parent tops its tree: it is above the node
+            // only as the top of the node's tree, or above that top.
+            bool cycle = false;
+            OzmNode* up = node;
+            if (!walkParents && !hasParent)
             {
-                if (up == child)
-                {
-                    mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
-                    return false;
-                }
+                const int top = trees.Top(i);
+                cycle = top == childIndex;
+                up = parentlessTop[size_t(top)] ? nullptr : mModels.GetAt(top)->GetParent();
+                parentlessTop[size_t(top)] = !up;
+            }
+            for (; up && !cycle; up = up->GetParent()) cycle = up == child;
+            if (cycle)
+            {
+                mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+                return false;
             }
             // A child without a parent needs none of AddChild's checks: the
             // walk above ruled out a cycle.
-            if (child->GetParent())
+            if (hasParent)
+            {
                 node->AddChild(child);
-            else
-                node->ConnectSrcObject(child);
+                walkParents = true;
+            }
+            else if (node->ConnectSrcObject(child) && !walkParents)
+                trees.Join(childIndex, i);
         }
     }
     // The root has no ancestors: a node without a parent joins it as it is.
+    // One that joined a tree has its parent; a top may have had one before.
     for (int i = 0; i < mModels.GetCount(); ++i)
     {
         OzmNode* node = mModels.GetAt(i);
-        if (!node->GetParent()) root.ConnectSrcObject(node);
+        const bool parentless =
+            walkParents ? !node->GetParent() : trees.IsTop(i) && (parentlessTop[size_t(i)] || !node->GetParent());
+        if (parentless) root.ConnectSrcObject(node);
     }
     if (root.GetChildCount() == 0)
     {

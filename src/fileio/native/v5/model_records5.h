@@ -16,6 +16,7 @@
 #include "fileio/native/v5/block_view5.h"
 #include "objects/data_type.h"
 #include "objects/property.h"
+#include "scenegraph/node_pivot_data.h"
 
 class OzmCamera;
 class OzmCameraSwitcher;
@@ -387,6 +388,9 @@ private:
     // The null the current record attached to its node, if it did.
     OzmNull* mAttachedNull = nullptr;
     OzmProperty FindChannelProperty(OzmNode& node, const char* name) const;
+    // The current record's property values, as its block's pivot sync
+    // gathered them, for the sync back after its pivot fields.
+    OzmPivotSyncMemo mPivotMemo;
 
 public:
     ~OzmReaderOzm5Impl() override;
