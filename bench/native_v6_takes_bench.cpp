@@ -50,9 +50,12 @@ struct RawKeys
     std::vector<OzmUInt32> flags;
 };
 
-OzmScene* MakeScene(OzmManager* manager, RawKeys& raw)
+// The bench's scene: per node a curve node on each of translation, rotation
+// and scaling, each channel a curve whose keys fill(curve, channel) sets.
+template <class Fill>
+OzmScene* BuildAnimation(OzmManager* manager, const char* sceneName, Fill&& fill)
 {
-    OzmScene* scene = OzmScene::Create(manager, "Scene");
+    OzmScene* scene = OzmScene::Create(manager, sceneName);
     OzmAnimStack* stack = OzmAnimStack::Create(scene, "take");
     OzmAnimLayer* layer = OzmAnimLayer::Create(scene, "base");
     stack->AddMember(layer);
@@ -70,26 +73,33 @@ OzmScene* MakeScene(OzmManager* manager, RawKeys& raw)
             {
                 OzmAnimCurve* curve = OzmAnimCurve::Create(scene, name);
                 curve->KeyModifyBegin();
-                for (int k = 0; k < kKeys; ++k)
-                {
-                    OzmTime time;
-                    time.SetSecondDouble(k / 30.0);
-                    const int index = curve->KeyAdd(time);
-                    curve->KeySetValue(index, float(k % 17) * 0.5f + float(c));
-                }
+                fill(curve, c);
                 curve->KeyModifyEnd();
                 curveNode->ConnectToChannel(curve, c);
-                for (int k = 0; k < kKeys; ++k)
-                {
-                    raw.times.push_back(curve->KeyGetTime(k).Get());
-                    raw.values.push_back(curve->KeyGetValue(k));
-                    raw.flags.push_back(OzmUInt32(curve->KeyGetInterpolation(k)) |
-                                        OzmUInt32(curve->KeyGetTangentMode(k, true)));
-                }
             }
         }
     }
     return scene;
+}
+
+OzmScene* MakeScene(OzmManager* manager, RawKeys& raw)
+{
+    return BuildAnimation(manager, "Scene", [&](OzmAnimCurve* curve, int channel) {
+        for (int k = 0; k < kKeys; ++k)
+        {
+            OzmTime time;
+            time.SetSecondDouble(k / 30.0);
+            const int index = curve->KeyAdd(time);
+            curve->KeySetValue(index, float(k % 17) * 0.5f + float(channel));
+        }
+        for (int k = 0; k < kKeys; ++k)
+        {
+            raw.times.push_back(curve->KeyGetTime(k).Get());
+            raw.values.push_back(curve->KeyGetValue(k));
+            raw.flags.push_back(OzmUInt32(curve->KeyGetInterpolation(k)) |
+                                OzmUInt32(curve->KeyGetTangentMode(k, true)));
+        }
+    });
 }
 
 bool Save(OzmManager* manager, OzmScene* scene, const std::string& path, int writerId)
@@ -172,38 +182,17 @@ void BuildFromRaw(const std::string& path, RawKeys& raw)
 {
     ReadRaw(path, raw);
     OzmManager* manager = OzmManager::Create();
-    OzmScene* scene = OzmScene::Create(manager, "");
-    OzmAnimStack* stack = OzmAnimStack::Create(scene, "take");
-    OzmAnimLayer* layer = OzmAnimLayer::Create(scene, "base");
-    stack->AddMember(layer);
     size_t key = 0;
-    for (int n = 0; n < kNodes; ++n)
-    {
-        char name[32];
-        std::snprintf(name, sizeof(name), "node%d", n);
-        OzmNode* node = OzmNode::Create(scene, name);
-        scene->GetRootNode()->AddChild(node);
-        OzmProperty* properties[] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
-        for (OzmProperty* property : properties)
+    OzmScene* scene = BuildAnimation(manager, "", [&](OzmAnimCurve* curve, int) {
+        curve->ResizeKeyBuffer(kKeys);
+        for (int k = 0; k < kKeys; ++k, ++key)
         {
-            OzmAnimCurveNode* curveNode = layer->CreateCurveNode(*property);
-            for (int c = 0; c < 3; ++c)
-            {
-                OzmAnimCurve* curve = OzmAnimCurve::Create(scene, name);
-                curve->KeyModifyBegin();
-                curve->ResizeKeyBuffer(kKeys);
-                for (int k = 0; k < kKeys; ++k, ++key)
-                {
-                    const OzmUInt32 flags = raw.flags[key];
-                    curve->KeySet(k, OzmTime(raw.times[key]), raw.values[key],
-                                  OzmAnimCurveDef::EInterpolationType(flags & 0x0eu),
-                                  OzmAnimCurveDef::ETangentMode(flags & ~0x0eu));
-                }
-                curve->KeyModifyEnd();
-                curveNode->ConnectToChannel(curve, c);
-            }
+            const OzmUInt32 flags = raw.flags[key];
+            curve->KeySet(k, OzmTime(raw.times[key]), raw.values[key],
+                          OzmAnimCurveDef::EInterpolationType(flags & 0x0eu),
+                          OzmAnimCurveDef::ETangentMode(flags & ~0x0eu));
         }
-    }
+    });
     OzmBenchOpaque(scene);
     manager->Destroy();
 }
