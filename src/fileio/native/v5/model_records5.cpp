@@ -139,6 +139,13 @@ void SetUnlessInherited(OzmProperty& property, const void* value, EOzmType type)
     OzmPropertyTable* table = property.GetTable();
     OzmPropertyTable* holder = nullptr;
     const OzmPropertyValue* current = table ? table->GetValue(property.GetId(), &holder) : nullptr;
+    // A value the property holds itself already, stored as the type asked
+    // for, is not written again: channels mostly repeat the block's values.
+    if (current && holder == table && current->GetType() == type)
+    {
+        const void* data = current->GetData();
+        if (data && OzmTypeCompare(type, data, value)) return;
+    }
     SetBlockValue(property, value, type, current && holder != table ? current : nullptr);
 }
 }  // namespace
