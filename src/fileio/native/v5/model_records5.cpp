@@ -234,6 +234,7 @@ bool OzmReaderOzm5Impl::ReadModels()
 void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
 {
     mMadeUserProperties.clear();
+    mMadeNames.clear();
     mAttachedNull = nullptr;
     node.SetLoadedFromFile(mIO.ReadFieldInt("Version", 100) < kOldRecordVersion);
     ReadModelDisplay(node);
@@ -1454,7 +1455,8 @@ void OzmReaderOzm5Impl::MakeUserProperty(OzmObject& object, const char* type, co
         property.GetTable()->ModifyFlag(
             property.GetId(),
             OzmPropertyFlags::eUserDefined | OzmPropertyFlags::eAnimatable | OzmPropertyFlags::eImported, true);
-        mMadeUserProperties.push_back({&object, property});
+        mMadeUserProperties.push_back({&object, property, mMadeNames.size()});
+        mMadeNames.append(mUserName.c_str(), mUserName.size() + 1);
     }
     else
     {
@@ -1719,7 +1721,7 @@ OzmProperty OzmReaderOzm5Impl::FindChannelProperty(OzmNode& node, const char* na
 {
     // A name the record's user properties took is theirs alone.
     for (const MadeUserProperty& made : mMadeUserProperties)
-        if (made.mOwner == &node && std::strcmp(NameOf(made.mProperty), name) == 0) return made.mProperty;
+        if (made.mOwner == &node && std::strcmp(mMadeNames.c_str() + made.mName, name) == 0) return made.mProperty;
     return node.RootProperty.Find(name);
 }
 

@@ -382,8 +382,12 @@ private:
     {
         const OzmObject* mOwner;
         OzmProperty mProperty;
+        size_t mName;  // where its name starts in mMadeNames
     };
     std::vector<MadeUserProperty> mMadeUserProperties;
+    // Their names, each NUL-ended, copied as they are made: a channel's
+    // name is compared without asking the table for each.
+    std::string mMadeNames;
     // The null the current record attached to its node, if it did.
     OzmNull* mAttachedNull = nullptr;
     OzmProperty FindChannelProperty(OzmNode& node, const char* name) const;
