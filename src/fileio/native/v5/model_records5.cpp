@@ -1541,10 +1541,6 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
 {
     if (!mIO.IsLegacyLayout()) return;
     const int count = mIO.GetFieldInstanceCount("UserProperty");
-    if (count == 0) return;
-    // Names are then looked up in the class's index, as version 7 does,
-    // not hashed anew into the symbol pool for each new property.
-    object.RootProperty.BeginCreateOrFindProperty();
     for (int i = 0; i < count; ++i)
     {
         if (!mIO.BeginFieldRead("UserProperty")) break;
@@ -1574,7 +1570,6 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
         mIO.EndBlockRead();
         mIO.EndFieldRead();
     }
-    object.RootProperty.EndCreateOrFindProperty();
 }
 
 namespace {
