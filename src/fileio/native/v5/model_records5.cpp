@@ -1066,6 +1066,8 @@ void OzmReaderOzm5Impl::AdoptBlockShape(int count)
         mShapeNames.append(record.mName, record.mNameLength);
         mShapeNames.push_back('\0');
     }
+    // One start more: where the last name ends.
+    mShapeStarts.push_back(uint32_t(mShapeNames.size()));
     size_t slots = 16;
     while (slots < size_t(count) * 2) slots *= 2;
     mShapeIndex.assign(slots, -1);
@@ -1180,8 +1182,12 @@ bool OzmReaderOzm5Impl::ReadPropertiesInPlace(OzmObject& object, OzmObject* attr
     for (int i = 0; i < count; ++i)
     {
         const OzmRecordView5& record = mBlockRecords[size_t(i)];
-        const char* held = mShapeNames.c_str() + mShapeStarts[size_t(i)];
-        if (held[record.mNameLength] != 0 || !OzmSameBytes5(held, record.mName, record.mNameLength)) return false;
+        // The kept name's length first: a longer record name is not read
+        // against the names beyond it.
+        const size_t start = mShapeStarts[size_t(i)];
+        if (mShapeStarts[size_t(i) + 1] - start != record.mNameLength + 1 ||
+            !OzmSameBytes5(mShapeNames.data() + start, record.mName, record.mNameLength))
+            return false;
     }
     const OzmBlockView5 view(mIO);
     const bool convertTime = mIO.NeedsTimeConversion();

@@ -292,7 +292,7 @@ private:
     std::vector<unsigned char> mBlockTaken;
     std::string mBlockText;
     std::string mShapeNames;
-    std::vector<uint32_t> mShapeStarts;
+    std::vector<uint32_t> mShapeStarts;  // one more than the names: the end of the last
     std::vector<int> mShapeIndex;
     int mShapeCount = -1;
     // The steps of the last walk over a block of the shape of generation
