@@ -12,6 +12,7 @@
 #include "cpp/fileio/native_file_fixture.h"
 #include "cpp/fileio/ozm_io_test_util.h"
 #include "fileio/native/ozm_io_field_block.h"
+#include "fileio/native/v5/block_view5.h"
 #include "objects/data_type.h"
 #include "objects/status.h"
 #include "scenegraph/marker.h"
@@ -206,5 +207,113 @@ TEST(V5InPlaceRead, FixturesReadAsTheLoaderReadsThem)
         SCOPED_TRACE(name);
         EXPECT_EQ(ReadAsText(dir + name, folder / "held.ozm", true),
                   ReadAsText(dir + name, folder / "loaded.ozm", false));
+    }
+}
+
+// Names are matched byte for byte in line: a difference in any word of
+// the name, or a name of other length, is another name; one a read by name
+// would take (case, a zero byte) is refused.
+TEST(V5InPlaceRead, RecordNamesMatchOnlyTheirOwn)
+{
+    static const OzmBlockView5::Name kNames[] = {{"Min", 3},
+                                                 {"Name", 4},
+                                                 {"Label", 5},
+                                                 {"Default", 7},
+                                                 {"LimbLength", 10},
+                                                 {"RotationStiffX", 14},
+                                                 {"Lcl Translation", 15},
+                                                 {"RotationStiffnessX", 18}};
+    const int count = int(sizeof(kNames) / sizeof(kNames[0]));
+    struct Case
+    {
+        const char* mName;
+        unsigned mLength;
+        int mExpected;
+    };
+    const Case cases[] = {
+        {"Min", 3, 0},
+        {"Name", 4, 1},
+        {"Label", 5, 2},
+        {"Default", 7, 3},
+        {"LimbLength", 10, 4},
+        {"RotationStiffX", 14, 5},
+        {"Lcl Translation", 15, 6},
+        {"RotationStiffnessX", 18, 7},
+        {"Mix", 3, -1},
+        {"Nam", 3, -1},
+        {"Names", 5, -1},
+        {"Labe!", 5, -1},
+        {"Defaulu", 7, -1},
+        {"Dxfault", 7, -1},
+        {"LimbLengtx", 10, -1},
+        {"LimbXength", 10, -1},
+        {"RotationStiffY", 14, -1},
+        {"Lcl Translatiom", 15, -1},
+        {"Lcl Xranslation", 15, -1},
+        {"RotationStiffnessY", 18, -1},
+        {"RotationStiffxessX", 18, -1},
+        {"RotationStiffnessXY", 19, -1},
+        {"name", 4, -2},
+        {"DEFAULT", 7, -2},
+        {"rotationstiffnessx", 18, -2},
+        {"Na\0e", 4, -2},
+        {"Min\0", 4, -2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mName, c.mLength));
+        OzmRecordView5 record{};
+        record.mName = c.mName;
+        record.mNameLength = c.mLength;
+        EXPECT_EQ(OzmBlockView5::Match(record, kNames, count), c.mExpected);
+    }
+}
+
+// Channels hold single precision: a value the node's block set that the
+// channel rounds takes the channel's value; one the channel holds exactly
+// stays; a user property's channel is found by the name the record made
+// it with; one that is not animatable keeps the block's exact value.
+TEST(V5InPlaceRead, ChannelsOverBlockValuesOnlyWhereTheyDiffer)
+{
+    TempFolder folder;
+    const std::string path = folder / "channels.ozm";
+    {
+        World world;
+        for (int i = 0; i < 4; ++i)
+        {
+            char name[16];
+            std::snprintf(name, sizeof(name), "c%d", i);
+            OzmNode* node = OzmNode::Create(world.scene, name);
+            world.scene->GetRootNode()->AddChild(node);
+            const double visibility = i % 2 ? 0.1 : 0.5;
+            node->Visibility.Set(&visibility, eOzmDouble);
+            const double speed = 0.1 * (i + 1);
+            SetUser(node, OzmDoubleDT, "Speed (Number)", &speed, eOzmDouble, true);
+            SetUser(node, OzmDoubleDT, "Rate (Number)", &speed, eOzmDouble, false);
+            node->SetNodeAttribute(OzmNull::Create(world.scene, ""));
+        }
+        OzmStatus status;
+        ASSERT_TRUE(Save(world, path, FileKind::eV5, status)) << status.GetErrorString();
+    }
+    const std::string held = ReadAsText(path, folder / "held.ozm", true);
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(held, ReadAsText(path, folder / "loaded.ozm", false));
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Load(world, path, FileKind::eV5, status)) << status.GetErrorString();
+    for (int i = 0; i < 4; ++i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof(name), "c%d", i);
+        SCOPED_TRACE(name);
+        OzmNode* node = world.Node(name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->Visibility.Get(), i % 2 ? double(0.1f) : 0.5);
+        const double speed = 0.1 * (i + 1);
+        double value = 0.0;
+        EXPECT_TRUE(node->RootProperty.Find("Speed (Number)").Get(&value, eOzmDouble));
+        EXPECT_EQ(value, double(float(speed)));
+        EXPECT_TRUE(node->RootProperty.Find("Rate (Number)").Get(&value, eOzmDouble));
+        EXPECT_EQ(value, speed);
     }
 }

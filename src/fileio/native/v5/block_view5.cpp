@@ -101,12 +101,10 @@ bool OzmBlockView5::ParseCurrent(OzmIO& io, OzmRecordView5* records, int capacit
     return bytes && Parse(bytes, size, position, records, capacity, count);
 }
 
-int OzmBlockView5::Match(const OzmRecordView5& record, const Name* names, int count)
+int OzmBlockView5::MatchOther(const OzmRecordView5& record, const Name* names, int count)
 {
     const unsigned length = record.mNameLength;
     const char* text = record.mName;
-    for (int i = 0; i < count; ++i)
-        if (names[i].mLength == length && std::memcmp(names[i].mText, text, length) == 0) return i;
     // Not one of them byte for byte: a read by name would still take it
     // for one that differs in case only, or cut at a zero byte.
     if (std::memchr(text, 0, length)) return -2;

@@ -14,6 +14,25 @@
 
 class OzmIO;
 
+// Whether length bytes at a and b are the same: short names and values
+// are compared a word at a time, without a call.
+inline bool OzmSameBytes5(const void* a, const void* b, size_t length)
+{
+    const unsigned char* x = static_cast<const unsigned char*>(a);
+    const unsigned char* y = static_cast<const unsigned char*>(b);
+    if (length >= 8)
+    {
+        // Whole words, the last one overlapping the one before.
+        for (size_t i = 0; i + 8 < length; i += 8)
+            if (std::memcmp(x + i, y + i, 8) != 0) return false;
+        return std::memcmp(x + length - 8, y + length - 8, 8) == 0;
+    }
+    if (length >= 4) return std::memcmp(x, y, 4) == 0 && std::memcmp(x + length - 4, y + length - 4, 4) == 0;
+    for (size_t i = 0; i < length; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
 struct OzmRecordView5
 {
     const char* mName;  // mNameLength bytes, as the file holds them
@@ -53,7 +72,15 @@ public:
     // exactly; -1 when it is none of them, not even without regard to
     // ASCII case; -2 when a read by name would take it for one of them
     // (case) or cut it (a zero byte).
-    static int Match(const OzmRecordView5& record, const Name* names, int count);
+    static int Match(const OzmRecordView5& record, const Name* names, int count)
+    {
+        // Names are short: compared in line, without a call.
+        for (int i = 0; i < count; ++i)
+            if (names[i].mLength == record.mNameLength &&
+                OzmSameBytes5(names[i].mText, record.mName, record.mNameLength))
+                return i;
+        return MatchOther(record, names, count);
+    }
     // The first value as OzmIO::ReadValueDouble reads it; 0 when there is none.
     double FirstDouble(const OzmRecordView5& record) const;
     // The first value as OzmIO::ReadValueString reads it ("" when there is
@@ -62,28 +89,12 @@ public:
     bool IsBigEndian() const { return mBigEndian; }
 
 private:
+    // Match of a name none of names is byte for byte.
+    static int MatchOther(const OzmRecordView5& record, const Name* names, int count);
+
     int mWidth;
     bool mBigEndian;
 };
-
-// Whether length bytes at a and b are the same: short names and values
-// are compared a word at a time, without a call.
-inline bool OzmSameBytes5(const void* a, const void* b, size_t length)
-{
-    const unsigned char* x = static_cast<const unsigned char*>(a);
-    const unsigned char* y = static_cast<const unsigned char*>(b);
-    if (length >= 8)
-    {
-        // Whole words, the last one overlapping the one before.
-        for (size_t i = 0; i + 8 < length; i += 8)
-            if (std::memcmp(x + i, y + i, 8) != 0) return false;
-        return std::memcmp(x + length - 8, y + length - 8, 8) == 0;
-    }
-    if (length >= 4) return std::memcmp(x, y, 4) == 0 && std::memcmp(x + length - 4, y + length - 4, 4) == 0;
-    for (size_t i = 0; i < length; ++i)
-        if (x[i] != y[i]) return false;
-    return true;
-}
 
 // The values of one record of a view read in turn, each as the codec's
 // read of that name gives it at the same place of the record.

@@ -140,6 +140,13 @@ void SetUnlessInherited(OzmProperty& property, const void* value, EOzmType type)
     OzmPropertyTable* table = property.GetTable();
     OzmPropertyTable* holder = nullptr;
     const OzmPropertyValue* current = table ? table->GetValue(property.GetId(), &holder) : nullptr;
+    // A value the property holds itself already, stored as the type asked
+    // for, is not written again: channels mostly repeat the block's values.
+    if (current && holder == table && current->GetType() == type)
+    {
+        const void* data = current->GetData();
+        if (data && OzmTypeCompare(type, data, value)) return;
+    }
     SetBlockValue(property, value, type, current && holder != table ? current : nullptr);
 }
 }  // namespace
@@ -228,6 +235,7 @@ bool OzmReaderOzm5Impl::ReadModels()
 void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
 {
     mMadeUserProperties.clear();
+    mMadeNames.clear();
     mAttachedNull = nullptr;
     node.SetLoadedFromFile(mIO.ReadFieldInt("Version", 100) < kOldRecordVersion);
     ReadModelDisplay(node);
@@ -1060,6 +1068,8 @@ void OzmReaderOzm5Impl::AdoptBlockShape(int count)
         mShapeNames.append(record.mName, record.mNameLength);
         mShapeNames.push_back('\0');
     }
+    // One start more: where the last name ends.
+    mShapeStarts.push_back(uint32_t(mShapeNames.size()));
     size_t slots = 16;
     while (slots < size_t(count) * 2) slots *= 2;
     mShapeIndex.assign(slots, -1);
@@ -1174,8 +1184,12 @@ bool OzmReaderOzm5Impl::ReadPropertiesInPlace(OzmObject& object, OzmObject* attr
     for (int i = 0; i < count; ++i)
     {
         const OzmRecordView5& record = mBlockRecords[size_t(i)];
-        const char* held = mShapeNames.c_str() + mShapeStarts[size_t(i)];
-        if (held[record.mNameLength] != 0 || !OzmSameBytes5(held, record.mName, record.mNameLength)) return false;
+        // The kept name's length first: a longer record name is not read
+        // against the names beyond it.
+        const size_t start = mShapeStarts[size_t(i)];
+        if (mShapeStarts[size_t(i) + 1] - start != record.mNameLength + 1 ||
+            !OzmSameBytes5(mShapeNames.data() + start, record.mName, record.mNameLength))
+            return false;
     }
     const OzmBlockView5 view(mIO);
     const bool convertTime = mIO.NeedsTimeConversion();
@@ -1449,7 +1463,8 @@ void OzmReaderOzm5Impl::MakeUserProperty(OzmObject& object, const char* type, co
         property.GetTable()->ModifyFlag(
             property.GetId(),
             OzmPropertyFlags::eUserDefined | OzmPropertyFlags::eAnimatable | OzmPropertyFlags::eImported, true);
-        mMadeUserProperties.push_back({&object, property});
+        mMadeUserProperties.push_back({&object, property, mMadeNames.size()});
+        mMadeNames.append(mUserName.c_str(), mUserName.size() + 1);
     }
     else
     {
@@ -1709,7 +1724,7 @@ OzmProperty OzmReaderOzm5Impl::FindChannelProperty(OzmNode& node, const char* na
 {
     // A name the record's user properties took is theirs alone.
     for (const MadeUserProperty& made : mMadeUserProperties)
-        if (made.mOwner == &node && std::strcmp(NameOf(made.mProperty), name) == 0) return made.mProperty;
+        if (made.mOwner == &node && std::strcmp(mMadeNames.c_str() + made.mName, name) == 0) return made.mProperty;
     return node.RootProperty.Find(name);
 }
 

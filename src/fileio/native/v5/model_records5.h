@@ -293,7 +293,7 @@ private:
     std::vector<unsigned char> mBlockTaken;
     std::string mBlockText;
     std::string mShapeNames;
-    std::vector<uint32_t> mShapeStarts;
+    std::vector<uint32_t> mShapeStarts;  // one more than the names: the end of the last
     std::vector<int> mShapeIndex;
     int mShapeCount = -1;
     // The steps of the last walk over a block of the shape of generation
@@ -383,8 +383,12 @@ private:
     {
         const OzmObject* mOwner;
         OzmProperty mProperty;
+        size_t mName;  // where its name starts in mMadeNames
     };
     std::vector<MadeUserProperty> mMadeUserProperties;
+    // Their names, each NUL-ended, copied as they are made: a channel's
+    // name is compared without asking the table for each.
+    std::string mMadeNames;
     // The null the current record attached to its node, if it did.
     OzmNull* mAttachedNull = nullptr;
     OzmProperty FindChannelProperty(OzmNode& node, const char* name) const;
