@@ -135,6 +135,22 @@ bool SetBlockValue(OzmProperty& property, const void* value, EOzmType type, cons
 
 // OzmProperty::Set of a value: one equal to the value the property
 // inherits is left out before the owner is asked (Set would leave it).
+bool SameHeldValue(EOzmType type, const void* held, const void* value)
+{
+    switch (type)
+    {
+    case eOzmFloat:
+    case eOzmDouble:
+    case eOzmDouble2:
+    case eOzmDouble3:
+    case eOzmDouble4:
+    case eOzmDouble4x4:
+        return std::memcmp(held, value, OzmTypeSizeOf(type)) == 0;
+    default:
+        return OzmTypeCompare(type, held, value);
+    }
+}
+
 void SetUnlessInherited(OzmProperty& property, const void* value, EOzmType type)
 {
     OzmPropertyTable* table = property.GetTable();
@@ -142,10 +158,11 @@ void SetUnlessInherited(OzmProperty& property, const void* value, EOzmType type)
     const OzmPropertyValue* current = table ? table->GetValue(property.GetId(), &holder) : nullptr;
     // A value the property holds itself already, stored as the type asked
     // for, is not written again: channels mostly repeat the block's values.
+    // Numbers compare bit for bit, so a -0 from the file still replaces a 0.
     if (current && holder == table && current->GetType() == type)
     {
         const void* data = current->GetData();
-        if (data && OzmTypeCompare(type, data, value)) return;
+        if (data && SameHeldValue(type, data, value)) return;
     }
     SetBlockValue(property, value, type, current && holder != table ? current : nullptr);
 }
