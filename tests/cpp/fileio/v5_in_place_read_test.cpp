@@ -57,13 +57,27 @@ void SetUser(OzmNode* node, const OzmDataType& type, const char* name, const voi
 }
 }  // namespace
 
+// Saves scene as version 5, checks that the file reads to the same version-7
+// text with its blocks held in memory and through the codec's loader, and
+// loads it into loaded.
+void SaveThenReadBothWays(World& scene, const TempFolder& folder, World& loaded)
+{
+    const std::string path = folder / "scene.ozm";
+    OzmStatus status;
+    ASSERT_TRUE(Save(scene, path, FileKind::eV5, status)) << status.GetErrorString();
+    const std::string held = ReadAsText(path, folder / "held.ozm", true);
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(held, ReadAsText(path, folder / "loaded.ozm", false));
+    ASSERT_TRUE(Load(loaded, path, FileKind::eV5, status)) << status.GetErrorString();
+}
+
 // Nodes whose property blocks have the same names but other values, blocks
 // of other names in between (more user properties, other attributes) and
 // back, transforms and channels of every node its own.
 TEST(V5InPlaceRead, HeldBlocksReadAsTheLoaderReadsThem)
 {
     TempFolder folder;
-    const std::string path = folder / "scene.ozm";
+    World loaded;
     {
         World world;
         OzmNode* parent = nullptr;
@@ -104,18 +118,10 @@ TEST(V5InPlaceRead, HeldBlocksReadAsTheLoaderReadsThem)
                 null->Size.Set(&size, eOzmDouble);
             }
         }
-        OzmStatus status;
-        ASSERT_TRUE(Save(world, path, FileKind::eV5, status)) << status.GetErrorString();
+        ASSERT_NO_FATAL_FAILURE(SaveThenReadBothWays(world, folder, loaded));
     }
-    const std::string held = ReadAsText(path, folder / "held.ozm", true);
-    const std::string loaded = ReadAsText(path, folder / "loaded.ozm", false);
-    ASSERT_FALSE(held.empty());
-    EXPECT_EQ(held, loaded);
     // The values are each node's own, not the first node's.
-    World world;
-    OzmStatus status;
-    ASSERT_TRUE(Load(world, path, FileKind::eV5, status)) << status.GetErrorString();
-    OzmNode* last = world.Node("n23");
+    OzmNode* last = loaded.Node("n23");
     ASSERT_NE(last, nullptr);
     int count = 0;
     EXPECT_TRUE(last->RootProperty.Find("Count (Integer)").Get(&count, eOzmInt));
@@ -132,7 +138,7 @@ TEST(V5InPlaceRead, HeldBlocksReadAsTheLoaderReadsThem)
 TEST(V5InPlaceRead, RunsOfOneShapeReadEachNodesValues)
 {
     TempFolder folder;
-    const std::string path = folder / "run.ozm";
+    World loaded;
     {
         World world;
         for (int i = 0; i < 16; ++i)
@@ -167,21 +173,14 @@ TEST(V5InPlaceRead, RunsOfOneShapeReadEachNodesValues)
             const double size = 10.0 + i;
             null->Size.Set(&size, eOzmDouble);
         }
-        OzmStatus status;
-        ASSERT_TRUE(Save(world, path, FileKind::eV5, status)) << status.GetErrorString();
+        ASSERT_NO_FATAL_FAILURE(SaveThenReadBothWays(world, folder, loaded));
     }
-    const std::string held = ReadAsText(path, folder / "held.ozm", true);
-    ASSERT_FALSE(held.empty());
-    EXPECT_EQ(held, ReadAsText(path, folder / "loaded.ozm", false));
-    World world;
-    OzmStatus status;
-    ASSERT_TRUE(Load(world, path, FileKind::eV5, status)) << status.GetErrorString();
     for (int i = 0; i < 16; ++i)
     {
         char name[16];
         std::snprintf(name, sizeof(name), "r%d", i);
         SCOPED_TRACE(name);
-        OzmNode* node = world.Node(name);
+        OzmNode* node = loaded.Node(name);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->Freeze.Get(), i % 3 == 1);
         EXPECT_EQ(node->RotationStiffnessX.Get(), i % 4 == 2 ? 0.0 : i * 0.25);
@@ -276,7 +275,7 @@ TEST(V5InPlaceRead, RecordNamesMatchOnlyTheirOwn)
 TEST(V5InPlaceRead, ChannelsOverBlockValuesOnlyWhereTheyDiffer)
 {
     TempFolder folder;
-    const std::string path = folder / "channels.ozm";
+    World loaded;
     {
         World world;
         for (int i = 0; i < 4; ++i)
@@ -292,21 +291,14 @@ TEST(V5InPlaceRead, ChannelsOverBlockValuesOnlyWhereTheyDiffer)
             SetUser(node, OzmDoubleDT, "Rate (Number)", &speed, eOzmDouble, false);
             node->SetNodeAttribute(OzmNull::Create(world.scene, ""));
         }
-        OzmStatus status;
-        ASSERT_TRUE(Save(world, path, FileKind::eV5, status)) << status.GetErrorString();
+        ASSERT_NO_FATAL_FAILURE(SaveThenReadBothWays(world, folder, loaded));
     }
-    const std::string held = ReadAsText(path, folder / "held.ozm", true);
-    ASSERT_FALSE(held.empty());
-    EXPECT_EQ(held, ReadAsText(path, folder / "loaded.ozm", false));
-    World world;
-    OzmStatus status;
-    ASSERT_TRUE(Load(world, path, FileKind::eV5, status)) << status.GetErrorString();
     for (int i = 0; i < 4; ++i)
     {
         char name[16];
         std::snprintf(name, sizeof(name), "c%d", i);
         SCOPED_TRACE(name);
-        OzmNode* node = world.Node(name);
+        OzmNode* node = loaded.Node(name);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->Visibility.Get(), i % 2 ? double(0.1f) : 0.5);
         const double speed = 0.1 * (i + 1);
