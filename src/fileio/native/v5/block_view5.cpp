@@ -169,21 +169,25 @@ int OzmValueCursor5::ReadValueInt()
     return payload ? OzmLoad<int>(payload, mBigEndian) : 0;
 }
 
+const unsigned char* OzmValueCursor5::TakeReal(unsigned char& code)
+{
+    if (mCursor >= mRecord.mCount) return nullptr;
+    code = mRecord.mList[mAt];
+    unsigned char taken;
+    return Take(code == 'D' ? 8 : 4, taken);
+}
+
 float OzmValueCursor5::ReadValueFloat()
 {
-    if (mCursor >= mRecord.mCount) return 0.0f;
-    const unsigned char code = mRecord.mList[mAt];
-    unsigned char taken;
-    const unsigned char* payload = Take(code == 'D' ? 8 : 4, taken);
+    unsigned char code = 0;
+    const unsigned char* payload = TakeReal(code);
     return payload ? OzmIODecodeFloat(char(code), payload, mBigEndian) : 0.0f;
 }
 
 double OzmValueCursor5::ReadValueDouble()
 {
-    if (mCursor >= mRecord.mCount) return 0.0;
-    const unsigned char code = mRecord.mList[mAt];
-    unsigned char taken;
-    const unsigned char* payload = Take(code == 'D' ? 8 : 4, taken);
+    unsigned char code = 0;
+    const unsigned char* payload = TakeReal(code);
     return payload ? OzmIODecodeDouble(char(code), payload, mBigEndian) : 0.0;
 }
 

@@ -116,6 +116,8 @@ private:
     // The payload of the value at the cursor, the cursor moved past it;
     // null at the end or when fewer than width bytes of the list remain.
     const unsigned char* Take(OzmUInt64 width, unsigned char& code);
+    // The next value as a real of either width: its payload and code.
+    const unsigned char* TakeReal(unsigned char& code);
 
     const OzmRecordView5& mRecord;
     bool mBigEndian;
