@@ -58,7 +58,7 @@ FILE* OzmFileOpen(const char* path, const char* mode)
 {
     OzmString native;
     if (!mode || !OzmToNativePath(path, native)) return nullptr;
-    return std::fopen(native, mode);
+    return OzmPlatformOpenFile(native, mode);
 }
 
 FILE* OzmFileOpenRegular(const char* path, OzmPlatformFileInfo& info)

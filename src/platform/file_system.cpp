@@ -91,6 +91,29 @@ bool OzmPlatformCreateFolder(const char* path)
     return path && (mkdir(path, 0777) == 0 || errno == EEXIST);
 }
 
+FILE* OzmPlatformOpenFile(const char* path, const char* mode)
+{
+    if (!path || !mode) return nullptr;
+    if (mode[0] != 'w') return std::fopen(path, mode);
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = O_CREAT | (update ? O_RDWR : O_WRONLY);
+    if (std::strchr(mode, 'x')) flags |= O_EXCL;
+    if (std::strchr(mode, 'e')) flags |= O_CLOEXEC;
+    int fd = open(path, flags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat record;
+    bool usable = fstat(fd, &record) == 0;
+    if (usable && S_ISREG(record.st_mode) && record.st_size > 0) usable = ftruncate(fd, 0) == 0;
+    FILE* file = usable ? fdopen(fd, mode) : nullptr;
+    if (!file)
+    {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 bool OzmPlatformCreateNewFile(const char* path)
 {
     if (!path) return false;

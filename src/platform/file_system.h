@@ -44,6 +44,13 @@ bool OzmPlatformCreateFolder(const char* path);
 // never waited on.
 FILE* OzmPlatformOpenRegularFile(const char* path, OzmPlatformFileInfo& info);
 
+// fopen on path. A mode that writes from the start ("w", "wb", "w+" and so
+// on) empties the file only when it holds bytes: on some file systems
+// emptying a file marks it as rewritten in place, and all its new data is
+// then sent to disk when it is closed, which a file just made empty (a
+// fresh temporary name) does not need.
+FILE* OzmPlatformOpenFile(const char* path, const char* mode);
+
 // Creates an empty file at path only when no entry of that name exists (a
 // link there counts as one and is not followed); false otherwise.
 bool OzmPlatformCreateNewFile(const char* path);
