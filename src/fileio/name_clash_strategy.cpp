@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -32,41 +34,74 @@ std::vector<OzmClassId> RenamedClasses()
             OzmConstraint::ClassId};
 }
 
-std::vector<OzmObject*> SourcesOf(OzmObject* owner, const OzmClassId& classId)
+// The scene's members of each renamed class, each list in member order (as
+// a filtered walk per class gives them), from one walk of the members. An
+// object of several classes is in each of their lists; shapes are left out
+// of the node attributes when keepShapes is set.
+std::vector<std::vector<OzmObject*>> MembersByRenamedClass(OzmObject* scene, const std::vector<OzmClassId>& classes,
+                                                           bool keepShapes)
 {
-    const OzmCriteria criteria = OzmCriteria::ObjectType(classId);
-    std::vector<OzmObject*> objects;
-    const int count = owner->GetSrcObjectCount(criteria);
-    objects.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) objects.push_back(owner->GetSrcObject(criteria, i));
-    return objects;
+    std::vector<std::vector<OzmObject*>> lists(classes.size());
+    OzmArray<OzmObject*> members;
+    OzmCollectSrcObjects(scene->RootProperty, OzmCriteria(), members);
+    // Members mostly belong to a few classes: each is matched once, to the
+    // bits of the renamed classes it is of.
+    std::vector<std::pair<OzmClassId, uint32_t>> seen;
+    for (int i = 0, n = members.GetCount(); i < n; ++i)
+    {
+        OzmObject* object = members.GetAt(i);
+        if (!object) continue;
+        const OzmClassId classId = object->GetInstanceClassId();
+        auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& entry) { return entry.first == classId; });
+        if (known == seen.end())
+        {
+            uint32_t bits = 0;
+            for (size_t c = 0; c < classes.size(); ++c)
+            {
+                const bool shape =
+                    keepShapes && classes[c] == OzmNodeAttribute::ClassId && classId.Is(OzmShape::ClassId);
+                if (classId.Is(classes[c]) && !shape) bits |= 1u << c;
+            }
+            known = seen.insert(seen.end(), {classId, bits});
+        }
+        for (uint32_t bits = known->second; bits; bits &= bits - 1)
+            lists[size_t(std::countr_zero(bits))].push_back(object);
+    }
+    return lists;
+}
+
+// "SCENE" in any case, as an upper-case copy would compare, without the copy.
+bool IsSceneName(const char* name)
+{
+    static const char kScene[] = "SCENE";
+    for (int i = 0; i < 5; ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != kScene[i]) return false;
+    return name[5] == 0;
 }
 }  // namespace
 
 void OzmNameClashStrategy::Clear()
 {
     mNames.clear();
-    mRecords.clear();
 }
 
 bool OzmNameClashStrategy::MarkClash(OzmNameHandler& name, const OzmString& key, bool recordKey)
 {
     bool marked = false;
-    if (const auto found = mNames.find(key.Buffer()); found != mNames.end())
+    mKey.assign(key.Buffer());
+    if (const auto found = mNames.find(mKey); found != mNames.end())
     {
-        Record* record = found->second;
-        ++record->mCount;
         OzmString current(name.GetCurrentName());
-        AppendDuplicateMark(current, record->mCount);
+        AppendDuplicateMark(current, ++found->second);
         name.SetCurrentName(current);
         marked = true;
     }
-    const OzmString current(name.GetCurrentName());
-    const int last = current.ReverseFind(mSeparator);
-    if (last >= 0) name.SetNameSpace(current.Left(size_t(last)));
-    const OzmString& recorded = recordKey ? key : current;
-    mRecords.push_back(Record{recorded, 0});
-    mNames.insert_or_assign(recorded.Buffer(), &mRecords.back());
+    const char* current = name.GetCurrentName();
+    if (const char* last = std::strrchr(current, mSeparator))
+        name.SetNameSpace(OzmString(current, size_t(last - current)));
+    // The name recorded starts its own count, even over a name seen before.
+    if (!recordKey) mKey.assign(current);
+    mNames.insert_or_assign(mKey, 0);
     return marked;
 }
 
@@ -145,13 +180,10 @@ bool OzmNameClashStrategyOzm5::DecodeScene(OzmObject* scene)
 
 bool OzmNameClashStrategyOzm5::EncodeScene(OzmObject* scene)
 {
+    if (!scene) return false;
     bool changed = false;
-    for (const OzmClassId& classId : RenamedClasses())
-    {
-        if (!scene) break;
-        const auto objects = SourcesOf(scene, classId);
+    for (auto& objects : MembersByRenamedClass(scene, RenamedClasses(), false))
         changed = Walk(objects.data(), int(objects.size()), true, false) || changed;
-    }
     return changed;
 }
 
@@ -164,28 +196,16 @@ bool OzmNameClashStrategyOzm::EncodeScene(OzmObject* scene)
 {
     if (!scene) return false;
     bool changed = false;
-    const auto shapes = SourcesOf(scene, OzmShape::ClassId);
-    for (const OzmClassId& classId : RenamedClasses())
-    {
-        auto objects = SourcesOf(scene, classId);
-        if (classId == OzmNodeAttribute::ClassId && !shapes.empty())
-        {
-            // Shapes keep their names; a sorted copy keeps the check linear.
-            std::vector<OzmObject*> sortedShapes = shapes;
-            std::sort(sortedShapes.begin(), sortedShapes.end());
-            std::erase_if(objects, [&](OzmObject* object) {
-                return std::binary_search(sortedShapes.begin(), sortedShapes.end(), object);
-            });
-        }
+    // Shapes keep their names.
+    for (auto& objects : MembersByRenamedClass(scene, RenamedClasses(), true))
         changed = Walk(objects.data(), int(objects.size()), true, true) || changed;
-    }
     return changed;
 }
 
 bool OzmNameClashStrategyOzm::EncodeName(OzmNameHandler& name, bool keyByNameOnly)
 {
     bool scene = false;
-    if (!keyByNameOnly && OzmString(name.GetCurrentName()).Upper() == "SCENE")
+    if (!keyByNameOnly && IsSceneName(name.GetCurrentName()))
     {
         OzmString current(name.GetCurrentName());
         AppendDuplicateMark(current, gSceneNameCounter.fetch_add(1));

@@ -3,7 +3,6 @@
 // encoding marks duplicate names ("_ncl1_" n) so each object of a walk has
 // its own name, decoding removes the marks again.
 
-#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -42,16 +41,10 @@ protected:
     char mSeparator = ':';
 
 private:
-    struct Record
-    {
-        OzmString mName;
-        int mCount = 0;
-    };
-
-    // Each name seen to its last record: a hash, since every name of a walk
-    // is looked up right after the one before was added.
-    std::unordered_map<std::string, Record*> mNames;
-    std::deque<Record> mRecords;
+    // Each name seen to the count of its marks so far: a hash, since every
+    // name of a walk is looked up right after the one before was added.
+    std::unordered_map<std::string, int> mNames;
+    std::string mKey;  // the key looked up, kept to reuse its storage
 };
 
 // Version-5 files: the ten renamed classes, by name without name space.

@@ -101,6 +101,24 @@ TEST_F(NameClashStrategyTest, ShapesKeepTheirNamesInVersion6Encoding)
     EXPECT_EQ(NamesOf(meshes), (Names{"Mesh", "Mesh_ncl1_1"}));
 }
 
+// Classes are walked in their fixed order, each in member order: which
+// object keeps the plain name does not follow the order of creation.
+TEST_F(NameClashStrategyTest, EncodingWalksClassAfterClassWhateverTheMemberOrder)
+{
+    for (bool version6 : {false, true})
+    {
+        OzmScene* scene = OzmScene::Create(mManager, "order");
+        std::vector<OzmObject*> objects{OzmSurfaceMaterial::Create(scene, "X"), OzmMesh::Create(scene, "X"),
+                                        OzmNode::Create(scene, "X"), OzmMesh::Create(scene, "X"),
+                                        OzmNode::Create(scene, "X")};
+        OzmNameClashStrategyOzm5 five;
+        OzmNameClashStrategyOzm six;
+        EXPECT_TRUE(version6 ? six.EncodeScene(scene) : five.EncodeScene(scene));
+        EXPECT_EQ(NamesOf(objects), (Names{"X_ncl1_4", "X_ncl1_2", "X", "X_ncl1_3", "X_ncl1_1"})) << version6;
+        scene->Destroy();
+    }
+}
+
 int SceneSuffix(const char* name)
 {
     const std::string text(name);

@@ -59,15 +59,13 @@ TEST_P(PlatformOpenFile, WritesFromAnEmptyFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, PlatformOpenFile,
-                         ::testing::Values(OpenCase{"new_file", "wb", false, ""},
-                                           OpenCase{"empty_file", "wb", true, ""},
-                                           OpenCase{"longer_file", "wb", true, "0123456789"},
-                                           OpenCase{"update_new", "w+b", false, ""},
-                                           OpenCase{"update_empty", "w+b", true, ""},
-                                           OpenCase{"update_longer", "w+b", true, "0123456789"},
-                                           OpenCase{"text_longer", "w", true, "0123456789"}),
-                         [](const ::testing::TestParamInfo<OpenCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PlatformOpenFile,
+    ::testing::Values(OpenCase{"new_file", "wb", false, ""}, OpenCase{"empty_file", "wb", true, ""},
+                      OpenCase{"longer_file", "wb", true, "0123456789"}, OpenCase{"update_new", "w+b", false, ""},
+                      OpenCase{"update_empty", "w+b", true, ""}, OpenCase{"update_longer", "w+b", true, "0123456789"},
+                      OpenCase{"text_longer", "w", true, "0123456789"}),
+    [](const ::testing::TestParamInfo<OpenCase>& param) { return std::string(param.param.name); });
 
 TEST(PlatformOpenFile, RefusesWhatCannotBeWritten)
 {
