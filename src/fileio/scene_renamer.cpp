@@ -122,11 +122,20 @@ void OzmSceneRenamer::RenameFor(int mode)
 OzmKeptNames::OzmKeptNames(OzmScene* scene) : mScene(scene)
 {
     if (!mScene) return;
-    const int count = mScene->GetSrcObjectCount();
-    mNames.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-        if (const OzmObject* object = mScene->GetSrcObject(i))
-            mNames.emplace(object, Names{object->GetName(), object->GetNameSpaceOnly()});
+    OzmArray<OzmObject*> sources;
+    OzmCollectSrcObjects(mScene->RootProperty, OzmCriteria(), sources);
+    mKept.reserve(size_t(sources.GetCount()));
+    for (int i = 0, count = sources.GetCount(); i < count; ++i)
+        if (const OzmObject* object = sources.GetAt(i))
+            mKept.push_back(Kept{object, object->GetUniqueID(), OzmString(object->GetName()),
+                                 OzmString(object->GetNameSpaceOnly())});
+}
+
+void OzmKeptNames::GiveBack(OzmObject* object, Kept& kept)
+{
+    if (std::strcmp(object->GetName(), kept.mName.Buffer()) != 0) object->SetName(kept.mName.Buffer());
+    if (std::strcmp(object->GetNameSpaceOnly(), kept.mNameSpace.Buffer()) != 0) object->SetNameSpace(kept.mNameSpace);
+    kept.mObject = nullptr;
 }
 
 void OzmKeptNames::Restore()
@@ -134,17 +143,32 @@ void OzmKeptNames::Restore()
     if (!mScene) return;
     // Only objects found among the scene's sources now are touched: one
     // destroyed during the write is never reached through a stale pointer.
-    for (int i = 0, count = mScene->GetSrcObjectCount(); i < count && !mNames.empty(); ++i)
+    OzmArray<OzmObject*> sources;
+    OzmCollectSrcObjects(mScene->RootProperty, OzmCriteria(), sources);
+    size_t left = mKept.size();
+    for (int i = 0, count = sources.GetCount(); i < count && left > 0; ++i)
     {
-        OzmObject* object = mScene->GetSrcObject(i);
-        auto found = mNames.find(object);
-        if (found == mNames.end()) continue;
-        if (std::strcmp(object->GetName(), found->second.mName.Buffer()) != 0)
-            object->SetName(found->second.mName.Buffer());
-        if (std::strcmp(object->GetNameSpaceOnly(), found->second.mNameSpace.Buffer()) != 0)
-            object->SetNameSpace(found->second.mNameSpace);
-        mNames.erase(found);
+        OzmObject* object = sources.GetAt(i);
+        if (!object) continue;
+        const size_t place = size_t(i);
+        if (place < mKept.size() && mKept[place].mObject == object && mKept[place].mId == object->GetUniqueID())
+        {
+            GiveBack(object, mKept[place]);
+            --left;
+            continue;
+        }
+        if (mPlaces.empty())
+            for (size_t k = mKept.size(); k-- > 0;)
+                if (mKept[k].mObject) mPlaces.insert_or_assign(mKept[k].mObject, k);
+        auto found = mPlaces.find(object);
+        if (found == mPlaces.end()) continue;
+        Kept& kept = mKept[found->second];
+        mPlaces.erase(found);
+        if (!kept.mObject || kept.mId != object->GetUniqueID()) continue;
+        GiveBack(object, kept);
+        --left;
     }
-    mNames.clear();
+    mKept.clear();
+    mPlaces.clear();
     mScene = nullptr;
 }

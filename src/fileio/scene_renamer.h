@@ -2,7 +2,9 @@
 // OzmSceneRenamer: renames a whole scene for a source/target pair of
 // applications, configuring an OzmRenamingStrategy from a table of modes.
 
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "base/ozm_string.h"
 
@@ -63,11 +65,18 @@ public:
     void Restore();
 
 private:
-    struct Names
+    struct Kept
     {
+        const OzmObject* mObject;  // null once given back
+        int64_t mId;               // tells it from an object made later at its address
         OzmString mName;
         OzmString mNameSpace;
     };
+    void GiveBack(OzmObject* object, Kept& kept);
+
     OzmScene* mScene;
-    std::unordered_map<const OzmObject*, Names> mNames;
+    // In the scene's source order, which a write seldom changes: each is
+    // found at its own place, and by the map only when the order moved.
+    std::vector<Kept> mKept;
+    std::unordered_map<const OzmObject*, size_t> mPlaces;
 };

@@ -110,3 +110,31 @@ TEST(OzmSceneRenamer, WithoutASceneEveryModeDoesNothing)
     for (int mode = -1; mode <= OzmSceneRenamer::eOZM_TO_DAE + 1; ++mode) OzmSceneRenamer(nullptr).RenameFor(mode);
 }
 }  // namespace
+
+// The names kept before a write come back to the objects still in the scene
+// whatever the write did to their order; objects destroyed are not reached
+// and objects made in between keep their own names.
+TEST_F(SceneRenamerTest, KeptNamesComeBackWhateverTheOrderAfterTheWrite)
+{
+    const std::vector<OzmNode*> nodes = AddNodes({"a", "b", "c", "d", "e"});
+    nodes[3]->SetNameSpace(OzmString("ns"));
+    OzmKeptNames kept(mScene);
+    for (OzmNode* node : nodes)
+    {
+        node->SetName((std::string(node->GetName()) + "_w").c_str());
+        node->SetNameSpace(OzmString("file"));
+    }
+    // The write moves two objects to the end, destroys one and makes one.
+    mScene->DisconnectSrcObject(nodes[0]);
+    mScene->ConnectSrcObject(nodes[0]);
+    mScene->DisconnectSrcObject(nodes[3]);
+    mScene->ConnectSrcObject(nodes[3]);
+    nodes[2]->Destroy();
+    OzmNode* made = OzmNode::Create(mScene, "made");
+    kept.Restore();
+    EXPECT_EQ(NamesOf({nodes[0], nodes[1], nodes[3], nodes[4], made}), (Names{"a", "b", "d", "e", "made"}));
+    EXPECT_STREQ(nodes[0]->GetNameSpaceOnly(), "");
+    EXPECT_STREQ(nodes[3]->GetNameSpaceOnly(), "ns");
+    kept.Restore();  // only once
+    EXPECT_STREQ(nodes[1]->GetName(), "b");
+}
