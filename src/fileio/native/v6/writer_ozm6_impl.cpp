@@ -219,17 +219,18 @@ int CountDescendants(const OzmNode& root)
 {
     const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
     int total = 0;
-    OzmArray<const OzmObject*> pending;
-    pending.Add(&root);
+    OzmArray<OzmObject*> pending;
+    // The collector fills arrays of mutable pointers; nothing is changed.
+    pending.Add(const_cast<OzmNode*>(&root));
     while (pending.GetCount() > 0)
     {
         const OzmObject* node = pending.RemoveLast();
         // A leaf, nearly every node, is told by its connection count
         // alone, without a view of its sources.
         if (!OzmHasSrcObjects(node->RootProperty, nodes)) continue;
-        const int count = node->GetSrcObjectCount(nodes);
-        total += count;
-        for (int i = 0; i < count; ++i) pending.Add(node->GetSrcObject(nodes, i));
+        const int before = pending.GetCount();
+        OzmCollectSrcObjects(node->RootProperty, nodes, pending);
+        total += pending.GetCount() - before;
     }
     return total;
 }
@@ -908,10 +909,11 @@ void OzmWriterOzm6Impl::WriteSummary(OzmScene& scene, OzmIOSettings* settings, c
     bool isTemplate = false;
     int constraints = 0;
     const OzmClassId constraint = mManager.FindClass("OzmConstraint");
-    const int members = scene.GetSrcObjectCount();
-    for (int i = 0; i < members; ++i)
+    OzmArray<OzmObject*> members;
+    OzmCollectSrcObjects(scene.RootProperty, OzmCriteria(), members);
+    for (int i = 0, count = members.GetCount(); i < count; ++i)
     {
-        OzmObject* member = scene.GetSrcObject(i);
+        OzmObject* member = members.GetAt(i);
         if (!member) continue;
         if (constraint.IsValid() && member->Is(constraint)) ++constraints;
         if (!isTemplate && member->Is(OzmNode::ClassId)) isTemplate = IsTemplateMark(*member);
