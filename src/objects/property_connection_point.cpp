@@ -17,7 +17,8 @@ void OzmPropertyConnectionPoint::DecRef()
 OzmConnectionPoint* OzmOwnConnectionPoint(const OzmPropertyReference& property)
 {
     if (!property.IsValid()) return nullptr;
-    OzmPropertyTable* holder = nullptr;
-    OzmPropertyConnectionPoint* record = property.mTable->GetConnectionRecord(property.mId, &holder);
-    return record && holder == property.mTable ? record->GetConnectionPoint() : nullptr;
+    // A record further up the chain belongs to another table: only the
+    // property's own entry is asked.
+    OzmPropertyConnectionPoint* record = property.mTable->GetOwnConnectionRecord(property.mId);
+    return record ? record->GetConnectionPoint() : nullptr;
 }

@@ -232,15 +232,7 @@ OzmPropertyTable::OzmPropertyTable(OzmPropertyTable* parent)
 {
     if (parent)
     {
-        try
-        {
-            parent->mInstances.Insert(this);
-        }
-        catch (...)
-        {
-            OzmHandleTable::Release(mSelf);
-            throw;
-        }
+        parent->LinkInstance(this);
         mIdCounter = parent->mIdCounter;
         ++mIdCounter->mRefCount;
         return;
@@ -268,11 +260,11 @@ OzmPropertyTable::~OzmPropertyTable()
     OzmHandleTable::Release(mSelf);
 
     // Instances first take what they see through this table.
-    while (mInstances.GetCount() > 0)
+    while (mFirstInstance)
     {
-        OzmPropertyTable* instance = mInstances.Minimum()->GetKey();
+        OzmPropertyTable* instance = mFirstInstance;
         DetachInstance(instance);
-        mInstances.Remove(instance);
+        UnlinkInstance(instance);
     }
 
     // Released in id order: releasing a record drops its connections, which
@@ -283,7 +275,7 @@ OzmPropertyTable::~OzmPropertyTable()
     mEntries = mLocalEntries;
     mEntryCapacity = kLocalEntries;
 
-    if (mParent) mParent->mInstances.Remove(this);
+    if (mParent) mParent->UnlinkInstance(this);
     mParent = nullptr;
 
     if (--mIdCounter->mRefCount <= 0) OzmMemFree(mIdCounter);
@@ -293,6 +285,26 @@ OzmPropertyTable::~OzmPropertyTable()
     mClassNames.Free();
     mSharedNames = nullptr;
     mBracketCount = 0;
+}
+
+void OzmPropertyTable::LinkInstance(OzmPropertyTable* instance)
+{
+    instance->mPrevInstance = nullptr;
+    instance->mNextInstance = mFirstInstance;
+    if (mFirstInstance) mFirstInstance->mPrevInstance = instance;
+    mFirstInstance = instance;
+    ++mInstanceCount;
+}
+
+void OzmPropertyTable::UnlinkInstance(OzmPropertyTable* instance)
+{
+    if (instance->mPrevInstance)
+        instance->mPrevInstance->mNextInstance = instance->mNextInstance;
+    else
+        mFirstInstance = instance->mNextInstance;
+    if (instance->mNextInstance) instance->mNextInstance->mPrevInstance = instance->mPrevInstance;
+    instance->mPrevInstance = instance->mNextInstance = nullptr;
+    --mInstanceCount;
 }
 
 void OzmPropertyTable::DetachInstance(OzmPropertyTable* instance)
@@ -1020,12 +1032,13 @@ void OzmPropertyTable::NoteDefinitionChange(int id)
 
 void OzmPropertyTable::GetReferencingObjects(OzmArray<OzmObject*>& objects) const
 {
-    if (mInstances.GetCount() == 0) return;
-    // The set is ordered by address; callers get the owners in creation
-    // order, so the same scene always answers the same way.
+    if (mInstanceCount == 0) return;
+    // Callers get the owners in creation order, so the same scene always
+    // answers the same way.
     std::vector<OzmObject*, OzmHookAllocator<OzmObject*>> owners;
-    owners.reserve(size_t(mInstances.GetCount()));
-    for (auto* node = mInstances.Minimum(); node; node = node->Successor()) owners.push_back(node->GetKey()->mOwner);
+    owners.reserve(size_t(mInstanceCount));
+    for (const OzmPropertyTable* instance = mFirstInstance; instance; instance = instance->mNextInstance)
+        owners.push_back(instance->mOwner);
     std::sort(owners.begin(), owners.end(), [](const OzmObject* a, const OzmObject* b) {
         return (a ? a->GetUniqueID() : 0) < (b ? b->GetUniqueID() : 0);
     });

@@ -298,6 +298,12 @@ public:
     OzmPropertyInfo* GetInfo(int id, OzmPropertyTable** holder = nullptr) const;
     OzmPropertyValue* GetValue(int id, OzmPropertyTable** holder = nullptr) const;
     OzmPropertyConnectionPoint* GetConnectionRecord(int id, OzmPropertyTable** holder = nullptr) const;
+    // The record of this table's own entry for id, null when it has none.
+    OzmPropertyConnectionPoint* GetOwnConnectionRecord(int id) const
+    {
+        const OzmPropertyTableEntry* entry = FindOwnEntry(id);
+        return entry ? entry->GetConnectionRecord() : nullptr;
+    }
     // The flags of the entry FindEntry finds (not merged); null when none.
     OzmPropertyFlags* GetFlags(int id) const;
     // The value type of the info found for id; eOzmUndefined when none.
@@ -425,7 +431,7 @@ public:
     int GetEntryCount() const { return mEntryCount; }
     // The id the family hands out next.
     int GetNextFreeId() const { return mIdCounter->mNextId; }
-    int GetInstanceCount() const { return mInstances.GetCount(); }
+    int GetInstanceCount() const { return mInstanceCount; }
     // Grows whenever an entry, value or flag of this table, or a definition
     // it holds, changes, so a result worked out from the table can tell that
     // it is stale.
@@ -507,6 +513,8 @@ private:
     bool HasNameIndex() const { return mNames.mCount > 0 || mSharedNames; }
     // Copies what instance sees through this table into its own entries.
     void DetachInstance(OzmPropertyTable* instance);
+    void LinkInstance(OzmPropertyTable* instance);
+    void UnlinkInstance(OzmPropertyTable* instance);
     // Reads id's value converted to type into a temporary and compares it
     // with source; false when there is no value or it does not convert.
     bool ValueEquals(int id, const void* source, EOzmType type) const;
@@ -524,7 +532,13 @@ private:
     OzmPropertyTable* mParent;
     OzmObject* mOwner;
     OzmPropertyTableEntry mLocalEntries[kLocalEntries];
-    OzmSet<OzmPropertyTable*> mInstances;
+    // The instances of this table, newest first, linked through their own
+    // fields: an object's table joins and leaves its class's list in
+    // constant time, without a block of its own.
+    OzmPropertyTable* mFirstInstance = nullptr;
+    OzmPropertyTable* mPrevInstance = nullptr;
+    OzmPropertyTable* mNextInstance = nullptr;
+    int mInstanceCount = 0;
     int mBracketCount;
     // The open bracket's names: all of them, or, for an instance of a
     // parentless table, those of its own ids beside the parent's class index.

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "objects/connection_point.h"
 #include "objects/object_manager_link.h"
+#include "objects/property_connection_point.h"
+#include "objects/property_table.h"
 #include "objects/status.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_switcher.h"
@@ -455,8 +458,10 @@ OzmNode* OzmNode::FindChild(const char* name, bool recursive, bool initialName) 
 
 OzmNodeAttribute* OzmNode::SetNodeAttribute(OzmNodeAttribute* attribute)
 {
-    // A node without attributes (a new one, mostly) has none to look through.
-    const bool holds = OzmHasSrcObjects(RootProperty, AttributeCriteria());
+    // A node without sources (a new one, mostly) has no attribute to look
+    // through, which is seen before any criteria are made.
+    const OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference());
+    const bool holds = point && point->GetSrcCount() > 0 && OzmHasSrcObjects(RootProperty, AttributeCriteria());
     if (attribute && holds)
     {
         const int index = GetNodeAttributeIndex(attribute);
@@ -497,11 +502,30 @@ int OzmNode::GetNodeAttributeCount() const
     return GetSrcObjectCount(AttributeCriteria());
 }
 
+OzmNodeAttribute* OzmNode::FirstAttribute() const
+{
+    // While the root has no views, the sources are read off its own list
+    // as the attribute criteria would take them; a view may hold entries
+    // taken under an object's earlier class, so one is asked when there is.
+    OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference());
+    if (!point || point->GetSrcCount() == 0) return nullptr;
+    if (point->GetSubConnectionCount() > 0)
+        return static_cast<OzmNodeAttribute*>(OzmFirstSrcObject(RootProperty, AttributeCriteria()));
+    for (int i = 0, count = point->GetSrcCount(); i < count; ++i)
+    {
+        const OzmPropertyConnectionPoint* owner = point->GetSrc(i)->GetOwner();
+        const OzmPropertyReference* source = owner ? &owner->GetProperty() : nullptr;
+        OzmObject* object = source && source->mTable && source->mId == 0 ? source->mTable->GetOwner() : nullptr;
+        if (object && object->InstanceIs(OzmNodeAttribute::ClassId)) return static_cast<OzmNodeAttribute*>(object);
+    }
+    return nullptr;
+}
+
 OzmNodeAttribute* OzmNode::GetNodeAttributeByIndex(int index) const
 {
     // Null for an index out of range. The first (the default, mostly) is
     // found without building a view of the attributes.
-    if (index == 0) return static_cast<OzmNodeAttribute*>(OzmFirstSrcObject(RootProperty, AttributeCriteria()));
+    if (index == 0) return FirstAttribute();
     return static_cast<OzmNodeAttribute*>(GetSrcObject(AttributeCriteria(), index));
 }
 

@@ -492,6 +492,8 @@ protected:
     ~OzmNode() override;
 
 private:
+    // The first attribute among the sources, null when none.
+    OzmNodeAttribute* FirstAttribute() const;
     // The typed getters: the default attribute when its kind and class match.
     OzmNodeAttribute* DefaultAttributeOf(OzmNodeAttribute::EType type, const OzmClassId& classId) const;
     void SetReferenceTarget(OzmProperty& property, OzmNode* node);

@@ -260,6 +260,22 @@ TEST_F(NodeTest, TheDefaultAttributeIsFoundPastOtherSourcesAndNotWithoutADefault
     ASSERT_TRUE(node->DisconnectSrcObject(b));
     EXPECT_EQ(node->GetNodeAttributeByIndex(0), a);
     EXPECT_EQ(node->GetNodeAttributeByIndex(1), nullptr);
+
+    // Connected as a file connects them, with no view of the sources made
+    // yet: the child and the property are passed over all the same.
+    OzmNode* read = OzmNode::Create(mManager, "read");
+    OzmNode* readChild = OzmNode::Create(mManager, "readChild");
+    OzmNull* readNull = OzmNull::Create(mManager, "readNull");
+    ASSERT_TRUE(read->RootProperty.ConnectSrcObject(readChild));
+    ASSERT_TRUE(read->RootProperty.ConnectSrcProperty(readNull->Size));
+    ASSERT_TRUE(read->RootProperty.ConnectSrcObject(readNull));
+    const int first = 0;
+    read->DefaultAttributeIndex.Set(&first, eOzmInt);
+    EXPECT_EQ(read->GetNodeAttribute(), readNull);
+    EXPECT_EQ(read->GetChildCount(), 1);
+    EXPECT_EQ(read->GetNodeAttribute(), readNull);
+    ASSERT_TRUE(read->RootProperty.DisconnectSrcObject(readNull));
+    EXPECT_EQ(read->GetNodeAttribute(), nullptr);
 }
 
 TEST_F(NodeTest, RemovingAnAttributeKeepsTheDefaultOnItsAttribute)
