@@ -34,37 +34,50 @@ std::vector<OzmClassId> RenamedClasses()
             OzmConstraint::ClassId};
 }
 
+// The renamed classes an object's class is of, as bits in the order of
+// RenamedClasses(); shapes do not count as node attributes when keepShapes
+// is set. Members mostly belong to a few classes: each is matched once.
+class RenamedClassBits
+{
+public:
+    explicit RenamedClassBits(bool keepShapes) : mKeepShapes(keepShapes) {}
+
+    uint32_t Of(const OzmClassId& classId)
+    {
+        auto known =
+            std::find_if(mSeen.begin(), mSeen.end(), [&](const auto& entry) { return entry.first == classId; });
+        if (known != mSeen.end()) return known->second;
+        uint32_t bits = 0;
+        for (size_t c = 0; c < mClasses.size(); ++c)
+        {
+            const bool shape = mKeepShapes && mClasses[c] == OzmNodeAttribute::ClassId && classId.Is(OzmShape::ClassId);
+            if (classId.Is(mClasses[c]) && !shape) bits |= 1u << c;
+        }
+        mSeen.emplace_back(classId, bits);
+        return bits;
+    }
+    size_t ClassCount() const { return mClasses.size(); }
+
+private:
+    const std::vector<OzmClassId> mClasses = RenamedClasses();
+    std::vector<std::pair<OzmClassId, uint32_t>> mSeen;
+    bool mKeepShapes;
+};
+
 // The scene's members of each renamed class, each list in member order (as
 // a filtered walk per class gives them), from one walk of the members. An
-// object of several classes is in each of their lists; shapes are left out
-// of the node attributes when keepShapes is set.
-std::vector<std::vector<OzmObject*>> MembersByRenamedClass(OzmObject* scene, const std::vector<OzmClassId>& classes,
-                                                           bool keepShapes)
+// object of several classes is in each of their lists.
+std::vector<std::vector<OzmObject*>> MembersByRenamedClass(OzmObject* scene, bool keepShapes)
 {
-    std::vector<std::vector<OzmObject*>> lists(classes.size());
+    RenamedClassBits renamed(keepShapes);
+    std::vector<std::vector<OzmObject*>> lists(renamed.ClassCount());
     OzmArray<OzmObject*> members;
     OzmCollectSrcObjects(scene->RootProperty, OzmCriteria(), members);
-    // Members mostly belong to a few classes: each is matched once, to the
-    // bits of the renamed classes it is of.
-    std::vector<std::pair<OzmClassId, uint32_t>> seen;
     for (int i = 0, n = members.GetCount(); i < n; ++i)
     {
         OzmObject* object = members.GetAt(i);
         if (!object) continue;
-        const OzmClassId classId = object->GetInstanceClassId();
-        auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& entry) { return entry.first == classId; });
-        if (known == seen.end())
-        {
-            uint32_t bits = 0;
-            for (size_t c = 0; c < classes.size(); ++c)
-            {
-                const bool shape =
-                    keepShapes && classes[c] == OzmNodeAttribute::ClassId && classId.Is(OzmShape::ClassId);
-                if (classId.Is(classes[c]) && !shape) bits |= 1u << c;
-            }
-            known = seen.insert(seen.end(), {classId, bits});
-        }
-        for (uint32_t bits = known->second; bits; bits &= bits - 1)
+        for (uint32_t bits = renamed.Of(object->GetInstanceClassId()); bits; bits &= bits - 1)
             lists[size_t(std::countr_zero(bits))].push_back(object);
     }
     return lists;
@@ -144,9 +157,7 @@ bool OzmNameClashStrategy::DecodeRenamedClasses(OzmObject* scene)
     // One walk of the scene's members: an object is decoded once for each
     // renamed class it is of, as a walk per class would. Decoding keeps
     // no state, so the order of the objects does not matter.
-    const std::vector<OzmClassId> classes = RenamedClasses();
-    // Members mostly belong to a few classes: each is matched once.
-    std::vector<std::pair<OzmClassId, int>> seen;
+    RenamedClassBits renamed(false);
     OzmArray<OzmObject*> members;
     OzmCollectSrcObjects(scene->RootProperty, OzmCriteria(), members);
     bool changed = false;
@@ -154,16 +165,7 @@ bool OzmNameClashStrategy::DecodeRenamedClasses(OzmObject* scene)
     {
         OzmObject* object = members.GetAt(i);
         if (!object) continue;
-        const OzmClassId classId = object->GetInstanceClassId();
-        auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& entry) { return entry.first == classId; });
-        if (known == seen.end())
-        {
-            int count = 0;
-            for (const OzmClassId& renamed : classes)
-                if (classId.Is(renamed)) ++count;
-            known = seen.insert(seen.end(), {classId, count});
-        }
-        const int matches = known->second;
+        const int matches = std::popcount(renamed.Of(object->GetInstanceClassId()));
         if (matches == 0) continue;
         // Without a name space and a mark, a decode changes nothing.
         const char* name = object->GetName();
@@ -182,7 +184,7 @@ bool OzmNameClashStrategyOzm5::EncodeScene(OzmObject* scene)
 {
     if (!scene) return false;
     bool changed = false;
-    for (auto& objects : MembersByRenamedClass(scene, RenamedClasses(), false))
+    for (auto& objects : MembersByRenamedClass(scene, false))
         changed = Walk(objects.data(), int(objects.size()), true, false) || changed;
     return changed;
 }
@@ -197,7 +199,7 @@ bool OzmNameClashStrategyOzm::EncodeScene(OzmObject* scene)
     if (!scene) return false;
     bool changed = false;
     // Shapes keep their names.
-    for (auto& objects : MembersByRenamedClass(scene, RenamedClasses(), true))
+    for (auto& objects : MembersByRenamedClass(scene, true))
         changed = Walk(objects.data(), int(objects.size()), true, true) || changed;
     return changed;
 }
