@@ -1142,10 +1142,16 @@ const OzmDataTypeNameCache::QuietRecord* ReadRecordAt(OzmIO& io, OzmObject& obje
     // A dialect that writes every property repeats the records that change
     // nothing on a new object: one seen before for the class is passed over.
     QuietCheck quiet;
-    const bool mayBeQuiet = style.mKeepInheritedValues && types && quiet.Begin(io, object, *types, position);
-    if (mayBeQuiet && quiet.Holds(style.mDataTypeWord, object, target)) return quiet.mSlot;
-    return ReadWholeRecord(io, object, status, types, style, target, mayBeQuiet ? &quiet : nullptr) ? quiet.mSlot
-                                                                                                    : nullptr;
+    const bool mayBeQuiet = style.mKeepInheritedValues && types && !types->SkipsQuietLookup(position) &&
+                            quiet.Begin(io, object, *types, position);
+    if (mayBeQuiet && quiet.Holds(style.mDataTypeWord, object, target))
+    {
+        types->NoteQuiet(position, true);
+        return quiet.mSlot;
+    }
+    const bool remembered = ReadWholeRecord(io, object, status, types, style, target, mayBeQuiet ? &quiet : nullptr);
+    if (mayBeQuiet) types->NoteQuiet(position, remembered);
+    return remembered ? quiet.mSlot : nullptr;
 }
 }  // namespace
 
@@ -1300,8 +1306,14 @@ bool RunStillQuiet(void* context, int position, int count)
         memo->mParentChanges != parent->GetChangeCount())
         return false;
     const int ids = int(memo->mPlaceOfId.size());
-    for (int id = table->GetNextOwnId(memo->mFirstId - 1); id >= 0 && id < ids; id = table->GetNextOwnId(id))
+    // The table's own entries in one walk: they are few and sorted by id.
+    const OzmPropertyTableEntry* entries = table->GetOwnEntries();
+    const int own = table->GetEntryCount();
+    for (int i = 0; i < own; ++i)
     {
+        const int id = entries[i].GetId();
+        if (id < memo->mFirstId) continue;
+        if (id >= ids) break;
         const int place = memo->mPlaceOfId[size_t(id)];
         if (place == -2 || (place >= position && place < position + count)) return false;
     }

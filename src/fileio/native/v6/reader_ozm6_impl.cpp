@@ -451,12 +451,17 @@ void OzmReaderOzm6Impl::ReadDefinitionCounts(OzmStatistics& statistics)
 
 bool OzmReaderOzm6Impl::ReadProperties(OzmObject& object, bool skipMarked)
 {
+    OzmObject* attribute = nullptr;
+    if (const OzmNode* node = OzmCast<OzmNode>(&object)) attribute = node->GetNodeAttribute();
+    return ReadPropertiesWith(object, attribute, skipMarked);
+}
+
+bool OzmReaderOzm6Impl::ReadPropertiesWith(OzmObject& object, OzmObject* attribute, bool skipMarked)
+{
     if (mProgress && !mProgressPaused) mProgress->Update(1.0f, object.GetName());
     OzmPropertyReadTarget target;
     target.mSkipMarked = skipMarked;
-    if (const OzmNode* node = OzmCast<OzmNode>(&object))
-        if (OzmNodeAttribute* attribute = node->GetNodeAttribute(); attribute && attribute != &object)
-            target.mAttribute = attribute;
+    if (attribute != &object) target.mAttribute = attribute;
     return OzmReadPropertyTable(mIO, object, mStatus, &mTypeWords, target);
 }
 
