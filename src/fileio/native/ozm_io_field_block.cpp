@@ -908,8 +908,17 @@ int MatchRun(OzmIORecordMemo& memo, size_t place, OzmUInt64 position, OzmUInt64 
     if (whole)
     {
         const size_t span = place + first.mSpan;
-        for (size_t i = place; i < span; ++i)
-            StoreWord(keptBytes + kept[i].mAt, position + (kept[i].mAt - first.mAt) + kept[i].mSize, width, bigEndian);
+        const OzmUInt64 base = position - first.mAt;  // wraps back on adding mAt
+        if (width == 4 && !bigEndian)
+            for (size_t i = place; i < span; ++i)
+            {
+                // The usual headers: no branch per record.
+                const uint32_t end = uint32_t(base + kept[i].mAt + kept[i].mSize);
+                std::memcpy(keptBytes + kept[i].mAt, &end, 4);
+            }
+        else
+            for (size_t i = place; i < span; ++i)
+                StoreWord(keptBytes + kept[i].mAt, base + kept[i].mAt + kept[i].mSize, width, bigEndian);
         if (std::memcmp(bytes, keptBytes + first.mAt, first.mSpanBytes) == 0)
         {
             after = position + first.mSpanBytes;

@@ -157,6 +157,18 @@ public:
     // The generation of the slot a block load tagged the record at position
     // with: while the slot keeps it, the slot still holds that record.
     uint32_t& TagGeneration(int position) { return mTagGenerations[position]; }
+    // A name that a class's table names no property by, while that table
+    // keeps its change count: files write an attribute's properties in its
+    // node's record, so each name the node lacks is looked for on the
+    // attribute, object after object.
+    struct AbsentName
+    {
+        std::string mName;
+        OzmHandleRef mClass{0, 0};
+        uint64_t mChanges = 0;
+    };
+    // The one slot for hash (its entry may be another name's).
+    AbsentName& Absent(uint32_t hash);
     // The records of tables of objects of one class kept for runs of them
     // to be recognised in the next such table (made on first use).
     struct RecordMemo;
@@ -181,6 +193,8 @@ private:
     static constexpr uint8_t kLoudAfter = 4;
     uint8_t mLoud[kQuietHints] = {};
     unsigned mLoudTurn = 0;
+    static constexpr unsigned kAbsent = 256;
+    AbsentName* mAbsent = nullptr;  // made on first use
     static constexpr int kMemos = 4;
     RecordMemo* mMemos = nullptr;
     int mMemoTurn = 0;

@@ -235,7 +235,10 @@ private:
     struct NameHash
     {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+        size_t operator()(std::string_view text) const { return Hash(text); }
+        // Eight bytes at a time: names are hashed once per record and
+        // twice per connection.
+        static size_t Hash(std::string_view text);
     };
     // Keys view the names kept in mNames.
     using NameMap = std::unordered_map<std::string_view, OzmObject*, NameHash, std::equal_to<>,
