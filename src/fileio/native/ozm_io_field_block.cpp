@@ -194,12 +194,34 @@ inline int FoldAscii(unsigned char c)
     return kFold.mFolded[c];
 }
 
-// Names compare without regard to ASCII case, so they hash folded.
+// Names compare without regard to ASCII case, so they hash folded: with
+// bit 0x20 set in every byte, a letter's two cases hash alike. Eight bytes
+// at a time, since readers look names up per record.
 uint32_t HashName(const char* name, size_t length)
 {
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < length; ++i) hash = (hash ^ uint32_t(FoldAscii((unsigned char)name[i]))) * 16777619u;
-    return hash;
+    constexpr uint64_t kCaseBits = 0x2020202020202020ull;
+    constexpr uint64_t kPrime = 1099511628211ull;
+    uint64_t hash = 14695981039346656037ull;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, name + i, 8);
+        hash = (hash ^ (word | kCaseBits)) * kPrime;
+    }
+    if (i < length && length >= 8)
+    {
+        // The last eight bytes, overlapping the word before.
+        uint64_t word;
+        std::memcpy(&word, name + length - 8, 8);
+        hash = (hash ^ (word | kCaseBits)) * kPrime;
+    }
+    else
+        for (; i < length; ++i) hash = (hash ^ (uint8_t(name[i]) | 0x20u)) * kPrime;
+    // The multiplications carry low bits up only: mix the high ones down.
+    hash ^= hash >> 32;
+    hash *= 0x9E3779B97F4A7C15ull;
+    return uint32_t(hash >> 32);
 }
 
 // Names are short: compared a word at a time, without a call.
@@ -886,8 +908,17 @@ int MatchRun(OzmIORecordMemo& memo, size_t place, OzmUInt64 position, OzmUInt64 
     if (whole)
     {
         const size_t span = place + first.mSpan;
-        for (size_t i = place; i < span; ++i)
-            StoreWord(keptBytes + kept[i].mAt, position + (kept[i].mAt - first.mAt) + kept[i].mSize, width, bigEndian);
+        const OzmUInt64 base = position - first.mAt;  // wraps back on adding mAt
+        if (width == 4 && !bigEndian)
+            for (size_t i = place; i < span; ++i)
+            {
+                // The usual headers: no branch per record.
+                const uint32_t end = uint32_t(base + kept[i].mAt + kept[i].mSize);
+                std::memcpy(keptBytes + kept[i].mAt, &end, 4);
+            }
+        else
+            for (size_t i = place; i < span; ++i)
+                StoreWord(keptBytes + kept[i].mAt, base + kept[i].mAt + kept[i].mSize, width, bigEndian);
         if (std::memcmp(bytes, keptBytes + first.mAt, first.mSpanBytes) == 0)
         {
             after = position + first.mSpanBytes;

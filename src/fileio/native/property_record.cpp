@@ -729,7 +729,14 @@ OzmDataTypeNameCache::~OzmDataTypeNameCache()
 {
     delete[] mShapes;
     delete[] mQuiet;
+    delete[] mAbsent;
     delete[] mMemos;
+}
+
+OzmDataTypeNameCache::AbsentName& OzmDataTypeNameCache::Absent(uint32_t hash)
+{
+    if (!mAbsent) mAbsent = new AbsentName[kAbsent];
+    return mAbsent[hash % kAbsent];
 }
 
 OzmDataTypeNameCache::RecordMemo& OzmDataTypeNameCache::Memo(const void* key)
@@ -964,6 +971,31 @@ struct ShapeKey
     }
 };
 
+// The property named name of an attribute, for an unmarked record its node
+// lacked. An attribute that names its properties by its class's table
+// alone lacks a name that table lacked before (a user property of the
+// node, mostly): that is looked up once per class. Kept apart from the
+// record's read, whose other steps run for every record.
+[[gnu::noinline]] OzmProperty FindOnAttribute(OzmObject& attribute, const char* name, OzmDataTypeNameCache* types)
+{
+    const OzmPropertyTable* table = attribute.RootProperty.GetTable();
+    const OzmPropertyTable* names = types && table ? table->GetNameSource() : nullptr;
+    if (!names) return attribute.RootProperty.FindHierarchical(name);
+    OzmDataTypeNameCache::AbsentName& absent =
+        types->Absent(HashBytes(name, std::strlen(name)) ^ uint32_t(reinterpret_cast<uintptr_t>(names) >> 4));
+    if (SameHandle(absent.mClass, names->GetHandle()) && absent.mChanges == names->GetChangeCount() &&
+        absent.mName == name)
+        return OzmProperty();
+    OzmProperty property = attribute.RootProperty.FindHierarchical(name);
+    if (!property.IsValid())
+    {
+        absent.mName = name;
+        absent.mClass = names->GetHandle();
+        absent.mChanges = names->GetChangeCount();
+    }
+    return property;
+}
+
 // The whole lookup of a record's property: its data type from the words,
 // the property found on owner (or, for an unmarked record, on the
 // attribute) or made; false when the record names none. A property the
@@ -985,7 +1017,7 @@ bool FindRecordProperty(OzmObject*& owner, bool marked, const char* name, const 
     if (!property.IsValid() && !marked && target.mAttribute)
     {
         // Older files write an attribute's properties unmarked in its node.
-        property = target.mAttribute->RootProperty.FindHierarchical(name);
+        property = FindOnAttribute(*target.mAttribute, name, types);
         if (property.IsValid()) owner = target.mAttribute;
     }
     if (!property.IsValid())
@@ -1142,10 +1174,16 @@ const OzmDataTypeNameCache::QuietRecord* ReadRecordAt(OzmIO& io, OzmObject& obje
     // A dialect that writes every property repeats the records that change
     // nothing on a new object: one seen before for the class is passed over.
     QuietCheck quiet;
-    const bool mayBeQuiet = style.mKeepInheritedValues && types && quiet.Begin(io, object, *types, position);
-    if (mayBeQuiet && quiet.Holds(style.mDataTypeWord, object, target)) return quiet.mSlot;
-    return ReadWholeRecord(io, object, status, types, style, target, mayBeQuiet ? &quiet : nullptr) ? quiet.mSlot
-                                                                                                    : nullptr;
+    const bool mayBeQuiet = style.mKeepInheritedValues && types && !types->SkipsQuietLookup(position) &&
+                            quiet.Begin(io, object, *types, position);
+    if (mayBeQuiet && quiet.Holds(style.mDataTypeWord, object, target))
+    {
+        types->NoteQuiet(position, true);
+        return quiet.mSlot;
+    }
+    const bool remembered = ReadWholeRecord(io, object, status, types, style, target, mayBeQuiet ? &quiet : nullptr);
+    if (mayBeQuiet) types->NoteQuiet(position, remembered);
+    return remembered ? quiet.mSlot : nullptr;
 }
 }  // namespace
 
@@ -1300,8 +1338,14 @@ bool RunStillQuiet(void* context, int position, int count)
         memo->mParentChanges != parent->GetChangeCount())
         return false;
     const int ids = int(memo->mPlaceOfId.size());
-    for (int id = table->GetNextOwnId(memo->mFirstId - 1); id >= 0 && id < ids; id = table->GetNextOwnId(id))
+    // The table's own entries in one walk: they are few and sorted by id.
+    const OzmPropertyTableEntry* entries = table->GetOwnEntries();
+    const int own = table->GetEntryCount();
+    for (int i = 0; i < own; ++i)
     {
+        const int id = entries[i].GetId();
+        if (id < memo->mFirstId) continue;
+        if (id >= ids) break;
         const int place = memo->mPlaceOfId[size_t(id)];
         if (place == -2 || (place >= position && place < position + count)) return false;
     }
@@ -1349,18 +1393,21 @@ int ReadTableRecords(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTyp
     int position = 0;
     for (;;)
     {
-        if (pass)
+        const unsigned char* list;
+        size_t size;
+        int count;
+        const void* tag = OzmCurrentRecordTag(io, list, size, count);
+        // Only a tagged record starts records to pass over.
+        if (pass && tag)
         {
             int passed = 0;
             const bool more = OzmPassTaggedRecords(io, StillQuiet, RunStillQuiet, pass, position, passed);
             position += passed;
             if (!more) return position;
+            tag = OzmCurrentRecordTag(io, list, size, count);
         }
-        const unsigned char* list;
-        size_t size;
-        int count;
         const OzmDataTypeNameCache::QuietRecord* quiet = nullptr;
-        if (!OzmCurrentRecordTag(io, list, size, count) || OzmCompleteCurrentRecord(io))
+        if (!tag || OzmCompleteCurrentRecord(io))
             quiet = ReadRecordAt(io, object, status, types, style, target, position);
         if (pass) pass->FoundSlot(position, quiet);
         io.EndFieldRead();

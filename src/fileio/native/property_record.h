@@ -138,9 +138,37 @@ public:
     {
         if (position >= 0 && position < kQuietHints) mQuietHints[position] = slot;
     }
+    // Whether the quiet lookup of the record at position is passed over: a
+    // place whose records were read and changed something several times in
+    // a row (a value that differs from object to object) is looked up only
+    // now and then. Either way the record reads as it should.
+    bool SkipsQuietLookup(int position)
+    {
+        if (position < 0 || position >= kQuietHints || mLoud[position] < kLoudAfter) return false;
+        return (++mLoudTurn & 7) != 0;
+    }
+    // The record at position, looked up, proved quiet or not.
+    void NoteQuiet(int position, bool quiet)
+    {
+        if (position < 0 || position >= kQuietHints) return;
+        uint8_t& loud = mLoud[position];
+        loud = quiet ? 0 : uint8_t(loud < kLoudAfter ? loud + 1 : loud);
+    }
     // The generation of the slot a block load tagged the record at position
     // with: while the slot keeps it, the slot still holds that record.
     uint32_t& TagGeneration(int position) { return mTagGenerations[position]; }
+    // A name that a class's table names no property by, while that table
+    // keeps its change count: files write an attribute's properties in its
+    // node's record, so each name the node lacks is looked for on the
+    // attribute, object after object.
+    struct AbsentName
+    {
+        std::string mName;
+        OzmHandleRef mClass{0, 0};
+        uint64_t mChanges = 0;
+    };
+    // The one slot for hash (its entry may be another name's).
+    AbsentName& Absent(uint32_t hash);
     // The records of tables of objects of one class kept for runs of them
     // to be recognised in the next such table (made on first use).
     struct RecordMemo;
@@ -162,6 +190,11 @@ private:
     static constexpr int kQuietHints = 256;
     QuietRecord* mQuietHints[kQuietHints] = {};
     uint32_t mTagGenerations[kQuietHints] = {};
+    static constexpr uint8_t kLoudAfter = 4;
+    uint8_t mLoud[kQuietHints] = {};
+    unsigned mLoudTurn = 0;
+    static constexpr unsigned kAbsent = 256;
+    AbsentName* mAbsent = nullptr;  // made on first use
     static constexpr int kMemos = 4;
     RecordMemo* mMemos = nullptr;
     int mMemoTurn = 0;

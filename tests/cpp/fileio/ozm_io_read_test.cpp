@@ -937,6 +937,37 @@ TEST(OzmIORead, SiblingsThatRepeatOrLeaveTheLastNames)
     }
 }
 
+TEST(OzmIORead, NamesOfAnyLengthMatchWithoutRegardToCaseOnly)
+{
+    // Names of every length up to past two words, looked up out of order
+    // (no shortcut through the last or next field) in the other case; a
+    // name that differs by a byte other than a letter's case is another.
+    const std::vector<std::string> names = {"V",           "Shading",      "Property",         "Properties",
+                                            "Culling@Off", "Properties60", "LongerNameOf16ch", "NodeAttributeName"};
+    for (bool binary : {true, false})
+    {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const std::string bytes = WriteFile(
+            OzmIO::BinaryLarge, 7700,
+            [&](OzmIO& io) {
+                for (size_t n = 0; n < names.size(); ++n) io.WriteFieldInt(names[n].c_str(), int(n));
+            },
+            binary);
+        Opened file(bytes);
+        ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+        for (size_t n = names.size(); n-- > 0;)
+        {
+            std::string flipped = names[n];
+            for (char& c : flipped)
+                c = std::isupper((unsigned char)c) ? char(std::tolower((unsigned char)c))
+                                                   : char(std::toupper((unsigned char)c));
+            EXPECT_EQ(file.io.ReadFieldInt(flipped.c_str(), -1), int(n)) << flipped;
+        }
+        for (const char* other : {"Culling`Off", "Properties70", "NodeAttributeNamf", "LongerNameOf16cH!"})
+            EXPECT_EQ(file.io.GetFieldInstanceCount(other), 0) << other;
+    }
+}
+
 TEST(OzmIORead, BlockAfterOneThatFailedToLoadReadsWhole)
 {
     std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, WriteSiblings);

@@ -45,8 +45,9 @@ struct World
     OzmNull* attribute;
 };
 
-// Reads the table of the "Record" block of text into the node.
-bool ReadTable(World& world, const std::string& table, const OzmPropertyReadTarget& target, OzmStatus& status)
+// Reads the table of the "Record" block of text into object.
+bool ReadTableInto(OzmObject& object, const std::string& table, const OzmPropertyReadTarget& target, OzmStatus& status,
+                   OzmDataTypeNameCache* types = nullptr)
 {
     OzmTestMemoryStream stream(std::string(kHeader) + "Record:  {\n" + table + "}\n");
     OzmIO io(OzmIO::BinaryNormal, status);
@@ -54,12 +55,17 @@ bool ReadTable(World& world, const std::string& table, const OzmPropertyReadTarg
     bool read = false;
     if (io.BeginFieldRead("Record") && io.BeginBlockRead())
     {
-        read = OzmReadPropertyTable(io, *world.node, status, nullptr, target);
+        read = OzmReadPropertyTable(io, object, status, types, target);
         io.EndBlockRead();
         io.EndFieldRead();
     }
     io.CloseProject();
     return read;
+}
+
+bool ReadTable(World& world, const std::string& table, const OzmPropertyReadTarget& target, OzmStatus& status)
+{
+    return ReadTableInto(*world.node, table, target, status);
 }
 
 struct DialectCase
@@ -128,6 +134,38 @@ TEST(PropertyDialects, AnAttributesUnmarkedPropertyFindsTheAttribute)
     double size = 0;
     world.attribute->FindProperty("Size").Get(&size, eOzmDouble);
     EXPECT_EQ(size, 42);
+}
+
+TEST(PropertyDialects, AnUnmarkedNameOneAttributeLackedIsFoundOnTheNextThatHasIt)
+{
+    // One read's cache remembers that the first null lacks "Extra"; the
+    // second holds it as a property of its own and takes the record, the
+    // third lacks it like the first and leaves it to its node.
+    World world;
+    OzmNode* nodes[3] = {world.node, OzmNode::Create(world.scene, "second"), OzmNode::Create(world.scene, "third")};
+    OzmNull* nulls[3] = {world.attribute, OzmNull::Create(world.manager, "secondNull"),
+                         OzmNull::Create(world.manager, "thirdNull")};
+    nodes[1]->SetNodeAttribute(nulls[1]);
+    nodes[2]->SetNodeAttribute(nulls[2]);
+    OzmProperty::Create(nulls[1], OzmDoubleDT, "Extra");
+    OzmDataTypeNameCache types;
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        OzmStatus status;
+        OzmPropertyReadTarget target;
+        target.mAttribute = nulls[i];
+        const std::string value = std::to_string(i + 7);
+        ASSERT_TRUE(ReadTableInto(*nodes[i],
+                                  "\tProperties60:  {\n\t\tProperty: \"Extra\", \"double\", \"\"," + value + "\n\t}\n",
+                                  target, status, &types));
+        OzmProperty onNode = nodes[i]->FindProperty("Extra");
+        OzmProperty onNull = nulls[i]->FindProperty("Extra");
+        EXPECT_EQ(onNode.IsValid(), i != 1);
+        double read = 0;
+        (i == 1 ? onNull : onNode).Get(&read, eOzmDouble);
+        EXPECT_EQ(read, i + 7);
+    }
 }
 
 TEST(PropertyDialects, AChildWithoutItsParentKeepsItsWholeNameOnlyInVersion6)

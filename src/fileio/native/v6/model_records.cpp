@@ -108,7 +108,15 @@ OzmNodeAttribute* OzmReaderOzm6Impl::MakeAttribute(const char* type, const char*
     else if (std::strcmp(type, "Patch") == 0)
         classId = OzmPatch::ClassId;
     else
-        classId = OzmNodeAttributeClassForSubType(mManager, type);
+    {
+        // Models mostly repeat one type word.
+        if (mLastAttributeType.IsEmpty() || std::strcmp(mLastAttributeType.Buffer(), type) != 0)
+        {
+            mLastAttributeClass = OzmNodeAttributeClassForSubType(mManager, type);
+            mLastAttributeType = type;
+        }
+        classId = mLastAttributeClass;
+    }
     // The other geometries have records of their own (a model of their
     // type word gets its attribute through the connections).
     if (!classId.IsValid() && geometryRecord) classId = mManager.FindOzmFileClass("Geometry", type);
@@ -194,10 +202,14 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
     OzmReadModelFields(mIO, *node, kModelVersion);
 
     const OzmString attributeName(mIO.ReadFieldString("NodeAttributeName", ""));
-    const OzmString referenceName(mIO.ReadFieldString("NodeAttributeRefTo", ""));
+    // A reference counts only for a named attribute: no lookup without one.
+    const OzmString referenceName(attributeName.IsEmpty() ? "" : mIO.ReadFieldString("NodeAttributeRefTo", ""));
     bool readAttributeProperties = true;
     bool create = true;
     OzmObject* referenced = nullptr;
+    // The attribute the node holds once it took the one read here: a node
+    // made without a referenced object held none before.
+    OzmNodeAttribute* held = nullptr;
     if (!attributeName.IsEmpty() && referenceName.IsEmpty())
     {
         if (OzmObject* shared = FindRecord(attributeName.Buffer()))
@@ -205,7 +217,11 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
             // Filled by the first model that carried it.
             readAttributeProperties = false;
             create = false;
-            if (OzmNodeAttribute* attribute = OzmCast<OzmNodeAttribute>(shared)) node->SetNodeAttribute(attribute);
+            if (OzmNodeAttribute* attribute = OzmCast<OzmNodeAttribute>(shared))
+            {
+                node->SetNodeAttribute(attribute);
+                held = attribute;
+            }
         }
     }
     else if (!attributeName.IsEmpty())
@@ -240,12 +256,16 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
             else
                 document.RootProperty.ConnectSrcObject(attribute);
             node->SetNodeAttribute(attribute);
+            held = attribute;
         }
         else
             readAttributeProperties = false;
     }
 
-    ReadProperties(*node, !readAttributeProperties);
+    if (head.mReferenced)
+        ReadProperties(*node, !readAttributeProperties);
+    else
+        ReadPropertiesWith(*node, held, !readAttributeProperties);
     node->SyncPivotDataFromProperties();
     if (OzmNodeAttribute* attribute = readAttributeProperties ? node->GetNodeAttribute() : nullptr)
     {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "base/alloc.h"
 #include "base/ozm_time.h"
@@ -59,17 +60,21 @@ OzmDocument* RootOf(OzmDocument* document)
 class StatusBracket
 {
 public:
-    explicit StatusBracket(OzmStatus& status) : mStatus(status), mSaved(status) {}
+    // Only an error needs keeping: a status without one is never put back.
+    explicit StatusBracket(OzmStatus& status) : mStatus(status)
+    {
+        if (status.Error()) mSaved.emplace(status);
+    }
     ~StatusBracket()
     {
-        if (!mStatus.Error() && mSaved.Error()) mStatus = mSaved;
+        if (mSaved && !mStatus.Error()) mStatus = *mSaved;
     }
     StatusBracket(const StatusBracket&) = delete;
     StatusBracket& operator=(const StatusBracket&) = delete;
 
 private:
     OzmStatus& mStatus;
-    OzmStatus mSaved;
+    std::optional<OzmStatus> mSaved;
 };
 }  // namespace
 
@@ -238,6 +243,34 @@ std::string_view OzmReaderOzm6Impl::KeepName(const char* name)
     std::memcpy(at, name, length + 1);
     mNameBlockUsed += length + 1;
     return std::string_view(at, length);
+}
+
+size_t OzmReaderOzm6Impl::NameHash::Hash(std::string_view text)
+{
+    constexpr uint64_t kPrime = 1099511628211ull;
+    const char* bytes = text.data();
+    const size_t length = text.size();
+    uint64_t hash = 14695981039346656037ull ^ length;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * kPrime;
+    }
+    if (i < length && length >= 8)
+    {
+        // The last eight bytes, overlapping the word before.
+        uint64_t word;
+        std::memcpy(&word, bytes + length - 8, 8);
+        hash = (hash ^ word) * kPrime;
+    }
+    else
+        for (; i < length; ++i) hash = (hash ^ uint8_t(bytes[i])) * kPrime;
+    // The multiplications carry low bits up only: mix the high ones down.
+    hash ^= hash >> 32;
+    hash *= 0x9E3779B97F4A7C15ull;
+    return size_t(hash ^ (hash >> 29));
 }
 
 OzmObject* OzmReaderOzm6Impl::FindRecord(const char* fullName) const
@@ -451,12 +484,17 @@ void OzmReaderOzm6Impl::ReadDefinitionCounts(OzmStatistics& statistics)
 
 bool OzmReaderOzm6Impl::ReadProperties(OzmObject& object, bool skipMarked)
 {
+    OzmObject* attribute = nullptr;
+    if (const OzmNode* node = OzmCast<OzmNode>(&object)) attribute = node->GetNodeAttribute();
+    return ReadPropertiesWith(object, attribute, skipMarked);
+}
+
+bool OzmReaderOzm6Impl::ReadPropertiesWith(OzmObject& object, OzmObject* attribute, bool skipMarked)
+{
     if (mProgress && !mProgressPaused) mProgress->Update(1.0f, object.GetName());
     OzmPropertyReadTarget target;
     target.mSkipMarked = skipMarked;
-    if (const OzmNode* node = OzmCast<OzmNode>(&object))
-        if (OzmNodeAttribute* attribute = node->GetNodeAttribute(); attribute && attribute != &object)
-            target.mAttribute = attribute;
+    if (attribute != &object) target.mAttribute = attribute;
     return OzmReadPropertyTable(mIO, object, mStatus, &mTypeWords, target);
 }
 

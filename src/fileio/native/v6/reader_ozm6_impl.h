@@ -155,6 +155,9 @@ public:
     // ("N") properties go to the node's attribute, or are passed over with
     // skipMarked.
     bool ReadProperties(OzmObject& object, bool skipMarked = false);
+    // The same with the node's attribute given (null: none), when the
+    // caller knows it without asking the node.
+    bool ReadPropertiesWith(OzmObject& object, OzmObject* attribute, bool skipMarked);
     // The "SceneInfo" record of the current block as a new information
     // object; null without one or for a type other than "UserData".
     OzmDocumentInfo* ReadSceneInfo();
@@ -232,7 +235,10 @@ private:
     struct NameHash
     {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+        size_t operator()(std::string_view text) const { return Hash(text); }
+        // Eight bytes at a time: names are hashed once per record and
+        // twice per connection.
+        static size_t Hash(std::string_view text);
     };
     // Keys view the names kept in mNames.
     using NameMap = std::unordered_map<std::string_view, OzmObject*, NameHash, std::equal_to<>,
@@ -310,6 +316,9 @@ private:
     OzmNameSet mModels{20, true};
     OzmReferenceTable mReferences;
     OzmDataTypeNameCache mTypeWords;
+    // The class the last attribute type word of a model named.
+    OzmString mLastAttributeType;
+    OzmClassId mLastAttributeClass;
     // The class of the last generic record's type and sub-type.
     OzmString mLastType;
     OzmString mLastSubType;
