@@ -275,6 +275,18 @@ public:
     }
     // Values of the file's form stored at another place.
     KeyBytes Detached(unsigned char* at) const { return KeyBytes{at, 0, mSwap, mConvert}; }
+    // Room for keys of up to bytes in all, written at the place returned
+    // and then counted by Wrote.
+    unsigned char* Room(size_t bytes)
+    {
+        if (mUsed + bytes > sizeof mBuffer) Flush();
+        return mBuffer + mUsed;
+    }
+    void Wrote(const unsigned char* end, int values)
+    {
+        mUsed = size_t(end - mBuffer);
+        mCount += values;
+    }
     void EndKey(const KeyBytes& key)
     {
         mUsed = size_t(key.mAt - mBuffer);
@@ -486,7 +498,7 @@ void StoreKeyListByAttributes(const VFCurve& curve, KeyListGatheredValues& out, 
     bool haveTail = false;
     const int count = curve.KeyGetCount();
     curve.ForEachKeyRecord(0, count, [&](const VFCurveKeyRecord* records, int n) {
-        for (const VFCurveKeyRecord *r = records, *stop = records + n; r != stop; ++r)
+        for (const VFCurveKeyRecord *r = records, *stop = records + n; r != stop;)
         {
             const VFCurveKeyAttr* a = r->mAttr;
             if (!haveTail || a != tailAttr)
@@ -504,15 +516,22 @@ void StoreKeyListByAttributes(const VFCurve& curve, KeyListGatheredValues& out, 
                 }
                 tailAttr = a;
             }
-            KeyBytes key = out.BeginKey();
-            key.Time(r->mTime);
-            key.Double(double(r->mValue));
-            // The room made for the key holds the longest tail: a copy of
-            // fixed size is a few moves, its unused end overwritten later.
-            std::memcpy(key.mAt, tail, sizeof tail);
-            key.mAt += tailSize;
-            key.mCount += tailEnd.mCount;
-            out.EndKey(key);
+            // The keys from here sharing this record, written at once.
+            const VFCurveKeyRecord* end = r + 1;
+            while (end != stop && end->mAttr == a) ++end;
+            const int keys = int(end - r);
+            KeyBytes key = out.Detached(out.Room(size_t(keys) * KeyListGatheredValues::kMaxKeyBytes));
+            for (; r != end; ++r)
+            {
+                key.Time(r->mTime);
+                key.Double(double(r->mValue));
+                // The room made for the key holds the longest tail: a copy
+                // of fixed size is a few moves, its unused end overwritten
+                // by the next key.
+                std::memcpy(key.mAt, tail, sizeof tail);
+                key.mAt += tailSize;
+            }
+            out.Wrote(key.mAt, keys * (2 + tailEnd.mCount));
         }
     });
     out.Flush();
