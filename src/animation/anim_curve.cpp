@@ -263,15 +263,18 @@ bool OzmAnimCurveVFCurve::Retrieve(OzmAnimFieldIO* file)
 {
     if (!mCurve || !file) return false;
     bool read = mCurve->Retrieve(*file, false, false);
-    // Taken before the first setter: each one writes all four of this
-    // object's settings back into the engine curve.
-    const int preMode = mCurve->GetPreExtrapolation(), preCount = mCurve->GetPreExtrapolationCount();
-    const int postMode = mCurve->GetPostExtrapolation(), postCount = mCurve->GetPostExtrapolationCount();
-    SetPreExtrapolation(EExtrapolationType(preMode));
-    SetPreExtrapolationCount(OzmUInt32(preCount));
-    SetPostExtrapolation(EExtrapolationType(postMode));
-    SetPostExtrapolationCount(OzmUInt32(postCount));
+    TakeEngineExtrapolation();
     return read;
+}
+
+void OzmAnimCurveVFCurve::TakeEngineExtrapolation()
+{
+    // All four first, then one write back: what the four setters leave.
+    mPreMode = mCurve->GetPreExtrapolation();
+    mPreCount = mCurve->GetPreExtrapolationCount();
+    mPostMode = mCurve->GetPostExtrapolation();
+    mPostCount = mCurve->GetPostExtrapolationCount();
+    SyncExtrapolation();
 }
 
 void OzmAnimCurveVFCurve::ResizeKeyBuffer(int count)
@@ -306,8 +309,11 @@ void OzmAnimCurveVFCurve::KeySet(int index, OzmTime time, OzmFloat value, Def::E
                                  OzmFloat velocity0, OzmFloat velocity1)
 {
     if (!mCurve || index < 0 || index > mCurve->KeyGetCount()) return;
-    // The slot after the last key gets room first; it becomes a key.
-    if (index == mCurve->KeyGetCount() && !mCurve->ResizeKeyBuffer(index + 1, false)) return;
+    // The slot after the last key gets room first, unless it has it; it
+    // becomes a key.
+    const VFCurve& engine = *mCurve;
+    if (index == engine.KeyGetCount() && !engine.KeyGetRecord(index) && !mCurve->ResizeKeyBuffer(index + 1, false))
+        return;
     mCurve->KeyWrite(index, time, value, interpolation, tangentMode, data0, data1, weightedMode, weight0, weight1,
                      velocity0, velocity1);
 }
@@ -617,13 +623,7 @@ VFCurve* OzmAnimCurveVFCurve::GetVFCurve()
 void OzmAnimCurveVFCurve::AdoptVFCurve(VFCurve* curve)
 {
     if (!curve || curve == mCurve) return;
-    // Read before any setter writes the object's settings into the engine.
-    const int preMode = curve->GetPreExtrapolation(), preCount = curve->GetPreExtrapolationCount();
-    const int postMode = curve->GetPostExtrapolation(), postCount = curve->GetPostExtrapolationCount();
     delete mCurve;
     mCurve = curve;
-    SetPreExtrapolation(EExtrapolationType(preMode));
-    SetPreExtrapolationCount(OzmUInt32(preCount));
-    SetPostExtrapolation(EExtrapolationType(postMode));
-    SetPostExtrapolationCount(OzmUInt32(postCount));
+    TakeEngineExtrapolation();
 }

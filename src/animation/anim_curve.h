@@ -271,6 +271,8 @@ private:
     // The key's attribute record, made private to it; null when the key
     // has none.
     VFCurveKeyAttr* PrivateAttr(int index);
+    // The engine's extrapolation becomes the object's, written back once.
+    void TakeEngineExtrapolation();
 
     VFCurve* mCurve = nullptr;
 };

@@ -534,6 +534,21 @@ OzmAnimCurve* OzmAnimCurveNode::SetChannelValueAndGetCurve(int channel, double v
     return channel < 0 ? nullptr : FirstCurve(property);
 }
 
+OzmAnimCurve* OzmAnimCurveNode::SetChannelValueAndGetCurve(int index, const OzmProperty& channel, double value)
+{
+    if (!channel.IsValid()) return nullptr;
+    OzmProperty property = channel;
+    property.Set(&value, eOzmDouble, true);
+    return index < 0 ? nullptr : FirstCurve(property);
+}
+
+OzmAnimCurve* OzmAnimCurveNode::CreateOwnCurve(int index, const OzmProperty& channel)
+{
+    const char* name = GetName();
+    if (!name || !*name || index < 0 || Find(name) != this) return CreateCurve(name, index);
+    return MakeCurveOn(this, channel, channel);
+}
+
 OzmAnimCurve* OzmAnimCurveNode::FirstCurve(const OzmProperty& channel) const
 {
     // What channel.GetSrcObject(CurveCriteria(), 0) answers, without the
@@ -817,12 +832,37 @@ void OzmAnimCurveNode::ClearVFCurveNode()
     mMirror->Clear();
 }
 
+const char* OzmAnimCurveNode::GetMirrorTypeName() const
+{
+    static const char* const kTypes[] = {"Number", "Translation", "Lcl Rotation", "Scaling", "Lcl Rotation"};
+    return mTransformKind >= 0 && mTransformKind <= 4 ? kTypes[mTransformKind] : "Number";
+}
+
+int OzmAnimCurveNode::GetMirrorEngines(VFCurve** engines, bool* owned, OzmString* names, int capacity)
+{
+    const int count = GetChannelsCount();
+    if (count > capacity) return count;
+    int i = 0;
+    for (OzmProperty c = Channels.GetChild(); c.IsValid() && i < count; c = c.GetSibling(), ++i)
+    {
+        OzmAnimCurve* curve = FirstCurve(c);
+        VFCurve* engine = curve ? curve->GetVFCurve() : nullptr;
+        owned[i] = !engine;
+        if (!engine) engine = VFCurveCreate();
+        double value = 0.0;
+        c.Get(&value, eOzmDouble);
+        engine->SetDefaultValue(OzmFloat(value));
+        engines[i] = engine;
+        names[i] = c.GetName();
+    }
+    return i;
+}
+
 VFCurveNode* OzmAnimCurveNode::GetVFCurveNode(bool existingOnly)
 {
     if (!mMirror && !existingOnly)
     {
-        static const char* const kTypes[] = {"Number", "Translation", "Lcl Rotation", "Scaling", "Lcl Rotation"};
-        const char* type = mTransformKind >= 0 && mTransformKind <= 4 ? kTypes[mTransformKind] : "Number";
+        const char* type = GetMirrorTypeName();
         mMirror = VFCurveNode::Create(GetName(), GetName(), type, mTransformKind, 0);
         if (mMirror && std::strcmp(type, "Lcl Rotation") == 0) mMirror->SetQuaternionInterpolation(mQuatInterpolation);
     }
@@ -833,6 +873,8 @@ VFCurveNode* OzmAnimCurveNode::GetVFCurveNode(bool existingOnly)
     mMirrorOwnership = static_cast<OzmUChar*>(OzmMemAlloc(size_t(count > 0 ? count : 1)));
     std::memset(mMirrorOwnership, 0, size_t(count > 0 ? count : 1));
     mMirrorChannelCount = 0;
+    VFCurveDataType* number = nullptr;
+    bool numberLooked = false;
     int i = 0;
     for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling(), ++i)
     {
@@ -852,8 +894,14 @@ VFCurveNode* OzmAnimCurveNode::GetVFCurveNode(bool existingOnly)
         }
         else
         {
+            // The leaves' type looked up once for all of them.
+            if (!numberLooked)
+            {
+                number = VFCurveDataTypeRegistry::Find("Number");
+                numberLooked = true;
+            }
             const OzmString name = c.GetName();
-            VFCurveNode* leaf = VFCurveNode::Create(name.Buffer(), name.Buffer(), "Number", 0, 0);
+            VFCurveNode* leaf = VFCurveNode::Create(name.Buffer(), number, 0, 0);
             leaf->SetCurve(engine, false);
             mMirror->Add(leaf);
         }

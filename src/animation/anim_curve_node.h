@@ -93,6 +93,10 @@ public:
     OzmAnimCurve* CreateCurve(const char* nodeName, const char* channel);
     // CreateCurve(GetName(), channel), the channel walked to once.
     OzmAnimCurve* CreateOwnCurve(int channel);
+    // The same two, given also the channel at that index (GetChannel(index)),
+    // for a caller that walks the channels itself.
+    OzmAnimCurve* SetChannelValueAndGetCurve(int index, const OzmProperty& channel, double value);
+    OzmAnimCurve* CreateOwnCurve(int index, const OzmProperty& channel);
     // This node when the (mapped) name begins with its name, else the first
     // node of that exact name among this node and its children, depth first.
     OzmAnimCurveNode* Find(const char* name);
@@ -132,6 +136,16 @@ public:
     // The caller takes over the engine curve the mirror made for the
     // channel; nothing for a channel the mirror was not built with.
     void DisownMirrorCurve(int channel);
+    // What the mirror's leaves would hold, without building it: for up to
+    // capacity channels in order, the channel's name and engine curve (its
+    // first curve's, or for a channel without one a keyless engine made
+    // here, which the caller deletes: owned[i]), each engine taking the
+    // channel's value as its default value as the mirror gives it. Nothing
+    // is made when the channels are more than capacity. Returns the
+    // channel count.
+    int GetMirrorEngines(VFCurve** engines, bool* owned, OzmString* names, int capacity);
+    // The data type name of the mirror's root (by the transform kind).
+    const char* GetMirrorTypeName() const;
     // False above 4.
     bool SetQuaternionInterpolate(OzmUInt16 kind);
     OzmUInt16 GetQuaternionInterpolate() const { return mQuatInterpolation; }

@@ -310,9 +310,14 @@ void VFCurveKeyStore::GrowCountTo(int i)
 {
     int old = mKeyCount;
     if (i < old) return;
-    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
-    for (int k = old; k < i; ++k) Slot(k).mAttr = def;
-    VFCurveKeyAttrPool::AddRef(def, i - old);
+    if (i > old)
+    {
+        // The default record's count is shared by all threads: touched
+        // only when keys take it.
+        VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+        for (int k = old; k < i; ++k) Slot(k).mAttr = def;
+        VFCurveKeyAttrPool::AddRef(def, i - old);
+    }
     mKeyCount = i + 1;
     RecordChange(eChangeKeysAdded, old);
 }

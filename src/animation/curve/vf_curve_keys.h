@@ -164,6 +164,19 @@ public:
     // exist. Null arrays are skipped; words come four per key, and a key
     // without attribute reads flags 0 and words 0.
     void KeysGet(int first, int n, OzmInt64* times, OzmFloat* values, OzmUInt32* flags, OzmUInt32* words) const;
+    // each(records, count) over the stored records of keys [first, first +
+    // n), block by block, in key order: for a writer that reads every key
+    // once. A record's attribute may be null (flags and words then read 0).
+    template <class Each>
+    void ForEachKeyRecord(int first, int n, Each each) const
+    {
+        for (int k = 0, block = first / kKeysPerBlock, j = first % kKeysPerBlock; k < n; ++block, j = 0)
+        {
+            const int count = n - k < kKeysPerBlock - j ? n - k : kKeysPerBlock - j;
+            each(static_cast<const VFCurveKeyRecord*>(mBlocks[block] + j), count);
+            k += count;
+        }
+    }
     // Runs of neighbouring keys that share one attribute record.
     int KeyAttrRunCount() const;
     // Each run's flags, four data words and number of keys, in key order.

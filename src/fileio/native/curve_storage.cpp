@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "animation/curve/vf_curve.h"
 #include "animation/curve/vf_curve_storage.h"
@@ -274,6 +275,18 @@ public:
     }
     // Values of the file's form stored at another place.
     KeyBytes Detached(unsigned char* at) const { return KeyBytes{at, 0, mSwap, mConvert}; }
+    // Room for keys of up to bytes in all, written at the place returned
+    // and then counted by Wrote.
+    unsigned char* Room(size_t bytes)
+    {
+        if (mUsed + bytes > sizeof mBuffer) Flush();
+        return mBuffer + mUsed;
+    }
+    void Wrote(const unsigned char* end, int values)
+    {
+        mUsed = size_t(end - mBuffer);
+        mCount += values;
+    }
     void EndKey(const KeyBytes& key)
     {
         mUsed = size_t(key.mAt - mBuffer);
@@ -468,53 +481,60 @@ void ForEachListKey(const VFCurve& curve, EachKey&& each)
     }
 }
 
-// Runs of keys sharing one attribute that a key list keeps on the stack.
-constexpr int kListRuns = 16;
-
 // A binary key list from store version 4005, where a key's tail depends on
-// its attribute alone: the tail is encoded once per run of keys sharing an
-// attribute, and each key adds its time and value to a copy of it. False,
-// nothing written, when the curve has more runs than kListRuns.
-bool StoreKeyListByRuns(const VFCurve& curve, KeyListGatheredValues& out, int version)
+// its attribute alone: the tail is encoded again only when the attribute's
+// content changes, and each key adds its time and value to a copy of it,
+// the keys read once from the curve's own records.
+void StoreKeyListByAttributes(const VFCurve& curve, KeyListGatheredValues& out, int version)
 {
-    const int count = curve.KeyGetCount();
-    const int runs = curve.KeyAttrRunCount();
-    if (runs > kListRuns) return false;
-    OzmUInt32 runFlags[kListRuns], runWords[kListRuns * 4], runCounts[kListRuns];
-    curve.KeysGetAttrRuns(runFlags, runWords, runCounts);
     constexpr size_t kTailBytes = KeyListGatheredValues::kMaxKeyBytes - KeyListGatheredValues::kTimeAndValueBytes;
-    OzmInt64 times[kKeyChunk];
-    float values[kKeyChunk];
-    int first = 0;
-    for (int r = 0; r < runs; ++r)
-    {
-        unsigned char tail[kTailBytes] = {};
-        KeyBytes tailEnd = out.Detached(tail);
-        StoreKeyTail(tailEnd, curve, first, count, runFlags[r], runWords + r * 4, 0, version);
-        const size_t tailSize = size_t(tailEnd.mAt - tail);
-        const int end = first + int(runCounts[r]);
-        for (int at = first; at < end; at += kKeyChunk)
+    static constexpr OzmUInt32 kNoWords[4] = {};
+    unsigned char tail[kTailBytes] = {};
+    KeyBytes tailEnd{tail, 0, false, false};
+    size_t tailSize = 0;
+    const VFCurveKeyAttr* tailAttr = nullptr;
+    OzmUInt32 tailFlags = 0;
+    OzmUInt32 tailWords[4] = {};
+    bool haveTail = false;
+    const int count = curve.KeyGetCount();
+    curve.ForEachKeyRecord(0, count, [&](const VFCurveKeyRecord* records, int n) {
+        for (const VFCurveKeyRecord *r = records, *stop = records + n; r != stop;)
         {
-            const int n = end - at < kKeyChunk ? end - at : kKeyChunk;
-            curve.KeysGet(at, n, times, values, nullptr, nullptr);
-            for (int j = 0; j < n; ++j)
+            const VFCurveKeyAttr* a = r->mAttr;
+            if (!haveTail || a != tailAttr)
             {
-                KeyBytes key = out.BeginKey();
-                key.Time(times[j]);
-                key.Double(double(values[j]));
+                const OzmUInt32 flags = a ? a->mFlags : 0;
+                const OzmUInt32* words = a ? a->mData : kNoWords;
+                if (!haveTail || flags != tailFlags || std::memcmp(words, tailWords, sizeof tailWords) != 0)
+                {
+                    tailEnd = out.Detached(tail);
+                    StoreKeyTail(tailEnd, curve, 0, count, flags, words, 0, version);
+                    tailSize = size_t(tailEnd.mAt - tail);
+                    tailFlags = flags;
+                    std::memcpy(tailWords, words, sizeof tailWords);
+                    haveTail = true;
+                }
+                tailAttr = a;
+            }
+            // The keys from here sharing this record, written at once.
+            const VFCurveKeyRecord* end = r + 1;
+            while (end != stop && end->mAttr == a) ++end;
+            const int keys = int(end - r);
+            KeyBytes key = out.Detached(out.Room(size_t(keys) * KeyListGatheredValues::kMaxKeyBytes));
+            for (; r != end; ++r)
+            {
+                key.Time(r->mTime);
+                key.Double(double(r->mValue));
                 // The room made for the key holds the longest tail: a copy
                 // of fixed size is a few moves, its unused end overwritten
-                // later.
+                // by the next key.
                 std::memcpy(key.mAt, tail, sizeof tail);
                 key.mAt += tailSize;
-                key.mCount += tailEnd.mCount;
-                out.EndKey(key);
             }
+            out.Wrote(key.mAt, keys * (2 + tailEnd.mCount));
         }
-        first = end;
-    }
+    });
     out.Flush();
-    return true;
 }
 
 void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
@@ -526,42 +546,16 @@ void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
     if (file.IsBinary() && section > 2000)
     {
         KeyListGatheredValues out(file);
-        if (version >= 4005 && StoreKeyListByRuns(curve, out, version))
+        if (version >= 4005)
         {
+            StoreKeyListByAttributes(curve, out, version);
             file.EndFieldWrite();
             return;
         }
-        // Neighbouring keys mostly share their attribute, so from 4005 the
-        // tail of the last attribute is kept and copied.
-        unsigned char tail[KeyListGatheredValues::kMaxKeyBytes - KeyListGatheredValues::kTimeAndValueBytes] = {};
-        KeyBytes tailEnd{tail, 0, false, false};
-        OzmUInt32 tailFlags = 0;
-        OzmUInt32 tailWords[4] = {};
-        bool haveTail = false;
         ForEachListKey(curve, [&](int i, OzmInt64 time, float value, OzmUInt32 flags, const OzmUInt32* w,
                                   OzmUInt32 previousWord1) {
             KeyBytes key = out.BeginKey();
-            if (version < 4005)
-            {
-                StoreListKey(key, curve, i, count, time, value, flags, w, previousWord1, version);
-                out.EndKey(key);
-                return;
-            }
-            if (!haveTail || flags != tailFlags || std::memcmp(w, tailWords, sizeof tailWords) != 0)
-            {
-                tailEnd = out.Detached(tail);
-                StoreKeyTail(tailEnd, curve, i, count, flags, w, previousWord1, version);
-                tailFlags = flags;
-                std::memcpy(tailWords, w, sizeof tailWords);
-                haveTail = true;
-            }
-            key.Time(time);
-            key.Double(double(value));
-            // The room made for the key holds the longest tail: a copy of
-            // fixed size is a few moves, its unused end overwritten later.
-            std::memcpy(key.mAt, tail, sizeof tail);
-            key.mAt += tailEnd.mAt - tail;
-            key.mCount += tailEnd.mCount;
+            StoreListKey(key, curve, i, count, time, value, flags, w, previousWord1, version);
             out.EndKey(key);
         });
         out.Flush();
@@ -818,13 +812,23 @@ OzmInt64 FromLegacyTicks(OzmInt64 legacyTicks)
 
 // The binary values of a key list parsed in place, each read answering as
 // the codec's would: a call per value would cost more than the keys. Only
-// for a list whose values all have a fixed size and lie whole within it.
+// for a list whose values all have a fixed size and lie whole within it:
+// the simple keys check their own bytes as they are taken, and the values
+// left are checked (Fits) once before any other read, and at the end. A
+// list that fails is parsed again through the codec.
 class KeyListEncodedValues
 {
 public:
-    KeyListEncodedValues(const unsigned char* at, int count, bool bigEndian, bool convert)
-        : mAt(at), mLeft(count), mBig(bigEndian), mConvert(convert)
+    KeyListEncodedValues(const unsigned char* at, size_t size, int count, bool bigEndian, bool convert)
+        : mAt(at), mEnd(at + size), mLeft(count), mBig(bigEndian), mConvert(convert)
     {}
+    // Whether the values not taken yet are all of a fixed size and lie
+    // whole within the list (those taken did): checked once.
+    bool RestFits()
+    {
+        if (mChecked == 0) mChecked = Fits(mAt, size_t(mEnd - mAt), mLeft) ? 1 : 2;
+        return mChecked == 1;
+    }
     // Whether each of count values at at is of a fixed size and lies whole
     // within the size bytes.
     static bool Fits(const unsigned char* at, size_t size, int count)
@@ -832,6 +836,7 @@ public:
         size_t left = size;
         for (int i = 0; i < count;)
         {
+            if (left == 0) return false;
             // The five values of an auto key (a time, a value and three
             // characters) at once.
             if (count - i >= 5 && left >= 24 && at[0] == 'L' && at[9] == 'D' && at[18] == 'C' && at[20] == 'C' &&
@@ -853,7 +858,7 @@ public:
     }
     static constexpr bool kInPlace = true;
     int Remaining() const { return mLeft; }
-    char NextType() const { return mLeft > 0 ? char(mAt[0]) : 'S'; }
+    char NextType() const { return mLeft > 0 && mAt < mEnd ? char(mAt[0]) : 'S'; }
     // A key at the cursor made of a tick count, a double and the characters
     // 'L' (linear) or 'U', 'a' and a clamp character (auto without slopes):
     // its time and value read as Time and Double read them, kind 'L' or 'U'
@@ -863,9 +868,10 @@ public:
         // Every value lies whole within the list: the codes tell how far
         // each reaches.
         const unsigned char* p = mAt;
-        if (mLeft < 3 || p[0] != 'L' || p[9] != 'D' || p[18] != 'C') return false;
+        const size_t bytes = size_t(mEnd - p);
+        if (mLeft < 3 || bytes < 20 || p[0] != 'L' || p[9] != 'D' || p[18] != 'C') return false;
         int values = 3;
-        if (p[19] == 'U' && mLeft >= 5 && p[20] == 'C' && p[21] == 'a' && p[22] == 'C')
+        if (p[19] == 'U' && mLeft >= 5 && bytes >= 24 && p[20] == 'C' && p[21] == 'a' && p[22] == 'C')
         {
             clamp = char(p[23]);
             values = 5;
@@ -889,9 +895,10 @@ public:
     int TakeSimpleRun(int max, const unsigned char*& first, int& stride, char& kind, char& clamp)
     {
         const unsigned char* p = mAt;
-        if (max < 1 || mLeft < 3 || p[0] != 'L' || p[9] != 'D' || p[18] != 'C') return 0;
+        const size_t bytes = size_t(mEnd - p);
+        if (max < 1 || mLeft < 3 || bytes < 20 || p[0] != 'L' || p[9] != 'D' || p[18] != 'C') return 0;
         int values = 3;
-        if (p[19] == 'U' && mLeft >= 5 && p[20] == 'C' && p[21] == 'a' && p[22] == 'C')
+        if (p[19] == 'U' && mLeft >= 5 && bytes >= 24 && p[20] == 'C' && p[21] == 'a' && p[22] == 'C')
         {
             clamp = char(p[23]);
             values = 5;
@@ -902,12 +909,26 @@ public:
         }
         kind = char(p[19]);
         stride = 18 + 2 * (values - 2);
-        const int tail = 2 * (values - 2);
-        // Each further key matches the first in its codes and characters.
+        // Each further key matches the first in its codes and characters,
+        // and lies whole within the list.
+        int most = mLeft / values;
+        if (size_t(most) > bytes / size_t(stride)) most = int(bytes / size_t(stride));
+        if (most > max) most = max;
         int m = 1;
-        int left = mLeft - values;
-        for (const unsigned char* q = p + stride; m < max && left >= values; q += stride, ++m, left -= values)
-            if (q[0] != 'L' || q[9] != 'D' || std::memcmp(q + 18, p + 18, size_t(tail)) != 0) break;
+        const OzmUInt16 head = Bytes<OzmUInt16>(p + 18);
+        if (values == 5)
+        {
+            const OzmUInt32 tail = Bytes<OzmUInt32>(p + 20);
+            for (const unsigned char* q = p + stride; m < most; q += stride, ++m)
+                if (q[0] != 'L' || q[9] != 'D' || Bytes<OzmUInt16>(q + 18) != head || Bytes<OzmUInt32>(q + 20) != tail)
+                    break;
+        }
+        else
+        {
+            for (const unsigned char* q = p + stride; m < most; q += stride, ++m)
+                if (q[0] != 'L' || q[9] != 'D' || Bytes<OzmUInt16>(q + 18) != head) break;
+        }
+        const int left = mLeft - m * values;
         first = p;
         mAt += size_t(m) * size_t(stride);
         mLeft = left;
@@ -917,10 +938,16 @@ public:
     // reads them.
     void SimpleKeyAt(const unsigned char* p, OzmInt64& time, float& value) const
     {
-        const OzmInt64 ticks = OzmLoad<OzmInt64>(p + 1, mBig);
-        time = mConvert ? FromLegacyTicks(ticks) : ticks;
-        value = float(OzmIOCleanDouble(OzmLoad<double>(p + 10, mBig)));
+        SimpleKeyAt(p, mBig, mConvert, time, value);
     }
+    static void SimpleKeyAt(const unsigned char* p, bool big, bool convert, OzmInt64& time, float& value)
+    {
+        const OzmInt64 ticks = OzmLoad<OzmInt64>(p + 1, big);
+        time = convert ? FromLegacyTicks(ticks) : ticks;
+        value = float(OzmIOCleanDouble(OzmLoad<double>(p + 10, big)));
+    }
+    bool BigEndian() const { return mBig; }
+    bool Converts() const { return mConvert; }
     OzmInt64 Time()
     {
         if (mLeft > 0 && mAt[0] == 'L')
@@ -949,6 +976,13 @@ public:
     }
 
 private:
+    template <class T>
+    static T Bytes(const unsigned char* at)
+    {
+        T x;
+        std::memcpy(&x, at, sizeof x);
+        return x;
+    }
     void Skip()
     {
         mAt += kOzmIOFixedValueSize.mOf[mAt[0]];
@@ -956,9 +990,12 @@ private:
     }
 
     const unsigned char* mAt;
+    const unsigned char* mEnd;
     int mLeft;
     bool mBig;
     bool mConvert;
+    // 0 until RestFits looks, then 1 (fits) or 2.
+    unsigned char mChecked = 0;
 };
 
 // Parses up to count keys of a key list from in (the field's values) into
@@ -1111,8 +1148,9 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
                 OzmInt64 lastTime = lastGoodTime;
                 bool good = haveGood;
                 bool anyBad = runBad;
-                auto readKey = [&in, &lastTime, &good, runBad](const unsigned char* p, OzmInt64& t, float& v) {
-                    in.SimpleKeyAt(p, t, v);
+                const bool big = in.BigEndian(), convert = in.Converts();
+                auto readKey = [big, convert, &lastTime, &good, runBad](const unsigned char* p, OzmInt64& t, float& v) {
+                    Values::SimpleKeyAt(p, big, convert, t, v);
                     const bool isBad = runBad || t == LLONG_MIN || (good && t <= lastTime);
                     if (!isBad)
                     {
@@ -1126,24 +1164,44 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
                 {
                     flush();
                     // Room for count keys was made before the parse and the
-                    // words hold no NaN: the append cannot fail.
+                    // words hold no NaN: the append cannot fail. The byte
+                    // order and the time conversion are fixed per loop.
                     unsigned char* marks = bad + n;
-                    curve.KeysAppendUniform(m - 1, runFlags, kSimpleWords,
-                                            [&](VFCurveKeyRecord* records, int k, int keys) {
-                                                const unsigned char* p = at + size_t(k) * size_t(stride);
-                                                bool runAnyBad = false;
-                                                for (int j = 0; j < keys; ++j, p += stride)
-                                                {
-                                                    OzmInt64 t;
-                                                    float v;
-                                                    const bool isBad = readKey(p, t, v);
-                                                    records[j].mTime = t;
-                                                    records[j].mValue = v;
-                                                    marks[k + j] = isBad;
-                                                    runAnyBad |= isBad;
-                                                }
-                                                anyBad |= runAnyBad;
-                                            });
+                    auto append = [&](auto bigOrder, auto converted) {
+                        constexpr bool kBig = decltype(bigOrder)::value, kConvert = decltype(converted)::value;
+                        curve.KeysAppendUniform(
+                            m - 1, runFlags, kSimpleWords, [&](VFCurveKeyRecord* records, int k, int keys) {
+                                const unsigned char* p = at + size_t(k) * size_t(stride);
+                                OzmInt64 last = lastTime;
+                                bool ordered = good;
+                                bool runAnyBad = false;
+                                for (int j = 0; j < keys; ++j, p += stride)
+                                {
+                                    OzmInt64 t;
+                                    float v;
+                                    Values::SimpleKeyAt(p, kBig, kConvert, t, v);
+                                    const bool isBad = runBad || t == LLONG_MIN || (ordered && t <= last);
+                                    if (!isBad)
+                                    {
+                                        last = t;
+                                        ordered = true;
+                                    }
+                                    records[j].mTime = t;
+                                    records[j].mValue = v;
+                                    marks[k + j] = isBad;
+                                    runAnyBad |= isBad;
+                                }
+                                lastTime = last;
+                                good = ordered;
+                                anyBad |= runAnyBad;
+                            });
+                    };
+                    using Yes = std::true_type;
+                    using No = std::false_type;
+                    if (big)
+                        convert ? append(Yes(), Yes()) : append(Yes(), No());
+                    else
+                        convert ? append(No(), Yes()) : append(No(), No());
                 }
                 pending.mBad = readKey(at + size_t(m - 1) * size_t(stride), pending.mTime, pending.mValue);
                 anyBad |= pending.mBad;
@@ -1184,6 +1242,8 @@ bool ParseKeyList(Values& in, bool binary, VFCurve& curve, int count, int versio
                     if (!clampOf(key, clamp)) key.mBad = true;
                 }
             }
+        if constexpr (Values::kInPlace)
+            if (simple == 0 && !in.RestFits()) return corrupted;
         if (simple == 0)
         {
             if (binary)
@@ -1406,12 +1466,23 @@ bool RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
     size_t size = 0;
     int values = 0;
     const unsigned char* encoded = binary ? file.PeekEncodedValues(size, values) : nullptr;
-    if (encoded && KeyListEncodedValues::Fits(encoded, size, values))
+    bool inPlace = false;
+    if (encoded)
     {
-        KeyListEncodedValues in(encoded, values, file.IsBigEndian(), file.NeedsTimeConversion());
-        corrupted |= ParseKeyList(in, true, curve, count, version, bad.Data(), n);
+        KeyListEncodedValues in(encoded, size, values, file.IsBigEndian(), file.NeedsTimeConversion());
+        const bool parsed = ParseKeyList(in, true, curve, count, version, bad.Data(), n);
+        inPlace = in.RestFits();
+        if (inPlace)
+            corrupted |= parsed;
+        else
+        {
+            // Parsed again from the start through the codec.
+            n = 0;
+            std::memset(bad.Data(), 0, size_t(count));
+            curve.ResizeKeyBuffer(count, true);
+        }
     }
-    else
+    if (!inPlace)
     {
         KeyListFieldReader in(file);
         corrupted |= ParseKeyList(in, binary, curve, count, version, bad.Data(), n);
@@ -1711,4 +1782,9 @@ void OzmInstallNativeCurveStorage()
 void OzmRemoveNativeCurveStorage()
 {
     VFCurveSetStorageHooks(nullptr);
+}
+
+bool OzmNativeCurveStorageInstalled()
+{
+    return VFCurveGetStorageHooks() == &kHooks;
 }

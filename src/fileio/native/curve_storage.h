@@ -12,6 +12,8 @@ class VFCurveNode;
 
 void OzmInstallNativeCurveStorage();
 void OzmRemoveNativeCurveStorage();
+// Whether the animation layer stores and reads through these functions.
+bool OzmNativeCurveStorageInstalled();
 
 bool OzmNativeStoreCurve(const VFCurve& curve, OzmIOAnimFields& file, bool defaultsOnly, bool withColor, int version);
 VFCurve* OzmNativeRetrieveCurve(OzmIOAnimFields& file, VFCurve* curve, bool defaultsOnly, bool withColor);

@@ -13,6 +13,7 @@
 #include "animation/anim_stack.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
+#include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "objects/take_info.h"
@@ -153,5 +154,39 @@ TEST(V6TakeRecords, TimeWarpsRoundTripAndLayerNamesFillTheTake)
     auto* curve = static_cast<OzmAnimCurve*>(warp);
     ASSERT_EQ(curve->KeyGetCount(), 2);
     EXPECT_EQ(curve->KeyGetValue(1), 3.0f);
+}
+
+// A curve node is stored straight from its channels unless it holds a
+// mirror, which then stores itself: both give the same channels, for nodes
+// of one channel, of channels without curves, and of each transform kind.
+TEST(V6TakeRecords, ChannelsStoredWithoutTheMirrorAreWrittenAsTheMirrorWritesThem)
+{
+    TempFolder folder;
+    World world;
+    OzmAnimCurveNode* translation = world.Animate("walk");
+    OzmNode* box = static_cast<OzmNode*>(world.scene->GetRootNode()->GetChild(0));
+    translation->ConnectToChannel(world.Curve("z", -1.0f, 4.5f), 2);
+    OzmAnimLayer* layer =
+        static_cast<OzmAnimStack*>(world.scene->FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), "walk"))
+            ->GetLayer(0);
+    OzmAnimCurveNode* rotation = layer->CreateCurveNode(box->LclRotation);
+    for (int c = 0; c < 3; ++c) rotation->ConnectToChannel(world.Curve("r", float(c), 0.5f), c);
+    const OzmDouble3 scaling(2.0, 3.0, 4.0);
+    box->LclScaling.Set(&scaling, eOzmDouble3);
+    layer->CreateCurveNode(box->LclScaling)->ConnectToChannel(world.Curve("s", 1.0f, 1.5f), 1);
+    layer->CreateCurveNode(box->Visibility)->ConnectToChannel(world.Curve("v", 1.0f, 0.0f), 0);
+    OzmStatus status;
+    ASSERT_TRUE(Save(world, folder / "direct.ozm", status)) << status.GetErrorString();
+    const int nodes = layer->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId));
+    ASSERT_EQ(nodes, 4);
+    for (int i = 0; i < nodes; ++i)
+        static_cast<OzmAnimCurveNode*>(layer->GetSrcObject(OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId), i))
+            ->GetVFCurveNode();
+    ASSERT_TRUE(Save(world, folder / "mirror.ozm", status)) << status.GetErrorString();
+    auto takes = [](const std::string& text) { return text.substr(text.find("\nTakes:")); };
+    const std::string direct = ReadBytes(folder / "direct.ozm");
+    EXPECT_EQ(takes(direct), takes(ReadBytes(folder / "mirror.ozm")));
+    for (const char* channel : {"Channel: \"T\"", "Channel: \"R\"", "Channel: \"S\"", "Channel: \"Visibility\""})
+        EXPECT_NE(direct.find(channel), std::string::npos) << channel;
 }
 }  // namespace

@@ -18,10 +18,12 @@
 #include "animation/filter/anim_curve_filter_scale.h"
 #include "animation/legacy/anim_curve_accessor.h"
 #include "animation/legacy/anim_curve_node_handle.h"
+#include "animation/legacy/vf_curve_data_type.h"
 #include "animation/legacy/vf_curve_node.h"
 #include "base/alloc.h"
 #include "base/ozm_array.h"
 #include "base/ptr_pair_set.h"
+#include "fileio/native/curve_storage.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
@@ -107,12 +109,62 @@ bool HasKeys(const OzmAnimCurveNode& node)
     return false;
 }
 
+// Stores a curve node as its mirror would store itself (the root by its
+// name or short name, a channel per leaf, each with its engine curve, and
+// the layer type), read straight from the node: no tree is built. False,
+// nothing written, when the node has no channel or too many.
+bool StoreChannelDirect(OzmIOAnimFields& fields, OzmAnimCurveNode& node)
+{
+    constexpr int kMost = 16;
+    VFCurve* engines[kMost] = {};
+    bool owned[kMost] = {};
+    OzmString names[kMost];
+    const int count = node.GetMirrorEngines(engines, owned, names, kMost);
+    if (count < 1 || count > kMost)
+    {
+        for (int i = 0; i < kMost; ++i)
+            if (owned[i]) delete engines[i];
+        return false;
+    }
+    const VFCurveDataType* type = VFCurveDataTypeRegistry::Find(node.GetMirrorTypeName());
+    const char* typeName = type && type->GetName() ? type->GetName() : "";
+    const char* name = node.GetName() ? node.GetName() : "";
+    if (std::strcmp(typeName, "Lcl Translation") == 0)
+        name = "T";
+    else if (std::strcmp(typeName, "Lcl Rotation") == 0)
+        name = "R";
+    else if (std::strcmp(typeName, "Lcl Scaling") == 0)
+        name = "S";
+    OzmIO& io = fields.IO();
+    io.BeginFieldWrite("Channel");
+    io.WriteValueString(name);
+    io.BeginBlockWrite();
+    if (count == 1)
+        OzmNativeStoreCurve(*engines[0], fields, false, true, 4005);
+    else
+        for (int i = 0; i < count; ++i)
+        {
+            io.BeginFieldWrite("Channel");
+            io.WriteValueString(names[i].Buffer());
+            io.BeginBlockWrite();
+            OzmNativeStoreCurve(*engines[i], fields, false, true, 4005);
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        }
+    if (node.GetTransformKind() != 0) io.WriteFieldInt("LayerType", node.GetTransformKind());
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+    for (int i = 0; i < count; ++i)
+        if (owned[i]) delete engines[i];
+    return true;
+}
+
 // Stores one curve node as a "Channel", its first curve's time warp (when
 // the take maps it) linked by id.
 void StoreChannel(OzmIOAnimFields& fields, OzmAnimCurveNode* node, OzmTakeObjectMap* warps, OzmPtrPairSet& set)
 {
-    OzmAnimCurveNodeHandle handle = OzmAnimCurveNodeHandle::FromCurveNode(node);
-    if (handle.IsEmpty()) return;
+    if (!node) return;
+    VFCurveNode* warp = nullptr;
     if (warps && set.GetCount() > 0)
     {
         OzmAnimCurve* first = node->GetCurve(0);
@@ -120,10 +172,17 @@ void StoreChannel(OzmIOAnimFields& fields, OzmAnimCurveNode* node, OzmTakeObject
         {
             void* key = nullptr;
             if (warps->mObjects.GetFromIndex(i, &key) != first) continue;
-            if (auto* warp = static_cast<VFCurveNode*>(set.Find(key))) handle.GetNode()->SetTimeWarp(warp);
+            warp = static_cast<VFCurveNode*>(set.Find(key));
             break;
         }
     }
+    // The common node, without time warp or a mirror of its own, goes
+    // without building the mirror.
+    if (!warp && !node->PeekVFCurveNode() && OzmNativeCurveStorageInstalled() && StoreChannelDirect(fields, *node))
+        return;
+    OzmAnimCurveNodeHandle handle = OzmAnimCurveNodeHandle::FromCurveNode(node);
+    if (handle.IsEmpty()) return;
+    if (warp) handle.GetNode()->SetTimeWarp(warp);
     handle.Store(fields);
     handle.Release();
 }
@@ -482,19 +541,21 @@ void OzmReaderOzm6Impl::TransferLegacyCurves(OzmAnimCurveNodeHandle& handle, Ozm
     // connection change drops it.
     handle.Release();
     if (warpObject) node.ConnectSrcObject(warpObject);
-    for (int i = 0; i < n; ++i)
+    // The channels walked once, beside the curves.
+    OzmProperty channel = node.GetChannel(0);
+    for (int i = 0; i < n; ++i, channel = channel.IsValid() ? channel.GetSibling() : channel)
     {
         VFCurve* legacy = slots[i];
         if (!legacy) continue;
         OzmAnimCurveAccessor engine(legacy);
-        OzmAnimCurve* curve = node.SetChannelValueAndGetCurve(i, double(engine.GetValue()));
+        OzmAnimCurve* curve = node.SetChannelValueAndGetCurve(i, channel, double(engine.GetValue()));
         if (!curve && engine.KeyGetCount() == 0)
         {
             delete legacy;
             continue;
         }
         const bool made = !curve;
-        if (made) curve = node.CreateOwnCurve(i);
+        if (made) curve = node.CreateOwnCurve(i, channel);
         if (!curve)
         {
             delete legacy;
