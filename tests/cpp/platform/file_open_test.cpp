@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -41,7 +42,7 @@ TEST_P(PlatformOpenFile, WritesFromAnEmptyFile)
     ASSERT_NE(file, nullptr) << c.mode;
     EXPECT_EQ(std::ftell(file), 0);
     ASSERT_EQ(std::fwrite("abc", 1, 3, file), 3u);
-    if (c.mode[1] == '+' || c.mode[2] == '+')
+    if (std::strchr(c.mode, '+'))
     {
         // An update mode reads back what it wrote, and nothing of before.
         char back[8] = {};
