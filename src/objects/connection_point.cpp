@@ -506,19 +506,22 @@ bool OzmConnectionPoint::Connect(OzmConnectionPoint* source, OzmConnectionPoint*
     OzmConnectionPoint* d = destination;
     // A connection to a view is made on the point it views, once every
     // point on the way accepted it.
+    // The keys asked for last are those of the points connected.
+    unsigned sKey = 0;
+    unsigned dKey = 0;
     for (;;)
     {
         if (!s || !d || s == d) return false;
-        if (!d->Accepts(s, type, true, ClassKeyOf(s))) return false;
-        if (!unidirectional && !s->Accepts(d, type, false, ClassKeyOf(d))) return false;
+        sKey = ClassKeyOf(s);
+        if (!d->Accepts(s, type, true, sKey)) return false;
+        dKey = ClassKeyOf(d);
+        if (!unidirectional && !s->Accepts(d, type, false, dKey)) return false;
         const bool sSub = s->HasFlag(eSubConnection);
         const bool dSub = d->HasFlag(eSubConnection);
         if (!sSub && !dSub) break;
         if (sSub) s = s->mParent;
         if (dSub) d = d->mParent;
     }
-    const unsigned sKey = ClassKeyOf(s);
-    const unsigned dKey = ClassKeyOf(d);
 
     d->ConnectNotify(eSrcAdding, d, -1, s, type);
     if (!unidirectional) s->ConnectNotify(eDstAdding, s, -1, d, type);
