@@ -737,6 +737,21 @@ OzmConnectionPoint* OzmConnectionPoint::FirstSource(OzmConnectionPointFilter* fi
     return nullptr;
 }
 
+int OzmConnectionPoint::CountSources(OzmConnectionPointFilter* filter, int most)
+{
+    OzmConnectionPoint* view = filter ? FindSubConnection(filter) : this;
+    if (view) return view->GetSrcCount();
+    const int count = GetSrcCount();
+    if (count > most) return -1;
+    int taken = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const List::Entry entry = mSources.At(i);
+        if (filter->AcceptsConnection(entry.mPoint, entry.mType)) ++taken;
+    }
+    return taken;
+}
+
 void OzmConnectionPoint::CollectSources(OzmConnectionPointFilter* filter, OzmArray<OzmConnectionPoint*>& points)
 {
     OzmConnectionPoint* view = filter ? FindSubConnection(filter) : this;
