@@ -506,19 +506,22 @@ bool OzmConnectionPoint::Connect(OzmConnectionPoint* source, OzmConnectionPoint*
     OzmConnectionPoint* d = destination;
     // A connection to a view is made on the point it views, once every
     // point on the way accepted it.
+    // The keys asked for last are those of the points connected.
+    unsigned sKey = 0;
+    unsigned dKey = 0;
     for (;;)
     {
         if (!s || !d || s == d) return false;
-        if (!d->Accepts(s, type, true, ClassKeyOf(s))) return false;
-        if (!unidirectional && !s->Accepts(d, type, false, ClassKeyOf(d))) return false;
+        sKey = ClassKeyOf(s);
+        if (!d->Accepts(s, type, true, sKey)) return false;
+        dKey = ClassKeyOf(d);
+        if (!unidirectional && !s->Accepts(d, type, false, dKey)) return false;
         const bool sSub = s->HasFlag(eSubConnection);
         const bool dSub = d->HasFlag(eSubConnection);
         if (!sSub && !dSub) break;
         if (sSub) s = s->mParent;
         if (dSub) d = d->mParent;
     }
-    const unsigned sKey = ClassKeyOf(s);
-    const unsigned dKey = ClassKeyOf(d);
 
     d->ConnectNotify(eSrcAdding, d, -1, s, type);
     if (!unidirectional) s->ConnectNotify(eDstAdding, s, -1, d, type);
@@ -732,6 +735,21 @@ OzmConnectionPoint* OzmConnectionPoint::FirstSource(OzmConnectionPointFilter* fi
         if (filter->AcceptsConnection(entry.mPoint, entry.mType)) return entry.mPoint;
     }
     return nullptr;
+}
+
+int OzmConnectionPoint::CountSources(OzmConnectionPointFilter* filter, int most)
+{
+    OzmConnectionPoint* view = filter ? FindSubConnection(filter) : this;
+    if (view) return view->GetSrcCount();
+    const int count = GetSrcCount();
+    if (count > most) return -1;
+    int taken = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const List::Entry entry = mSources.At(i);
+        if (filter->AcceptsConnection(entry.mPoint, entry.mType)) ++taken;
+    }
+    return taken;
 }
 
 void OzmConnectionPoint::CollectSources(OzmConnectionPointFilter* filter, OzmArray<OzmConnectionPoint*>& points)

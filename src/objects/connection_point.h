@@ -167,6 +167,11 @@ public:
     // GetSubConnection would give holds first, read from it when it exists,
     // else found by asking the filter along the sources; no view is made.
     OzmConnectionPoint* FirstSource(OzmConnectionPointFilter* filter);
+    // How many sources the view GetSubConnection would give holds: read
+    // from the view when it exists, else counted by asking the filter along
+    // the sources when there are at most most of them; -1 otherwise. No
+    // view is made.
+    int CountSources(OzmConnectionPointFilter* filter, int most);
     int GetSubConnectionCount() const { return mSubConnections.GetCount(); }
     // Detaches every sub-connection, last first, destroying owned ones.
     void ClearSubConnections();

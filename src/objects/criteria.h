@@ -129,6 +129,12 @@ bool OzmHasSrcObjects(const OzmProperty& property, const OzmCriteria& criteria);
 // the connections without making one.
 OzmObject* OzmFirstSrcObject(const OzmProperty& property, const OzmCriteria& criteria);
 
+// GetSrcObjectCount(criteria): read from the cached view when there is one;
+// a few sources (a node's attribute beside no children) are counted along
+// the connections without making one, more get their view made as
+// GetSrcObjectCount makes it, for the queries that follow.
+int OzmCountSrcObjects(const OzmProperty& property, const OzmCriteria& criteria);
+
 // Drops the cache's references; nodes still held elsewhere live on. The
 // next request builds a new cache.
 void OzmCriteriaCacheDestroy();

@@ -370,6 +370,15 @@ OzmObject* OzmFirstSrcObject(const OzmProperty& property, const OzmCriteria& cri
     return table ? table->GetOwner() : nullptr;
 }
 
+int OzmCountSrcObjects(const OzmProperty& property, const OzmCriteria& criteria)
+{
+    OzmConnectionPoint* point = OzmOwnConnectionPoint(property.GetReference());
+    if (!point || point->GetSrcCount() == 0) return 0;
+    constexpr int kCountedInPlace = 8;
+    const int count = point->CountSources(OzmCriteria::And(criteria, Objects()).GetFilter(), kCountedInPlace);
+    return count >= 0 ? count : property.GetSrcObjectCount(criteria);
+}
+
 bool OzmProperty::ClearConnectCache()
 {
     OzmPropertyTable* table = LiveTable();

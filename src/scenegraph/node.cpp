@@ -425,7 +425,9 @@ OzmNode* OzmNode::GetParent() const
 int OzmNode::GetChildCount(bool recursive) const
 {
     const OzmCriteria nodes = NodeCriteria();
-    const int count = GetSrcObjectCount(nodes);
+    // Asked of every node by a walk of the hierarchy: a leaf beside its
+    // attribute answers without a view of its sources.
+    const int count = OzmCountSrcObjects(RootProperty, nodes);
     if (!recursive) return count;
     int total = count;
     for (int i = 0; i < count; ++i) total += static_cast<OzmNode*>(GetSrcObject(nodes, i))->GetChildCount(true);

@@ -146,3 +146,47 @@ TEST_F(CriteriaTest, FirstSourceObjectAgreesWithTheViewBeforeAndAfterItIsMade)
     EXPECT_EQ(OzmFirstSrcObject(holder->RootProperty, things), thing);
     EXPECT_EQ(OzmFirstSrcObject(holder->RootProperty, subs), nullptr);
 }
+
+TEST_F(CriteriaTest, SourceObjectCountAgreesWithTheViewOnShortAndLongLists)
+{
+    const OzmCriteria none;
+    const OzmCriteria things = OzmCriteria::ObjectType(TestThing::ClassId);
+    const OzmCriteria subs = OzmCriteria::ObjectType(TestSubThing::ClassId);
+    const OzmCriteria strict = OzmCriteria::ObjectTypeStrict(TestThing::ClassId);
+    const OzmCriteria properties = OzmCriteria::IsProperty();
+    const OzmCriteria* criteria[] = {&none, &things, &subs, &strict, &properties};
+    // Around the length counted without a view: a property source first,
+    // then subs and things taking turns.
+    for (int sources : {0, 1, 3, 8, 9, 12})
+    {
+        TestThing* holder = TestThing::Make(mManager, "holder");
+        TestThing* other = TestThing::Make(mManager, "other");
+        EXPECT_EQ(OzmCountSrcObjects(holder->RootProperty, things), 0);
+        holder->RootProperty.ConnectDstObject(other);
+        for (int i = 0; i < sources; ++i)
+        {
+            if (i == 0)
+                ASSERT_TRUE(holder->RootProperty.ConnectSrcProperty(other->Size));
+            else if (i % 2)
+                ASSERT_TRUE(holder->RootProperty.ConnectSrcObject(TestSubThing::Make(mManager, "sub")));
+            else
+                ASSERT_TRUE(holder->RootProperty.ConnectSrcObject(TestThing::Make(mManager, "thing")));
+        }
+        for (int pass = 0; pass < 2; ++pass)
+            for (const OzmCriteria* c : criteria)
+            {
+                const int count = OzmCountSrcObjects(holder->RootProperty, *c);
+                // The second pass reads the views the first one's queries made.
+                EXPECT_EQ(count, holder->RootProperty.GetSrcObjectCount(*c)) << sources << " " << pass;
+            }
+        // The views follow a disconnect; so does the count.
+        if (sources > 1)
+        {
+            OzmObject* first = holder->RootProperty.GetSrcObject(0);
+            ASSERT_TRUE(holder->RootProperty.DisconnectSrcObject(first));
+            for (const OzmCriteria* c : criteria)
+                EXPECT_EQ(OzmCountSrcObjects(holder->RootProperty, *c), holder->RootProperty.GetSrcObjectCount(*c))
+                    << sources;
+        }
+    }
+}
