@@ -55,6 +55,13 @@ void SetUser(OzmNode* node, const OzmDataType& type, const char* name, const voi
     property.ModifyFlag(OzmPropertyFlags::eAnimatable, animatable);
     property.Set(value, valueType);
 }
+
+// The name prefix followed by i ("r3"), as the tests number their nodes.
+std::string NumberedName(const char* prefix, int i)
+{
+    return prefix + std::to_string(i);
+}
+
 }  // namespace
 
 // Saves scene as version 5, checks that the file reads to the same version-7
@@ -83,9 +90,7 @@ TEST(V5InPlaceRead, HeldBlocksReadAsTheLoaderReadsThem)
         OzmNode* parent = nullptr;
         for (int i = 0; i < 24; ++i)
         {
-            char name[16];
-            std::snprintf(name, sizeof(name), "n%d", i);
-            OzmNode* node = OzmNode::Create(world.scene, name);
+            OzmNode* node = OzmNode::Create(world.scene, NumberedName("n", i).c_str());
             (i % 6 == 0 ? world.scene->GetRootNode() : parent)->AddChild(node);
             if (i % 6 == 0) parent = node;
             const OzmDouble3 t(i * 0.5, -i, 2.0), r(0.0, i * 7.0, 1e-310), s(1.0, 1.0 + i, 1.0);
@@ -143,10 +148,7 @@ TEST(V5InPlaceRead, RunsOfOneShapeReadEachNodesValues)
         World world;
         for (int i = 0; i < 16; ++i)
         {
-            char name[16];
-            std::snprintf(name, sizeof(name), "r%d", i);
-            OzmNode* node = OzmNode::Create(world.scene, name);
-            world.scene->GetRootNode()->AddChild(node);
+            OzmNode* node = world.AddNode(NumberedName("r", i).c_str());
             const bool freeze = i % 3 == 1;
             node->Freeze.Set(&freeze, eOzmBool);
             const double stiffness = i % 4 == 2 ? 0.0 : i * 0.25;
@@ -177,10 +179,9 @@ TEST(V5InPlaceRead, RunsOfOneShapeReadEachNodesValues)
     }
     for (int i = 0; i < 16; ++i)
     {
-        char name[16];
-        std::snprintf(name, sizeof(name), "r%d", i);
+        const std::string name = NumberedName("r", i);
         SCOPED_TRACE(name);
-        OzmNode* node = loaded.Node(name);
+        OzmNode* node = loaded.Node(name.c_str());
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->Freeze.Get(), i % 3 == 1);
         EXPECT_EQ(node->RotationStiffnessX.Get(), i % 4 == 2 ? 0.0 : i * 0.25);
@@ -280,10 +281,7 @@ TEST(V5InPlaceRead, ChannelsOverBlockValuesOnlyWhereTheyDiffer)
         World world;
         for (int i = 0; i < 4; ++i)
         {
-            char name[16];
-            std::snprintf(name, sizeof(name), "c%d", i);
-            OzmNode* node = OzmNode::Create(world.scene, name);
-            world.scene->GetRootNode()->AddChild(node);
+            OzmNode* node = world.AddNode(NumberedName("c", i).c_str());
             const double visibility = i % 2 ? 0.1 : 0.5;
             node->Visibility.Set(&visibility, eOzmDouble);
             const double speed = 0.1 * (i + 1);
@@ -295,10 +293,9 @@ TEST(V5InPlaceRead, ChannelsOverBlockValuesOnlyWhereTheyDiffer)
     }
     for (int i = 0; i < 4; ++i)
     {
-        char name[16];
-        std::snprintf(name, sizeof(name), "c%d", i);
+        const std::string name = NumberedName("c", i);
         SCOPED_TRACE(name);
-        OzmNode* node = loaded.Node(name);
+        OzmNode* node = loaded.Node(name.c_str());
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->Visibility.Get(), i % 2 ? double(0.1f) : 0.5);
         const double speed = 0.1 * (i + 1);
