@@ -13,6 +13,8 @@
 //                                               writes to path at a pinned
 //                                               time (to compare the bytes
 //                                               of two builds)
+//   native_v6_nodes_bench nodes read path       loads a file written before,
+//                                               nothing else (for a profiler)
 // Files go to a temporary folder of this program's own.
 
 #include <cstdio>
@@ -94,6 +96,11 @@ int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 100'000;
     const char* phase = argc > 2 ? argv[2] : nullptr;
+    if (phase && argc > 3 && std::strcmp(phase, "read") == 0)
+    {
+        Load(argv[3], count);
+        return 0;
+    }
     const fs::path folder = fs::temp_directory_path() / ("ozm-v6-nodes-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const std::string six = (folder / "six.ozm").string();
