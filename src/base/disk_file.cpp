@@ -8,6 +8,7 @@
 #include "base/path_utils.h"
 #include "base/user_stream.h"
 #include "platform/file_stream.h"
+#include "platform/mapped_file.h"
 
 OzmFormattedText::OzmFormattedText(const char* format, va_list args) : mHeap(nullptr), mLength(-1)
 {
@@ -73,6 +74,11 @@ bool OzmDiskFile::Open(const char* path, int mode, bool binary)
     OzmString modeText(kModes[mode - 1]);
     if (binary) modeText += 'b';
     return OpenFile(path, mode, modeText);
+}
+
+bool OzmDiskFile::MapContents(OzmPlatformMappedFile& mapping) const
+{
+    return mOpened && !mStreamMode && mMode == 1 && mapping.Open(mFile);
 }
 
 bool OzmDiskFile::Adopt(FILE* file, const char* path, int mode)

@@ -11,6 +11,7 @@
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
 
+class OzmPlatformMappedFile;
 class OzmUserStream;
 
 class OzmDiskFile
@@ -58,6 +59,9 @@ public:
     const char* GetFilePath() const { return mOpened ? mPath.Buffer() : ""; }
     int GetError();
     void ClearError();
+    // Maps what a file opened for reading ("r") holds; false in stream mode,
+    // for other modes and where the file cannot be mapped.
+    bool MapContents(OzmPlatformMappedFile& mapping) const;
 
 protected:
     // Shared by both file classes: checks mode, folder and foreign paths,

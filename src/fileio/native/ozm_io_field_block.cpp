@@ -298,6 +298,7 @@ void OzmIOFieldBlock::Reset()
     mLoaded = false;
     mWindow = nullptr;
     mWindowStart = mWindowSize = 0;
+    mWindowMapped = false;
     mStreamAt = -1;
     mText.Clear();
     mTokenCount = 0;
@@ -537,6 +538,16 @@ bool OzmIOFieldBlock::OpenWindow()
         mWindow = parent->mWindow + (start - parent->mWindowStart);
         mWindowStart = start;
         mWindowSize = size;
+        mWindowMapped = parent->mWindowMapped;
+        return true;
+    }
+    // A mapped file: the bytes where they lie, whatever the size.
+    if (const unsigned char* mapped = mImpl.MappedRange(start, size))
+    {
+        mWindow = mapped;
+        mWindowStart = start;
+        mWindowSize = size;
+        mWindowMapped = true;
         return true;
     }
     if (size > sMaxWindow) return false;
@@ -647,6 +658,7 @@ bool OzmIOFieldBlock::Measure(OzmUInt64& listBytes, OzmUInt64& nullPosition)
     {
         OzmUInt64 end, count, length;
         unsigned nameLength;
+        if (mWindowMapped) mImpl.NoteMappedRead(position);
         if (position > last || !ReadRecordHeader(position, end, count, length, nameLength)) return false;
         if (end == 0)
         {
@@ -1023,6 +1035,7 @@ bool OzmIOFieldBlock::Load()
         OzmUInt64 end, count, length;
         unsigned nameLength;
         if (position > last) break;
+        if (mWindowMapped) mImpl.NoteMappedRead(position);
         if (mWindow && position >= mWindowStart && position - mWindowStart <= mWindowSize &&
             mWindowSize - (position - mWindowStart) >= headerSize)
         {

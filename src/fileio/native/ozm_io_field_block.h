@@ -362,6 +362,8 @@ private:
     const unsigned char* mWindow;
     OzmUInt64 mWindowStart;
     OzmUInt64 mWindowSize;
+    // The window lies in the mapped file (OzmIOImpl::mMapped).
+    bool mWindowMapped = false;
     unsigned char* mWindowStore;
     OzmUInt64 mWindowCapacity;
     // Where the stream stands after the last read of this block, so that

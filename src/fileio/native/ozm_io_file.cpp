@@ -98,11 +98,38 @@ bool OzmIOImpl::OpenRead(bool reportUnknownHeader, bool checkCrc, bool selectMai
     }
 
     if (mBinary)
+    {
+        MapFile();
         BuildSectionTable();
+    }
     else
         mIO.BuildAsciiSectionTable();
     if (selectMainSection) return mIO.SelectMainSection();
     return true;
+}
+
+void OzmIOImpl::MapFile()
+{
+    mMapped.Close();
+    // Only the file itself, read as it lies: no cipher or other layer.
+    OzmDiskFile* file = mTop == mBottom && mOpenMode == 0 && mBottom ? mBottom->GetFile() : nullptr;
+    if (!file || !file->MapContents(mMapped)) return;
+    // A file that changed since it was measured is read as before.
+    if (OzmInt64(mMapped.Size()) != mFileSize) mMapped.Close();
+    mSweepFrom = 0;
+}
+
+void OzmIOImpl::ReleaseMappedBehind(OzmUInt64 position)
+{
+    // Below the last walk's place: a new walk starts here.
+    if (position < mSweepFrom)
+    {
+        mSweepFrom = position;
+        return;
+    }
+    const OzmUInt64 to = position - kMappedSlack;
+    mMapped.Release(size_t(mSweepFrom), size_t(to));
+    mSweepFrom = to;
 }
 
 bool OzmIOImpl::WriteFileStart(OzmIOFileHeaderInfo* info)
@@ -416,6 +443,7 @@ void OzmIO::Reset()
     impl.ReleaseBlocks();
     OzmHookDelete(impl.mMainBlock);
     impl.mMainBlock = nullptr;
+    impl.mMapped.Close();
     if (impl.mTop)
         OzmHookDelete(impl.mTop);
     else if (impl.mBottom)

@@ -13,6 +13,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/ozm_io_ascii.h"
 #include "fileio/read/byte_cursor.h"
+#include "platform/mapped_file.h"
 
 class OzmIOArrayCodec;
 class OzmIOFieldBlock;
@@ -250,6 +251,28 @@ public:
     OzmInt64 mBufferStart = 0;
 
     // Reader state.
+    // A plain binary file opened for reading is also mapped: blocks take
+    // their bytes where they lie instead of reading them into memory of
+    // their own, once for the walk of a large block's records and again for
+    // each record's block.
+    OzmPlatformMappedFile mMapped;
+    void MapFile();
+    // The mapped bytes of [start, start + size), or null.
+    const unsigned char* MappedRange(OzmUInt64 start, OzmUInt64 size) const
+    {
+        const OzmUInt64 mapped = mMapped.Size();
+        return start <= mapped && size <= mapped - start ? mMapped.Data() + start : nullptr;
+    }
+    // Blocks walk the mapped file mostly from start to end, a few times
+    // over: the pages well behind a walk are given back as it goes, so that
+    // a large file keeps no more of itself resident than a few windows.
+    static constexpr OzmUInt64 kMappedSlack = 16 << 20;
+    OzmUInt64 mSweepFrom = 0;  // the walk's first place not given back
+    void NoteMappedRead(OzmUInt64 position)
+    {
+        if (position - mSweepFrom >= 2 * kMappedSlack) ReleaseMappedBehind(position);
+    }
+    void ReleaseMappedBehind(OzmUInt64 position);
     OzmIOFieldBlock* mMainBlock;     // section 0's top level, kept loaded
     OzmIOFieldBlock* mSectionBlock;  // the selected section's top level
     OzmIOFieldBlock* mCurrentBlock;

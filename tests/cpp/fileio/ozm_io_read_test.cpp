@@ -20,6 +20,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/ozm_io_field_block.h"
 #include "support/param_names.h"
+#include "support/temp_folder.h"
 
 using namespace ozmio_test;
 using namespace std::string_literals;
@@ -681,9 +682,25 @@ struct Outcome
     std::string text;
 };
 
+// A codec reading a file on disk, which it maps.
+struct OpenedFile
+{
+    explicit OpenedFile(const std::string& bytes) : io(OzmIO::BinaryLarge, status)
+    {
+        io.SetVersion7Mode(true);
+        ok = WriteBytes(path, bytes) && io.OpenProject(path.c_str(), nullptr);
+    }
+    TempFolder folder;
+    const std::string path = folder / "file.ozm";
+    OzmStatus status;
+    OzmIO io;
+    bool ok = false;
+};
+
+template <typename File>
 Outcome ReadDamaged(const std::string& bytes)
 {
-    Opened file(bytes);
+    File file(bytes);
     if (file.ok)
     {
         int count = 0;
@@ -699,12 +716,63 @@ TEST_P(OzmIOCorrupt, SameStatusWithEveryHeaderFromTheStream)
 {
     std::string bytes = CorruptBase();
     CorruptCases()[size_t(GetParam())].damage(bytes);
-    const Outcome inMemory = ReadDamaged(bytes);
+    const Outcome inMemory = ReadDamaged<Opened>(bytes);
     WindowLimit streamOnly(0);
-    const Outcome streamed = ReadDamaged(bytes);
+    const Outcome streamed = ReadDamaged<Opened>(bytes);
     EXPECT_EQ(streamed.opens, inMemory.opens);
     EXPECT_EQ(streamed.code, inMemory.code);
     EXPECT_EQ(streamed.text, inMemory.text);
+    // From disk every block is read where it lies in the mapped file,
+    // whatever the window limit. Messages then name the file.
+    Outcome mapped = ReadDamaged<OpenedFile>(bytes);
+    if (const size_t name = mapped.text.find("'file.ozm'"); name != std::string::npos)
+        mapped.text.replace(name, 10, "''");
+    EXPECT_EQ(mapped.opens, inMemory.opens);
+    EXPECT_EQ(mapped.code, inMemory.code);
+    EXPECT_EQ(mapped.text, inMemory.text);
+}
+
+// A mapped file gives back the pages well behind each walk of its blocks:
+// the bytes read again later, in any order, are the file's.
+TEST(OzmIORead, MappedFileReadsAgainWhatItGaveBack)
+{
+    constexpr int kItems = 5000, kSize = 8192;  // 40 MiB, beyond what a walk keeps
+    auto pattern = [](int item, int at) { return char((item * 31 + at * 7) & 0xFF); };
+    std::string data(kSize, 0);
+    const std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, [&](OzmIO& io) {
+        for (int item = 0; item < kItems; ++item)
+        {
+            for (int at = 0; at < kSize; ++at) data[size_t(at)] = pattern(item, at);
+            io.BeginFieldWrite("Item");
+            io.WriteValueInt(item);
+            io.BeginBlockWrite();
+            io.WriteFieldBinary("Data", data.data(), kSize);
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        }
+    });
+    OpenedFile file(bytes);
+    ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+    OzmIO& io = file.io;
+    ASSERT_EQ(io.GetFieldInstanceCount("Item"), kItems);
+    auto check = [&](int item) {
+        ASSERT_TRUE(io.BeginFieldReadAt("Item", item));
+        ASSERT_EQ(io.ReadValueInt(), item);
+        ASSERT_TRUE(io.BeginBlockRead());
+        ASSERT_TRUE(io.BeginFieldRead("Data"));
+        OzmInt64 size = 0;
+        const char* read = static_cast<const char*>(io.ReadValueBinary(&size));
+        ASSERT_EQ(size, kSize);
+        for (int at = 0; at < kSize; at += 509) ASSERT_EQ(read[at], pattern(item, at)) << item << " at " << at;
+        ASSERT_EQ(read[kSize - 1], pattern(item, kSize - 1));
+        io.EndFieldRead();
+        io.EndBlockRead();
+        io.EndFieldRead();
+    };
+    for (int item = 0; item < kItems; ++item) check(item);
+    for (int item = kItems; item-- > 0;) check(item);
+    for (int item = 0; item < kItems; item += 97) check(item);
+    EXPECT_FALSE(file.status.Error()) << file.status.GetErrorString();
 }
 
 // Sibling blocks read one after the other, each entered where the one
