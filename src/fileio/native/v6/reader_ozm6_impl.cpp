@@ -152,7 +152,6 @@ OzmReaderOzm6Impl::~OzmReaderOzm6Impl()
 {
     ReleaseTimeWarps();
     ClearTypeNames();
-    for (int i = 0; i < mNameBlocks.GetCount(); ++i) OzmMemFree(mNameBlocks.GetAt(i));
 }
 
 void OzmReaderOzm6Impl::ClearTypeNames()
@@ -209,68 +208,13 @@ void OzmReaderOzm6Impl::Begin(OzmDocument* document)
     mDocument = document;
     mScene = OzmCast<OzmScene>(document);
     mTemplates.Clear();
-    mRecords.clear();
-    for (int i = 0; i < mNameBlocks.GetCount(); ++i) OzmMemFree(mNameBlocks.GetAt(i));
-    mNameBlocks.Clear();
-    mNameBlockUsed = 0;
+    mRecords.Clear();
     mModels.Clear();
     mReferences.Clear();
     ClearTypeNames();
     mLastType = OzmString();
     mLastSubType = OzmString();
     mLastClass = OzmClassId();
-}
-
-std::string_view OzmReaderOzm6Impl::KeepName(const char* name)
-{
-    constexpr size_t kBlock = 64 * 1024;
-    const size_t length = std::strlen(name);
-    if (length + 1 > kBlock)
-    {
-        // A name longer than a block has one of its own, kept before the
-        // block being filled.
-        char* own = static_cast<char*>(OzmMemAlloc(length + 1));
-        std::memcpy(own, name, length + 1);
-        mNameBlocks.InsertAt(mNameBlocks.GetCount() > 0 ? mNameBlocks.GetCount() - 1 : 0, own);
-        return std::string_view(own, length);
-    }
-    if (mNameBlocks.GetCount() == 0 || mNameBlockUsed + length + 1 > kBlock)
-    {
-        mNameBlocks.Add(static_cast<char*>(OzmMemAlloc(kBlock)));
-        mNameBlockUsed = 0;
-    }
-    char* at = mNameBlocks.GetLast() + mNameBlockUsed;
-    std::memcpy(at, name, length + 1);
-    mNameBlockUsed += length + 1;
-    return std::string_view(at, length);
-}
-
-size_t OzmReaderOzm6Impl::NameHash::Hash(std::string_view text)
-{
-    constexpr uint64_t kPrime = 1099511628211ull;
-    const char* bytes = text.data();
-    const size_t length = text.size();
-    uint64_t hash = 14695981039346656037ull ^ length;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8)
-    {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        hash = (hash ^ word) * kPrime;
-    }
-    if (i < length && length >= 8)
-    {
-        // The last eight bytes, overlapping the word before.
-        uint64_t word;
-        std::memcpy(&word, bytes + length - 8, 8);
-        hash = (hash ^ word) * kPrime;
-    }
-    else
-        for (; i < length; ++i) hash = (hash ^ uint8_t(bytes[i])) * kPrime;
-    // The multiplications carry low bits up only: mix the high ones down.
-    hash ^= hash >> 32;
-    hash *= 0x9E3779B97F4A7C15ull;
-    return size_t(hash ^ (hash >> 29));
 }
 
 OzmObject* OzmReaderOzm6Impl::FindRecord(const char* fullName) const
@@ -281,16 +225,14 @@ OzmObject* OzmReaderOzm6Impl::FindRecord(const char* fullName) const
 OzmObject* OzmReaderOzm6Impl::FindRecord(std::string_view fullName) const
 {
     if (mScene && fullName == "Model::Scene") return mScene->GetRootNode();
-    auto found = mRecords.find(fullName);
-    return found == mRecords.end() ? nullptr : found->second;
+    return mRecords.Find(fullName);
 }
 
 void OzmReaderOzm6Impl::Store(const char* fullName, OzmObject* object)
 {
     if (!object) return;
     const std::string_view name(fullName ? fullName : "");
-    if (mRecords.find(name) != mRecords.end()) return;
-    mRecords.emplace(KeepName(name.data()), object);
+    mRecords.Add(name, object);
 }
 
 void OzmReaderOzm6Impl::Connect(OzmDocument& document, OzmObject* object)
@@ -535,7 +477,7 @@ void OzmReaderOzm6Impl::ReadObjects(OzmDocument& document)
     size_t records = 0;
     for (int t = 0; t < mTypeNames.GetCount(); ++t)
         records += size_t(mIO.GetFieldInstanceCount(mTypeNames.GetAt(t)->Buffer()));
-    mRecords.reserve(records);
+    mRecords.Reserve(records);
     OzmString fullName;
     OzmString subType;
     for (int t = 0; t < mTypeNames.GetCount(); ++t)

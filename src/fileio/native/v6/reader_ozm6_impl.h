@@ -22,6 +22,7 @@
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
 #include "fileio/native/v6/ozm6_families.h"
+#include "fileio/native/v6/record_name_index.h"
 
 class OzmDocument;
 class OzmDocumentInfo;
@@ -231,21 +232,6 @@ public:
     const OzmArray<OzmString*>& GetTypeNames() const { return mTypeNames; }
 
 private:
-    // Looked up by views, without a string made per look-up.
-    struct NameHash
-    {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return Hash(text); }
-        // Eight bytes at a time: names are hashed once per record and
-        // twice per connection.
-        static size_t Hash(std::string_view text);
-    };
-    // Keys view the names kept in mNames.
-    using NameMap = std::unordered_map<std::string_view, OzmObject*, NameHash, std::equal_to<>,
-                                       OzmHookAllocator<std::pair<const std::string_view, OzmObject*>>>;
-    // A copy of name that lives as long as the read's names.
-    std::string_view KeepName(const char* name);
-
     void ReadObject(OzmDocument& document, const char* type, const char* subType, const char* name,
                     const char* fullName, OzmObject* referenced);
     // Keeps the first object of a name.
@@ -309,10 +295,7 @@ private:
     OzmScene* mScene = nullptr;
     OzmTemplateMap mTemplates;
     OzmArray<OzmString*> mTypeNames;
-    NameMap mRecords;
-    // The names of mRecords, packed in blocks that never move.
-    OzmArray<char*> mNameBlocks;
-    size_t mNameBlockUsed = 0;
+    OzmRecordNameIndex mRecords;
     OzmNameSet mModels{20, true};
     OzmReferenceTable mReferences;
     OzmDataTypeNameCache mTypeWords;

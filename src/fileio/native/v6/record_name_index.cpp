@@ -1,0 +1,143 @@
+#include "fileio/native/v6/record_name_index.h"
+
+#include <cstring>
+
+OzmRecordNameIndex::~OzmRecordNameIndex()
+{
+    Clear();
+}
+
+void OzmRecordNameIndex::Clear()
+{
+    for (char* block : mNameBlocks) OzmMemFree(block);
+    mNameBlocks.clear();
+    mNameBlockUsed = 0;
+    mEntries.clear();
+    mSlots.clear();
+    mNext = 0;
+}
+
+uint64_t OzmRecordNameIndex::Hash(std::string_view text)
+{
+    // Eight bytes at a time: names are hashed once per record and twice per
+    // connection.
+    constexpr uint64_t kPrime = 1099511628211ull;
+    const char* bytes = text.data();
+    const size_t length = text.size();
+    uint64_t hash = 14695981039346656037ull ^ length;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * kPrime;
+    }
+    if (i < length && length >= 8)
+    {
+        // The last eight bytes, overlapping the word before.
+        uint64_t word;
+        std::memcpy(&word, bytes + length - 8, 8);
+        hash = (hash ^ word) * kPrime;
+    }
+    else
+        for (; i < length; ++i) hash = (hash ^ uint8_t(bytes[i])) * kPrime;
+    // The multiplications carry low bits up only: mix the high ones down.
+    hash ^= hash >> 32;
+    hash *= 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
+}
+
+inline bool OzmRecordNameIndex::Matches(const Entry& entry, uint64_t hash, std::string_view name) const
+{
+    return entry.mHash == hash && entry.mLength == name.size() &&
+           std::memcmp(entry.mName, name.data(), name.size()) == 0;
+}
+
+ptrdiff_t OzmRecordNameIndex::Locate(uint64_t hash, std::string_view name) const
+{
+    if (mSlots.empty()) return -1;
+    const size_t mask = mSlots.size() - 1;
+    for (size_t slot = size_t(hash) & mask;; slot = (slot + 1) & mask)
+    {
+        const uint32_t held = mSlots[slot];
+        if (held == 0) return -1;
+        if (Matches(mEntries[held - 1], hash, name)) return ptrdiff_t(held - 1);
+    }
+}
+
+void OzmRecordNameIndex::Rebuild(size_t slots)
+{
+    mSlots.assign(slots, 0);
+    const size_t mask = slots - 1;
+    for (size_t i = 0; i < mEntries.size(); ++i)
+    {
+        size_t slot = size_t(mEntries[i].mHash) & mask;
+        while (mSlots[slot] != 0) slot = (slot + 1) & mask;
+        mSlots[slot] = uint32_t(i + 1);
+    }
+}
+
+void OzmRecordNameIndex::Reserve(size_t count)
+{
+    mEntries.reserve(count);
+    size_t slots = 16;
+    while (slots < 2 * count) slots *= 2;
+    if (slots > mSlots.size()) Rebuild(slots);
+}
+
+const char* OzmRecordNameIndex::KeepName(std::string_view name)
+{
+    constexpr size_t kBlock = 64 * 1024;
+    const size_t length = name.size();
+    char* at;
+    if (length + 1 > kBlock)
+    {
+        // A name longer than a block has one of its own, kept before the
+        // block being filled.
+        at = static_cast<char*>(OzmMemAlloc(length + 1));
+        mNameBlocks.insert(mNameBlocks.empty() ? mNameBlocks.end() : mNameBlocks.end() - 1, at);
+    }
+    else
+    {
+        if (mNameBlocks.empty() || mNameBlockUsed + length + 1 > kBlock)
+        {
+            mNameBlocks.push_back(static_cast<char*>(OzmMemAlloc(kBlock)));
+            mNameBlockUsed = 0;
+        }
+        at = mNameBlocks.back() + mNameBlockUsed;
+        mNameBlockUsed += length + 1;
+    }
+    std::memcpy(at, name.data(), length);
+    at[length] = 0;
+    return at;
+}
+
+bool OzmRecordNameIndex::Add(std::string_view name, OzmObject* object)
+{
+    const uint64_t hash = Hash(name);
+    if (Locate(hash, name) >= 0) return false;
+    if (2 * (mEntries.size() + 1) > mSlots.size()) Rebuild(mSlots.empty() ? 16 : 2 * mSlots.size());
+    mEntries.push_back({KeepName(name), uint32_t(name.size()), object, hash});
+    const size_t mask = mSlots.size() - 1;
+    size_t slot = size_t(hash) & mask;
+    while (mSlots[slot] != 0) slot = (slot + 1) & mask;
+    mSlots[slot] = uint32_t(mEntries.size());
+    return true;
+}
+
+OzmObject* OzmRecordNameIndex::Find(std::string_view name) const
+{
+    if (mNext < mEntries.size())
+    {
+        const Entry& guess = mEntries[mNext];
+        if (guess.mLength == name.size() && std::memcmp(guess.mName, name.data(), name.size()) == 0)
+        {
+            ++mNext;
+            return guess.mObject;
+        }
+    }
+    const ptrdiff_t found = Locate(Hash(name), name);
+    if (found < 0) return nullptr;
+    mNext = size_t(found) + 1;
+    return mEntries[size_t(found)].mObject;
+}

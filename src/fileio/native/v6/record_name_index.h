@@ -1,0 +1,60 @@
+#pragma once
+// OzmRecordNameIndex: the objects a version-6 read made, found by the full
+// names of their records ("Model::Arm"). Names are copied into blocks that
+// never move; the index is a flat table of hashes probed in line, so that a
+// look-up costs no division and no walk of scattered nodes, and filling it
+// takes no allocation per name. Objects are often looked up in the order
+// they were read (connections of sibling leaves follow their records): the
+// one after the last found is tried first.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/alloc.h"
+
+class OzmObject;
+
+class OzmRecordNameIndex
+{
+public:
+    OzmRecordNameIndex() = default;
+    ~OzmRecordNameIndex();
+    OzmRecordNameIndex(const OzmRecordNameIndex&) = delete;
+    OzmRecordNameIndex& operator=(const OzmRecordNameIndex&) = delete;
+
+    void Clear();
+    // Room for count names without growing the table.
+    void Reserve(size_t count);
+    // Keeps the first object of a name: false, with nothing kept, when the
+    // name has one already.
+    bool Add(std::string_view name, OzmObject* object);
+    // Null when no object has the name.
+    OzmObject* Find(std::string_view name) const;
+    size_t Count() const { return mEntries.size(); }
+
+    static uint64_t Hash(std::string_view text);
+
+private:
+    struct Entry
+    {
+        const char* mName;
+        uint32_t mLength;
+        OzmObject* mObject;
+        uint64_t mHash;
+    };
+    bool Matches(const Entry& entry, uint64_t hash, std::string_view name) const;
+    // The entry of name, or -1.
+    ptrdiff_t Locate(uint64_t hash, std::string_view name) const;
+    void Rebuild(size_t slots);
+    const char* KeepName(std::string_view name);
+
+    std::vector<Entry, OzmHookAllocator<Entry>> mEntries;  // in the order added
+    // Entry index + 1 in each slot, 0 when empty; a power of two in size,
+    // at most half full.
+    std::vector<uint32_t, OzmHookAllocator<uint32_t>> mSlots;
+    mutable size_t mNext = 0;  // the entry tried first
+    std::vector<char*, OzmHookAllocator<char*>> mNameBlocks;
+    size_t mNameBlockUsed = 0;
+};
