@@ -64,8 +64,8 @@ TEST(PlatformMappedFile, PagesGivenBackReadAsTheFile)
     OzmPlatformMappedFile file;
     ASSERT_TRUE(file.Open(path.c_str()));
     ASSERT_EQ(Mapped(file), bytes);
-    const size_t ranges[][2] = {{0, page},         {1, 3 * page - 1}, {2 * page, 2 * page},
-                                {5 * page, 1000 * page}, {3 * page + 7, 2}, {0, bytes.size()}};
+    const size_t ranges[][2] = {{0, page},         {1, 3 * page - 1}, {2 * page, 2 * page}, {5 * page, 1000 * page},
+                                {3 * page + 7, 2}, {0, bytes.size()}};
     for (const auto& range : ranges)
     {
         file.Release(range[0], range[1]);

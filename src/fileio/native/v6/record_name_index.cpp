@@ -57,24 +57,28 @@ ptrdiff_t OzmRecordNameIndex::Locate(uint64_t hash, std::string_view name) const
 {
     if (mSlots.empty()) return -1;
     const size_t mask = mSlots.size() - 1;
+    const uint64_t tag = hash & ~uint64_t(0xFFFFFFFF);
     for (size_t slot = size_t(hash) & mask;; slot = (slot + 1) & mask)
     {
-        const uint32_t held = mSlots[slot];
+        const uint64_t held = mSlots[slot];
         if (held == 0) return -1;
-        if (Matches(mEntries[held - 1], hash, name)) return ptrdiff_t(held - 1);
+        const size_t entry = size_t(uint32_t(held)) - 1;
+        if ((held & ~uint64_t(0xFFFFFFFF)) == tag && Matches(mEntries[entry], hash, name)) return ptrdiff_t(entry);
     }
+}
+
+void OzmRecordNameIndex::Place(size_t entry, uint64_t hash)
+{
+    const size_t mask = mSlots.size() - 1;
+    size_t slot = size_t(hash) & mask;
+    while (mSlots[slot] != 0) slot = (slot + 1) & mask;
+    mSlots[slot] = SlotOf(entry, hash);
 }
 
 void OzmRecordNameIndex::Rebuild(size_t slots)
 {
     mSlots.assign(slots, 0);
-    const size_t mask = slots - 1;
-    for (size_t i = 0; i < mEntries.size(); ++i)
-    {
-        size_t slot = size_t(mEntries[i].mHash) & mask;
-        while (mSlots[slot] != 0) slot = (slot + 1) & mask;
-        mSlots[slot] = uint32_t(i + 1);
-    }
+    for (size_t i = 0; i < mEntries.size(); ++i) Place(i, mEntries[i].mHash);
 }
 
 void OzmRecordNameIndex::Reserve(size_t count)
@@ -118,10 +122,7 @@ bool OzmRecordNameIndex::Add(std::string_view name, OzmObject* object)
     if (Locate(hash, name) >= 0) return false;
     if (2 * (mEntries.size() + 1) > mSlots.size()) Rebuild(mSlots.empty() ? 16 : 2 * mSlots.size());
     mEntries.push_back({KeepName(name), uint32_t(name.size()), object, hash});
-    const size_t mask = mSlots.size() - 1;
-    size_t slot = size_t(hash) & mask;
-    while (mSlots[slot] != 0) slot = (slot + 1) & mask;
-    mSlots[slot] = uint32_t(mEntries.size());
+    Place(mEntries.size() - 1, hash);
     return true;
 }
 

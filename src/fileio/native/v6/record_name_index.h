@@ -51,9 +51,13 @@ private:
     const char* KeepName(std::string_view name);
 
     std::vector<Entry, OzmHookAllocator<Entry>> mEntries;  // in the order added
-    // Entry index + 1 in each slot, 0 when empty; a power of two in size,
-    // at most half full.
-    std::vector<uint32_t, OzmHookAllocator<uint32_t>> mSlots;
+    // Entry index + 1 in each slot's low half, 0 when empty, and the high
+    // half of the entry's hash in its high half, so that a probe reads an
+    // entry only when that half matches. A power of two in size, at most
+    // half full.
+    std::vector<uint64_t, OzmHookAllocator<uint64_t>> mSlots;
+    static uint64_t SlotOf(size_t entry, uint64_t hash) { return (hash & ~uint64_t(0xFFFFFFFF)) | uint64_t(entry + 1); }
+    void Place(size_t entry, uint64_t hash);
     mutable size_t mNext = 0;  // the entry tried first
     std::vector<char*, OzmHookAllocator<char*>> mNameBlocks;
     size_t mNameBlockUsed = 0;
