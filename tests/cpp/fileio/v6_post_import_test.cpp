@@ -13,6 +13,7 @@
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "animation/character/constraint_aim.h"
+#include "fileio/native/attribute_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "geometry/blend_shape.h"
@@ -35,6 +36,7 @@
 #include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
+#include "scenegraph/skeleton.h"
 
 namespace {
 struct World
@@ -345,5 +347,55 @@ TEST(V6PostImportSubDiv, LevelsTakeTheNodesMeshes)
         EXPECT_EQ(loose->GetBaseMesh(), nullptr);
         EXPECT_EQ(loose->GetFinestMesh(), nullptr);
     }
+}
+// A skeleton class an application derives from the built-in one.
+class DerivedSkeleton : public OzmSkeleton
+{
+public:
+    static inline OzmClassId ClassId;
+    OzmClassId GetClassId() const override { return ClassId; }
+    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+    {
+        return FinishAllocate(new DerivedSkeleton(manager, name), source);
+    }
+
+protected:
+    DerivedSkeleton(OzmManager* manager, const char* name) : OzmSkeleton(manager, name) {}
+};
+
+// Bones read from older files whose parent is no bone inherit as the older
+// products did; bones under bones, nodes made here and other nodes keep
+// their type. Bones of a derived class count too, alone in the scene.
+TEST(V6PostImportSkeletons, BonesUnderOtherNodesTakeTheOlderInheritance)
+{
+    for (const bool derived : {false, true})
+    {
+        World world;
+        if (derived)
+            DerivedSkeleton::ClassId =
+                world.manager->RegisterClass("DerivedSkeleton", OzmSkeleton::ClassId, &DerivedSkeleton::Allocate);
+        auto bone = [&](const char* name) -> OzmNodeAttribute* {
+            return derived
+                       ? static_cast<DerivedSkeleton*>(DerivedSkeleton::ClassId.Create(world.manager, name, nullptr))
+                       : OzmSkeleton::Create(world.manager, name);
+        };
+        OzmNode* hip = world.AddNode("hip");
+        OzmNode* thigh = world.AddNode("thigh", bone("thigh"));
+        OzmNode* knee = world.AddNode("knee", bone("knee"));
+        OzmNode* made = world.AddNode("made", bone("made"));
+        OzmNode* plain = world.AddNode("plain");
+        hip->AddChild(thigh);
+        thigh->AddChild(knee);
+        for (OzmNode* node : {hip, thigh, knee, made, plain})
+        {
+            node->SetTransformationInheritType(OzmTransform::eInheritRrs);
+            node->SetLoadedFromFile(node != made);
+        }
+        OzmFixOlderSkeletonInheritType(world.scene);
+        EXPECT_EQ(thigh->GetTransformationInheritType(), OzmTransform::eInheritRSrs) << derived;
+        for (OzmNode* node : {hip, knee, made, plain})
+            EXPECT_EQ(node->GetTransformationInheritType(), OzmTransform::eInheritRrs) << node->GetName() << derived;
+    }
+    DerivedSkeleton::ClassId = OzmClassId();
 }
 }  // namespace
