@@ -658,7 +658,6 @@ bool OzmIOFieldBlock::Measure(OzmUInt64& listBytes, OzmUInt64& nullPosition)
     {
         OzmUInt64 end, count, length;
         unsigned nameLength;
-        if (mWindowMapped) mImpl.NoteMappedRead(position);
         if (position > last || !ReadRecordHeader(position, end, count, length, nameLength)) return false;
         if (end == 0)
         {
@@ -989,9 +988,12 @@ bool OzmIOFieldBlock::Load()
     // record as that one would.
     OzmUInt64 listBytes = 0, nullPosition = 0;
     const OzmUInt64 bound = mWindow ? mWindowSize + (mWindowSize / 15 + 1) * kListPad : 0;
-    const bool measured = !mWindow || bound > sMaxSharedBuffer;
+    // A mapped block too large for that bound is not measured either: its
+    // lists are read where they lie, and those with arrays take memory of
+    // their own, list by list.
+    const bool measured = !mWindow || (bound > sMaxSharedBuffer && !mWindowMapped);
     if (!measured)
-        listBytes = bound;
+        listBytes = bound <= sMaxSharedBuffer ? bound : 0;
     else if (!Measure(listBytes, nullPosition))
     {
         Reset();
