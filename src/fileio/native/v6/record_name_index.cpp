@@ -14,6 +14,7 @@ void OzmRecordNameIndex::Clear()
     mNameBlockUsed = 0;
     mEntries.clear();
     mSlots.clear();
+    mPlaced = 0;
     mNext = 0;
 }
 
@@ -67,7 +68,7 @@ ptrdiff_t OzmRecordNameIndex::Locate(uint64_t hash, std::string_view name) const
     }
 }
 
-void OzmRecordNameIndex::Place(size_t entry, uint64_t hash)
+void OzmRecordNameIndex::Place(size_t entry, uint64_t hash) const
 {
     const size_t mask = mSlots.size() - 1;
     size_t slot = size_t(hash) & mask;
@@ -75,10 +76,29 @@ void OzmRecordNameIndex::Place(size_t entry, uint64_t hash)
     mSlots[slot] = SlotOf(entry, hash);
 }
 
-void OzmRecordNameIndex::Rebuild(size_t slots)
+void OzmRecordNameIndex::Rebuild(size_t slots) const
 {
     mSlots.assign(slots, 0);
-    for (size_t i = 0; i < mEntries.size(); ++i) Place(i, mEntries[i].mHash);
+    for (size_t i = 0; i < mPlaced; ++i)
+        if (!mEntries[i].mShadowed) Place(i, mEntries[i].mHash);
+}
+
+void OzmRecordNameIndex::PlacePending() const
+{
+    if (mPlaced == mEntries.size()) return;
+    size_t slots = mSlots.empty() ? 16 : mSlots.size();
+    while (slots < 2 * mEntries.size()) slots *= 2;
+    if (slots > mSlots.size()) Rebuild(slots);
+    for (size_t i = mPlaced; i < mEntries.size(); ++i)
+    {
+        Entry& entry = mEntries[i];
+        const std::string_view name(entry.mName, entry.mLength);
+        if (Locate(entry.mHash, name) >= 0)
+            entry.mShadowed = true;
+        else
+            Place(i, entry.mHash);
+    }
+    mPlaced = mEntries.size();
 }
 
 void OzmRecordNameIndex::Reserve(size_t count)
@@ -116,22 +136,18 @@ const char* OzmRecordNameIndex::KeepName(std::string_view name)
     return at;
 }
 
-bool OzmRecordNameIndex::Add(std::string_view name, OzmObject* object)
+void OzmRecordNameIndex::Add(std::string_view name, OzmObject* object)
 {
-    const uint64_t hash = Hash(name);
-    if (Locate(hash, name) >= 0) return false;
-    if (2 * (mEntries.size() + 1) > mSlots.size()) Rebuild(mSlots.empty() ? 16 : 2 * mSlots.size());
-    mEntries.push_back({KeepName(name), uint32_t(name.size()), object, hash});
-    Place(mEntries.size() - 1, hash);
-    return true;
+    mEntries.push_back({KeepName(name), uint32_t(name.size()), false, object, Hash(name)});
 }
 
 OzmObject* OzmRecordNameIndex::Find(std::string_view name) const
 {
+    PlacePending();
     if (mNext < mEntries.size())
     {
         const Entry& guess = mEntries[mNext];
-        if (guess.mLength == name.size() && std::memcmp(guess.mName, name.data(), name.size()) == 0)
+        if (!guess.mShadowed && guess.mLength == name.size() && std::memcmp(guess.mName, name.data(), name.size()) == 0)
         {
             ++mNext;
             return guess.mObject;
