@@ -104,6 +104,17 @@ OzmClassId OzmGetNextClass(const OzmClassId& classId)
     return node ? node->GetKey() : OzmClassId();
 }
 
+bool OzmAnyInstanceOf(const OzmClassId& classId)
+{
+    if (classId.GetInstanceRef() > 0) return true;
+    for (ClassSet::RecordType* node = sClasses.Minimum(); node; node = node->Successor())
+    {
+        const OzmClassId& other = node->GetKey();
+        if (other.GetInstanceRef() > 0 && other.Is(classId)) return true;
+    }
+    return false;
+}
+
 int OzmGetClassCount()
 {
     return sClasses.GetCount();

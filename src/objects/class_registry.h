@@ -35,6 +35,11 @@ OzmClassId OzmFindFileClass(const OzmFileClassMap& fileClasses, const char* file
 // last class, or a class whose name is not registered, gives an invalid id.
 OzmClassId OzmGetNextClass(const OzmClassId& classId);
 int OzmGetClassCount();
+// Whether an object of classId or of a class derived from it lives, in any
+// manager: each class counts only its own instances, so this asks them all
+// when classId has none. Walks over every object for one class can be
+// spared where it answers false.
+bool OzmAnyInstanceOf(const OzmClassId& classId);
 
 // One row of a class registration table.
 struct OzmBuiltInClass

@@ -403,23 +403,11 @@ void OzmPivotPropertiesKept::BeforeWrite(void* context, const OzmProperty& prope
         if (*kept.mProperty == property) return kept.Keep(eOzmEnum);
 }
 
-namespace {
-// Whether an object of classId or of a class derived from it lives: each
-// class counts only its own instances.
-bool AnyInstanceOf(const OzmClassId& classId)
-{
-    if (classId.GetInstanceRef() > 0) return true;
-    for (OzmClassId other = OzmGetNextClass(OzmClassId()); other.IsValid(); other = OzmGetNextClass(other))
-        if (other.GetInstanceRef() > 0 && other.Is(classId)) return true;
-    return false;
-}
-}  // namespace
-
 void OzmFixOlderSkeletonInheritType(OzmObject* document)
 {
     // Without a skeleton anywhere, no node of the document has one: the walk
     // of all its objects is spared.
-    if (!document || !AnyInstanceOf(OzmSkeleton::ClassId)) return;
+    if (!document || !OzmAnyInstanceOf(OzmSkeleton::ClassId)) return;
     const int count = document->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {

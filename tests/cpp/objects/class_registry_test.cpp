@@ -221,6 +221,27 @@ TEST_F(RegistryFixture, CreateCallsTheAllocatorAndCountsInstances)
     EXPECT_FALSE(custom.GetRootClassDefaultProperty()->IsValid());
 }
 
+// A class has a live object when it or a class below it counts one; the
+// classes above or beside it do not count.
+TEST_F(RegistryFixture, AnyInstanceLooksBelowTheClass)
+{
+    OzmClassId geometry = Id("OzmGeometry"), mesh = Id("OzmMesh"), node = Id("OzmNode"), object = Id("OzmObject");
+    for (const OzmClassId& id : {geometry, mesh, node, object}) EXPECT_FALSE(OzmAnyInstanceOf(id));
+    mesh.ClassInstanceIncRef();
+    EXPECT_TRUE(OzmAnyInstanceOf(mesh));
+    EXPECT_TRUE(OzmAnyInstanceOf(geometry));
+    EXPECT_TRUE(OzmAnyInstanceOf(object));
+    EXPECT_FALSE(OzmAnyInstanceOf(node));
+    EXPECT_FALSE(OzmAnyInstanceOf(Id("OzmNurbs")));
+    geometry.ClassInstanceIncRef();
+    mesh.ClassInstanceDecRef();
+    EXPECT_TRUE(OzmAnyInstanceOf(geometry));
+    EXPECT_FALSE(OzmAnyInstanceOf(mesh));
+    geometry.ClassInstanceDecRef();
+    EXPECT_FALSE(OzmAnyInstanceOf(object));
+    EXPECT_FALSE(OzmAnyInstanceOf(OzmClassId()));
+}
+
 TEST(OzmManagerClasses, ManagersMadeLaterMapTheBuiltInFileClassesToo)
 {
     // A file read into a second manager finds the built-in classes by their

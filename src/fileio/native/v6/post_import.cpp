@@ -22,6 +22,7 @@
 #include "geometry/shape.h"
 #include "geometry/subdiv.h"
 #include "geometry/texture.h"
+#include "objects/class_registry.h"
 #include "objects/criteria.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_switcher.h"
@@ -30,11 +31,19 @@
 #include "scenegraph/scene.h"
 
 namespace {
+// Whether the scene holds an object of the class: the repairs that walk all
+// of its objects for one class are spared on scenes without any.
+bool HoldsAny(const OzmScene& scene, const OzmClassId& classId)
+{
+    return OzmAnyInstanceOf(classId) && scene.GetSrcObjectCount(OzmCriteria::ObjectType(classId)) > 0;
+}
+
 // A subdivision's level meshes are attributes of its first node: the base
 // mesh second, the finest mesh last (when there are more than two). A
 // subdivision that no node holds keeps empty levels.
 void LinkSubDivMeshes(OzmScene& scene)
 {
+    if (!OzmAnyInstanceOf(OzmSubDiv::ClassId)) return;
     const OzmCriteria subdivs = OzmCriteria::ObjectType(OzmSubDiv::ClassId);
     for (int i = 0, count = scene.GetSrcObjectCount(subdivs); i < count; ++i)
     {
@@ -80,6 +89,7 @@ void MoveWeightCurves(OzmScene& scene, OzmProperty& legacy, OzmProperty& percent
 // shape, on the geometry or on its node.
 void ConvertLegacyShapeWeights(OzmScene& scene)
 {
+    if (!OzmAnyInstanceOf(OzmBlendShape::ClassId)) return;
     OzmArray<OzmObject*> geometries;
     OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmGeometry::ClassId), geometries);
     for (int g = 0; g < geometries.GetCount(); ++g)
@@ -110,6 +120,7 @@ void ConvertLegacyShapeWeights(OzmScene& scene)
 // byte order (the others take no part in the takeover).
 void CollectCameraCandidates(OzmScene& scene, OzmArray<OzmNode*>& candidates)
 {
+    if (!OzmAnyInstanceOf(OzmCamera::ClassId) && !OzmAnyInstanceOf(OzmCameraSwitcher::ClassId)) return;
     const OzmNode* root = scene.GetRootNode();
     OzmArray<OzmObject*> nodes;
     OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmNode::ClassId), nodes);
@@ -135,6 +146,7 @@ namespace {
 // become each such element's direct array, so the layer form is whole.
 void TakeTextureElementsFromNodes(OzmScene& scene)
 {
+    if (!OzmAnyInstanceOf(OzmTexture::ClassId)) return;
     OzmArray<OzmObject*> geometries;
     OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmGeometry::ClassId), geometries);
     const OzmCriteria textures = OzmCriteria::ObjectType(OzmTexture::ClassId);
@@ -159,15 +171,6 @@ void TakeTextureElementsFromNodes(OzmScene& scene)
             }
         }
     }
-}
-}  // namespace
-
-namespace {
-// Whether the scene holds an object of the class: the repairs that walk all
-// of its objects for one class are spared on scenes without any.
-bool HoldsAny(const OzmScene& scene, const OzmClassId& classId)
-{
-    return scene.GetSrcObjectCount(OzmCriteria::ObjectType(classId)) > 0;
 }
 }  // namespace
 
