@@ -82,6 +82,23 @@ OzmObject* RootObjectOf(const OzmConnectionPoint* point)
     return property.mTable && property.mId == 0 ? property.mTable->GetOwner() : nullptr;
 }
 
+// Whether the first destination of point is document's root point (null
+// document: not known to stand for a document), which GetDocument of
+// point's object would find first.
+bool JoinedFirst(const OzmConnectionPoint* point, const OzmDocument* document)
+{
+    return document && point && point->GetDstCount() > 0 &&
+           point->GetDst(0) == OzmOwnConnectionPoint(document->RootProperty.GetReference());
+}
+
+// Whether object (point its root's point) has a document. An object joins
+// its document first, so its first destination mostly answers without the
+// classes of its destinations being asked.
+bool HasDocument(const OzmObject& object, const OzmConnectionPoint* point, const OzmDocument* document)
+{
+    return JoinedFirst(point, document) || object.GetDocument() != nullptr;
+}
+
 int CountProperties(const OzmProperty& root)
 {
     int count = 0;
@@ -451,6 +468,10 @@ void OzmObject::SetDocument(OzmDocument* document)
     // The document found is connected already: the usual case, asked as the
     // connection to it is made.
     if (!current && !IsConnectedDstObject(document)) ConnectDstObject(document, OzmConnection::eNone);
+    // Known to stand for a document (found as one just now), its root point
+    // answers for it as the sources are asked below.
+    const OzmDocument* known =
+        current || (OzmDocument::ClassId.IsValid() && document->InstanceIs(OzmDocument::ClassId)) ? document : nullptr;
     // Everything connected below this object follows it into the document;
     // each source joins before its own sources are visited, so cycles end.
     // The sources are read off the root's own point, in connection order,
@@ -459,8 +480,9 @@ void OzmObject::SetDocument(OzmDocument* document)
     if (OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference()))
         for (int i = 0; i < point->GetSrcCount(); ++i)
         {
-            OzmObject* source = RootObjectOf(point->GetSrc(i));
-            if (source && !source->GetDocument()) source->SetDocument(document);
+            OzmConnectionPoint* from = point->GetSrc(i);
+            OzmObject* source = RootObjectOf(from);
+            if (source && !HasDocument(*source, from, known)) source->SetDocument(document);
         }
     // Only a property with an entry of this object's own can have sources,
     // and only through a connection record of that entry. The entries are
@@ -480,7 +502,8 @@ void OzmObject::SetDocument(OzmDocument* document)
         for (int i = 0; i < property.GetSrcObjectCount(); ++i)
         {
             OzmObject* source = property.GetSrcObject(i);
-            if (source && !source->GetDocument()) source->SetDocument(document);
+            if (source && !HasDocument(*source, OzmOwnConnectionPoint(source->RootProperty.GetReference()), known))
+                source->SetDocument(document);
         }
         // The sources may have added or dropped entries: carry on after id.
         for (at = 0; at < table->GetEntryCount() && table->GetOwnEntries()[at].GetId() <= id;) ++at;

@@ -53,6 +53,28 @@ OzmCriteria AttributeCriteria()
     return OzmCriteria::ObjectType(OzmNodeAttribute::ClassId);
 }
 
+// OzmSetIfChanged of the default attribute index. A plain node is not told
+// of reads and touches no value when told of a write (ReadsPropertiesDirectly),
+// so an inherited value read as different is still different when written:
+// the write need not compare it again.
+void WriteDefaultAttributeIndex(OzmNode& node, int index)
+{
+    OzmProperty& property = node.DefaultAttributeIndex;
+    if (!node.ReadsPropertiesDirectly() || !property.IsValid())
+    {
+        OzmSetIfChanged(node.DefaultAttributeIndex, index, eOzmInt);
+        return;
+    }
+    OzmPropertyTable* table = property.GetTable();
+    OzmPropertyTable* holder = nullptr;
+    const OzmPropertyValue* stored = table->GetValue(property.GetId(), &holder);
+    int current = 0;
+    const bool read = stored && stored->Get(&current, eOzmInt);
+    if (read && current == index) return;
+    // A value of the node's own is compared with the ancestors' as written.
+    property.Set(&index, eOzmInt, !read || holder == table);
+}
+
 void WriteDefault(OzmProperty& property, const PropertyRow& row)
 {
     switch (row.mKind)
@@ -487,7 +509,7 @@ OzmNodeAttribute* OzmNode::SetNodeAttribute(OzmNodeAttribute* attribute)
     }
     int newDefault = -1;
     if (attribute && ConnectSrcObject(attribute)) newDefault = 0;
-    OzmSetIfChanged(DefaultAttributeIndex, newDefault, eOzmInt);
+    WriteDefaultAttributeIndex(*this, newDefault);
     return previous;
 }
 

@@ -144,6 +144,35 @@ TEST_F(DocumentTest, OnlyObjectSourcesOfAMemberFollowItInConnectionOrder)
     EXPECT_STREQ(members[3], "second");
 }
 
+TEST_F(DocumentTest, SourcesJoinUnlessAlreadyInADocument)
+{
+    OzmDocument* document = OzmDocument::Create(mManager, "doc");
+    OzmDocument* other = OzmDocument::Create(mManager, "other");
+    TestThing* member = Make<TestThing>("member");
+    TestThing* elsewhere = Make<TestThing>("elsewhere");
+    TestThing* already = Make<TestThing>("already");
+    TestThing* onDocumentProperty = Make<TestThing>("onDocumentProperty");
+    TestThing* onMemberProperty = Make<TestThing>("onMemberProperty");
+    ASSERT_TRUE(other->AddMember(elsewhere));
+    ASSERT_TRUE(document->AddMember(already));
+    // A connection to a property of the document is not membership.
+    OzmProperty link = OzmProperty::Create(document, OzmDoubleDT, "Link");
+    ASSERT_TRUE(link.ConnectSrcObject(onDocumentProperty));
+    ASSERT_EQ(onDocumentProperty->GetDocument(), nullptr);
+    ASSERT_TRUE(other->AddMember(onMemberProperty));
+    for (TestThing* source : {elsewhere, already, onDocumentProperty}) ASSERT_TRUE(member->ConnectSrcObject(source));
+    ASSERT_TRUE(member->Size.ConnectSrcObject(onMemberProperty));
+
+    EXPECT_TRUE(document->AddMember(member));
+    EXPECT_EQ(elsewhere->GetDocument(), other);
+    EXPECT_EQ(already->GetDocument(), document);
+    EXPECT_EQ(onDocumentProperty->GetDocument(), document);
+    EXPECT_EQ(onMemberProperty->GetDocument(), other);
+    std::vector<std::string> members;
+    for (int i = 0; i < document->GetMemberCount(); ++i) members.push_back(document->GetMember(i)->GetName());
+    EXPECT_EQ(members, (std::vector<std::string>{"already", "member", "onDocumentProperty"}));
+}
+
 TEST_F(DocumentTest, PeripheralComesFromTheDocument)
 {
     OzmNullPeripheral peripheral;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/emitter.h"
 #include "objects/status.h"
 #include "scene_fixture.h"
 #include "scenegraph/node.h"
@@ -337,6 +338,38 @@ TEST_F(NodeTest, SetNodeAttributeReplacesAndDestroysOnlyUnusedAttributes)
     EXPECT_EQ(node->GetNodeAttributeCount(), 0);
     EXPECT_EQ(node->GetDefaultNodeAttributeIndex(), -1);
     EXPECT_EQ(OzmNull::ClassId.GetInstanceRef(), 2);  // a and shared
+}
+
+TEST_F(NodeTest, SetNodeAttributeWritesTheDefaultIndexAsAPropertyWriteWould)
+{
+    // Hears which properties change.
+    struct Changes : OzmEventHandler
+    {
+        int GetHandlerEventType() const override { return OzmObjectPropertyChanged::StaticTypeId(); }
+        void FunctionCall(const OzmEventBase& event) override
+        {
+            mNames.push_back(static_cast<const OzmObjectPropertyChanged&>(event).mProperty.GetName().Buffer());
+        }
+        std::vector<std::string> mNames;
+    } changes;
+    OzmNode* node = OzmNode::Create(mManager, "node");
+    ASSERT_TRUE(node->AttachHandler(&changes));
+    const OzmProperty& index = node->DefaultAttributeIndex;
+    ASSERT_EQ(index.GetValueInheritType(), OzmPropertyFlags::eInherit);
+
+    // The first attribute overrides the class's -1.
+    node->SetNodeAttribute(OzmNull::Create(mManager, "a"));
+    EXPECT_EQ(node->GetDefaultNodeAttributeIndex(), 0);
+    EXPECT_EQ(index.GetValueInheritType(), OzmPropertyFlags::eOverride);
+    // A replacement leaves the index as it was: nothing is written.
+    node->SetNodeAttribute(OzmNull::Create(mManager, "b"));
+    EXPECT_EQ(changes.mNames, std::vector<std::string>{"DefaultAttributeIndex"});
+    // Back at the class's value, the index inherits it again.
+    node->SetNodeAttribute(nullptr);
+    EXPECT_EQ(node->GetDefaultNodeAttributeIndex(), -1);
+    EXPECT_EQ(index.GetValueInheritType(), OzmPropertyFlags::eInherit);
+    EXPECT_EQ(changes.mNames, (std::vector<std::string>{"DefaultAttributeIndex", "DefaultAttributeIndex"}));
+    EXPECT_TRUE(node->DetachHandler(&changes));
 }
 
 TEST_F(NodeTest, DestroyingANodeTakesTheAttributesOnlyItUses)
