@@ -95,17 +95,16 @@ bool IsSceneName(const char* name)
 
 void OzmNameClashStrategy::Clear()
 {
-    mNames.clear();
+    mNames.Clear();
 }
 
 bool OzmNameClashStrategy::MarkClash(OzmNameHandler& name, const OzmString& key, bool recordKey)
 {
     bool marked = false;
-    mKey.assign(key.Buffer());
-    if (const auto found = mNames.find(mKey); found != mNames.end())
+    if (int* found = mNames.Find(std::string_view(key.Buffer())))
     {
         OzmString current(name.GetCurrentName());
-        AppendDuplicateMark(current, ++found->second);
+        AppendDuplicateMark(current, ++*found);
         name.SetCurrentName(current);
         marked = true;
     }
@@ -113,8 +112,7 @@ bool OzmNameClashStrategy::MarkClash(OzmNameHandler& name, const OzmString& key,
     if (const char* last = std::strrchr(current, mSeparator))
         name.SetNameSpace(OzmString(current, size_t(last - current)));
     // The name recorded starts its own count, even over a name seen before.
-    if (!recordKey) mKey.assign(current);
-    mNames.insert_or_assign(mKey, 0);
+    mNames.Set(std::string_view(recordKey ? key.Buffer() : current), 0);
     return marked;
 }
 

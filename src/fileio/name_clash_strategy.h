@@ -3,9 +3,7 @@
 // encoding marks duplicate names ("_ncl1_" n) so each object of a walk has
 // its own name, decoding removes the marks again.
 
-#include <string>
-#include <unordered_map>
-
+#include "base/name_counts.h"
 #include "base/name_handler.h"
 #include "base/name_set.h"
 #include "base/ozm_string.h"
@@ -43,8 +41,7 @@ protected:
 private:
     // Each name seen to the count of its marks so far: a hash, since every
     // name of a walk is looked up right after the one before was added.
-    std::unordered_map<std::string, int> mNames;
-    std::string mKey;  // the key looked up, kept to reuse its storage
+    OzmNameCounts mNames;
 };
 
 // Version-5 files: the ten renamed classes, by name without name space.

@@ -64,6 +64,16 @@ TEST(RecordNameIndex, FindsTheFirstObjectOfEachName)
 
     index.Clear();
     EXPECT_EQ(index.Find("Model::n1"), nullptr);
+    // A name longer than a block of names first: the names after it get a
+    // block of their own.
+    const std::string longName(70000, 'z');
+    index.Add(longName, ObjectNumber(1));
+    index.Add("Model::n1", ObjectNumber(2));
+    index.Add("Model::n2", ObjectNumber(3));
+    EXPECT_EQ(index.Find(longName), ObjectNumber(1));
+    EXPECT_EQ(index.Find("Model::n2"), ObjectNumber(3));
+    EXPECT_EQ(index.Find("Model::n1"), ObjectNumber(2));
+    index.Clear();
     index.Add("Model::n1", ObjectNumber(5));
     EXPECT_EQ(index.Find("Model::n1"), ObjectNumber(5));
 }

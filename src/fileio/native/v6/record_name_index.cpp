@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/word_hash.h"
+
 OzmRecordNameIndex::~OzmRecordNameIndex()
 {
     Clear();
@@ -9,9 +11,7 @@ OzmRecordNameIndex::~OzmRecordNameIndex()
 
 void OzmRecordNameIndex::Clear()
 {
-    for (char* block : mNameBlocks) OzmMemFree(block);
-    mNameBlocks.clear();
-    mNameBlockUsed = 0;
+    mNames.Clear();
     mEntries.clear();
     mSlots.clear();
     mPlaced = 0;
@@ -20,31 +20,7 @@ void OzmRecordNameIndex::Clear()
 
 uint64_t OzmRecordNameIndex::Hash(std::string_view text)
 {
-    // Eight bytes at a time: names are hashed once per record and twice per
-    // connection.
-    constexpr uint64_t kPrime = 1099511628211ull;
-    const char* bytes = text.data();
-    const size_t length = text.size();
-    uint64_t hash = 14695981039346656037ull ^ length;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8)
-    {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        hash = (hash ^ word) * kPrime;
-    }
-    if (i < length && length >= 8)
-    {
-        // The last eight bytes, overlapping the word before.
-        uint64_t word;
-        std::memcpy(&word, bytes + length - 8, 8);
-        hash = (hash ^ word) * kPrime;
-    }
-    else
-        for (; i < length; ++i) hash = (hash ^ uint8_t(bytes[i])) * kPrime;
-    // The multiplications carry low bits up only: mix the high ones down.
-    hash ^= hash >> 32;
-    hash *= 0x9E3779B97F4A7C15ull;
+    const uint64_t hash = OzmHashWords(text.data(), text.size(), 14695981039346656037ull ^ text.size());
     return hash ^ (hash >> 29);
 }
 
@@ -109,36 +85,9 @@ void OzmRecordNameIndex::Reserve(size_t count)
     if (slots > mSlots.size()) Rebuild(slots);
 }
 
-const char* OzmRecordNameIndex::KeepName(std::string_view name)
-{
-    constexpr size_t kBlock = 64 * 1024;
-    const size_t length = name.size();
-    char* at;
-    if (length + 1 > kBlock)
-    {
-        // A name longer than a block has one of its own, kept before the
-        // block being filled.
-        at = static_cast<char*>(OzmMemAlloc(length + 1));
-        mNameBlocks.insert(mNameBlocks.empty() ? mNameBlocks.end() : mNameBlocks.end() - 1, at);
-    }
-    else
-    {
-        if (mNameBlocks.empty() || mNameBlockUsed + length + 1 > kBlock)
-        {
-            mNameBlocks.push_back(static_cast<char*>(OzmMemAlloc(kBlock)));
-            mNameBlockUsed = 0;
-        }
-        at = mNameBlocks.back() + mNameBlockUsed;
-        mNameBlockUsed += length + 1;
-    }
-    std::memcpy(at, name.data(), length);
-    at[length] = 0;
-    return at;
-}
-
 void OzmRecordNameIndex::Add(std::string_view name, OzmObject* object)
 {
-    mEntries.push_back({KeepName(name), uint32_t(name.size()), false, object, Hash(name)});
+    mEntries.push_back({mNames.Keep(name), uint32_t(name.size()), false, object, Hash(name)});
 }
 
 OzmObject* OzmRecordNameIndex::Find(std::string_view name) const

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/name_arena.h"
 
 class OzmObject;
 
@@ -51,7 +52,6 @@ private:
     void Rebuild(size_t slots) const;
     // Places the names added since the last look-up.
     void PlacePending() const;
-    const char* KeepName(std::string_view name);
 
     // The table is filled as names are looked up, so a look-up changes it.
     mutable std::vector<Entry, OzmHookAllocator<Entry>> mEntries;  // in the order added
@@ -64,6 +64,5 @@ private:
     static uint64_t SlotOf(size_t entry, uint64_t hash) { return (hash & ~uint64_t(0xFFFFFFFF)) | uint64_t(entry + 1); }
     void Place(size_t entry, uint64_t hash) const;
     mutable size_t mNext = 0;  // the entry tried first
-    std::vector<char*, OzmHookAllocator<char*>> mNameBlocks;
-    size_t mNameBlockUsed = 0;
+    OzmNameArena mNames;
 };
