@@ -505,19 +505,18 @@ int OzmIOFieldBlock::FindOrAdd(const char* name, size_t length)
 OzmIOFieldEntry* OzmIOFieldBlock::Find(const char* name) const
 {
     if (!name) name = "";
+    // Entries know their names' lengths: a name of another length is passed
+    // without a comparison, one of the same length compared a word at a time.
+    const size_t length = std::strlen(name);
+    auto same = [&](const OzmIOFieldEntry& entry) {
+        return entry.mNameLength == length && (SameBytes(mNames + entry.mNameOffset, name, length) ||
+                                               SameName(mNames + entry.mNameOffset, name, length));
+    };
     // Readers ask for the same field over and over ("P" after "P").
-    if (mLastFound)
-    {
-        const char* held = mLastFound->mName;
-        if (std::strcmp(held, name) == 0) return mLastFound;
-        size_t i = 0;
-        while (held[i] && FoldAscii((unsigned char)held[i]) == FoldAscii((unsigned char)name[i])) ++i;
-        if (!held[i] && !name[i]) return mLastFound;
-    }
+    if (mLastFound && same(*mLastFound)) return mLastFound;
     // Else mostly for the field the file has next.
     OzmIOFieldEntry* next = mLastFound ? mLastFound + 1 : mEntries.mItems;
-    if (next < mEntries.mItems + mEntries.mCount && std::strcmp(next->mName, name) == 0) return mLastFound = next;
-    const size_t length = std::strlen(name);
+    if (next < mEntries.mItems + mEntries.mCount && same(*next)) return mLastFound = next;
     const int index = FindIndex(name, length, HashName(name, length));
     if (index < 0 || index >= mEntries.mCount) return nullptr;
     mLastFound = mEntries.mItems + index;
