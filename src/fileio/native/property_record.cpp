@@ -976,20 +976,23 @@ struct ShapeKey
 // alone lacks a name that table lacked before (a user property of the
 // node, mostly): that is looked up once per class. Kept apart from the
 // record's read, whose other steps run for every record.
-[[gnu::noinline]] OzmProperty FindOnAttribute(OzmObject& attribute, const char* name, OzmDataTypeNameCache* types)
+// The record's whole key stands for its name there: the key's hash is
+// already made, and a name is absent whatever the type words with it.
+[[gnu::noinline]] OzmProperty FindOnAttribute(OzmObject& attribute, const char* name, OzmDataTypeNameCache* types,
+                                              const ShapeKey& key, uint32_t keyHash)
 {
     const OzmPropertyTable* table = attribute.RootProperty.GetTable();
     const OzmPropertyTable* names = types && table ? table->GetNameSource() : nullptr;
     if (!names) return attribute.RootProperty.FindHierarchical(name);
     OzmDataTypeNameCache::AbsentName& absent =
-        types->Absent(HashBytes(name, std::strlen(name)) ^ uint32_t(reinterpret_cast<uintptr_t>(names) >> 4));
+        types->Absent(keyHash ^ uint32_t(reinterpret_cast<uintptr_t>(names) >> 4));
     if (SameHandle(absent.mClass, names->GetHandle()) && absent.mChanges == names->GetChangeCount() &&
-        absent.mName == name)
+        key.Equals(absent.mKey))
         return OzmProperty();
     OzmProperty property = attribute.RootProperty.FindHierarchical(name);
     if (!property.IsValid())
     {
-        absent.mName = name;
+        absent.mKey.assign(key.mText, key.mLength);
         absent.mClass = names->GetHandle();
         absent.mChanges = names->GetChangeCount();
     }
@@ -1004,7 +1007,7 @@ bool FindRecordProperty(OzmObject*& owner, bool marked, const char* name, const 
                         const char* dataTypeWord, OzmDataTypeNameCache* types, const OzmPropertyRecordStyle& style,
                         const OzmPropertyReadTarget& target, OzmProperty& property, EOzmType& type, bool& noValue,
                         OzmDataTypeNameCache::RecordShape* shape, const OzmPropertyTable* classTable,
-                        const ShapeKey& key)
+                        const ShapeKey& key, uint32_t keyHash)
 {
     auto lookUp = [types](const char* word) { return types ? types->Find(word) : OzmGetDataTypeFromName(word); };
     OzmDataType dataType;
@@ -1017,7 +1020,7 @@ bool FindRecordProperty(OzmObject*& owner, bool marked, const char* name, const 
     if (!property.IsValid() && !marked && target.mAttribute)
     {
         // Older files write an attribute's properties unmarked in its node.
-        property = FindOnAttribute(*target.mAttribute, name, types);
+        property = FindOnAttribute(*target.mAttribute, name, types, key, keyHash);
         if (property.IsValid()) owner = target.mAttribute;
     }
     if (!property.IsValid())
@@ -1108,9 +1111,10 @@ namespace {
     int id = -1;
     EOzmType type = eOzmUndefined;
     bool noValue = false;
+    const uint32_t keyHash = types ? key.Hash() : 0;
     if (classTable)
     {
-        shape = &types->Shape(key.Hash() ^ uint32_t(reinterpret_cast<uintptr_t>(classTable) >> 4));
+        shape = &types->Shape(keyHash ^ uint32_t(reinterpret_cast<uintptr_t>(classTable) >> 4));
         const OzmHandleRef& handle = classTable->GetHandle();
         if (shape->mId != -1 && shape->mClass.mIndex == handle.mIndex && shape->mClass.mSerial == handle.mSerial &&
             shape->mChanges == classTable->GetChangeCount() && key.Equals(shape->mKey) &&
@@ -1127,7 +1131,7 @@ namespace {
     if (!propertyTable)
     {
         if (!FindRecordProperty(owner, marked, name, typeWord, dataTypeWord, types, style, target, property, type,
-                                noValue, shape, classTable, key))
+                                noValue, shape, classTable, key, keyHash))
             return false;
         propertyTable = property.GetTable();
         id = property.GetId();
