@@ -1111,9 +1111,10 @@ namespace {
     int id = -1;
     EOzmType type = eOzmUndefined;
     bool noValue = false;
-    const uint32_t keyHash = types ? key.Hash() : 0;
+    uint32_t keyHash = 0;
     if (classTable)
     {
+        keyHash = key.Hash();
         shape = &types->Shape(keyHash ^ uint32_t(reinterpret_cast<uintptr_t>(classTable) >> 4));
         const OzmHandleRef& handle = classTable->GetHandle();
         if (shape->mId != -1 && shape->mClass.mIndex == handle.mIndex && shape->mClass.mSerial == handle.mSerial &&
@@ -1131,7 +1132,7 @@ namespace {
     if (!propertyTable)
     {
         if (!FindRecordProperty(owner, marked, name, typeWord, dataTypeWord, types, style, target, property, type,
-                                noValue, shape, classTable, key, keyHash))
+                                noValue, shape, classTable, key, classTable ? keyHash : key.Hash()))
             return false;
         propertyTable = property.GetTable();
         id = property.GetId();
