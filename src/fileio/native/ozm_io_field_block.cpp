@@ -292,6 +292,7 @@ void OzmIOFieldBlock::Reset()
     mCurrentField = nullptr;
     mLastFound = nullptr;
     mLastAdded = -1;
+    mNameLengths = 0;
     mArena.Reset();
     mBuffer = nullptr;
     mCapacity = mFill = 0;
@@ -508,6 +509,9 @@ OzmIOFieldEntry* OzmIOFieldBlock::Find(const char* name) const
     // Entries know their names' lengths: a name of another length is passed
     // without a comparison, one of the same length compared a word at a time.
     const size_t length = std::strlen(name);
+    // No field of the block has a name of this length: most fields asked
+    // for and missing are passed so.
+    if (!(mNameLengths >> (length & 63) & 1)) return nullptr;
     auto same = [&](const OzmIOFieldEntry& entry) {
         return entry.mNameLength == length && (SameBytes(mNames + entry.mNameOffset, name, length) ||
                                                SameName(mNames + entry.mNameOffset, name, length));
@@ -1049,7 +1053,10 @@ bool OzmIOFieldBlock::Load()
             if (measured && position != nullPosition) break;
             mEnd = OzmInt64(position + nullSize);
             for (int i = 0; i < mEntries.mCount; ++i)
+            {
                 mEntries.mItems[i].mName = mNames + mEntries.mItems[i].mNameOffset;
+                mNameLengths |= uint64_t(1) << (mEntries.mItems[i].mNameLength & 63);
+            }
             mLoaded = true;
             if (mCompressedArrays > 1) StartPrefetch();
             return true;
@@ -1373,7 +1380,11 @@ bool OzmIOFieldBlock::LoadText()
             occurrence.mNestedOffset = token.mMarker;
         }
     }
-    for (int i = 0; i < mEntries.mCount; ++i) mEntries.mItems[i].mName = mNames + mEntries.mItems[i].mNameOffset;
+    for (int i = 0; i < mEntries.mCount; ++i)
+    {
+        mEntries.mItems[i].mName = mNames + mEntries.mItems[i].mNameOffset;
+        mNameLengths |= uint64_t(1) << (mEntries.mItems[i].mNameLength & 63);
+    }
     mLoaded = true;
     return true;
 }
