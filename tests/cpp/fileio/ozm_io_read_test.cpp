@@ -963,8 +963,12 @@ TEST(OzmIORead, NamesOfAnyLengthMatchWithoutRegardToCaseOnly)
                                                    : char(std::toupper((unsigned char)c));
             EXPECT_EQ(file.io.ReadFieldInt(flipped.c_str(), -1), int(n)) << flipped;
         }
-        for (const char* other : {"Culling`Off", "Properties70", "NodeAttributeNamf", "LongerNameOf16cH!"})
-            EXPECT_EQ(file.io.GetFieldInstanceCount(other), 0) << other;
+        // Other names of the lengths the fields have, names of a length none
+        // has, and names 64 longer than a field's (1 + 64: "V" repeated).
+        const std::vector<std::string> others = {
+            "Culling`Off", "Properties70",     "NodeAttributeNamf",  "LongerNameOf16cH!",
+            "Shadin",      "Property60Longer", std::string(65, 'V'), "Shading" + std::string(64, 'g')};
+        for (const std::string& other : others) EXPECT_EQ(file.io.GetFieldInstanceCount(other.c_str()), 0) << other;
     }
 }
 
