@@ -249,6 +249,28 @@ inline bool SameBytes(const char* a, const char* b, size_t length)
     return true;
 }
 
+// Whether length bytes of a and b, not the same byte for byte, are equal
+// without regard to ASCII case: bytes that differ in more than the case bit
+// differ whatever they are ("Properties60" and "Properties70"), a word at a
+// time; the others are folded one by one.
+inline bool SameFolded(const char* a, const char* b, size_t length)
+{
+    constexpr uint64_t kCaseBits = 0x2020202020202020ull;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+    {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if ((x ^ y) & ~kCaseBits) return false;
+    }
+    for (size_t j = i; j < length; ++j)
+        if ((a[j] ^ b[j]) & ~0x20) return false;
+    for (i = 0; i < length; ++i)
+        if (FoldAscii((unsigned char)a[i]) != FoldAscii((unsigned char)b[i])) return false;
+    return true;
+}
+
 bool SameName(const char* a, const char* b, size_t length)
 {
     // Files nearly always repeat a name as they first wrote it.
@@ -514,7 +536,7 @@ OzmIOFieldEntry* OzmIOFieldBlock::Find(const char* name) const
     if (!(mNameLengths >> (length & 63) & 1)) return nullptr;
     auto same = [&](const OzmIOFieldEntry& entry) {
         return entry.mNameLength == length && (SameBytes(mNames + entry.mNameOffset, name, length) ||
-                                               SameName(mNames + entry.mNameOffset, name, length));
+                                               SameFolded(mNames + entry.mNameOffset, name, length));
     };
     // Readers ask for the same field over and over ("P" after "P").
     if (mLastFound && same(*mLastFound)) return mLastFound;
