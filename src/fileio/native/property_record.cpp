@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 
 #include "base/double_tuples.h"
 #include "base/ozm_time.h"
@@ -1461,12 +1460,16 @@ bool OzmReadPropertyTable(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDa
     const OzmPropertyRecordStyle style = properties70 && io.GetFieldInstanceCount("P") > 0
                                              ? OzmPropertyRecordStyle()
                                              : OzmVersion6PropertyStyle(properties70);
-    std::optional<QuietPass> pass;
     if (types)
-        pass.emplace(*types, style, target, object.RootProperty.GetTable(),
-                     target.mAttribute ? target.mAttribute->RootProperty.GetTable() : nullptr, memo);
-    const int records = ReadTableRecords(io, object, status, types, style, target, pass ? &*pass : nullptr);
-    if (memo && pass->mFresh && style.mKeepInheritedValues) KeepQuietRecords(io, filter, *pass, records);
+    {
+        // Made in place: an optional would clear its places' ids first.
+        QuietPass pass(*types, style, target, object.RootProperty.GetTable(),
+                       target.mAttribute ? target.mAttribute->RootProperty.GetTable() : nullptr, memo);
+        const int records = ReadTableRecords(io, object, status, types, style, target, &pass);
+        if (memo && pass.mFresh && style.mKeepInheritedValues) KeepQuietRecords(io, filter, pass, records);
+    }
+    else
+        ReadTableRecords(io, object, status, types, style, target, nullptr);
     if (OzmObject* attribute = target.mAttribute) attribute->RootProperty.EndCreateOrFindProperty();
     object.RootProperty.EndCreateOrFindProperty();
     io.EndBlockRead();
