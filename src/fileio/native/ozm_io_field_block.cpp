@@ -249,6 +249,28 @@ inline bool SameBytes(const char* a, const char* b, size_t length)
     return true;
 }
 
+// Whether length bytes of a and b, not the same byte for byte, are equal
+// without regard to ASCII case: bytes that differ in more than the case bit
+// differ whatever they are ("Properties60" and "Properties70"), a word at a
+// time; the others are folded one by one.
+inline bool SameFolded(const char* a, const char* b, size_t length)
+{
+    constexpr uint64_t kCaseBits = 0x2020202020202020ull;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+    {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if ((x ^ y) & ~kCaseBits) return false;
+    }
+    for (size_t j = i; j < length; ++j)
+        if ((a[j] ^ b[j]) & ~0x20) return false;
+    for (i = 0; i < length; ++i)
+        if (FoldAscii((unsigned char)a[i]) != FoldAscii((unsigned char)b[i])) return false;
+    return true;
+}
+
 bool SameName(const char* a, const char* b, size_t length)
 {
     // Files nearly always repeat a name as they first wrote it.
@@ -292,6 +314,7 @@ void OzmIOFieldBlock::Reset()
     mCurrentField = nullptr;
     mLastFound = nullptr;
     mLastAdded = -1;
+    mNameLengths = 0;
     mArena.Reset();
     mBuffer = nullptr;
     mCapacity = mFill = 0;
@@ -506,19 +529,21 @@ int OzmIOFieldBlock::FindOrAdd(const char* name, size_t length)
 OzmIOFieldEntry* OzmIOFieldBlock::Find(const char* name) const
 {
     if (!name) name = "";
+    // Entries know their names' lengths: a name of another length is passed
+    // without a comparison, one of the same length compared a word at a time.
+    const size_t length = std::strlen(name);
+    // No field of the block has a name of this length: most fields asked
+    // for and missing are passed so.
+    if (!(mNameLengths >> (length & 63) & 1)) return nullptr;
+    auto same = [&](const OzmIOFieldEntry& entry) {
+        return entry.mNameLength == length && (SameBytes(mNames + entry.mNameOffset, name, length) ||
+                                               SameFolded(mNames + entry.mNameOffset, name, length));
+    };
     // Readers ask for the same field over and over ("P" after "P").
-    if (mLastFound)
-    {
-        const char* held = mLastFound->mName;
-        if (std::strcmp(held, name) == 0) return mLastFound;
-        size_t i = 0;
-        while (held[i] && FoldAscii((unsigned char)held[i]) == FoldAscii((unsigned char)name[i])) ++i;
-        if (!held[i] && !name[i]) return mLastFound;
-    }
+    if (mLastFound && same(*mLastFound)) return mLastFound;
     // Else mostly for the field the file has next.
     OzmIOFieldEntry* next = mLastFound ? mLastFound + 1 : mEntries.mItems;
-    if (next < mEntries.mItems + mEntries.mCount && std::strcmp(next->mName, name) == 0) return mLastFound = next;
-    const size_t length = std::strlen(name);
+    if (next < mEntries.mItems + mEntries.mCount && same(*next)) return mLastFound = next;
     const int index = FindIndex(name, length, HashName(name, length));
     if (index < 0 || index >= mEntries.mCount) return nullptr;
     mLastFound = mEntries.mItems + index;
@@ -1065,7 +1090,10 @@ bool OzmIOFieldBlock::Load()
             if (measured && position != nullPosition) break;
             mEnd = OzmInt64(position + nullSize);
             for (int i = 0; i < mEntries.mCount; ++i)
+            {
                 mEntries.mItems[i].mName = mNames + mEntries.mItems[i].mNameOffset;
+                mNameLengths |= uint64_t(1) << (mEntries.mItems[i].mNameLength & 63);
+            }
             mLoaded = true;
             if (mCompressedArrays > 1) StartPrefetch();
             return true;
@@ -1389,7 +1417,11 @@ bool OzmIOFieldBlock::LoadText()
             occurrence.mNestedOffset = token.mMarker;
         }
     }
-    for (int i = 0; i < mEntries.mCount; ++i) mEntries.mItems[i].mName = mNames + mEntries.mItems[i].mNameOffset;
+    for (int i = 0; i < mEntries.mCount; ++i)
+    {
+        mEntries.mItems[i].mName = mNames + mEntries.mItems[i].mNameOffset;
+        mNameLengths |= uint64_t(1) << (mEntries.mItems[i].mNameLength & 63);
+    }
     mLoaded = true;
     return true;
 }

@@ -327,6 +327,8 @@ private:
     OzmIOFieldEntry* mCurrentField;
     mutable OzmIOFieldEntry* mLastFound;  // the entry Find gave last
     int mLastAdded;                       // the entry of the last record loaded
+    // Bit (length % 64) set for the name length of each loaded entry.
+    uint64_t mNameLengths = 0;
     // Entries of earlier loads kept with their names, hashes and index
     // slots: sibling blocks mostly repeat the names of the last one in
     // the same order, and a name that matches the kept entry at its place

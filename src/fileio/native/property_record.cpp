@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 
 #include "base/double_tuples.h"
 #include "base/ozm_time.h"
@@ -976,20 +975,23 @@ struct ShapeKey
 // alone lacks a name that table lacked before (a user property of the
 // node, mostly): that is looked up once per class. Kept apart from the
 // record's read, whose other steps run for every record.
-[[gnu::noinline]] OzmProperty FindOnAttribute(OzmObject& attribute, const char* name, OzmDataTypeNameCache* types)
+// The record's whole key stands for its name there: the key's hash is
+// already made, and a name is absent whatever the type words with it.
+[[gnu::noinline]] OzmProperty FindOnAttribute(OzmObject& attribute, const char* name, OzmDataTypeNameCache* types,
+                                              const ShapeKey& key, uint32_t keyHash)
 {
     const OzmPropertyTable* table = attribute.RootProperty.GetTable();
     const OzmPropertyTable* names = types && table ? table->GetNameSource() : nullptr;
     if (!names) return attribute.RootProperty.FindHierarchical(name);
     OzmDataTypeNameCache::AbsentName& absent =
-        types->Absent(HashBytes(name, std::strlen(name)) ^ uint32_t(reinterpret_cast<uintptr_t>(names) >> 4));
+        types->Absent(keyHash ^ uint32_t(reinterpret_cast<uintptr_t>(names) >> 4));
     if (SameHandle(absent.mClass, names->GetHandle()) && absent.mChanges == names->GetChangeCount() &&
-        absent.mName == name)
+        key.Equals(absent.mKey))
         return OzmProperty();
     OzmProperty property = attribute.RootProperty.FindHierarchical(name);
     if (!property.IsValid())
     {
-        absent.mName = name;
+        absent.mKey.assign(key.mText, key.mLength);
         absent.mClass = names->GetHandle();
         absent.mChanges = names->GetChangeCount();
     }
@@ -1004,7 +1006,7 @@ bool FindRecordProperty(OzmObject*& owner, bool marked, const char* name, const 
                         const char* dataTypeWord, OzmDataTypeNameCache* types, const OzmPropertyRecordStyle& style,
                         const OzmPropertyReadTarget& target, OzmProperty& property, EOzmType& type, bool& noValue,
                         OzmDataTypeNameCache::RecordShape* shape, const OzmPropertyTable* classTable,
-                        const ShapeKey& key)
+                        const ShapeKey& key, uint32_t keyHash)
 {
     auto lookUp = [types](const char* word) { return types ? types->Find(word) : OzmGetDataTypeFromName(word); };
     OzmDataType dataType;
@@ -1017,7 +1019,7 @@ bool FindRecordProperty(OzmObject*& owner, bool marked, const char* name, const 
     if (!property.IsValid() && !marked && target.mAttribute)
     {
         // Older files write an attribute's properties unmarked in its node.
-        property = FindOnAttribute(*target.mAttribute, name, types);
+        property = FindOnAttribute(*target.mAttribute, name, types, key, keyHash);
         if (property.IsValid()) owner = target.mAttribute;
     }
     if (!property.IsValid())
@@ -1108,9 +1110,11 @@ namespace {
     int id = -1;
     EOzmType type = eOzmUndefined;
     bool noValue = false;
+    uint32_t keyHash = 0;
     if (classTable)
     {
-        shape = &types->Shape(key.Hash() ^ uint32_t(reinterpret_cast<uintptr_t>(classTable) >> 4));
+        keyHash = key.Hash();
+        shape = &types->Shape(keyHash ^ uint32_t(reinterpret_cast<uintptr_t>(classTable) >> 4));
         const OzmHandleRef& handle = classTable->GetHandle();
         if (shape->mId != -1 && shape->mClass.mIndex == handle.mIndex && shape->mClass.mSerial == handle.mSerial &&
             shape->mChanges == classTable->GetChangeCount() && key.Equals(shape->mKey) &&
@@ -1127,7 +1131,7 @@ namespace {
     if (!propertyTable)
     {
         if (!FindRecordProperty(owner, marked, name, typeWord, dataTypeWord, types, style, target, property, type,
-                                noValue, shape, classTable, key))
+                                noValue, shape, classTable, key, classTable ? keyHash : key.Hash()))
             return false;
         propertyTable = property.GetTable();
         id = property.GetId();
@@ -1456,12 +1460,16 @@ bool OzmReadPropertyTable(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDa
     const OzmPropertyRecordStyle style = properties70 && io.GetFieldInstanceCount("P") > 0
                                              ? OzmPropertyRecordStyle()
                                              : OzmVersion6PropertyStyle(properties70);
-    std::optional<QuietPass> pass;
     if (types)
-        pass.emplace(*types, style, target, object.RootProperty.GetTable(),
-                     target.mAttribute ? target.mAttribute->RootProperty.GetTable() : nullptr, memo);
-    const int records = ReadTableRecords(io, object, status, types, style, target, pass ? &*pass : nullptr);
-    if (memo && pass->mFresh && style.mKeepInheritedValues) KeepQuietRecords(io, filter, *pass, records);
+    {
+        // Made in place: an optional would clear its places' ids first.
+        QuietPass pass(*types, style, target, object.RootProperty.GetTable(),
+                       target.mAttribute ? target.mAttribute->RootProperty.GetTable() : nullptr, memo);
+        const int records = ReadTableRecords(io, object, status, types, style, target, &pass);
+        if (memo && pass.mFresh && style.mKeepInheritedValues) KeepQuietRecords(io, filter, pass, records);
+    }
+    else
+        ReadTableRecords(io, object, status, types, style, target, nullptr);
     if (OzmObject* attribute = target.mAttribute) attribute->RootProperty.EndCreateOrFindProperty();
     object.RootProperty.EndCreateOrFindProperty();
     io.EndBlockRead();

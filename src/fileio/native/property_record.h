@@ -163,11 +163,11 @@ public:
     // attribute, object after object.
     struct AbsentName
     {
-        std::string mName;
+        std::string mKey;  // the record's: name, type word and data-type word, each NUL-ended
         OzmHandleRef mClass{0, 0};
         uint64_t mChanges = 0;
     };
-    // The one slot for hash (its entry may be another name's).
+    // The one slot for hash (its entry may be another record's).
     AbsentName& Absent(uint32_t hash);
     // The records of tables of objects of one class kept for runs of them
     // to be recognised in the next such table (made on first use).

@@ -1023,16 +1023,36 @@ TEST(OzmIORead, NamesOfAnyLengthMatchWithoutRegardToCaseOnly)
             binary);
         Opened file(bytes);
         ASSERT_TRUE(file.ok) << file.status.GetErrorString();
-        for (size_t n = names.size(); n-- > 0;)
-        {
-            std::string flipped = names[n];
-            for (char& c : flipped)
+        auto flip = [](std::string name) {
+            for (char& c : name)
                 c = std::isupper((unsigned char)c) ? char(std::tolower((unsigned char)c))
                                                    : char(std::toupper((unsigned char)c));
-            EXPECT_EQ(file.io.ReadFieldInt(flipped.c_str(), -1), int(n)) << flipped;
+            return name;
+        };
+        for (size_t n = names.size(); n-- > 0;)
+            EXPECT_EQ(file.io.ReadFieldInt(flip(names[n]).c_str(), -1), int(n)) << flip(names[n]);
+        // In file order, each counted twice: found as the field after the
+        // last one found, then as the last one found. Before it, a name of
+        // its length that differs in a byte other than a letter's case (the
+        // case bit of "@" and "`" included) is compared with it and missing.
+        const std::map<std::string, std::string> near = {{"Culling@Off", "Culling`Off"},
+                                                         {"Properties60", "Properties70"},
+                                                         {"NodeAttributeName", "NodeAttributeNamf"}};
+        for (size_t n = 0; n < names.size(); ++n)
+        {
+            if (const auto it = near.find(names[n]); it != near.end())
+            {
+                EXPECT_EQ(file.io.GetFieldInstanceCount(it->second.c_str()), 0) << it->second;
+            }
+            EXPECT_EQ(file.io.GetFieldInstanceCount(flip(names[n]).c_str()), 1) << flip(names[n]);
+            EXPECT_EQ(file.io.GetFieldInstanceCount(flip(names[n]).c_str()), 1) << flip(names[n]);
         }
-        for (const char* other : {"Culling`Off", "Properties70", "NodeAttributeNamf", "LongerNameOf16cH!"})
-            EXPECT_EQ(file.io.GetFieldInstanceCount(other), 0) << other;
+        // Other names of the lengths the fields have, names of a length none
+        // has, and names 64 longer than a field's (1 + 64: "V" repeated).
+        const std::vector<std::string> others = {
+            "Culling`Off", "Properties70",     "NodeAttributeNamf",  "LongerNameOf16cH!",
+            "Shadin",      "Property60Longer", std::string(65, 'V'), "Shading" + std::string(64, 'g')};
+        for (const std::string& other : others) EXPECT_EQ(file.io.GetFieldInstanceCount(other.c_str()), 0) << other;
     }
 }
 
