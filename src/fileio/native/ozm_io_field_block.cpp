@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/alloc.h"
+#include "base/word_hash.h"
 #include "fileio/native/ozm_io_compressor.h"
 #include "fileio/native/ozm_io_impl.h"
 #include "fileio/native/ozm_io_record_filter.h"
@@ -199,29 +200,7 @@ inline int FoldAscii(unsigned char c)
 // at a time, since readers look names up per record.
 uint32_t HashName(const char* name, size_t length)
 {
-    constexpr uint64_t kCaseBits = 0x2020202020202020ull;
-    constexpr uint64_t kPrime = 1099511628211ull;
-    uint64_t hash = 14695981039346656037ull;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8)
-    {
-        uint64_t word;
-        std::memcpy(&word, name + i, 8);
-        hash = (hash ^ (word | kCaseBits)) * kPrime;
-    }
-    if (i < length && length >= 8)
-    {
-        // The last eight bytes, overlapping the word before.
-        uint64_t word;
-        std::memcpy(&word, name + length - 8, 8);
-        hash = (hash ^ (word | kCaseBits)) * kPrime;
-    }
-    else
-        for (; i < length; ++i) hash = (hash ^ (uint8_t(name[i]) | 0x20u)) * kPrime;
-    // The multiplications carry low bits up only: mix the high ones down.
-    hash ^= hash >> 32;
-    hash *= 0x9E3779B97F4A7C15ull;
-    return uint32_t(hash >> 32);
+    return uint32_t(OzmHashWords(name, length, 14695981039346656037ull, 0x2020202020202020ull) >> 32);
 }
 
 // Names are short: compared a word at a time, without a call.

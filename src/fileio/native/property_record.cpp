@@ -8,6 +8,7 @@
 
 #include "base/double_tuples.h"
 #include "base/ozm_time.h"
+#include "base/word_hash.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/ozm_io_record_filter.h"
 #include "fileio/native/ozm_io_value_sizes.h"
@@ -792,29 +793,8 @@ OzmPropertyRecordStyle OzmVersion6PropertyStyle(bool properties70)
 namespace {
 uint32_t HashBytes(const void* bytes, size_t length)
 {
-    // Eight bytes at a time: keys are short and looked up per record.
-    const char* text = static_cast<const char*>(bytes);
-    uint64_t hash = 14695981039346656037ull;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8)
-    {
-        uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        hash = (hash ^ word) * 1099511628211ull;
-    }
-    if (i < length && length >= 8)
-    {
-        // The last eight bytes, overlapping the word before.
-        uint64_t word;
-        std::memcpy(&word, text + length - 8, 8);
-        hash = (hash ^ word) * 1099511628211ull;
-    }
-    else
-        for (; i < length; ++i) hash = (hash ^ uint8_t(text[i])) * 1099511628211ull;
-    // The multiplications carry low bits up only: mix the high ones down.
-    hash ^= hash >> 32;
-    hash *= 0x9E3779B97F4A7C15ull;
-    return uint32_t(hash >> 32);
+    // Keys are short and looked up per record.
+    return uint32_t(OzmHashWords(bytes, length) >> 32);
 }
 
 bool SameHandle(const OzmHandleRef& a, const OzmHandleRef& b)

@@ -10,8 +10,9 @@
 // any length, the longest first, are kept whole.
 TEST(NameCounts, EachNameKeepsItsCount)
 {
-    std::vector<std::string> names = {std::string(70000, 'z'), "", "Model::n1", "Model::n10", "Model::n1 ",
-                                      "model::n1", std::string("Model::n1\0x", 11)};
+    std::vector<std::string> names = {
+        std::string(70000, 'z'),        "", "Model::n1", "Model::n10", "Model::n1 ", "model::n1",
+        std::string("Model::n1\0x", 11)};
     for (int i = 0; i < 2000; ++i) names.push_back("Model::node" + std::to_string(i));
     OzmNameCounts counts;
     EXPECT_EQ(counts.Find("Model::n1"), nullptr);
