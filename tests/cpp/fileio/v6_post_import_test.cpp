@@ -348,6 +348,7 @@ TEST(V6PostImportSubDiv, LevelsTakeTheNodesMeshes)
         EXPECT_EQ(loose->GetFinestMesh(), nullptr);
     }
 }
+
 // A skeleton class an application derives from the built-in one.
 class DerivedSkeleton : public OzmSkeleton
 {
