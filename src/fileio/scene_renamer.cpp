@@ -127,14 +127,14 @@ OzmKeptNames::OzmKeptNames(OzmScene* scene) : mScene(scene)
     mKept.reserve(size_t(sources.GetCount()));
     for (int i = 0, count = sources.GetCount(); i < count; ++i)
         if (const OzmObject* object = sources.GetAt(i))
-            mKept.push_back(Kept{object, object->GetUniqueID(), OzmString(object->GetName()),
-                                 OzmString(object->GetNameSpaceOnly())});
+            mKept.push_back(Kept{object, object->GetUniqueID(), mNames.Keep(object->GetName()),
+                                 mNames.Keep(object->GetNameSpaceOnly())});
 }
 
 void OzmKeptNames::GiveBack(OzmObject* object, Kept& kept)
 {
-    if (std::strcmp(object->GetName(), kept.mName.Buffer()) != 0) object->SetName(kept.mName.Buffer());
-    if (std::strcmp(object->GetNameSpaceOnly(), kept.mNameSpace.Buffer()) != 0) object->SetNameSpace(kept.mNameSpace);
+    if (std::strcmp(object->GetName(), kept.mName) != 0) object->SetName(kept.mName);
+    if (std::strcmp(object->GetNameSpaceOnly(), kept.mNameSpace) != 0) object->SetNameSpace(OzmString(kept.mNameSpace));
     kept.mObject = nullptr;
 }
 
@@ -170,5 +170,6 @@ void OzmKeptNames::Restore()
     }
     mKept.clear();
     mPlaces.clear();
+    mNames.Clear();
     mScene = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/name_arena.h"
 #include "base/ozm_string.h"
 
 class OzmObject;
@@ -69,8 +70,8 @@ private:
     {
         const OzmObject* mObject;  // null once given back
         int64_t mId;               // tells it from an object made later at its address
-        OzmString mName;
-        OzmString mNameSpace;
+        const char* mName;         // in mNames
+        const char* mNameSpace;
     };
     void GiveBack(OzmObject* object, Kept& kept);
 
@@ -78,5 +79,6 @@ private:
     // In the scene's source order, which a write seldom changes: each is
     // found at its own place, and by the map only when the order moved.
     std::vector<Kept> mKept;
+    OzmNameArena mNames;  // the names kept, without a block for each
     std::unordered_map<const OzmObject*, size_t> mPlaces;
 };
