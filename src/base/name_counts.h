@@ -1,7 +1,6 @@
 #pragma once
 // OzmNameCounts: a count for each name, looked up by view. Names are kept
-// in an arena and found through a flat table of hashes probed in line: no
-// block per name, no division, no walk of scattered nodes.
+// in an arena and found through a flat index of their hashes.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +9,7 @@
 
 #include "base/alloc.h"
 #include "base/name_arena.h"
+#include "base/name_slots.h"
 
 class OzmNameCounts
 {
@@ -28,12 +28,9 @@ private:
         int mCount;
         uint64_t mHash;
     };
-    // The slot holding name, or the empty slot where it would go.
-    size_t SlotOf(std::string_view name, uint64_t hash) const;
-    void Grow();
+    ptrdiff_t Locate(std::string_view name, uint64_t hash) const;
 
     std::vector<Entry, OzmHookAllocator<Entry>> mEntries;
-    // Entry index + 1, 0 when empty; a power of two in size, at most half full.
-    std::vector<uint32_t, OzmHookAllocator<uint32_t>> mSlots;
+    OzmNameSlots mSlots;
     OzmNameArena mNames;
 };

@@ -1,13 +1,12 @@
 #pragma once
 // OzmRecordNameIndex: the objects a version-6 read made, found by the full
-// names of their records ("Model::Arm"). Names are copied into blocks that
-// never move; the index is a flat table of hashes probed in line, so that a
-// look-up costs no division and no walk of scattered nodes, and filling it
-// takes no allocation per name. Names are placed in the table when the next
-// look-up comes, all those added since at once (their probes overlap rather
-// than wait on each other between records). Objects are often looked up in
-// the order they were read (connections of sibling leaves follow their
-// records): the one after the last found is tried first.
+// names of their records ("Model::Arm"). Names are kept in an arena and
+// found through a flat index of their hashes (base/name_slots.h). Names are
+// placed in the index when the next look-up comes, all those added since
+// at once (their probes overlap rather than wait on each other between
+// records). Objects are often looked up in the order they were read
+// (connections of sibling leaves follow their records): the one after the
+// last found is tried first.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,26 +15,20 @@
 
 #include "base/alloc.h"
 #include "base/name_arena.h"
+#include "base/name_slots.h"
 
 class OzmObject;
 
 class OzmRecordNameIndex
 {
 public:
-    OzmRecordNameIndex() = default;
-    ~OzmRecordNameIndex();
-    OzmRecordNameIndex(const OzmRecordNameIndex&) = delete;
-    OzmRecordNameIndex& operator=(const OzmRecordNameIndex&) = delete;
-
     void Clear();
-    // Room for count names without growing the table.
+    // Room for count names without growing the index.
     void Reserve(size_t count);
     // The first object added under a name is the one found by it.
     void Add(std::string_view name, OzmObject* object);
     // Null when no object has the name.
     OzmObject* Find(std::string_view name) const;
-
-    static uint64_t Hash(std::string_view text);
 
 private:
     struct Entry
@@ -46,23 +39,17 @@ private:
         OzmObject* mObject;
         uint64_t mHash;
     };
-    bool Matches(const Entry& entry, uint64_t hash, std::string_view name) const;
-    // The entry of name, or -1.
-    ptrdiff_t Locate(uint64_t hash, std::string_view name) const;
-    void Rebuild(size_t slots) const;
+    // The placed entry of name, or -1.
+    ptrdiff_t Locate(std::string_view name, uint64_t hash) const;
     // Places the names added since the last look-up.
     void PlacePending() const;
+    // Places entries [0, mPlaced) again, after the slots were made anew.
+    void PlaceAgain() const;
 
-    // The table is filled as names are looked up, so a look-up changes it.
+    // The index is filled as names are looked up, so a look-up changes it.
     mutable std::vector<Entry, OzmHookAllocator<Entry>> mEntries;  // in the order added
-    // Entry index + 1 in each slot's low half, 0 when empty, and the high
-    // half of the entry's hash in its high half, so that a probe reads an
-    // entry only when that half matches. A power of two in size, at most
-    // half full.
-    mutable std::vector<uint64_t, OzmHookAllocator<uint64_t>> mSlots;
-    mutable size_t mPlaced = 0;  // entries [0, mPlaced) are in the table
-    static uint64_t SlotOf(size_t entry, uint64_t hash) { return (hash & ~uint64_t(0xFFFFFFFF)) | uint64_t(entry + 1); }
-    void Place(size_t entry, uint64_t hash) const;
-    mutable size_t mNext = 0;  // the entry tried first
+    mutable OzmNameSlots mSlots;
+    mutable size_t mPlaced = 0;  // entries [0, mPlaced) are in the index
+    mutable size_t mNext = 0;    // the entry tried first
     OzmNameArena mNames;
 };
