@@ -15,24 +15,13 @@
 #include "objects/watched_pointer.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
+#include "support/derived_class.h"
 
 namespace {
 // Stand in for the animation stack and layer classes while those are not
 // built: the conversion finds them by name.
 template <int Tag>
-class StandIn : public OzmObject
-{
-public:
-    static inline OzmClassId sId;
-    OzmClassId GetClassId() const override { return sId; }
-    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
-    {
-        return FinishAllocate(new StandIn(manager, name), source);
-    }
-
-protected:
-    StandIn(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
-};
+using StandIn = OzmTestDerivedClass<OzmObject, Tag>;
 using StackStandIn = StandIn<0>;
 using LayerStandIn = StandIn<1>;
 
@@ -49,7 +38,7 @@ struct CharacterPoseTest : ::testing::Test
     OzmObject* Make(const char* className, const char* name)
     {
         OzmClassId id = OzmFindClass(className);
-        if (!id.IsValid()) id = T::sId = mManager->RegisterClass(className, OzmObject::ClassId, &T::Allocate);
+        if (!id.IsValid()) id = T::ClassId = mManager->RegisterClass(className, OzmObject::ClassId, &T::Allocate);
         return id.Create(mManager, name, nullptr);
     }
 

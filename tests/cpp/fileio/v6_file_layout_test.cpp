@@ -34,6 +34,7 @@
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/scene.h"
 #include "support/comma_locale.h"
+#include "support/derived_class.h"
 #include "support/memory_user_stream.h"
 #include "support/native_text_parser.h"
 #include "support/temp_folder.h"
@@ -575,19 +576,7 @@ TEST(V6Writer, WriteIsFalseWhenTheFileIsNotComplete)
 }
 
 // An application's geometry class that these files have no record for.
-class Sketch : public OzmGeometry
-{
-public:
-    static inline OzmClassId ClassId;
-    OzmClassId GetClassId() const override { return ClassId; }
-    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
-    {
-        return FinishAllocate(new Sketch(manager, name), source);
-    }
-
-protected:
-    Sketch(OzmManager* manager, const char* name) : OzmGeometry(manager, name) {}
-};
+using Sketch = OzmTestDerivedClass<OzmGeometry>;
 
 TEST(V6Writer, UnwrittenKindsFailWithTheirOwnTextAndLeaveNoFile)
 {

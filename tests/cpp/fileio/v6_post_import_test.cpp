@@ -37,6 +37,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
+#include "support/derived_class.h"
 
 namespace {
 struct World
@@ -350,19 +351,7 @@ TEST(V6PostImportSubDiv, LevelsTakeTheNodesMeshes)
 }
 
 // A skeleton class an application derives from the built-in one.
-class DerivedSkeleton : public OzmSkeleton
-{
-public:
-    static inline OzmClassId ClassId;
-    OzmClassId GetClassId() const override { return ClassId; }
-    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
-    {
-        return FinishAllocate(new DerivedSkeleton(manager, name), source);
-    }
-
-protected:
-    DerivedSkeleton(OzmManager* manager, const char* name) : OzmSkeleton(manager, name) {}
-};
+using DerivedSkeleton = OzmTestDerivedClass<OzmSkeleton>;
 
 // Bones read from older files whose parent is no bone inherit as the older
 // products did; bones under bones, nodes made here and other nodes keep
