@@ -233,6 +233,10 @@ struct OzmConnectionPoint::Extra
     int mNextLookup = 0;
     OzmConnectionPointFilter* mLookupFilter[2] = {nullptr, nullptr};
     OzmConnectionPoint* mLookupView[2] = {nullptr, nullptr};
+    // Destinations this point was connected to one way, once for each
+    // entry of it they hold beyond its own entries of them: they do not
+    // appear among its destinations, yet must lose it when it goes.
+    OzmArray<OzmConnectionPoint*> mOneWayDsts;
 };
 
 // ---- OzmConnectionPointFilter ----------------------------------------------
@@ -537,7 +541,13 @@ bool OzmConnectionPoint::Connect(OzmConnectionPoint* source, OzmConnectionPoint*
         if (OzmConnectionPoint* view = s->ViewAt(sTake[k].mView)) view->ConnectNotify(eDstAdding, view, -1, d, type);
 
     d->AddSrcEntry(s, type, sKey);
-    if (!unidirectional) s->AddDstEntry(d, type, dKey);
+    if (!unidirectional)
+        s->AddDstEntry(d, type, dKey);
+    else
+    {
+        d->mFlags |= eTookOneWaySrc;
+        s->GetExtra()->mOneWayDsts.Add(d);
+    }
     // The new entry is last in the viewed list, so it is last in each view.
     for (int k = 0; k < dTake.Count(); ++k)
         if (OzmConnectionPoint* view = d->ViewAt(dTake[k].mView)) view->AddSrcEntry(s, type, sKey);
@@ -553,6 +563,19 @@ bool OzmConnectionPoint::Connect(OzmConnectionPoint* source, OzmConnectionPoint*
         if (OzmConnectionPoint* view = s->ViewAt(sTake[k].mView))
             view->ConnectNotify(eDstAdded, view, view->GetDstCount() - 1, d, type);
     return true;
+}
+
+bool OzmConnectionPoint::IsConnectedSrc(const OzmConnectionPoint* point) const
+{
+    // Every source entry came with a destination entry on the peer's side
+    // unless one was connected one way, and a disconnect drops one of each:
+    // the peer's list, mostly the shorter one (a document's thousands of
+    // members, each with a few destinations), answers alone.
+    constexpr int kShort = 8;
+    if (point && !((mFlags | point->mFlags) & (eTookOneWaySrc | eSubConnection)) &&
+        point->mDestinations.Count() <= kShort && mSources.Count() > kShort)
+        return point->mDestinations.Contains(this);
+    return mSources.Contains(point);
 }
 
 bool OzmConnectionPoint::Disconnect(OzmConnectionPoint* source, OzmConnectionPoint* destination)
@@ -598,6 +621,8 @@ bool OzmConnectionPoint::Disconnect(OzmConnectionPoint* source, OzmConnectionPoi
 
     if (a != -1) d->mSources.RemoveAt(a);
     if (b != -1) s->mDestinations.RemoveAt(b);
+    // An entry beyond those the source lists went: one made one way.
+    if (a != -1 && b == -1 && s->mExtra) s->mExtra->mOneWayDsts.RemoveIt(d);
     for (int k = 0; k < dAt.Count(); ++k)
         if (OzmConnectionPoint* view = d->ViewAt(dAt[k].mView); view && dAt[k].mAt >= 0)
             view->mSources.RemoveAt(dAt[k].mAt);
@@ -635,6 +660,14 @@ void OzmConnectionPoint::DisconnectAll()
         Disconnect(this, mDestinations.At(i).mPoint);
         --i;
         if (i >= GetDstCount()) i = GetDstCount() - 1;
+    }
+    // Destinations reached one way hold this point without its knowing:
+    // they let it go too, or they would keep an entry of a point gone.
+    while (mExtra && mExtra->mOneWayDsts.GetCount() > 0)
+    {
+        const int count = mExtra->mOneWayDsts.GetCount();
+        Disconnect(this, mExtra->mOneWayDsts.GetAt(count - 1));
+        if (mExtra->mOneWayDsts.GetCount() == count) mExtra->mOneWayDsts.RemoveAt(count - 1);
     }
 }
 

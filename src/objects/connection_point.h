@@ -98,7 +98,10 @@ public:
         eAcceptsDst = 0x02,
         eSubConnection = 0x08,
         eOwnedByParent = 0x10,
-        eDestroying = 0x40
+        eDestroying = 0x40,
+        // Set for good once a source was connected without a destination
+        // entry on its side: from then on only the sources tell.
+        eTookOneWaySrc = 0x80
     };
 
     // What ConnectNotify is told; index is the position in the receiver's
@@ -154,7 +157,7 @@ public:
     OzmConnection::EType GetDstType(int index) const;
     int FindDst(const OzmConnectionPoint* point) const;
     // True while any entry of point remains among the sources.
-    bool IsConnectedSrc(const OzmConnectionPoint* point) const { return mSources.Contains(point); }
+    bool IsConnectedSrc(const OzmConnectionPoint* point) const;
 
     // The cached view of this point for filter (this point for null),
     // made on first request.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "object_test_classes.h"
 #include "objects/criteria.h"
 #include "objects/property_connection_point.h"
@@ -87,6 +89,64 @@ TEST_F(ConnectionTest, UnidirectionalConnectionsAreRecordedByTheDestinationOnly)
     EXPECT_TRUE(mB->DisconnectDstObject(mA));  // from the side that does not list it
     EXPECT_EQ(mA->GetSrcObjectCount(), 0);
     EXPECT_FALSE(mB->IsConnectedDstObject(mA));
+}
+
+TEST_F(ConnectionTest, MembershipOfAManySourcedDestinationHoldsWithOneWayEntries)
+{
+    // Past a few sources, membership may be read off the member's side.
+    std::vector<TestThing*> members;
+    for (int i = 0; i < 12; ++i)
+    {
+        members.push_back(More(("m" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(mA->ConnectSrcObject(members.back()));
+    }
+    TestThing* stranger = More("stranger");
+    for (TestThing* member : members) EXPECT_TRUE(mA->IsConnectedSrcObject(member)) << member->GetName();
+    EXPECT_FALSE(mA->IsConnectedSrcObject(stranger));
+    EXPECT_FALSE(mA->IsConnectedSrcObject(mB));
+
+    // A pair first connected one way, then both ways, loses one entry on
+    // each side: the destination still lists the source, which no longer
+    // lists the destination.
+    TestThing* both = More("both");
+    TestThing* oneWay = More("oneWay");
+    ASSERT_TRUE(mA->ConnectSrcObject(both, OzmConnection::eUnidirectional));
+    ASSERT_TRUE(mA->ConnectSrcObject(both));
+    ASSERT_TRUE(mA->ConnectSrcObject(oneWay, OzmConnection::eUnidirectional));
+    ASSERT_TRUE(mA->DisconnectSrcObject(both));
+    EXPECT_EQ(both->GetDstObjectCount(), 0);
+    EXPECT_TRUE(mA->IsConnectedSrcObject(both));
+    EXPECT_TRUE(both->IsConnectedDstObject(mA));
+    EXPECT_TRUE(mA->IsConnectedSrcObject(oneWay));
+    EXPECT_TRUE(mA->IsConnectedSrcObject(members.front()));
+    EXPECT_FALSE(mA->IsConnectedSrcObject(stranger));
+    ASSERT_TRUE(mA->DisconnectSrcObject(both));
+    EXPECT_FALSE(mA->IsConnectedSrcObject(both));
+}
+
+TEST_F(ConnectionTest, DestroyingEitherEndOfAOneWayConnectionLeavesNoEntryBehind)
+{
+    // The source goes first: the destination, the only side that lists
+    // the pair, loses both of its entries.
+    TestThing* gone = TestThing::Make(mManager, "gone");
+    ASSERT_TRUE(mA->ConnectSrcObject(mB));
+    ASSERT_TRUE(mA->ConnectSrcObject(gone, OzmConnection::eUnidirectional));
+    ASSERT_TRUE(mA->ConnectSrcObject(gone, OzmConnection::eUnidirectional));
+    EXPECT_EQ(mA->GetSrcObjectCount(), 3);
+    gone->Destroy();
+    EXPECT_EQ(mA->GetSrcObjectCount(), 1);
+    EXPECT_EQ(mA->GetSrcObject(0), mB);
+
+    // The destination goes first: the source, destroyed after it, has
+    // nothing left to tell (run under the address sanitizer).
+    TestThing* holder = TestThing::Make(mManager, "holder");
+    TestThing* source = TestThing::Make(mManager, "source");
+    ASSERT_TRUE(holder->ConnectSrcObject(source, OzmConnection::eUnidirectional));
+    ASSERT_TRUE(holder->ConnectSrcObject(source));
+    holder->Destroy();
+    EXPECT_EQ(source->GetDstObjectCount(), 0);
+    source->Destroy();
+    EXPECT_EQ(mA->GetSrcObjectCount(), 1);
 }
 
 TEST_F(ConnectionTest, ARepeatedPairKeepsItsMembershipUntilItsLastEntryGoes)
