@@ -5,11 +5,15 @@ usd-core saving and loading an equivalent stage as .usdc (skipped when the
 pxr package is missing).
 
 Each phase runs in a child process of its own so that its peak resident
-size is its own. Goals: load within 2x of the raw read; save and load both
-faster than usd-core; version 6 within 1.3x of version 7 both ways.
+size is its own, several times (three unless told), and the fastest run
+counts: one slow run on a shared machine says nothing of the code. Data
+written before a run is flushed to disk first, so that no run pays for the
+write-back of the one before. Goals: load within 2x of the raw read; save
+and load both faster than usd-core; version 6 within 1.3x of version 7 both
+ways.
 
 Run with the module on the path:
-    PYTHONPATH=build/dev/python python3 bench/save_load_bench.py [nodes]
+    PYTHONPATH=build/dev/python python3 bench/save_load_bench.py [nodes] [runs]
 """
 
 import json
@@ -164,6 +168,7 @@ def child(name, count, folder):
 
 def main():
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 100000
+    runs = max(1, int(sys.argv[2])) if len(sys.argv) > 2 else 3
     try:
         import pxr  # noqa: F401
         have_usd = True
@@ -174,11 +179,18 @@ def main():
         for name in PHASES:
             if name.startswith("usd") and not have_usd:
                 continue
-            out = subprocess.run([sys.executable, __file__, "--child", name, str(count), folder],
-                                 check=True, capture_output=True, text=True).stdout
-            results[name] = json.loads(out.strip().splitlines()[-1])
+            times = []
+            for _ in range(runs):
+                os.sync()
+                out = subprocess.run([sys.executable, __file__, "--child", name, str(count), folder],
+                                     check=True, capture_output=True, text=True).stdout
+                r = json.loads(out.strip().splitlines()[-1])
+                times.append(r["seconds"])
+                if name not in results or r["seconds"] < results[name]["seconds"]:
+                    results[name] = r
             r = results[name]
-            print("%-10s %8.3f s   peak %8.1f MiB" % (name, r["seconds"], r["peak_kib"] / 1024.0))
+            print("%-10s %8.3f s   peak %8.1f MiB   (runs: %s)"
+                  % (name, r["seconds"], r["peak_kib"] / 1024.0, " ".join("%.3f" % t for t in times)))
         size = os.path.getsize(os.path.join(folder, "scene.ozm"))
         print("OZM file: %.1f MiB for %d nodes" % (size / 1048576.0, count))
     t = {name: r["seconds"] for name, r in results.items()}
