@@ -6,9 +6,10 @@ pxr package is missing).
 
 Each phase runs in a child process of its own so that its peak resident
 size is its own, several times (three unless told), and the fastest run
-counts: one slow run on a shared machine says nothing of the code. Data
-written before a run is flushed to disk first, so that no run pays for the
-write-back of the one before. Goals: load within 2x of the raw read; save
+counts: one slow run on a shared machine says nothing of the code. The
+saves run first, each to a new file; then the reads and the write of the
+raw bytes take turns. Data written before a run is flushed to disk first,
+so that no run pays for the write-back of the one before. Goals: load within 2x of the raw read; save
 and load both faster than usd-core; version 6 within 1.3x of version 7 both
 ways.
 
@@ -175,22 +176,36 @@ def main():
     except ImportError:
         have_usd = False
     results = {}
+    times = {}
+
+    def run(name, folder):
+        os.sync()
+        out = subprocess.run([sys.executable, __file__, "--child", name, str(count), folder],
+                             check=True, capture_output=True, text=True).stdout
+        r = json.loads(out.strip().splitlines()[-1])
+        times.setdefault(name, []).append(r["seconds"])
+        if name not in results or r["seconds"] < results[name]["seconds"]:
+            results[name] = r
+
+    names = [name for name in PHASES if have_usd or not name.startswith("usd")]
     with tempfile.TemporaryDirectory(prefix="ozm-bench-") as folder:
-        for name in PHASES:
-            if name.startswith("usd") and not have_usd:
-                continue
-            times = []
+        # Each save writes a new file, as the first does: replacing a file
+        # costs the file system a flush of its own.
+        for name in (name for name in names if name.endswith("_save")):
             for _ in range(runs):
-                os.sync()
-                out = subprocess.run([sys.executable, __file__, "--child", name, str(count), folder],
-                                     check=True, capture_output=True, text=True).stdout
-                r = json.loads(out.strip().splitlines()[-1])
-                times.append(r["seconds"])
-                if name not in results or r["seconds"] < results[name]["seconds"]:
-                    results[name] = r
+                target = os.path.join(folder, PHASES[name][1])
+                if os.path.exists(target):
+                    os.remove(target)
+                run(name, folder)
+        # The reads take turns, round after round, so that what the machine
+        # does meanwhile falls on each alike.
+        for _ in range(runs):
+            for name in (name for name in names if not name.endswith("_save")):
+                run(name, folder)
+        for name in names:
             r = results[name]
             print("%-10s %8.3f s   peak %8.1f MiB   (runs: %s)"
-                  % (name, r["seconds"], r["peak_kib"] / 1024.0, " ".join("%.3f" % t for t in times)))
+                  % (name, r["seconds"], r["peak_kib"] / 1024.0, " ".join("%.3f" % t for t in times[name])))
         size = os.path.getsize(os.path.join(folder, "scene.ozm"))
         print("OZM file: %.1f MiB for %d nodes" % (size / 1048576.0, count))
     t = {name: r["seconds"] for name, r in results.items()}
