@@ -33,6 +33,7 @@
 #include "objects/status.h"
 #include "platform/clock.h"
 #include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -83,6 +84,18 @@ void Load(const std::string& path, int count)
     manager->Destroy();
 }
 
+// What a version-6 load of this scene must make, built from values already
+// in memory: the nodes, each with the null attribute that a model written
+// without attribute reads back with. No reader of the file can take less.
+void BuildInMemory(int count)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = MakeScene(manager, count);
+    for (int i = 1; i <= count; ++i) scene->GetNode(i)->SetNodeAttribute(OzmNull::Create(scene, ""));
+    OzmBenchOpaque(scene);
+    manager->Destroy();
+}
+
 void ReadRaw(const std::string& path, std::vector<char>& bytes)
 {
     std::ifstream file(path, std::ios::binary);
@@ -128,15 +141,30 @@ int main(int argc, char** argv)
     run.repeats = 3;
     run.ops = count;
     run.unit = "node";
+    // Each save writes a new file, as a first save does: replacing a file
+    // costs the file system a flush of its own, which grows with the file.
+    // What the saves before wrote is flushed first, so that no save is held
+    // back by their write-back.
+    const auto saveNew = [&](const std::string& path, int writerId) {
+        {
+            OzmBenchUntimed untimed;
+            fs::remove(path);
+            ::sync();
+        }
+        OzmBenchSave(manager, scene, path, writerId);
+    };
     OzmBenchCompare(
-        OzmBenchLabel("v6 save, %d nodes", count), run, [&] { OzmBenchSave(manager, scene, six, kVersion6Binary); },
-        "v7 save of the same scene", [&] { OzmBenchSave(manager, scene, seven, kVersion7Binary); });
+        OzmBenchLabel("v6 save, %d nodes", count), run, [&] { saveNew(six, kVersion6Binary); },
+        "v7 save of the same scene", [&] { saveNew(seven, kVersion7Binary); });
     manager->Destroy();
     OzmBenchCompare(
         "v6 load", run, [&] { Load(six, count); }, "v7 load of the same scene", [&] { Load(seven, count); });
     std::vector<char> bytes(size_t(fs::file_size(six)));
     OzmBenchCompare(
         "v6 load", run, [&] { Load(six, count); }, "its bytes read", [&] { ReadRaw(six, bytes); });
+    OzmBenchCompare(
+        "its objects built in memory", run, [&] { BuildInMemory(count); }, "its bytes read",
+        [&] { ReadRaw(six, bytes); });
     std::printf("file sizes: v6 %.1f MiB, v7 %.1f MiB\n", double(fs::file_size(six)) / 1048576.0,
                 double(fs::file_size(seven)) / 1048576.0);
     fs::remove_all(folder);
