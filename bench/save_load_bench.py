@@ -9,9 +9,10 @@ size is its own, several times (three unless told), and the fastest run
 counts: one slow run on a shared machine says nothing of the code. The
 saves run first, each to a new file; then the reads and the write of the
 raw bytes take turns. Data written before a run is flushed to disk first,
-so that no run pays for the write-back of the one before. Goals: load within 2x of the raw read; save
-and load both faster than usd-core; version 6 within 1.3x of version 7 both
-ways.
+so that no run pays for the write-back of the one before.
+
+Goals: load within 2x of the raw read; save and load both faster than
+usd-core; version 6 within 1.3x of version 7 both ways.
 
 Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/save_load_bench.py [nodes] [runs]
