@@ -28,7 +28,6 @@ private:
         int mCount;
         uint64_t mHash;
     };
-    ptrdiff_t Locate(std::string_view name, uint64_t hash) const;
 
     std::vector<Entry, OzmHookAllocator<Entry>> mEntries;
     OzmNameSlots mSlots;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,17 @@ public:
             const size_t entry = size_t(uint32_t(held)) - 1;
             if ((held & kHigh) == (hash & kHigh) && same(entry)) return ptrdiff_t(entry);
         }
+    }
+    // The entry of entries (each with mName, mLength and mHash) placed under
+    // hash that holds name, -1 when none.
+    template <class Entries>
+    ptrdiff_t FindName(const Entries& entries, std::string_view name, uint64_t hash) const
+    {
+        return Find(hash, [&](size_t index) {
+            const auto& entry = entries[index];
+            return entry.mHash == hash && entry.mLength == name.size() &&
+                   std::memcmp(entry.mName, name.data(), name.size()) == 0;
+        });
     }
     // Places entry under hash; Room must have made room for it.
     void Place(size_t entry, uint64_t hash)

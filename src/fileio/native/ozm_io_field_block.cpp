@@ -228,12 +228,13 @@ inline bool SameBytes(const char* a, const char* b, size_t length)
     return true;
 }
 
-// Whether length bytes of a and b, not the same byte for byte, are equal
-// without regard to ASCII case: bytes that differ in more than the case bit
-// differ whatever they are ("Properties60" and "Properties70"), a word at a
-// time; the others are folded one by one.
-inline bool SameFolded(const char* a, const char* b, size_t length)
+// Whether length bytes of a and b are equal without regard to ASCII case.
+// Files nearly always repeat a name as they first wrote it. Else bytes that
+// differ in more than the case bit differ whatever they are ("Properties60"
+// and "Properties70"), a word at a time; the others are folded one by one.
+inline bool SameName(const char* a, const char* b, size_t length)
 {
+    if (SameBytes(a, b, length)) return true;
     constexpr uint64_t kCaseBits = 0x2020202020202020ull;
     size_t i = 0;
     for (; i + 8 <= length; i += 8)
@@ -250,14 +251,6 @@ inline bool SameFolded(const char* a, const char* b, size_t length)
     return true;
 }
 
-bool SameName(const char* a, const char* b, size_t length)
-{
-    // Files nearly always repeat a name as they first wrote it.
-    if (std::memcmp(a, b, length) == 0) return true;
-    for (size_t i = 0; i < length; ++i)
-        if (FoldAscii((unsigned char)a[i]) != FoldAscii((unsigned char)b[i])) return false;
-    return true;
-}
 }  // namespace
 
 OzmIOFieldBlock::OzmIOFieldBlock(OzmIOImpl& impl, OzmInt64 start, OzmInt64 limit, OzmIOFieldBlock* parent)
@@ -515,8 +508,7 @@ OzmIOFieldEntry* OzmIOFieldBlock::Find(const char* name) const
     // for and missing are passed so.
     if (!(mNameLengths >> (length & 63) & 1)) return nullptr;
     auto same = [&](const OzmIOFieldEntry& entry) {
-        return entry.mNameLength == length && (SameBytes(mNames + entry.mNameOffset, name, length) ||
-                                               SameFolded(mNames + entry.mNameOffset, name, length));
+        return entry.mNameLength == length && SameName(mNames + entry.mNameOffset, name, length);
     };
     // Readers ask for the same field over and over ("P" after "P").
     if (mLastFound && same(*mLastFound)) return mLastFound;

@@ -11,15 +11,6 @@ void OzmRecordNameIndex::Clear()
     mNext = 0;
 }
 
-ptrdiff_t OzmRecordNameIndex::Locate(std::string_view name, uint64_t hash) const
-{
-    return mSlots.Find(hash, [&](size_t index) {
-        const Entry& entry = mEntries[index];
-        return entry.mHash == hash && entry.mLength == name.size() &&
-               std::memcmp(entry.mName, name.data(), name.size()) == 0;
-    });
-}
-
 void OzmRecordNameIndex::PlaceAgain() const
 {
     for (size_t i = 0; i < mPlaced; ++i)
@@ -33,7 +24,7 @@ void OzmRecordNameIndex::PlacePending() const
     for (size_t i = mPlaced; i < mEntries.size(); ++i)
     {
         Entry& entry = mEntries[i];
-        if (Locate(std::string_view(entry.mName, entry.mLength), entry.mHash) >= 0)
+        if (mSlots.FindName(mEntries, std::string_view(entry.mName, entry.mLength), entry.mHash) >= 0)
             entry.mShadowed = true;
         else
             mSlots.Place(i, entry.mHash);
@@ -64,7 +55,7 @@ OzmObject* OzmRecordNameIndex::Find(std::string_view name) const
             return guess.mObject;
         }
     }
-    const ptrdiff_t found = Locate(name, OzmNameSlots::Hash(name));
+    const ptrdiff_t found = mSlots.FindName(mEntries, name, OzmNameSlots::Hash(name));
     if (found < 0) return nullptr;
     mNext = size_t(found) + 1;
     return mEntries[size_t(found)].mObject;

@@ -39,8 +39,6 @@ private:
         OzmObject* mObject;
         uint64_t mHash;
     };
-    // The placed entry of name, or -1.
-    ptrdiff_t Locate(std::string_view name, uint64_t hash) const;
     // Places the names added since the last look-up.
     void PlacePending() const;
     // Places entries [0, mPlaced) again, after the slots were made anew.
