@@ -1,15 +1,22 @@
 #include "fileio/importer.h"
 
+#include <memory>
+
+#include "base/file_utils.h"
 #include "base/path_utils.h"
 #include "base/user_stream.h"
+#include "fileio/held_scene.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
+#include "fileio/read/read_report.h"
+#include "fileio/read/unreadable_path.h"
 #include "fileio/reader.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/object_manager_link.h"
 #include "objects/take_info.h"
+#include "scenegraph/scene.h"
 
 OzmClassId OzmImporter::ClassId;
 
@@ -155,9 +162,11 @@ bool OzmImporter::Open()
     if (!mReader)
     {
         mStatus.SetCode(OzmStatus::eFailure, "None of the registered readers can process the file");
+        NameFileInStatus();
         return false;
     }
     mReader->SetIOSettings(GetIOSettings());
+    mReader->ClearReadNotes();
     bool opened;
     if (stream)
     {
@@ -183,6 +192,7 @@ bool OzmImporter::Open()
             mStatus.SetCode(OzmStatus::eInvalidFileVersion, "OZM File version %d is not supported in this product",
                             major);
         if (!mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure, "File is corrupted: '%s'", mFileName.Buffer());
+        NameFileInStatus();
         ReleaseReader();
         return false;
     }
@@ -196,6 +206,7 @@ bool OzmImporter::Open()
     if (mMajor > 7)
     {
         mStatus.SetCode(OzmStatus::eInvalidFileVersion, "OZM File version %d is not supported in this product", major);
+        NameFileInStatus();
         ReleaseReader();
         return false;
     }
@@ -203,6 +214,35 @@ bool OzmImporter::Open()
     resolution.mIsOK = mReader->GetDefaultRenderResolution(resolution.mCameraName, resolution.mResolutionMode,
                                                            resolution.mResolutionW, resolution.mResolutionH);
     return true;
+}
+
+void OzmImporter::NameFileInStatus()
+{
+    // A stream has no path to tell.
+    if (!mStatus.Error() || mFileName.IsEmpty() || mStream) return;
+    OzmReadStop stop;
+    if (mReader) mReader->GetReadStop(stop);
+    // A file the system would not open says why: missing, a folder, not
+    // allowed.
+    if (stop.mWhy.IsEmpty())
+    {
+        const OzmString why = OzmWhyUnreadable(mFileName.Buffer());
+        if (!why.IsEmpty()) stop.Because(why.Buffer());
+    }
+    OzmReadReport::NameFile(mStatus, mFileName.Buffer(), stop);
+}
+
+void OzmImporter::WarnNothingRecognised(const char* format)
+{
+    OzmString text("Nothing in the file was read as ");
+    text += format;
+    if (!mFileName.IsEmpty() && !mStream)
+    {
+        text += ": ";
+        text += mFileName;
+        if (OzmFileGetSize(mFileName.Buffer()) == 0) text += ": the file is empty";
+    }
+    mStatus.AddWarning(text.Buffer());
 }
 
 bool OzmImporter::IsOZM() const
@@ -256,9 +296,11 @@ bool OzmImporter::GetImportOptions(EStreamOptionsGeneration mode)
     // The running import uses the reader.
     if (RefuseWhileImporting()) return false;
     if (!mReader && !Open()) return false;
+    mReader->ClearReadNotes();
     if (!mReader->GetReadOptions(mode == eParseFile))
     {
         if (mode == eParseFile && !mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure);
+        NameFileInStatus();
         return false;
     }
     CollectTakeInfos();
@@ -329,6 +371,11 @@ bool OzmImporter::ImportBlocking(OzmDocument* document)
                     take->mImportOffsetType = chosen.mImportOffsetType;
                 }
     }
+    // The native readers empty the scene they fill: what it held is kept
+    // aside until the read is known to have succeeded.
+    OzmScene* scene = IsOZM() ? OzmCast<OzmScene>(document) : nullptr;
+    std::unique_ptr<OzmHeldScene> held(scene ? new OzmHeldScene(*scene) : nullptr);
+    mReader->ClearReadNotes();
     bool result = mReader->Read(document);
     if (result && document && !document->GetDocumentInfo())
         document->SetDocumentInfo(OzmDocumentInfo::Create(GetManager(), ""));
@@ -345,11 +392,22 @@ bool OzmImporter::ImportBlocking(OzmDocument* document)
         OzmString url = OzmPathUtils::Clean(GetFileName().Buffer());
         document->GetDocumentInfo()->SrcDocumentUrl.Set(&url, eOzmString);
     }
+    if (held)
+    {
+        if (result)
+            held->Drop();
+        else
+            held->Restore();
+    }
     if (!result && !mStatus.Error())
     {
         mStatus = mReader->GetStatus();
         if (!mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure);
     }
+    if (!result)
+        NameFileInStatus();
+    else if (!mReader->GetNothingRecognised().IsEmpty())
+        WarnNothingRecognised(mReader->GetNothingRecognised().Buffer());
     mProgress.Complete("");
     return result;
 }

@@ -130,6 +130,11 @@ private:
     bool EnsureTakeInfos();
     bool Open();
     void SetProgressTotalFromStatistics();
+    // Follows the text of a failed open or import with the file's path and
+    // where reading stopped, or why the file could not be opened.
+    void NameFileInStatus();
+    // The warning for a read that found nothing of its format.
+    void WarnNothingRecognised(const char* format);
     bool ImportBlocking(OzmDocument* document);
 
     int mFileFormat = -1;

@@ -202,6 +202,11 @@ bool OzmReader::ListDuplicateNodeNames(OzmNode* root, OzmString& text)
     return unique;
 }
 
+void OzmReader::GetReadStop(OzmReadStop& stop) const
+{
+    stop = mReadStop;
+}
+
 bool OzmReader::IsGenuine() const
 {
     OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(mManager);

@@ -14,6 +14,7 @@
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "fileio/read/read_report.h"
 
 class OzmAxisSystem;
 class OzmDiskFile;
@@ -108,7 +109,27 @@ public:
     // (depth first, parents first). True when there is none.
     virtual bool ListDuplicateNodeNames(OzmNode* root, OzmString& text);
 
+    // Where the last open or read stopped, for the status the importer
+    // gives after a failure (the file's path, then this place and reason):
+    // what the reader noted in ReadStop() here. Readers that read through
+    // a file of their own tell the place they reached when they noted none.
+    virtual void GetReadStop(OzmReadStop& stop) const;
+
     // ---- Services --------------------------------------------------------
+
+    // Noted by the reader where its open or read fails; the importer empties
+    // it before each.
+    OzmReadStop& ReadStop() { return mReadStop; }
+    // Noted by a read that succeeded without finding anything of its
+    // format in the file (format names it: "OBJ"); the importer warns,
+    // naming the file. Emptied with the stop.
+    void NoteNothingRecognised(const char* format) { mNothingRecognised = format ? format : ""; }
+    const OzmString& GetNothingRecognised() const { return mNothingRecognised; }
+    void ClearReadNotes()
+    {
+        mReadStop.Clear();
+        mNothingRecognised.Clear();
+    }
 
     // The genuine mark of this reader's format in the manager's registry.
     bool IsGenuine() const;
@@ -139,4 +160,6 @@ private:
     int mPluginId;
     OzmIOSettings* mIOSettings = nullptr;
     OzmString mTemporaryCopy;
+    OzmReadStop mReadStop;
+    OzmString mNothingRecognised;
 };

@@ -1392,6 +1392,10 @@ bool OzmReader3ds::Read(OzmDocument* document)
         converter.ConvertToMaterialConnections(*scene);
         ok = !Ftk3dsErrorPending() && !status.Error();
     } while (false);
+    // Where the toolkit's reading stopped.
+    if (!ok && file)
+        ReadStop().AtOffset(OzmUInt64(file->position),
+                            file->position >= file->fileSize ? "the file ends there" : nullptr);
     NotifyPluginsReadEnd(scene);
     return ok;
 }

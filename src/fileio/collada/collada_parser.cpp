@@ -943,7 +943,7 @@ bool MeshParser::ReadPrimitives()
             text += "> in geometry ";
             text += Quoted(mGeometryId);
             text += " is not supported and was skipped";
-            mMessages.Warning(text.Buffer());
+            mMessages.Skipped(text.Buffer());
         }
     int primitives = 0;
     OzmInt64 countSum = 0;

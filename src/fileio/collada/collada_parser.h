@@ -28,6 +28,9 @@ public:
     virtual ~OzmColladaMessages() = default;
     virtual void Error(const char* text) = 0;
     virtual void Warning(const char* text) = 0;
+    // Part of the file that is not imported, which the caller of the read
+    // must learn of: a warning here.
+    virtual void Skipped(const char* text) { Warning(text); }
     // A structure that cannot be read: the read fails with
     // kOzmColladaCorrupted; text says where, as an error.
     virtual void Corrupt(const char* text) = 0;

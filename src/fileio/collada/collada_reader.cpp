@@ -9,6 +9,7 @@
 #include "fileio/importer.h"
 #include "fileio/name_clash_strategy.h"
 #include "fileio/read/read_limits.h"
+#include "fileio/read/unreadable_path.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -72,10 +73,12 @@ bool OzmReaderCollada::FileOpen(const char* fileName)
 {
     if (mOpen) FileClose();
     OzmStatus& status = GetStatus();
-    OzmPlatformFileInfo record;
-    if (!fileName || !OzmFileStat(record, fileName) || record.type != eOzmPlatformRegularFile)
+    // A file that does not open is told as such, not as a parse failure.
+    const OzmString unreadable = OzmWhyUnreadable(fileName);
+    if (!unreadable.IsEmpty())
     {
         status.SetCode(OzmStatus::eFailure, "File not opened");
+        ReadStop().Because(unreadable.Buffer());
         return false;
     }
     mFileName = fileName;
@@ -91,6 +94,10 @@ bool OzmReaderCollada::FileOpen(const char* fileName)
     const bool parsed = mXml.ParseFile(fileName, options);
     if (!parsed || DeeperThan(mXml.Root(), OzmReadLimits().mMaxDepth, mElementCount))
     {
+        if (!parsed)
+            ReadStop().AtLine(mXml.ErrorLine(), mXml.ErrorText());
+        else
+            ReadStop().Because("elements nested too deep");
         mXml.Clear();
         status.SetCode(OzmStatus::eFailure, kUnableToParse);
         notifier.Error("Unable to parse xml/dae file\n");
@@ -227,6 +234,10 @@ bool OzmReaderCollada::Read(OzmDocument* document)
     else
     {
         if (!status.Error()) status.SetCode(OzmStatus::eFailure, kUnableToParse);
+        OzmString why("the root element is <");
+        why += root.Name();
+        why += ">, not <COLLADA>";
+        ReadStop().AtLine(root.Line(), why.Buffer());
         notifier.Error("Unable to parse xml/dae file\n");
     }
     mXml.Clear();

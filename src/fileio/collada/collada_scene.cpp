@@ -210,6 +210,12 @@ void OzmColladaNotifier::Warning(const char* text)
     }
 }
 
+void OzmColladaNotifier::Skipped(const char* text)
+{
+    Warning(text);
+    mStatus.AddWarning(text);
+}
+
 void OzmColladaNotifier::Corrupt(const char* text)
 {
     Error(text);
@@ -900,6 +906,15 @@ void OzmColladaSceneBuilder::ImportNodeExtra(OzmXmlElement technique, OzmNode& n
     }
 }
 
+void OzmColladaSceneBuilder::SkippedInstanceNode(const char* url, const char* why)
+{
+    OzmString text("<instance_node> of ");
+    text += Quoted(url);
+    text += " was skipped: ";
+    text += why;
+    mStatus.AddWarning(text.Buffer());
+}
+
 OzmNode* OzmColladaSceneBuilder::InstanceNode(OzmXmlElement instance)
 {
     OzmString document;
@@ -912,6 +927,7 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(OzmXmlElement instance)
         reference += fragment;
         text += Quoted(reference.Buffer());
         mMessages.Warning(text.Buffer());
+        SkippedInstanceNode(reference.Buffer(), "it names another file");
         return nullptr;
     }
     Entry* entry = FindEntry(fragment.Buffer());
@@ -921,6 +937,7 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(OzmXmlElement instance)
         text += Quoted(fragment.Buffer());
         text += " exists.";
         mMessages.Error(text.Buffer());
+        SkippedInstanceNode(fragment.Buffer(), "no <node> has that ID");
         return nullptr;
     }
     const void* key = entry->mElement.Key();

@@ -44,6 +44,8 @@ public:
     OzmColladaNotifier(OzmManager& manager, OzmStatus& status) : mManager(manager), mStatus(status) {}
     void Error(const char* text) override;
     void Warning(const char* text) override;
+    // A warning in the status too.
+    void Skipped(const char* text) override;
     void Corrupt(const char* text) override;
 
 private:
@@ -207,6 +209,8 @@ private:
     void ImportNodeExtra(OzmXmlElement technique, OzmNode& node, const char* profile, const char* id);
     OzmDisplayLayer* DisplayLayer(const char* name);
     OzmNode* InstanceNode(OzmXmlElement instance);
+    // An <instance_node> left out, as a warning in the status.
+    void SkippedInstanceNode(const char* url, const char* why);
     OzmNode* NewHolder(OzmDisplayLayer* layer);
     OzmSurfaceMaterial* ReadEffect(OzmXmlElement effect, const char* materialName);
     bool ReadTransparency(OzmXmlElement shading, OzmSurfaceMaterial& material);

@@ -50,18 +50,37 @@ bool OzmDxfPairs::Next(int& code, std::string_view& value)
         return true;
     }
     std::string_view codeLine, valueLine;
-    if (!mLines.Next(codeLine)) return false;
+    if (!mLines.Next(codeLine))
+    {
+        mReached = mSize;
+        return false;
+    }
     const size_t start = mBase + size_t(mLines.LineOffset());
-    if (!mLines.Next(valueLine)) return false;
+    if (!mLines.Next(valueLine))
+    {
+        mReached = mSize;
+        return false;
+    }
     OzmDecimal number;
     if (OzmNumberReadDecimal(codeLine.data(), codeLine.data() + codeLine.size(), number))
         mCode = int(OzmNumberClamp(number, INT_MIN, INT_MAX));
     mValue = TrimEnd(valueLine);
     mPairStart = start;
+    mReached = start;
     ++mCount;
     code = mCode;
     value = mValue;
     return true;
+}
+
+OzmInt64 OzmDxfPairs::ReachedLine() const
+{
+    // Counted only when asked, after a failure: no count per line read.
+    const size_t end = mReached < mSize ? mReached : mSize;
+    OzmInt64 line = 1;
+    for (size_t i = 0; i < end; ++i)
+        if (mData[i] == '\n') ++line;
+    return line;
 }
 
 bool OzmDxfReal(std::string_view value, double& number)

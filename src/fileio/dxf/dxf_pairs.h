@@ -27,6 +27,11 @@ public:
     void Seek(size_t offset);
     // Pairs read so far (a guard against endless re-reading).
     OzmUInt64 Count() const { return mCount; }
+    // Where reading got to: the start of the pair Next gave last, or the
+    // end of the text once Next found no whole pair; and the line there.
+    size_t Reached() const { return mReached; }
+    bool AtEnd() const { return mReached >= mSize; }
+    OzmInt64 ReachedLine() const;
 
 private:
     OzmLineReader mLines;
@@ -38,6 +43,7 @@ private:
     std::string_view mValue;
     bool mBack = false;
     OzmUInt64 mCount = 0;
+    size_t mReached = 0;
 };
 
 // A value as a number: the whole value (blanks around it allowed) must be

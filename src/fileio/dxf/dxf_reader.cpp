@@ -175,8 +175,8 @@ struct Block
 class Import
 {
 public:
-    Import(OzmManager& manager, OzmStatus& status, OzmScene& scene, const std::string& text)
-        : mManager(manager), mStatus(status), mScene(scene), mText(text)
+    Import(OzmManager& manager, OzmStatus& status, OzmReadStop& stop, OzmScene& scene, const std::string& text)
+        : mManager(manager), mStatus(status), mStop(stop), mScene(scene), mText(text)
     {
         mPairs.Open(text.data(), text.size());
         mColorMaterials.fill(nullptr);
@@ -190,6 +190,7 @@ private:
     bool Fail()
     {
         mStatus.SetCode(OzmStatus::eFailure, "%s", kCorrupted);
+        mStop.AtLine(mPairs.ReachedLine(), mPairs.AtEnd() ? "the file ends there" : nullptr);
         return false;
     }
     void Notify(const std::string& text)
@@ -237,6 +238,7 @@ private:
 
     OzmManager& mManager;
     OzmStatus& mStatus;
+    OzmReadStop& mStop;
     OzmScene& mScene;
     const std::string& mText;
     OzmDxfPairs mPairs;
@@ -1055,7 +1057,7 @@ bool OzmReaderDxf::Read(OzmDocument* document)
     NotifyPluginsReadBegin(scene);
     bool result;
     {
-        Import run(GetManager(), GetStatus(), *scene, text);
+        Import run(GetManager(), GetStatus(), ReadStop(), *scene, text);
         result = run.Run(derivation, weld, referenceNode);
     }
     NotifyPluginsReadEnd(scene);

@@ -355,6 +355,12 @@ bool OzmMotionTextReader::FileClose()
     return true;
 }
 
+void OzmMotionTextReader::GetReadStop(OzmReadStop& stop) const
+{
+    OzmReader::GetReadStop(stop);
+    if (stop.mPlace == OzmReadStop::eNowhere && mFile) mFile->TellPlace(stop);
+}
+
 OzmMotionFrameRate* OzmMotionTextReader::ImportRecord() const
 {
     OzmIOSettings* settings = const_cast<OzmMotionTextReader*>(this)->GetIOSettings();

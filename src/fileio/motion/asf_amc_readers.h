@@ -30,6 +30,8 @@ public:
     // eFailure "File not opened" without an open file.
     bool FileClose() override;
     bool IsFileOpen() override { return mFile != nullptr; }
+    // The line the text file reached when the reader noted no place.
+    void GetReadStop(OzmReadStop& stop) const override;
 
 protected:
     // A new closed text file of the format.

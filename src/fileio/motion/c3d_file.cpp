@@ -90,6 +90,14 @@ OzmInt64 OzmC3dFile::FirstFrame(OzmTime start, double rate)
     return value > -9e18 && value < 9e18 ? OzmInt64(value) : -1;
 }
 
+void OzmC3dFile::TellPlace(OzmReadStop& stop) const
+{
+    OzmInt64 block = 0;
+    size_t position = 0;
+    Remember(block, position);
+    if (block >= 0) stop.AtOffset(OzmUInt64(block) * kBlockSize + position, stop.mWhy.Buffer());
+}
+
 bool OzmC3dFile::ReadHeader(int& markers, OzmTime& start, int& frames, double& rate, double& scale)
 {
     if (!IsOpen()) return false;

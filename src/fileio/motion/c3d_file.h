@@ -16,6 +16,8 @@ class OzmC3dFile : public OzmC3dBlockFile, public OzmMarkerFile
 public:
     bool Open(const char* path, const char* mode) override { return OpenStream(path, mode); }
     bool Close() override { return CloseStream(); }
+    // The byte reached.
+    void TellPlace(OzmReadStop& stop) const override;
     bool ReadHeader(int& markers, OzmTime& start, int& frames, double& rate, double& scale) override;
     bool ReadMarkerNames(std::vector<OzmString>& names, bool actorPrefix) override;
     bool ReadFrame(std::vector<OzmVector4>& points, int markers, OzmTime& time, int& counter, OzmTime period,

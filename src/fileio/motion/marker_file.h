@@ -10,6 +10,7 @@
 #include "base/ozm_string.h"
 #include "base/ozm_time.h"
 #include "base/vector4.h"
+#include "fileio/read/read_report.h"
 
 class OzmIOSettings;
 class OzmManager;
@@ -38,6 +39,9 @@ public:
     // Frame numbers count from 1.
     virtual bool WriteFrame(const OzmVector4* points, int count, OzmTime time, int frame) = 0;
     virtual bool WriteEnd() { return true; }
+
+    // Where reading is, for the status of a failed read; nothing here.
+    virtual void TellPlace(OzmReadStop&) const {}
 
     void SetIOSettings(OzmIOSettings* settings) { mSettings = settings; }
     OzmIOSettings* GetIOSettings() const { return mSettings; }

@@ -25,6 +25,7 @@ public:
         OzmMarkerFile::SetIOSettings(settings);
     }
     OzmIOSettings* GetIOSettings() const { return OzmMarkerFile::GetIOSettings(); }
+    void TellPlace(OzmReadStop& stop) const override { OzmMotionTextFile::TellPlace(stop); }
 
 protected:
     // Whether count items of at least itemBytes bytes each fit the file.

@@ -134,6 +134,15 @@ bool OzmMotionTextFile::NextLine()
     return false;
 }
 
+void OzmMotionTextFile::TellPlace(OzmReadStop& stop) const
+{
+    OzmString why = stop.mWhy;
+    if (mFaulted && mReader) why = OzmLineReader::FaultText(mReader->GetFault());
+    stop.AtLine(mLineNumber, why.Buffer());
+    // Before the first line there is no line to name, only the reason.
+    if (mLineNumber <= 0) stop.Because(why.Buffer());
+}
+
 size_t OzmMotionTextFile::SkipSeparators(size_t position) const
 {
     while (position < mLine.size() && IsSeparator(mLine[position])) ++position;

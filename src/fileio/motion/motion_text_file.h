@@ -23,6 +23,7 @@
 #include "base/disk_file.h"
 #include "base/ozm_string.h"
 #include "fileio/read/line_reader.h"
+#include "fileio/read/read_report.h"
 
 class OzmIOSettings;
 
@@ -125,6 +126,9 @@ public:
     // The line was longer than the limit, or a read failed.
     bool Faulted() const { return mFaulted; }
     int GetLineNumber() const { return mLineNumber; }
+    // The line the cursor is on, for the status of a failed read; a file
+    // that faulted says why.
+    void TellPlace(OzmReadStop& stop) const;
     // The current line from the cursor on.
     std::string_view Rest() const { return mLine.substr(mCursor); }
     const char* GetFormatName() const { return mFormatName; }

@@ -167,6 +167,12 @@ bool OzmReaderOpticalMarker::FileOpen(const char* fileName)
     return true;
 }
 
+void OzmReaderOpticalMarker::GetReadStop(OzmReadStop& stop) const
+{
+    OzmReader::GetReadStop(stop);
+    if (stop.mPlace == OzmReadStop::eNowhere && mFile) mFile->TellPlace(stop);
+}
+
 bool OzmReaderOpticalMarker::FileClose()
 {
     if (!mFile)

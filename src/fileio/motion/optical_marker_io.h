@@ -29,6 +29,8 @@ public:
     bool FileOpen(const char* fileName) override;
     bool FileClose() override;
     bool IsFileOpen() override { return mFile != nullptr; }
+    // Where the marker file was when the reader noted no place.
+    void GetReadStop(OzmReadStop& stop) const override;
     // The header into "MotionStart", "MotionFrameCount" and the frame-rate
     // record, then the format's own choices.
     bool GetReadOptions(bool parseFileAsNeeded = true) override;

@@ -181,12 +181,14 @@ enum
 class Parse
 {
 public:
-    Parse(OzmManager& manager, OzmStatus& status, OzmScene& scene, const OzmString& fileName)
-        : mManager(manager), mStatus(status), mScene(scene), mFileName(fileName),
+    Parse(OzmManager& manager, OzmStatus& status, OzmReadStop& stop, OzmScene& scene, const OzmString& fileName)
+        : mManager(manager), mStatus(status), mStop(stop), mScene(scene), mFileName(fileName),
           mFolder(OzmPathUtils::GetFolderName(fileName.Buffer()))
     {}
 
     bool Run(OzmDiskFile& file, bool referenceNode);
+    // Records read as OBJ (comments and unknown keywords are none).
+    OzmInt64 Recognised() const { return mRecognised; }
 
 private:
     enum Block
@@ -248,10 +250,12 @@ private:
 
     OzmManager& mManager;
     OzmStatus& mStatus;
+    OzmReadStop& mStop;
     OzmScene& mScene;
     const OzmString& mFileName;
     OzmString mFolder;
     OzmInt64 mLine = 0;
+    OzmInt64 mRecognised = 0;
     bool mFailed = false;
 
     Growing<OzmVector4> mVertices;
@@ -302,10 +306,8 @@ void Parse::NotifyWith(const char* before, std::string_view what, const char* af
 void Parse::Fail(const char* why)
 {
     mFailed = true;
-    if (why)
-        mStatus.SetCode(OzmStatus::eFailure, "%s: line %lld: %s", kCorrupted, static_cast<long long>(mLine), why);
-    else
-        mStatus.SetCode(OzmStatus::eFailure, "%s: line %lld", kCorrupted, static_cast<long long>(mLine));
+    mStatus.SetCode(OzmStatus::eFailure, kCorrupted);
+    mStop.AtLine(mLine, why);
 }
 
 bool Parse::Run(OzmDiskFile& file, bool referenceNode)
@@ -465,9 +467,13 @@ bool Parse::Record(std::string_view keyword, std::string_view rest)
         BeginSurface(rest);
     }
     else
+    {
         // Only the start of a keyword is told: a line of one word can be
         // megabytes long.
         NotifyWith("Object not supported : ", keyword.substr(0, kToldKeyword), "\n");
+        return true;
+    }
+    ++mRecognised;
     return true;
 }
 
@@ -1039,8 +1045,9 @@ bool OzmReaderObj::Read(OzmDocument* document)
     const bool referenceNode =
         settings ? settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Obj|ReferenceNode", true) : true;
     NotifyPluginsReadBegin(scene);
-    Parse parse(GetManager(), GetStatus(), *scene, mFileName);
+    Parse parse(GetManager(), GetStatus(), ReadStop(), *scene, mFileName);
     const bool result = parse.Run(mFile, referenceNode);
+    if (result && parse.Recognised() == 0) NoteNothingRecognised("OBJ");
     // Textures are read as material connections already: no layer
     // elements to convert.
     NotifyPluginsReadEnd(scene);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 OzmReadReport::OzmReadReport(OzmStatus& status, const char* name, int repeats)
     : mStatus(status), mName(name ? name : ""), mRepeats(repeats < 1 ? 1 : repeats)
@@ -108,6 +109,58 @@ void OzmReadReport::WarningAtOffset(OzmUInt64 offset, const char* what)
 void OzmReadReport::Warning(const char* what)
 {
     Warn(eNowhere, 0, what);
+}
+
+void OzmReadStop::AtLine(OzmInt64 line, const char* why)
+{
+    mPlace = line > 0 ? eLine : eNowhere;
+    mAt = line > 0 ? OzmUInt64(line) : 0;
+    mWhy = why ? why : "";
+}
+
+void OzmReadStop::AtOffset(OzmUInt64 offset, const char* why)
+{
+    mPlace = eOffset;
+    mAt = offset;
+    mWhy = why ? why : "";
+}
+
+void OzmReadReport::NameFile(OzmStatus& status, const char* name, const OzmReadStop& stop)
+{
+    if (!status.Error()) return;
+    if (!name) name = "";
+    const char* text = status.GetErrorString();
+    const char* lineEnd = std::strchr(text, '\n');
+    const size_t firstLength = lineEnd ? size_t(lineEnd - text) : std::strlen(text);
+    const std::string_view first(text, firstLength);
+    // The place goes with the name: a text naming the file in its own way
+    // ("'scene.ozm'") still gets it, after the whole name.
+    const bool named = !*name || first.find(name) != std::string_view::npos;
+    OzmString added;
+    char place[48] = "";
+    if (stop.mPlace == OzmReadStop::eLine)
+        std::snprintf(place, sizeof place, named ? ": line %llu" : ":%llu", static_cast<unsigned long long>(stop.mAt));
+    else if (stop.mPlace == OzmReadStop::eOffset)
+        std::snprintf(place, sizeof place, ": byte %llu", static_cast<unsigned long long>(stop.mAt));
+    if (!named)
+    {
+        added += ": ";
+        added += name;
+    }
+    added += place;
+    // A reason the text gives already is not given twice.
+    const char* why = stop.mWhy.Buffer();
+    if (*why && first.find(why) == std::string_view::npos)
+    {
+        added += ": ";
+        added += why;
+    }
+    // Named once: a text told before is not told again.
+    if (added.IsEmpty() || first.find(added.Buffer()) != std::string_view::npos) return;
+    OzmString whole(text, firstLength);
+    whole += added;
+    if (lineEnd) whole += lineEnd;
+    status.SetCode(status.GetCode(), whole.Buffer());
 }
 
 void OzmReadReport::Finish()

@@ -11,12 +11,40 @@
 //
 // Texts from the input (names, tokens) may be part of what: it is never
 // used as a format.
+//
+// A failed open or read is told the other way round: the reader's own
+// text first, as callers compare its start, then the file and where
+// reading stopped (NameFile).
 
 #include <cstddef>
 
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
 #include "objects/status.h"
+
+// Where a read stopped and why, as a reader tells it after a failure: a
+// line of a text file or a byte offset into a binary one, and in its own
+// words what was wrong there (or the system's reason an open failed).
+struct OzmReadStop
+{
+    enum EPlace
+    {
+        eNowhere,
+        eLine,
+        eOffset
+    };
+    EPlace mPlace = eNowhere;
+    OzmUInt64 mAt = 0;
+    OzmString mWhy;
+
+    // A line before the first (0 or less) is no place.
+    void AtLine(OzmInt64 line, const char* why = nullptr);
+    void AtOffset(OzmUInt64 offset, const char* why = nullptr);
+    // Keeps the place.
+    void Because(const char* why) { mWhy = why ? why : ""; }
+    void Clear() { *this = OzmReadStop(); }
+    bool Known() const { return mPlace != eNowhere || !mWhy.IsEmpty(); }
+};
 
 class OzmReadReport
 {
@@ -43,6 +71,13 @@ public:
     // Adds the counts of the warnings held back; later warnings start
     // counting again.
     void Finish();
+
+    // Follows the first line of status's text with the file and the stop:
+    // "text: name:12: why", "text: name: byte 80: why", "text: name: why".
+    // A text that holds name already is followed by the stop alone. Keeps
+    // the code; a status without an error, or a text that says all of it
+    // already, is left as it is.
+    static void NameFile(OzmStatus& status, const char* name, const OzmReadStop& stop);
 
     bool Failed() const { return mFailed; }
     // Warnings given, told or not, and those held back.

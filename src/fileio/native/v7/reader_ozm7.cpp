@@ -57,6 +57,27 @@ private:
     OzmStatus& mStatus;
     OzmDocumentInfo* mInfo = nullptr;
 };
+
+// A text file has no footer: one cut where a section begins reads as a
+// whole file. Its top-level sections come in a fixed order and "Takes"
+// ends every file written with its animation: a file whose last section
+// is another one says where it ends ("" for none).
+OzmString TextCutBetweenSections(OzmIO& io)
+{
+    if (io.IsBinary()) return OzmString();
+    static const char* const kOrder[] = {"GlobalSettings", "Documents",   "References", "Definitions",
+                                         "Objects",        "Connections", "Takes"};
+    constexpr int kSections = int(sizeof kOrder / sizeof kOrder[0]);
+    io.ClearCurrentBlock();
+    int last = -1;
+    for (int i = 0; i < kSections; ++i)
+        if (io.GetFieldInstanceCount(kOrder[i]) > 0) last = i;
+    if (last < 0 || last == kSections - 1) return OzmString();
+    OzmString text("it ends after its ");
+    text += kOrder[last];
+    text += " section, without the Takes section a whole file ends with";
+    return text;
+}
 }  // namespace
 
 OzmReaderOzm7::OzmReaderOzm7(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status)
@@ -437,10 +458,13 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
             if (OzmDocumentInfo* info = document->GetDocumentInfo()) info->DocumentEmbeddedUrl.Set(&media, eOzmString);
         }
         impl.StripDocumentNamePrefixes(document);
-        if (mIO->IsTextCut())
+        // The scene holds what the file holds up to its end; the caller
+        // learns that this may be part of one.
+        const OzmString cut = mIO->IsTextCut()
+                                  ? OzmString("a block runs to the end of the file without its closing brace")
+                                  : TextCutBetweenSections(*mIO);
+        if (!cut.IsEmpty())
         {
-            // The scene holds what the file holds up to its end; the caller
-            // learns that this may be part of one.
             OzmString warning;
             if (*mIO->GetFileName())
             {
@@ -450,7 +474,8 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
             }
             else
                 warning = "The file";
-            warning += " is truncated: a block runs to the end of the file without its closing brace";
+            warning += mIO->IsTextCut() ? " is truncated: " : " may be truncated: ";
+            warning += cut;
             GetStatus().AddWarning(warning.Buffer());
         }
     }

@@ -83,4 +83,112 @@ TEST(OzmReadReport, BoundsWarningsOfManyKinds)
     EXPECT_NE(text.find("n.obj: 5 more warnings"), std::string::npos);
     EXPECT_EQ(report.HeldBack(), 5);
 }
+// A failed open or read keeps the reader's own text at the start, as
+// callers compare it, and names the file and the stop after it.
+TEST(OzmReadReport, NamesTheFileAfterTheReadersText)
+{
+    struct Stop
+    {
+        OzmReadStop::EPlace mPlace;
+        OzmUInt64 mAt;
+        const char* mWhy;
+    };
+    const struct
+    {
+        const char* mId;
+        const char* mText;
+        const char* mName;
+        Stop mStop;
+        const char* mExpected;
+    } cases[] = {
+        {"line",
+         "File is corrupted (or invalid)",
+         "/d/cut.bvh",
+         {OzmReadStop::eLine, 12, ""},
+         "File is corrupted (or invalid): /d/cut.bvh:12"},
+        {"line and why",
+         "File is corrupted (or invalid)",
+         "/d/a.obj",
+         {OzmReadStop::eLine, 3, "a vertex needs three"},
+         "File is corrupted (or invalid): /d/a.obj:3: a vertex needs three"},
+        {"offset",
+         "3DS-ERR_CREATING_DATABASE",
+         "/d/e.3ds",
+         {OzmReadStop::eOffset, 0, "the file ends there"},
+         "3DS-ERR_CREATING_DATABASE: /d/e.3ds: byte 0: the file ends there"},
+        {"system reason",
+         "File not opened",
+         "/d/none.bvh",
+         {OzmReadStop::eNowhere, 0, "No such file or directory"},
+         "File not opened: /d/none.bvh: No such file or directory"},
+        {"nothing known", "Unknown error", "/d/x.htr", {OzmReadStop::eNowhere, 0, ""}, "Unknown error: /d/x.htr"},
+        // A text naming the whole path already gets the stop alone.
+        {"named already",
+         "File is corrupted: '/d/h.ozm'",
+         "/d/h.ozm",
+         {OzmReadStop::eLine, 7, "cut"},
+         "File is corrupted: '/d/h.ozm': line 7: cut"},
+        // Naming the file in part is no naming: the path follows.
+        {"name part",
+         "File is corrupted: 'h.ozm'",
+         "/d/h.ozm",
+         {OzmReadStop::eNowhere, 0, ""},
+         "File is corrupted: 'h.ozm': /d/h.ozm"},
+        // The text's first line is followed; the lines after it stay.
+        {"lines after",
+         "File is corrupted (or invalid)\nDuplicates:\n    a",
+         "/d/m.trc",
+         {OzmReadStop::eLine, 4, ""},
+         "File is corrupted (or invalid): /d/m.trc:4\nDuplicates:\n    a"},
+        // A reason the text gives already is not repeated.
+        {"reason given",
+         "Cannot open: Permission denied",
+         "/d/p.dae",
+         {OzmReadStop::eNowhere, 0, "Permission denied"},
+         "Cannot open: Permission denied: /d/p.dae"},
+        {"no name",
+         "File is corrupted (or invalid)",
+         "",
+         {OzmReadStop::eLine, 2, ""},
+         "File is corrupted (or invalid): line 2"},
+        // Text from the file is never a format.
+        {"percent",
+         "File is corrupted (or invalid)",
+         "/d/%s%n.obj",
+         {OzmReadStop::eLine, 1, "token '%d'"},
+         "File is corrupted (or invalid): /d/%s%n.obj:1: token '%d'"},
+    };
+    for (const auto& c : cases)
+    {
+        OzmStatus status;
+        status.SetCode(OzmStatus::eInvalidFile, c.mText);
+        OzmReadStop stop;
+        stop.mPlace = c.mStop.mPlace;
+        stop.mAt = c.mStop.mAt;
+        stop.mWhy = c.mStop.mWhy;
+        OzmReadReport::NameFile(status, c.mName, stop);
+        EXPECT_EQ(status.GetCode(), OzmStatus::eInvalidFile) << c.mId;
+        EXPECT_STREQ(status.GetErrorString(), c.mExpected) << c.mId;
+    }
+
+    // A warning is no failure: its text stays as it is.
+    OzmStatus warned;
+    warned.AddWarning("kept");
+    OzmReadStop stop;
+    stop.AtLine(4, "why");
+    OzmReadReport::NameFile(warned, "/d/w.obj", stop);
+    EXPECT_STREQ(warned.GetErrorString(), "kept");
+}
+
+TEST(OzmReadStop, LinesBeforeTheFirstAreNoPlace)
+{
+    OzmReadStop stop;
+    stop.AtLine(0, "empty");
+    EXPECT_EQ(stop.mPlace, OzmReadStop::eNowhere);
+    EXPECT_TRUE(stop.Known());
+    stop.Clear();
+    EXPECT_FALSE(stop.Known());
+    stop.AtOffset(0);
+    EXPECT_EQ(stop.mPlace, OzmReadStop::eOffset);
+}
 }  // namespace
