@@ -55,8 +55,7 @@ OzmHeldScene::~OzmHeldScene()
 void OzmHeldScene::Drop()
 {
     if (!mHolder) return;
-    while (mHolder->GetSrcObjectCount() > 0)
-        mHolder->GetSrcObject(mHolder->GetSrcObjectCount() - 1)->Destroy(true);
+    while (mHolder->GetSrcObjectCount() > 0) mHolder->GetSrcObject(mHolder->GetSrcObjectCount() - 1)->Destroy(true);
     mHolder->Destroy();
     mHolder = nullptr;
 }

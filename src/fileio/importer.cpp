@@ -227,7 +227,10 @@ void OzmImporter::NameFileInStatus()
     if (stop.mWhy.IsEmpty())
     {
         const OzmString why = OzmWhyUnreadable(mFileName.Buffer());
-        if (!why.IsEmpty()) stop.Because(why.Buffer());
+        if (!why.IsEmpty())
+            stop.Because(why.Buffer());
+        else if (stop.mPlace == OzmReadStop::eNowhere && OzmFileGetSize(mFileName.Buffer()) == 0)
+            stop.Because("the file is empty");
     }
     OzmReadReport::NameFile(mStatus, mFileName.Buffer(), stop);
 }

@@ -204,8 +204,10 @@ bool OzmAmcFile::ReadFrame(OzmAsfSkeleton& skeleton, OzmTime time, bool baseTInO
         }
         double values[eAsfDofCount] = {};
         double extra = 0.0;
-        for (int k = 0; k < eAsfDofCount && ReadDouble(values[k]); ++k)
-        {}
+        int read = 0;
+        while (read < eAsfDofCount && ReadDouble(values[read])) ++read;
+        if (read < bone->mDofCount && mShortLine.mLine == 0)
+            mShortLine = {GetLineNumber(), bone->mName, read, bone->mDofCount};
         while (ReadDouble(extra))
         {}
         AddFrameKeys(*bone, values, time, translationScale, skeleton.mAngleUnit, baseTInOffset, baseRInPreRotation);
@@ -232,6 +234,7 @@ bool OzmAmcFile::ReadMotion(OzmAsfSkeleton& skeleton, const OzmMotionFrameRate& 
     OzmMotionKeyword header[] = OZM_AMC_HEADER_TABLE;
     bool ok = Rewind() || !Faulted();
     int framesRead = 0;
+    mShortLine = ShortLine();
     while (ok && !AtEnd())
     {
         const int keyword = ReadKeyword(header);
@@ -269,6 +272,7 @@ bool OzmAmcFile::ReadMotion(OzmAsfSkeleton& skeleton, const OzmMotionFrameRate& 
         ++framesRead;
     }
     if (Faulted()) ok = false;
+    mFramesRead = framesRead;
     if (!ok)
     {
         skeleton.ClearKeys();

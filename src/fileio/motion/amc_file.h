@@ -25,6 +25,18 @@ public:
     // keeps none. False on an error, with no keys held.
     bool ReadMotion(OzmAsfSkeleton& skeleton, const OzmMotionFrameRate& rate, bool baseTInOffset,
                     bool baseRInPreRotation);
+    // What the last ReadMotion met: its frames, and the first bone line
+    // holding fewer values than the bone has dofs (line 0: none), which a
+    // file cut short ends with; the missing values read as 0.
+    struct ShortLine
+    {
+        int mLine = 0;
+        std::string mBone;
+        int mValues = 0;
+        int mDofs = 0;
+    };
+    int GetFramesRead() const { return mFramesRead; }
+    const ShortLine& GetFirstShortLine() const { return mShortLine; }
 
     // The key of one frame's values (in dof order) for bone at time.
     static void AddFrameKeys(OzmAsfBone& bone, const double* values, OzmTime time, double translationScale,
@@ -49,4 +61,7 @@ private:
     bool ReadFrame(OzmAsfSkeleton& skeleton, OzmTime time, bool baseTInOffset, bool baseRInPreRotation);
     // ":FORMAT": false for a missing word or FIRSTFRAME-INDEXED.
     bool CheckFormat();
+
+    int mFramesRead = 0;
+    ShortLine mShortLine;
 };

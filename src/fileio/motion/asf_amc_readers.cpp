@@ -505,10 +505,21 @@ bool OzmReaderAmc::Read(OzmDocument* document)
     }
     OzmIOSettings* settings = GetIOSettings();
     const AcclaimOptions options = ReadOptions(settings, "Acclaim_AMC");
-    if (!static_cast<OzmAmcFile*>(mFile.get())->ReadMotion(*skeleton, *record, options.mBaseT, options.mBaseR))
+    OzmAmcFile& file = *static_cast<OzmAmcFile*>(mFile.get());
+    if (!file.ReadMotion(*skeleton, *record, options.mBaseT, options.mBaseR))
     {
         GetStatus().SetCode(OzmStatus::eInvalidFile, kCorrupted);
         return false;
+    }
+    if (file.GetFramesRead() == 0) NoteNothingRecognised("AMC motion");
+    if (const OzmAmcFile::ShortLine& cut = file.GetFirstShortLine(); cut.mLine > 0)
+    {
+        // Read as the format reads it (the missing values as 0), and told.
+        std::string text = "Values missing, the file may be cut short: ";
+        text += mFileName.Buffer();
+        text += ":" + std::to_string(cut.mLine) + ": bone \"" + cut.mBone + "\" has " + std::to_string(cut.mValues) +
+                " of its " + std::to_string(cut.mDofs) + " values";
+        GetStatus().AddWarning(text.c_str());
     }
     const OzmString take = MakeTakeName(*scene, mFileName.Buffer());
     OzmAnimLayer* layer = OzmMotionTakeLayer(*scene, take.Buffer());

@@ -442,6 +442,7 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document, bool own)
         if (result && !mIO->IsMainSectionComplete())
         {
             GetStatus().SetCode(OzmStatus::eInvalidFile, "File is corrupted: '%s'", mIO->GetFileName());
+            ReadStop().Because("the file ends before its footer");
             result = false;
         }
     }

@@ -370,6 +370,7 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
         if (result && !mIO->IsMainSectionComplete())
         {
             GetStatus().SetCode(OzmStatus::eInvalidFile, "File is corrupted: '%s'", mIO->GetFileName());
+            ReadStop().Because("the file ends before its footer");
             result = false;
         }
     }
