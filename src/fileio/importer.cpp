@@ -4,12 +4,12 @@
 
 #include "base/file_utils.h"
 #include "base/path_utils.h"
+#include "base/unreadable_path.h"
 #include "base/user_stream.h"
 #include "fileio/held_scene.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "fileio/read/read_report.h"
-#include "fileio/read/unreadable_path.h"
 #include "fileio/reader.h"
 #include "objects/document.h"
 #include "objects/document_info.h"

@@ -323,17 +323,25 @@ OzmImporter* OzmReaderZip::NewContentImporter(const char* path, int format)
     importer->SetEmbeddingExtractionFolder(mFolder.Buffer());
     if (!importer->Initialize(path, format, GetIOSettings()))
     {
-        GetStatus().SetCode(importer->GetStatus().GetCode(), "%s", importer->GetStatus().GetErrorString());
+        PassOn(importer->GetStatus());
         importer->Destroy();
         return nullptr;
     }
     return importer;
 }
 
+void OzmReaderZip::PassOn(const OzmStatus& inner)
+{
+    OzmString text(inner.GetErrorString());
+    if (!mFolder.IsEmpty()) text.ReplaceAll(mFolder.Buffer(), mArchive.Buffer());
+    GetStatus().SetCode(inner.Error() ? inner.GetCode() : OzmStatus::eFailure, text.Buffer());
+}
+
 bool OzmReaderZip::FileOpen(const char* fileName)
 {
     FileClose();
     if (!fileName || !fileName[0]) return false;
+    mArchive = fileName;
     if (!Extract(fileName)) return false;
     mOpen = true;
     OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(&GetManager());
@@ -389,11 +397,7 @@ bool OzmReaderZip::Read(OzmDocument* document)
     OzmImporter* importer = NewContentImporter(mContent.Buffer(), mContentFormat);
     if (!importer) return false;
     const bool imported = importer->Import(document);
-    if (!imported)
-    {
-        const OzmStatus& inner = importer->GetStatus();
-        GetStatus().SetCode(inner.Error() ? inner.GetCode() : OzmStatus::eFailure, "%s", inner.GetErrorString());
-    }
+    if (!imported) PassOn(importer->GetStatus());
     importer->Destroy();
     return imported;
 }

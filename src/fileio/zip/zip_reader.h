@@ -55,7 +55,11 @@ private:
     bool Extract(const char* archive);
     // An importer of the content, initialised; null (status set) else.
     OzmImporter* NewContentImporter(const char* path, int format);
+    // The content importer's status as this reader's: the file it names is
+    // the entry in the archive, not the extracted copy.
+    void PassOn(const OzmStatus& inner);
 
+    OzmString mArchive;
     OzmString mExtractionFolder;
     OzmString mFolder;
     std::vector<std::string> mFiles;

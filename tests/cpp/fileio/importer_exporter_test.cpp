@@ -135,7 +135,10 @@ TEST(OzmImporterExporter, Failures)
     EXPECT_TRUE(importer->GetStatus().Error());
 
     EXPECT_FALSE(importer->Initialize((folder / "scene.unknownext").c_str(), 99));
-    EXPECT_STREQ(importer->GetStatus().GetErrorString(), "None of the registered readers can process the file");
+    // The text callers compare comes first, then the file and why.
+    EXPECT_EQ(std::string(importer->GetStatus().GetErrorString()),
+              "None of the registered readers can process the file: " + folder / "scene.unknownext" +
+                  ": No such file or directory");
 
     // A native file of a later major version: the importer names it.
     {
@@ -154,7 +157,8 @@ TEST(OzmImporterExporter, Failures)
         WriteBytes(path, bytes);
         EXPECT_FALSE(importer->Initialize(path.c_str()));
         EXPECT_EQ(importer->GetStatus().GetCode(), OzmStatus::eInvalidFileVersion);
-        EXPECT_STREQ(importer->GetStatus().GetErrorString(), "OZM File version 8 is not supported in this product");
+        EXPECT_EQ(std::string(importer->GetStatus().GetErrorString()),
+                  "OZM File version 8 is not supported in this product: " + path);
     }
 
     OzmExporter* exporter = OzmExporter::Create(world.manager, "");

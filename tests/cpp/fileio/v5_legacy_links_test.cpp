@@ -138,7 +138,8 @@ TEST(V5LegacyLinks, TreesAndCyclesWhateverTheRecordOrder)
         EXPECT_EQ(read, c.reads) << status.GetErrorString();
         if (!read)
         {
-            EXPECT_STREQ(status.GetErrorString(), "Malformed scene graph");
+            EXPECT_EQ(std::string(status.GetErrorString()).rfind("Malformed scene graph", 0), 0u)
+                << status.GetErrorString();
             continue;
         }
         for (const auto& [name, parent] : c.parents)

@@ -392,19 +392,21 @@ TEST(V5MeshShading, ObjectsLayoutMaterialsTexturesAndDeformers)
                   "\tConnect: \"OO\", \"Model::bone\", \"SubDeformer::good\"\n"
                   "}\n"));
     {
-        // A relaxed read stands and keeps the problem as a warning only.
-        World relaxed;
+        // A strict read fails on the bad cluster and keeps the scene as it was.
+        World strict;
         OzmStatus status;
-        OzmIOSettings* settings = OzmIOSettings::Create(relaxed.manager, "settings");
-        settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", true);
-        EXPECT_TRUE(Import(relaxed, path, status, settings)) << status.GetErrorString();
-        EXPECT_FALSE(status.Error());
+        EXPECT_FALSE(Import(strict, path, status));
+        EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
+        EXPECT_NE(std::string(status.GetErrorString()).find("(Indexes)"), std::string::npos) << status.GetErrorString();
+        EXPECT_EQ(strict.scene->GetRootNode()->GetChildCount(), 0);
     }
+    // A relaxed read stands and keeps the problem as a warning only.
     World world;
     OzmStatus status;
-    EXPECT_FALSE(Import(world, path, status));
-    EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
-    EXPECT_NE(std::string(status.GetErrorString()).find("(Indexes)"), std::string::npos) << status.GetErrorString();
+    OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "settings");
+    settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", true);
+    EXPECT_TRUE(Import(world, path, status, settings)) << status.GetErrorString();
+    EXPECT_FALSE(status.Error());
     const OzmNode* tri = world.Node("tri");
     ASSERT_NE(tri, nullptr);
     const OzmMesh* mesh = tri->GetMesh();

@@ -709,7 +709,7 @@ TEST_P(V5Fixtures, ReadOrRefused)
     const bool read = Import(world, kDataDir + c.file, status, settings);
     EXPECT_EQ(read, c.reads) << status.GetErrorString();
     if (!c.reads)
-        EXPECT_STREQ(status.GetErrorString(), c.error);
+        EXPECT_EQ(std::string(status.GetErrorString()).rfind(c.error, 0), 0u) << status.GetErrorString();
     else
         EXPECT_GT(world.scene->GetRootNode()->GetChildCount(), 0);
 }
@@ -1691,8 +1691,9 @@ class V5BadIndices : public testing::TestWithParam<BadIndexCase>
 
 // An index naming no item of its array fails that mesh only: the node has
 // no attribute, the status names the array, the other records still read.
-// The import then fails; relaxed, it succeeds and the text is a warning
-// (no success carries an error). What the mesh's records made goes with it.
+// The import then fails and the scene holds what it held; relaxed, it
+// succeeds and the text is a warning (no success carries an error). What
+// the mesh's records made goes with it.
 TEST_P(V5BadIndices, FailTheMeshOnly)
 {
     const BadIndexCase& c = GetParam();
@@ -1711,6 +1712,12 @@ TEST_P(V5BadIndices, FailTheMeshOnly)
             << status.GetErrorString();
         EXPECT_NE(std::string(status.GetErrorString()).find(std::string("(") + c.array + ")"), std::string::npos)
             << status.GetErrorString();
+        if (!relaxed)
+        {
+            EXPECT_EQ(world.scene->GetRootNode()->GetChildCount(), 0);
+            EXPECT_EQ(world.scene->GetGeometryCount(), 0);
+            continue;
+        }
         ASSERT_NE(world.Node("good"), nullptr);
         EXPECT_NE(world.Node("good")->GetNull(), nullptr);
         ASSERT_NE(world.Node("mesh"), nullptr);
@@ -1831,7 +1838,8 @@ class V5NurbsRecords : public testing::TestWithParam<SurfaceCase>
 {};
 
 // Forms by record version ("Closed" meant periodic before 101), in any
-// letter case; data that do not fit the surface leave the node without it.
+// letter case; data that do not fit the surface leave the node without it
+// (seen in a relaxed read: a strict one fails and keeps nothing of it).
 TEST_P(V5NurbsRecords, FormsAndBadData)
 {
     const SurfaceCase& c = GetParam();
@@ -1842,7 +1850,10 @@ TEST_P(V5NurbsRecords, FormsAndBadData)
                                      c.fields + "}\n"));
     World world;
     OzmStatus status;
-    Import(world, path, status);
+    OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "settings");
+    settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", true);
+    Import(world, path, status, settings);
+    ASSERT_NE(world.Node("it"), nullptr) << status.GetErrorString();
     OzmNurbs* nurbs = OzmCast<OzmNurbs>(world.Node("it")->GetNodeAttribute());
     ASSERT_EQ(nurbs != nullptr, c.attached) << status.GetErrorString();
     if (nurbs)

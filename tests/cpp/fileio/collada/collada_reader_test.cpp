@@ -231,13 +231,13 @@ TEST_F(ColladaImport, VersionsOutsideOnePointFourAreWarnedAndRead)
 TEST_F(ColladaImport, AnotherRootOrABrokenFileIsRefused)
 {
     EXPECT_FALSE(Load(R"(<?xml version="1.0"?><scene><node/></scene>)"));
-    EXPECT_EQ(mStatusText, "Unable to parse xml/dae file");
+    EXPECT_EQ(mStatusText.rfind("Unable to parse xml/dae file", 0), 0u) << mStatusText;
     EXPECT_TRUE(Told("ERROR: Unable to parse xml/dae file\n"));
     EXPECT_FALSE(Load(Document(R"(<node id="n"/>)").substr(0, 300)));
-    EXPECT_EQ(mStatusText, "Unable to parse xml/dae file");
+    EXPECT_EQ(mStatusText.rfind("Unable to parse xml/dae file", 0), 0u) << mStatusText;
     // A DOCTYPE is refused before any entity is looked at.
     EXPECT_FALSE(Load(R"(<?xml version="1.0"?><!DOCTYPE COLLADA [<!ENTITY a "x">]><COLLADA version="1.4.1"/>)"));
-    EXPECT_EQ(mStatusText, "Unable to parse xml/dae file");
+    EXPECT_EQ(mStatusText.rfind("Unable to parse xml/dae file", 0), 0u) << mStatusText;
 }
 
 TEST_F(ColladaImport, ReaderSlotsRefuseWhatTheyCannotRead)
@@ -621,7 +621,7 @@ TEST_F(ColladaImport, CorruptGeometryFailsTheReadAndKeepsNoMesh)
     OzmNode* before = OzmNode::Create(mScene, "before");
     mScene->GetRootNode()->AddChild(before);
     EXPECT_FALSE(Load(Document(R"(<node id="n"><instance_geometry url="#bad"/></node>)", libraries)));
-    EXPECT_EQ(mStatusText, "Corrupted data structure");
+    EXPECT_EQ(mStatusText.rfind("Corrupted data structure", 0), 0u) << mStatusText;
     EXPECT_TRUE(ToldPart("ERROR: Geometry \"bad\": index 3 in <p> of <triangles> is outside the 3 control points"));
     EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmMesh::ClassId)), 0);
     EXPECT_EQ(Node("before"), before);

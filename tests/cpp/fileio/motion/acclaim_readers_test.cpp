@@ -305,7 +305,7 @@ TEST_P(AsfBadInput, IsRefusedAsCorrupted)
     TempFolder folder;
     Session session;
     ASSERT_FALSE(session.Import(FileWith(folder, "bad.asf", GetParam().text)));
-    EXPECT_EQ(session.status, "File is corrupted (or invalid)");
+    EXPECT_EQ(session.status.rfind("File is corrupted (or invalid)", 0), 0u) << session.status;
     EXPECT_EQ(session.settings->mImportMotion.GetSkeleton(), nullptr);
 }
 
@@ -557,7 +557,8 @@ TEST(AmcReader, WithoutSkeletonFailsWithAMessage)
     Session session;
     EXPECT_FALSE(session.Import(FileWith(folder, "walk.amc", Frames(1, 3))));
     EXPECT_EQ(session.code, OzmStatus::eFailure);
-    EXPECT_EQ(session.status, "No ASF skeleton: import the .asf file first with the same IO settings");
+    EXPECT_EQ(session.status.rfind("No ASF skeleton: import the .asf file first with the same IO settings", 0), 0u)
+        << session.status;
 }
 
 TEST(AmcReader, OptionStepKeepsTheSkeletonAndTheSameFileTwiceBindsTheSameNodes)

@@ -197,7 +197,7 @@ TEST_P(BvhParse, ReadsOrRefuses)
     EXPECT_EQ(session.Import(GetParam().text), GetParam().ok) << session.status;
     if (!GetParam().ok)
     {
-        EXPECT_EQ(session.status, kCorrupted);
+        EXPECT_EQ(session.status.rfind(kCorrupted, 0), 0u) << session.status;
     }
 }
 
@@ -225,7 +225,7 @@ TEST(BvhReader, FilesCutAtEveryLine)
         EXPECT_EQ(session.Import(cut), whole) << "cut after line " << lines;
         if (!whole)
         {
-            EXPECT_EQ(session.status, kCorrupted) << "cut after line " << lines;
+            EXPECT_EQ(session.status.rfind(kCorrupted, 0), 0u) << "cut after line " << lines << ": " << session.status;
         }
     }
 }

@@ -404,7 +404,7 @@ TEST_P(HtrImport, Case)
     ASSERT_EQ(ok, row.imports) << session.status;
     if (!ok)
     {
-        EXPECT_EQ(session.status, "File is corrupted (or invalid)");
+        EXPECT_EQ(session.status.rfind("File is corrupted (or invalid)", 0), 0u) << session.status;
     }
     if (row.check) row.check(session);
 }

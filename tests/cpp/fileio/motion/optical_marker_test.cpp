@@ -479,7 +479,7 @@ TEST_P(BadTextFiles, AreRefusedAsCorrupted)
 {
     Session s;
     EXPECT_FALSE(s.Import(GetParam().name, GetParam().text));
-    EXPECT_EQ(s.status, kCorrupted);
+    EXPECT_EQ(s.status.rfind(kCorrupted, 0), 0u) << s.status;
     EXPECT_EQ(s.scene->GetRootNode()->GetChildCount(), 0);
 }
 
@@ -799,7 +799,7 @@ TEST_P(C3dHeaders, FollowTheKeyFrameOrderScaleAndRateRules)
     ASSERT_EQ(ok, c.reads) << s.status;
     if (!ok)
     {
-        EXPECT_EQ(s.status, kCorrupted);
+        EXPECT_EQ(s.status.rfind(kCorrupted, 0), 0u) << s.status;
         return;
     }
     EXPECT_NEAR(s.Key("A", 0)[0], c.x, 1e-4);
@@ -1035,7 +1035,7 @@ TEST(C3dBadInput, HugeCountsInATinyFileAreRefused)
     bytes[9] = char(0xFF);
     Session s;
     EXPECT_FALSE(s.Import("huge.c3d", bytes));
-    EXPECT_EQ(s.status, kCorrupted);
+    EXPECT_EQ(s.status.rfind(kCorrupted, 0), 0u) << s.status;
 }
 
 TEST(C3dBadInput, FilesCutAnywhereAreRefused)
@@ -1053,7 +1053,7 @@ TEST(C3dBadInput, FilesCutAnywhereAreRefused)
         if (cut >= whole.size()) continue;
         Session s;
         EXPECT_FALSE(s.Import("cut.c3d", whole.substr(0, cut))) << cut;
-        EXPECT_EQ(s.status, kCorrupted) << cut;
+        EXPECT_EQ(s.status.rfind(kCorrupted, 0), 0u) << cut << ": " << s.status;
     }
 }
 

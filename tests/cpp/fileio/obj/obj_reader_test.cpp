@@ -282,7 +282,7 @@ struct FailureCase
 {
     const char* id;
     const char* text;
-    const char* status;
+    const char* stop;  // after the file's path: the line, and why
 };
 
 // The records follow four lines of a valid triangle.
@@ -296,16 +296,16 @@ TEST_P(ObjParseFailures, SetFailureWithTheLine)
     WriteBytes(path, std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n") + GetParam().text);
     Session session;
     EXPECT_FALSE(session.Import(path));
-    EXPECT_EQ(session.status.rfind(GetParam().status, 0), 0u) << session.status;
+    EXPECT_EQ(session.status, "File is corrupted (or invalid): " + path + GetParam().stop);
     EXPECT_TRUE(session.MeshNodes().empty());
 }
 
 const FailureCase kFailureCases[] = {
-    {"VertexWithTwoNumbers", "v 0 0 0\n# fine\nv 1 2\n", "File is corrupted (or invalid): line 7"},
-    {"NormalWithTwoNumbers", "vn 0 1\n", "File is corrupted (or invalid): line 5"},
-    {"UVWithoutNumber", "v 0 0 0\nvt x\n", "File is corrupted (or invalid): line 6"},
-    {"SurfaceBeforeCstype", "v 0 0 0\n\n\nsurf 0 1 0 1 1\n", "File is corrupted (or invalid): line 8"},
-    {"LineNumberCountsContinuedLines", "v 0 \\\n 0 0\nv 1\n", "File is corrupted (or invalid): line 7"},
+    {"VertexWithTwoNumbers", "v 0 0 0\n# fine\nv 1 2\n", ":7: a vertex needs three coordinates"},
+    {"NormalWithTwoNumbers", "vn 0 1\n", ":5: a normal needs three coordinates"},
+    {"UVWithoutNumber", "v 0 0 0\nvt x\n", ":6: a texture coordinate needs a number"},
+    {"SurfaceBeforeCstype", "v 0 0 0\n\n\nsurf 0 1 0 1 1\n", ":8: a surface before any \"cstype\""},
+    {"LineNumberCountsContinuedLines", "v 0 \\\n 0 0\nv 1\n", ":7: a vertex needs three coordinates"},
 };
 INSTANTIATE_TEST_SUITE_P(Records, ObjParseFailures, ::testing::ValuesIn(kFailureCases), ParamId<FailureCase>);
 
@@ -627,7 +627,7 @@ TEST(ObjReader, TruncatedFileKeepsWhatWasWhole)
     WriteBytes(cutNumber, "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0");
     Session second;
     EXPECT_FALSE(second.Import(cutNumber));
-    EXPECT_EQ(second.status.rfind("File is corrupted (or invalid): line 4", 0), 0u) << second.status;
+    EXPECT_EQ(second.status.rfind("File is corrupted (or invalid): " + cutNumber + ":4", 0), 0u) << second.status;
 }
 
 TEST(ObjReader, ATenMegabyteLineIsSkippedWithAMessage)

@@ -260,14 +260,14 @@ TEST(ZipImport, UnreadableContentFailsWithItsReadersStatus)
 {
     Session s;
     EXPECT_FALSE(s.Import(Zip({{"broken.bvh", "HIERARCHY\nnonsense\n"}})));
-    EXPECT_EQ(s.status, "File is corrupted (or invalid)");
+    EXPECT_EQ(s.status.rfind("File is corrupted (or invalid)", 0), 0u) << s.status;
 }
 
 TEST(ZipImport, NoReadableEntryFails)
 {
     Session s;
     EXPECT_FALSE(s.Import(Zip({{"notes.txt", "x"}, {"inner.zip", Zip({{"walk.bvh", kBvh}})}})));
-    EXPECT_EQ(s.status, "Unsupported file content");
+    EXPECT_EQ(s.status.rfind("Unsupported file content", 0), 0u) << s.status;
 }
 
 TEST(ZipImport, TwoImportsOfTheSameArchiveDoNotClash)
@@ -499,7 +499,7 @@ TEST(ZipImport, NotAnArchiveFails)
 {
     Session s;
     EXPECT_FALSE(s.Import("PK not really"));
-    EXPECT_EQ(s.status, "Error while accessing Zip file content");
+    EXPECT_EQ(s.status.rfind("Error while accessing Zip file content", 0), 0u) << s.status;
     EXPECT_EQ(s.code, int(OzmStatus::eInvalidFile));
 }
 

@@ -1,4 +1,4 @@
-#include "fileio/read/unreadable_path.h"
+#include "base/unreadable_path.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "fileio/read/unreadable_path.h"
+#include "base/unreadable_path.h"
 #include "support/temp_folder.h"
 
 namespace {
