@@ -83,4 +83,5 @@ def test_motion_without_skeleton_says_what_to_do(session, tmp_path):
     motion.write_text("1\nroot 0 0 0 0 0 0\n")
     ok, text = import_file(manager, settings, scene, motion)
     assert not ok
-    assert text == "No ASF skeleton: import the .asf file first with the same IO settings"
+    # What to do, then the file: no line of it is at fault.
+    assert text == "No ASF skeleton: import the .asf file first with the same IO settings: " + str(motion)

@@ -494,11 +494,11 @@ good = {good!r}
 import struct
 assert attempt(good)[0]
 ok, text = attempt(b"\\x89HDF\\r\\n\\x1a\\n" + b"\\0" * 100)
-assert not ok and text.endswith("Invalid or unsupported Alembic archive (HDF5)"), text
+assert not ok and text.startswith("Invalid or unsupported Alembic archive (HDF5): "), text
 ok, text = attempt(b"not an archive at all")
-assert not ok and text.endswith("(Unknown)"), text
+assert not ok and text.startswith("Invalid or unsupported Alembic archive (Unknown): "), text
 ok, text = attempt(good[:5] + b"\\0" + good[6:])
-assert not ok and text.endswith("(Ogawa)"), text
+assert not ok and text.startswith("Invalid or unsupported Alembic archive (Ogawa): "), text
 for cut in range(0, len(good), 5):
     attempt(good[:cut])
 for at in range(16, len(good), 3):

@@ -379,7 +379,9 @@ except OSError:
 """, timeout=60)
     lines = out.split("\n")
     for i in range(5):
-        assert lines[i] == f"{i} False Unable_to_parse_xml/dae_file"
+        # The text callers compare, then the file and why.
+        assert lines[i].startswith(f"{i} False Unable_to_parse_xml/dae_file:_"), lines[i]
+        assert "DOCTYPE" in lines[i], lines[i]
     assert "no-connection" in out and "marker-unread" in out
 
 
@@ -454,7 +456,8 @@ ok, text, took = attempt({str(path)!r})
 print(ok, took < 10, text)
 """, timeout=120)
     ok, fast, text = out.strip().split(" ", 2)
-    assert (ok, fast, text) == ("False", "True", expected)
+    assert (ok, fast) == ("False", "True")
+    assert text.startswith(f"{expected}: {path}"), text
 
 
 BROKEN_REFERENCES = {
@@ -537,8 +540,12 @@ for name, path in sorted({paths!r}.items()):
     # 2^40 copies asked for; a bounded number made (65536 and 16 per
     # element of the file).
     assert 65536 <= nodes["instance_fan_out"] <= 65536 + 16 * 200
-    assert results["missing_vertices_source"] == ["False", "True", CORRUPT.replace(" ", "_")]
-    for name in set(BROKEN_REFERENCES) - {"missing_vertices_source"}:
+    assert results["missing_vertices_source"][:2] == ["False", "True"]
+    assert results["missing_vertices_source"][2].startswith(CORRUPT.replace(" ", "_") + ":_")
+    # A node instance that names nothing is left out, and said so.
+    assert results["missing_library_node"] == ["True", "True",
+                                               '<instance_node>_of_"nothing"_was_skipped:_no_<node>_has_that_ID']
+    for name in set(BROKEN_REFERENCES) - {"missing_vertices_source", "missing_library_node"}:
         assert results[name] == ["True", "True", "-"], name
 
 
@@ -558,4 +565,4 @@ for path in {paths!r}:
 """, timeout=300)
     lines = out.strip().split("\n")
     assert len(lines) == len(paths)
-    assert all(line == "False Unable_to_parse_xml/dae_file" for line in lines), lines
+    assert all(line.startswith("False Unable_to_parse_xml/dae_file:_") for line in lines), lines

@@ -91,7 +91,7 @@ def test_mesh_naming_missing_points_fails_strict_and_loads_relaxed(manager, tmp_
 
     strict_manager, strict_scene, _, status = load(path)
     assert status.GetErrorString() == (
-        "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access")
+        "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access: " + str(path))
     assert found(strict_scene, OzmMesh) == []
     strict_manager.Destroy()
 

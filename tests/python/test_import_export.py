@@ -202,7 +202,8 @@ def test_password_round_trips_and_stays_out_of_files(manager, tmp_path):
     settings.WriteXMLFile(str(preset))
     assert "hunter2" not in preset.read_text(errors="replace")
 
-    # The scene loaded into is emptied first, also when the password is refused.
+    # The scene loaded into is emptied for a file read; a refused password
+    # leaves it holding what it held.
     for password, expected in (("hunter2", True), ("wrong", False), ("", False)):
         other, loaded, ok, status = load(path, {"Import|AdvOptGrp|FileFormat|Ozm|Password": password}, leftover=True)
         try:
@@ -210,10 +211,10 @@ def test_password_round_trips_and_stays_out_of_files(manager, tmp_path):
             if expected:
                 assert_same_scene(saved, loaded)
             else:
-                assert status.GetErrorString() == "Wrong password"
+                assert status.GetErrorString() == "Wrong password: " + str(path)
                 assert status.GetCode() == ozm.OzmStatus.EStatusCode.ePasswordError
-                assert loaded.GetNodeCount() == 1
-                assert loaded.GetRootNode().GetChildCount() == 0
+                assert loaded.GetNodeCount() == 2
+                assert loaded.GetRootNode().GetChild(0).GetName() == "Leftover"
         finally:
             other.Destroy()
 
@@ -309,9 +310,10 @@ def test_older_native_file_without_models_is_refused_not_read_as_an_empty_scene(
     assert importer.GetFileVersion()[0] == reported
     assert importer.Import(scene) is False
     assert (importer.GetStatus().GetCode(), importer.GetStatus().GetErrorString()) == (
-        ozm.OzmStatus.EStatusCode.eInvalidFile, "Malformed scene graph")
-    # The read empties the document before it reads.
-    assert scene.GetRootNode().GetChildCount() == 0
+        ozm.OzmStatus.EStatusCode.eInvalidFile, "Malformed scene graph: " + str(path))
+    # The refused read leaves the scene holding what it held.
+    assert scene.GetRootNode().GetChildCount() == 1
+    assert scene.GetRootNode().GetChild(0).GetName() == "Leftover"
 
 
 def test_importer_tells_scene_information_and_takes_before_the_import(manager, tmp_path):

@@ -363,7 +363,7 @@ def test_password_protects_binary_files(manager, tmp_path, loaded, writer_id):
     path = tmp_path / "secret.ozm"
     assert save(manager, build_scene(manager), path, writer_id, PASSWORD)[0]
     _, _, ok, code, message, _ = loaded(path, {"Import|AdvOptGrp|FileFormat|Ozm|Password": "nope"})
-    assert (ok, code, message) == (False, CODE.ePasswordError, "Wrong password")
+    assert (ok, code, message) == (False, CODE.ePasswordError, "Wrong password: " + str(path))
     _, scene, ok, _, message, _ = loaded(path, {"Import|AdvOptGrp|FileFormat|Ozm|Password": "key"})
     assert ok, message
     assert str(scene.GetDocumentInfo().mTitle) == "Harbour"
@@ -540,6 +540,11 @@ def test_a_short_blob_fails_strict_reading_even_before_a_later_warning(tmp_path,
     # A relaxed read keeps what it read and tells the problem as a warning.
     assert (ok, code) == ((True, CODE.eSuccess) if relaxed else (False, CODE.eFailure))
     assert message.startswith("Error decoding binary data chunk")
+    names = [scene.GetSrcObject(i).GetName() for i in range(scene.GetSrcObjectCount())]
+    if not relaxed:
+        # The refused read leaves the scene as it was.
+        assert "listed" not in names
+        return
     layer = next(scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())
                  if scene.GetSrcObject(i).GetName() == "listed")
     # The property keeps its value; reading went on with the next one.

@@ -65,7 +65,7 @@ def test_a_cycle_is_refused_unless_relaxed(tmp_path, relaxed):
         assert ok, message
     else:
         assert not ok
-        assert message == "Cycle(s) detected in the scene graph"
+        assert message == "Cycle(s) detected in the scene graph: " + str(path)
 
 
 @pytest.mark.parametrize("relaxed", [False, True], ids=["strict", "relaxed"])

@@ -358,7 +358,7 @@ bool OzmMotionTextReader::FileClose()
 void OzmMotionTextReader::GetReadStop(OzmReadStop& stop) const
 {
     OzmReader::GetReadStop(stop);
-    if (stop.mPlace == OzmReadStop::eNowhere && mFile) mFile->TellPlace(stop);
+    if (!stop.Known() && mFile) mFile->TellPlace(stop);
 }
 
 OzmMotionFrameRate* OzmMotionTextReader::ImportRecord() const
@@ -501,6 +501,7 @@ bool OzmReaderAmc::Read(OzmDocument* document)
     if (!skeleton)
     {
         GetStatus().SetCode(OzmStatus::eFailure, kNoSkeleton);
+        ReadStop().Placeless();
         return false;
     }
     OzmIOSettings* settings = GetIOSettings();

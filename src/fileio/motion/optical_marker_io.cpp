@@ -170,7 +170,7 @@ bool OzmReaderOpticalMarker::FileOpen(const char* fileName)
 void OzmReaderOpticalMarker::GetReadStop(OzmReadStop& stop) const
 {
     OzmReader::GetReadStop(stop);
-    if (stop.mPlace == OzmReadStop::eNowhere && mFile) mFile->TellPlace(stop);
+    if (!stop.Known() && mFile) mFile->TellPlace(stop);
 }
 
 bool OzmReaderOpticalMarker::FileClose()

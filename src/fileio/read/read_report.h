@@ -36,14 +36,18 @@ struct OzmReadStop
     EPlace mPlace = eNowhere;
     OzmUInt64 mAt = 0;
     OzmString mWhy;
+    bool mPlaceless = false;
 
     // A line before the first (0 or less) is no place.
     void AtLine(OzmInt64 line, const char* why = nullptr);
     void AtOffset(OzmUInt64 offset, const char* why = nullptr);
     // Keeps the place.
     void Because(const char* why) { mWhy = why ? why : ""; }
+    // The failure lies in no place of the file (what the read needed was
+    // not there), and the reader's text says why.
+    void Placeless() { mPlaceless = true; }
     void Clear() { *this = OzmReadStop(); }
-    bool Known() const { return mPlace != eNowhere || !mWhy.IsEmpty(); }
+    bool Known() const { return mPlace != eNowhere || !mWhy.IsEmpty() || mPlaceless; }
 };
 
 class OzmReadReport
