@@ -405,3 +405,69 @@ def test_failed_native_imports_keep_the_scene(manager, tmp_path):
         importer.Destroy()
         assert held(scene)[:3] == (["RootNode", "Left", "Right"], 2, 2)
         assert scene.GetRootNode().GetChild(0) is left and left.GetMaterial(0) is material
+
+
+# Where a text native file is cut: a text file has no footer, so a cut where
+# a section begins would read as a whole file. (cut before, warning after
+# "File 'cut.ozm' ")
+TEXT_CUTS = {
+    "whole": (None, None),
+    "inside Objects": ("Objects:  {", "is truncated: a block runs to the end of the file without its closing brace"),
+    "where Connections begin": ("; Object connections", "may be truncated: it ends after its Objects section"),
+    "where Takes begin": (";Takes section", "may be truncated: it ends after its Connections section"),
+}
+
+
+@pytest.mark.parametrize("cut", TEXT_CUTS)
+def test_text_native_file_cut_anywhere_says_so(manager, tmp_path, cut):
+    whole = tmp_path / "whole.ozm"
+    export_text = ozm.OzmExporter.Create(manager, "")
+    assert export_text.Initialize(str(whole), 1) and export_text.Export(held_scene(manager))
+    text = whole.read_text()
+    marker, warning = TEXT_CUTS[cut]
+    path = tmp_path / "cut.ozm"
+    path.write_text(text if marker is None else text[: text.index(marker) + (40 if cut == "inside Objects" else 0)])
+    scene = ozm.OzmScene.Create(manager, "")
+    importer = ozm.OzmImporter.Create(manager, "")
+    assert importer.Initialize(str(path)) and importer.Import(scene), importer.GetStatus().GetErrorString()
+    message = importer.GetStatus().GetErrorString()
+    assert importer.GetStatus().GetCode() == SUCCESS
+    if warning is None:
+        assert message == ""
+    else:
+        assert message.startswith("File 'cut.ozm' " + warning), message
+
+
+def collada_with(mesh_primitives, node_children):
+    return ('<?xml version="1.0"?><COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">'
+            '<library_geometries><geometry id="strips" name="strips"><mesh>'
+            '<source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array><technique_common>'
+            '<accessor source="#pa" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/>'
+            '<param name="Z" type="float"/></accessor></technique_common></source>'
+            '<vertices id="v"><input semantic="POSITION" source="#p"/></vertices>' + mesh_primitives +
+            '</mesh></geometry></library_geometries><library_visual_scenes><visual_scene id="s">'
+            '<node id="n" name="n"><instance_geometry url="#strips"/>' + node_children + '</node>'
+            '</visual_scene></library_visual_scenes><scene><instance_visual_scene url="#s"/></scene></COLLADA>')
+
+
+STRIP = '<{0} count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></{0}>'
+LEFT_OUT = {
+    "tristrips": (STRIP.format("tristrips"), "", ['<tristrips> in geometry "strips" is not supported and was skipped']),
+    "trifans": (STRIP.format("trifans"), "", ['<trifans> in geometry "strips" is not supported and was skipped']),
+    "instance of nothing": ("", '<instance_node url="#nowhere"/>',
+                            ['<instance_node> of "nowhere" was skipped: no <node> has that ID']),
+    "instance in another file": ("", '<instance_node url="other.dae#arm"/>',
+                                 ['<instance_node> of "other.dae#arm" was skipped: it names another file']),
+}
+
+
+@pytest.mark.parametrize("case", LEFT_OUT)
+def test_collada_content_left_out_is_told(manager, tmp_path, case):
+    primitives, children, warnings = LEFT_OUT[case]
+    path = tmp_path / "left_out.dae"
+    path.write_text(collada_with(primitives, children))
+    scene = held_scene(manager)
+    importer = ozm.OzmImporter.Create(manager, "")
+    assert importer.Initialize(str(path)) and importer.Import(scene), importer.GetStatus().GetErrorString()
+    assert importer.GetStatus().GetCode() == SUCCESS
+    assert importer.GetStatus().GetErrorString().split("; ") == warnings

@@ -75,7 +75,7 @@ OzmString TextCutBetweenSections(OzmIO& io)
     if (last < 0 || last == kSections - 1) return OzmString();
     OzmString text("it ends after its ");
     text += kOrder[last];
-    text += " section, without the Takes section a whole file ends with";
+    text += " section, without the Takes section that ends a file written with its animation";
     return text;
 }
 }  // namespace
