@@ -38,8 +38,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     || { $SUDO apt-get update && $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; }
 fi
 
-requirements=(-r requirements/build.txt)
-if [ $tests = 1 ]; then requirements+=(-r requirements/test.txt -r requirements/peers.txt); fi
-echo "==> Python packages: ${requirements[*]//-r /}"
+requirements=(requirements/build.txt)
+if [ $tests = 1 ]; then requirements+=(requirements/test.txt requirements/peers.txt); fi
+echo "==> Python packages: ${requirements[*]}"
 export PIP_ROOT_USER_ACTION=ignore PIP_DISABLE_PIP_VERSION_CHECK=1
-python3 -m pip install --quiet "${requirements[@]}"
+python3 -m pip install --quiet "${requirements[@]/#/--requirement=}"
