@@ -1,5 +1,7 @@
 #include "fileio/importer.h"
 
+#include <cerrno>
+
 #include "base/path_utils.h"
 #include "base/user_stream.h"
 #include "fileio/io_plugin_registry.h"
@@ -10,6 +12,24 @@
 #include "objects/manager.h"
 #include "objects/object_manager_link.h"
 #include "objects/take_info.h"
+#include "platform/file_ops.h"
+
+namespace {
+// The system's reason why path cannot be read; empty when it can.
+OzmString UnreadableReason(const char* path)
+{
+    OzmPlatformEntryStatus entry;
+    int error = OzmPlatformEntryStatusOf(path, entry);
+    if (error == 0 && entry.isFolder)
+        error = EISDIR;
+    else if (error == 0 && !OzmPlatformCanRead(path))
+        error = EACCES;
+    if (error == 0) return OzmString();
+    char text[256];
+    OzmPlatformErrorText(error, text, sizeof(text));
+    return OzmString(text);
+}
+}  // namespace
 
 OzmClassId OzmImporter::ClassId;
 
@@ -154,7 +174,19 @@ bool OzmImporter::Open()
     mReader = registry ? registry->CreateReader(*GetManager(), this, mFileFormat) : nullptr;
     if (!mReader)
     {
-        mStatus.SetCode(OzmStatus::eFailure, "None of the registered readers can process the file");
+        // Callers compare the start of the text; the file and the system's
+        // reason, when there is one, follow it.
+        const char* noReader = "None of the registered readers can process the file";
+        if (stream)
+        {
+            mStatus.SetCode(OzmStatus::eFailure, noReader);
+            return false;
+        }
+        const OzmString reason = UnreadableReason(mFileName.Buffer());
+        if (reason.IsEmpty())
+            mStatus.SetCode(OzmStatus::eFailure, "%s '%s'", noReader, mFileName.Buffer());
+        else
+            mStatus.SetCode(OzmStatus::eFailure, "%s '%s': %s", noReader, mFileName.Buffer(), reason.Buffer());
         return false;
     }
     mReader->SetIOSettings(GetIOSettings());

@@ -96,6 +96,28 @@ void OzmReaderOzm7::GetVersion(int& major, int& minor, int& revision)
     revision = version % 100;
 }
 
+bool OzmReaderOzm7::IsVersion7File(const char* fileName, OzmUserStream* stream, void* streamData)
+{
+    OzmStatus scratch;
+    const OzmIO::BinaryType widths[2] = {OzmIO::BinaryLarge, OzmIO::BinaryNormal};
+    for (OzmIO::BinaryType width : widths)
+    {
+        OzmIO io(width, scratch);
+        io.SetCacheSize(0);
+        io.SetVersion7Mode(true);
+        const bool opened = fileName ? io.OpenProject(fileName, nullptr, false, false)
+                                     : io.OpenProjectOnStream(stream, streamData, nullptr, false, false);
+        const int major = io.GetFileVersion() / 1000;
+        if (opened) io.CloseProject();
+        // The header was read when the open succeeded or refused its
+        // version; a quiet failure is a file of the other record width, and
+        // any other error (no such file, no native header) is final.
+        if (opened || scratch.GetCode() == OzmStatus::eInvalidFileVersion) return major == 7 || major == 8;
+        if (scratch.Error()) return false;
+    }
+    return false;
+}
+
 bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* streamData)
 {
     OzmIOSettings* settings = GetIOSettings();
