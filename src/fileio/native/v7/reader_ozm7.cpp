@@ -6,6 +6,7 @@
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/first_error.h"
+#include "fileio/native/object_checks.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/take_infos.h"
 #include "fileio/native/v7/model_records.h"
@@ -432,19 +433,20 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     // Nothing is written to disk for a read that failed already.
     const OzmString extractFolder =
         settings ? settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString()) : OzmString();
+    // Only the cycle check decides the import; the object checks repair
+    // what they can and tell of it as warnings once the read stands.
+    OzmRepairingObjectChecks objectChecks;
     if (result)
     {
         if (impl.GetOptions().mAnimation && mTakeInfos.GetCount() > 0) impl.ApplyTakeInfos(document, mTakeInfos);
         if (!impl.ReadEmbedding(extractFolder.Buffer())) result = false;
         first.Note();
-        // Only the cycle check decides the import; the object checks repair
-        // what they can and leave their messages in the status.
         if (scene && impl.GetGeometryOptions().mStrict)
         {
             OzmSceneValidator validator(scene, &GetStatus(), nullptr);
             if (!validator.Validate(OzmSceneValidator::kCycles, false)) result = false;
             first.Note();
-            if (result) validator.Validate(0xF0000, true);
+            if (result) objectChecks.Run(*scene);
         }
     }
     if (first.Seen()) result = false;
@@ -477,6 +479,15 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
         }
     }
     first.Restore();
+    if (result && GetStatus().Error())
+    {
+        // A read that stands leaves no error behind: what a later step met
+        // is told as a warning.
+        const OzmString problem(GetStatus().GetErrorString());
+        GetStatus().SetCode(OzmStatus::eSuccess);
+        GetStatus().AddWarning(problem.Buffer());
+    }
+    if (result) objectChecks.Report(GetStatus());
     if (result) GetManager().NotifyPlugins(OzmEventPostImport(document));
     return result;
 }
