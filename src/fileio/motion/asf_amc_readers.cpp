@@ -203,7 +203,10 @@ bool MakeCurves(OzmAsfBone& bone, OzmNode& node, OzmAnimLayer& layer)
         if (!VFCurveSettings::GetConstantKeyReduction()) continue;
         float first[3];
         for (int axis = 0; axis < 3; ++axis) first[axis] = three[axis]->KeyGetValue(0);
+        // The first and last frames keep their keys, as in the other
+        // motion readers.
         OzmAnimCurveFilterConstantKeyReducer reducer;
+        reducer.SetKeepFirstAndLastKeys(true);
         reducer.Apply(three, 3);
         OzmVector4& rest = group == 0 ? bone.mRestTranslation : bone.mRestRotation;
         for (int axis = 0; axis < 3; ++axis)

@@ -422,12 +422,13 @@ TEST(AmcReader, KeysFollowFrameNumbersRateAndUnits)
     OzmAnimLayer* layer = TakeLayer(fixture.session.scene, "walk");
     ASSERT_NE(layer, nullptr);
     OzmNode* b = fixture.session.Node("b");
-    // rx stays 1.5707963 rad: its keys reduce away and 90 degrees is the
-    // rest value.
+    // rx stays 1.5707963 rad: its keys reduce to those of the first and
+    // last frames, 90 degrees each.
     OzmAnimCurve* rx = Curve(b, layer, true, "X");
     ASSERT_NE(rx, nullptr);
-    EXPECT_EQ(rx->KeyGetCount(), 0);
-    EXPECT_NEAR(b->LclRotation.Get()[0], 90.0, 1e-4);
+    ASSERT_EQ(rx->KeyGetCount(), 2);
+    EXPECT_NEAR(rx->KeyGetValue(0), 90.0, 1e-4);
+    EXPECT_NEAR(rx->KeyGetValue(1), 90.0, 1e-4);
     OzmAnimCurve* rz = Curve(b, layer, true, "Z");
     ASSERT_NE(rz, nullptr);
     ASSERT_EQ(rz->KeyGetCount(), 3);
