@@ -449,7 +449,8 @@ OzmMesh* Builder::ConvertMesh(const Ftk3dsMesh& record, bool fileFrame, OzmArray
         assembly.AddPoint(positions[size_t(p)]);
     }
     // UVs: one per vertex (0, 0 past the file's list); a corner names its
-    // vertex's.
+    // vertex's, by polygon vertex even where the corners follow the points.
+    assembly.SetLayout(OzmMeshAssembly::eUV, OzmMeshAssembly::eCornerIndices);
     for (int v = 0; v < n; ++v)
     {
         const bool has = record.texArray && v < record.texVertices;
