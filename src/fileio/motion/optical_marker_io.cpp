@@ -13,6 +13,7 @@
 #include "base/path_utils.h"
 #include "fileio/assemble/motion_scene_builder.h"
 #include "fileio/io_settings.h"
+#include "fileio/motion/motion_export_status.h"
 #include "fileio/motion/unique_name_table.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/manager.h"
@@ -555,5 +556,6 @@ bool OzmWriterOpticalMarker::Write(OzmDocument* document)
         if (!GetStatus().Error()) GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
         return false;
     }
+    OzmWarnNoMotionFrames(GetStatus(), frames);
     return true;
 }

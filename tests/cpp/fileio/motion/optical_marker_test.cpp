@@ -1002,6 +1002,45 @@ TEST(C3dExport, FrameRangeBeyondSixteenBitsIsRefused)
     EXPECT_EQ(s.status, "Vicon C3D only support frame range [0, 65536]");
 }
 
+struct EmptyRangeCase
+{
+    std::string id;
+    double startSeconds;
+    uint16_t first;
+    uint16_t last;
+};
+
+// No frame to write is an empty range, the last frame before the first,
+// and a warning; a range from frame 0 cannot end at -1 in a header word.
+const EmptyRangeCase kEmptyRangeCases[] = {
+    {"from_frame_0", 0.0, 1, 0},
+    {"from_frame_20", 2.0, 20, 19},
+};
+
+class C3dNoFrame : public ::testing::TestWithParam<EmptyRangeCase>
+{};
+
+TEST_P(C3dNoFrame, IsAnEmptyRangeAndAWarning)
+{
+    const EmptyRangeCase& row = GetParam();
+    Session s;
+    s.AddMarker("A", 1, 2, 3);
+    OzmTime start;
+    start.SetSecondDouble(row.startSeconds);
+    const std::string path = s.folder / "none.c3d";
+    ASSERT_TRUE(s.Export(path, 0, 10.0, [&] { s.settings->SetTimeProp(Out("MotionStart").c_str(), start); }))
+        << s.status;
+    EXPECT_EQ(s.status.rfind("No frame was written", 0), 0u) << s.status;
+    const std::string bytes = ReadBytes(path);
+    ASSERT_GE(bytes.size(), 1024u);
+    EXPECT_EQ(LeWord(bytes, 6), row.first);
+    EXPECT_EQ(LeWord(bytes, 8), row.last);
+    // The header and the parameters, no frame data after them.
+    EXPECT_EQ(bytes.size(), size_t(LeWord(bytes, 16) - 1) * 512);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, C3dNoFrame, ::testing::ValuesIn(kEmptyRangeCases), RowId<EmptyRangeCase>);
+
 // Sampling goes through the evaluator: the scene keeps its pivots, curves
 // and selection.
 TEST(C3dExport, LeavesTheScenesPivotsAlone)
