@@ -427,6 +427,33 @@ TEST(TrcExport, RoundTripToFiveDecimalsOfMillimetres)
     EXPECT_NEAR(back.Key("RFHD", 3)[2], -0.1, 1e-6);
 }
 
+// Occlusion is read in the stack the export takes as current: the one the
+// caller made current when "ActiveAnimStackName" names none, else the first.
+TEST(TrcExport, OcclusionComesFromTheCurrentStack)
+{
+    for (const bool madeCurrent : {false, true})
+    {
+        Session s;
+        OzmNode* node = s.AddMarker("A", 1, 2, 3);
+        OzmAnimStack* stacks[2] = {OzmAnimStack::Create(s.scene, "First"), OzmAnimStack::Create(s.scene, "Hidden")};
+        OzmAnimLayer* hidden = OzmAnimLayer::Create(s.scene, "HiddenLayer");
+        stacks[0]->AddMember(OzmAnimLayer::Create(s.scene, "FirstLayer"));
+        stacks[1]->AddMember(hidden);
+        OzmProperty occlusion = node->GetMarker()->GetOcclusion();
+        OzmAnimCurve* curve = occlusion.GetCurve(hidden, true);
+        ASSERT_TRUE(curve);
+        curve->KeyModifyBegin();
+        curve->KeySetValue(curve->KeyAdd(OzmTime(0)), 1.0f);
+        curve->KeyModifyEnd();
+        if (madeCurrent) s.scene->SetCurrentAnimationStack(stacks[1]);
+        const std::string path = s.folder / "out.trc";
+        ASSERT_TRUE(s.Export(path, 1, 30.0)) << s.status;
+        const std::string text = ReadBytes(path);
+        const std::string line = madeCurrent ? "1\t0.000\t\t\t \n" : "1\t0.000\t10.00000\t20.00000\t30.00000 \n";
+        EXPECT_NE(text.find(line), std::string::npos) << madeCurrent << text;
+    }
+}
+
 // ---- AOA and MCD files -------------------------------------------------------------------------
 
 TEST(AoaImport, FreeTextBeforeTheHeaderAndNumberedNames)
