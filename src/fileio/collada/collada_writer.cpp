@@ -20,6 +20,7 @@
 #include "base/time_span.h"
 #include "fileio/collada/collada_scene.h"
 #include "fileio/collada/collada_writer_text.h"
+#include "fileio/export_anim_stack.h"
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
 #include "fileio/material_converter.h"
@@ -273,19 +274,8 @@ const std::string& OzmColladaExport::NodeId(OzmNode& node)
 
 void OzmColladaExport::FindExportLayer()
 {
-    // The stack "ActiveAnimStackName" names, else the first; its first layer.
-    const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
-    OzmString active;
-    const OzmProperty property = mScene.FindProperty("ActiveAnimStackName");
-    if (property.IsValid()) property.Get(&active, eOzmString);
-    OzmObject* chosen = mScene.GetSrcObjectCount(stacks) > 0 ? mScene.GetSrcObject(stacks, 0) : nullptr;
-    for (int i = 0; active.GetLen() && i < mScene.GetSrcObjectCount(stacks); ++i)
-        if (active == mScene.GetSrcObject(stacks, i)->GetName())
-        {
-            chosen = mScene.GetSrcObject(stacks, i);
-            break;
-        }
-    if (OzmAnimStack* stack = OzmCast<OzmAnimStack>(chosen))
+    // The stack saved as current; its first layer.
+    if (OzmAnimStack* stack = OzmExportAnimStack(mScene))
     {
         mExportStack = stack;
         mExportLayer = OzmCast<OzmAnimLayer>(stack->GetMember(OzmAnimLayer::ClassId, 0));

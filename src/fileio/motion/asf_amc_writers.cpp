@@ -12,6 +12,7 @@
 #include "base/amatrix.h"
 #include "base/number_text.h"
 #include "fileio/io_settings.h"
+#include "fileio/motion/motion_export_status.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
@@ -468,7 +469,7 @@ bool OzmWriterAsf::Write(OzmDocument* document)
     OzmNode* root = FindSelectedRoot(scene);
     if (!root)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, kNoRoot);
+        OzmFailNoMotionRoot(GetStatus(), kNoRoot);
         return false;
     }
     OzmString spaces;
@@ -538,7 +539,7 @@ bool OzmWriterAmc::Write(OzmDocument* document)
     OzmNode* root = FindSelectedRoot(scene);
     if (!root)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, kNoRoot);
+        OzmFailNoMotionRoot(GetStatus(), kNoRoot);
         return false;
     }
     OzmMotionFrameRate* record = ExportRecord();
@@ -593,6 +594,7 @@ bool OzmWriterAmc::Write(OzmDocument* document)
         GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
         return false;
     }
+    OzmWarnNoMotionFrames(GetStatus(), count);
     return true;
 }
 

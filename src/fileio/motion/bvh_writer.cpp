@@ -13,6 +13,7 @@
 #include "base/number_text.h"
 #include "base/ozm_task_pool.h"
 #include "fileio/io_settings.h"
+#include "fileio/motion/motion_export_status.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
@@ -256,7 +257,7 @@ bool OzmWriterBvh::Write(OzmDocument* document)
     OzmNode* root = FindSelectedRoot(scene);
     if (!root)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Can not find root node");
+        OzmFailNoMotionRoot(GetStatus(), "Can not find root node");
         return false;
     }
     OzmString spaces;
@@ -409,6 +410,7 @@ bool OzmWriterBvh::Write(OzmDocument* document)
         GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
         return false;
     }
+    OzmWarnNoMotionFrames(GetStatus(), frames);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "base/matrix.h"
 #include "base/number_text.h"
 #include "fileio/io_settings.h"
+#include "fileio/motion/motion_export_status.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
@@ -89,7 +90,7 @@ bool OzmWriterHtr::Write(OzmDocument* document)
     OzmNode* root = FindSelectedRoot(scene);
     if (!root)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Can not find root node");
+        OzmFailNoMotionRoot(GetStatus(), "Can not find root node");
         return false;
     }
     OzmString spaces;
@@ -187,6 +188,7 @@ bool OzmWriterHtr::Write(OzmDocument* document)
         GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
         return false;
     }
+    OzmWarnNoMotionFrames(GetStatus(), frames);
     return true;
 }
 

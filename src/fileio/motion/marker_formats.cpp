@@ -127,7 +127,8 @@ bool OzmWriterC3d::PreprocessScene(OzmScene&)
     const OzmTime start =
         settings ? settings->GetTimeProp(Option(kExport, "MotionStart").c_str(), OzmTime()) : OzmTime();
     const OzmInt64 first = OzmC3dFile::FirstFrame(start, rate);
-    if (frames >= 1 && first >= 0 && first <= 65535 && first + frames - 1 <= 65535) return true;
+    // No frame is an empty range: the write goes on and warns of it.
+    if (frames >= 0 && first >= 0 && first <= 65535 && first + frames - 1 <= 65535) return true;
     GetStatus().SetCode(OzmStatus::eFailure, "Vicon C3D only support frame range [0, 65536]");
     return false;
 }

@@ -12,7 +12,9 @@
 #include "base/amatrix.h"
 #include "base/path_utils.h"
 #include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/export_anim_stack.h"
 #include "fileio/io_settings.h"
+#include "fileio/motion/motion_export_status.h"
 #include "fileio/motion/unique_name_table.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/manager.h"
@@ -520,11 +522,7 @@ bool OzmWriterOpticalMarker::Write(OzmDocument* document)
     const bool gaps = flag("MotionGapsAsValidData", false);
     const double scale = flag("MotionC3DRealFormat", false) ? -1.0 : 1.0;
 
-    OzmAnimStack* stack = OzmFindAnimStack(*scene, scene->ActiveAnimStackName.Get().Buffer());
-    if (!stack)
-        stack = scene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimStack::ClassId)) > 0
-                    ? OzmCast<OzmAnimStack>(scene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0))
-                    : nullptr;
+    OzmAnimStack* stack = OzmExportAnimStack(*scene);
     OzmAnimLayer* layer = stack && stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
     std::vector<OzmAnimCurve*> occlusion(nodes.size(), nullptr);
     for (size_t i = 0; i < nodes.size() && layer; ++i)
@@ -555,5 +553,6 @@ bool OzmWriterOpticalMarker::Write(OzmDocument* document)
         if (!GetStatus().Error()) GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
         return false;
     }
+    OzmWarnNoMotionFrames(GetStatus(), frames);
     return true;
 }
