@@ -511,7 +511,7 @@ bool OzmWriterAsf::Write(OzmDocument* document)
     }
     if (!static_cast<OzmAsfFile*>(mFile.get())->WriteSkeleton(*skeleton))
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        ReportWriteFailure();
         return false;
     }
     if (OzmMotionFrameRate* record = ExportRecord()) record->SetSkeleton(skeleton.release(), true);
@@ -590,7 +590,7 @@ bool OzmWriterAmc::Write(OzmDocument* document)
     }
     if (!ok)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        ReportWriteFailure();
         return false;
     }
     return true;

@@ -406,7 +406,7 @@ bool OzmWriterBvh::Write(OzmDocument* document)
     PostprocessScene(*scene);
     if (!ok)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        ReportWriteFailure();
         return false;
     }
     return true;

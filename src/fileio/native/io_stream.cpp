@@ -66,6 +66,29 @@ bool OzmIOStream::Open(const char* path, int fileMode, bool binary, int cacheSiz
     return opened;
 }
 
+bool OzmIOStream::OpenReplacing(const char* path, int fileMode, bool binary, int cacheSizeKB)
+{
+    bool opened;
+    if (mInner)
+        opened = mInner->OpenReplacing(path, fileMode, binary, cacheSizeKB);
+    else
+    {
+        OzmDiskFile* file;
+        if (cacheSizeKB > 0)
+        {
+            OzmBufferedDiskFile* buffered = OzmHookNew<OzmBufferedDiskFile>();
+            buffered->SetBufferSize(OzmUInt64(cacheSizeKB) * 1024);
+            file = buffered;
+        }
+        else
+            file = OzmHookNew<OzmDiskFile>();
+        SetFile(file, true);
+        opened = file->OpenReplacing(path, fileMode, binary);
+    }
+    mMode = opened ? eWrite : eClosed;
+    return opened;
+}
+
 bool OzmIOStream::Close()
 {
     bool closed = true;

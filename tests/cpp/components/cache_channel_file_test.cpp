@@ -72,7 +72,7 @@ TEST(CachePc2, RefusedHeadersWriteNothingAndAWrittenHeaderReadsBack)
         EXPECT_FALSE(pc2.WriteHeader(5, 10, 0.0f, 0.0f));
         EXPECT_FALSE(pc2.WriteHeader(5, -1, 0.0f, 1.0f));
         pc2.Close();
-        EXPECT_EQ(std::filesystem::file_size(path), 0u);
+        EXPECT_FALSE(std::filesystem::exists(path)) << "no empty file is left";
         pc2.Close();
         EXPECT_FALSE(pc2.WriteHeader(5, 10, 0.0f, 1.0f));
     }
