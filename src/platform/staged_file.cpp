@@ -64,7 +64,7 @@ int OzmPlatformTakeTargetPermissions(FILE* file, const char* staged, const char*
     if ((!file && !staged) || !target) return EINVAL;
     struct stat record;
     const mode_t mode = lstat(target, &record) == 0 && S_ISREG(record.st_mode) ? mode_t(record.st_mode & 07777)
-                                                                                 : mode_t(0666 & ~CurrentUmask());
+                                                                               : mode_t(0666 & ~CurrentUmask());
     const int result = file ? fchmod(fileno(file), mode) : chmod(staged, mode);
     return result == 0 ? 0 : ErrorOr(EIO);
 }

@@ -6,16 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
 #include "base/buffered_disk_file.h"
 #include "base/disk_file.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -33,29 +32,6 @@ mode_t ModeOf(const std::string& path)
     struct stat record;
     return lstat(path.c_str(), &record) == 0 ? record.st_mode : 0;
 }
-
-// Writes past bytes fail with EFBIG (instead of ending the process) for
-// the scope.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &mSaved);
-        mHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, mSaved.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &mSaved);
-        std::signal(SIGXFSZ, mHandler);
-    }
-
-private:
-    rlimit mSaved{};
-    void (*mHandler)(int) = nullptr;
-};
 
 // The plain file and the buffered one the native codec writes through.
 class ReplacingFile : public testing::TestWithParam<bool>
