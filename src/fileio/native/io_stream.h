@@ -88,6 +88,9 @@ public:
 protected:
     // Replaces the bottom layer's file object; owned ones are deleted.
     void SetFile(OzmDiskFile* file, bool owned);
+    // A new file object of ours: buffered with cacheSizeKB KiB when that is
+    // not 0, else plain.
+    OzmDiskFile* NewOwnedFile(int cacheSizeKB);
 
     OzmInt64 mBaseOffset;
     OzmIOStream* mInner;

@@ -47,6 +47,15 @@ bool IsFormat(const vuString& format, const char16_t* word)
 {
     return format == vuString(word);
 }
+
+// A name the IFF streams open as a file of that name, not as a command, a
+// descriptor or a standard stream (see NublStream).
+bool IsPlainFileName(const char* name)
+{
+    if (!NublCommandPipesEnabled() && !NublSpecialStreamsEnabled()) return true;
+    return name[0] != '|' && !std::strchr(name, ':') && std::strcmp(name, "stdout") != 0 &&
+           std::strcmp(name, "stderr") != 0 && std::strcmp(name, "stdin") != 0;
+}
 }  // namespace
 
 vuIffTag vuIffFormKind(const unsigned char bytes[4])
@@ -88,17 +97,6 @@ vuIffTag vuCacheArrayTag(int dataType)
         return vuIffTag();
     }
 }
-
-namespace {
-// A name the IFF streams open as a file of that name, not as a command, a
-// descriptor or a standard stream (see NublStream).
-bool IsPlainFileName(const char* name)
-{
-    if (!NublCommandPipesEnabled() && !NublSpecialStreamsEnabled()) return true;
-    return name[0] != '|' && !std::strchr(name, ':') && std::strcmp(name, "stdout") != 0 &&
-           std::strcmp(name, "stderr") != 0 && std::strcmp(name, "stdin") != 0;
-}
-}  // namespace
 
 vuCacheFileIffIO::vuCacheFileIffIO(int mode, const vuString& format) : vuCacheFileIO(mode), mFormat(format)
 {
