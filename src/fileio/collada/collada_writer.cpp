@@ -13,7 +13,6 @@
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "base/amatrix.h"
-#include "base/file_utils.h"
 #include "base/number_text.h"
 #include "base/path_utils.h"
 #include "base/quaternion.h"
@@ -47,7 +46,6 @@
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
-#include "platform/file_system.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/light.h"
@@ -2113,16 +2111,7 @@ OzmWriterCollada::OzmWriterCollada(OzmManager& manager, int pluginId, OzmStatus&
     : OzmWriter(manager, pluginId, status)
 {}
 
-OzmWriterCollada::~OzmWriterCollada()
-{
-    FileClose();
-}
-
-void OzmWriterCollada::DropTemporary()
-{
-    if (mTemporary.GetLen()) OzmFileDelete(mTemporary.Buffer());
-    mTemporary = "";
-}
+OzmWriterCollada::~OzmWriterCollada() = default;
 
 bool OzmWriterCollada::FileCreate(const char* fileName)
 {
@@ -2132,29 +2121,12 @@ bool OzmWriterCollada::FileCreate(const char* fileName)
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
     }
-    const OzmString path = OzmPathUtils::Clean(fileName);
-    OzmString folder = OzmPathUtils::GetFolderName(path.Buffer());
-    if (folder.GetLen()) OzmPathUtils::Create(folder.Buffer());
-    if (!folder.GetLen()) folder = ".";
-    // The document goes to a file of ours beside the target, which takes
-    // the target's place only once it is whole.
-    mTemporary = OzmPathUtils::GenerateFileName(folder.Buffer(), ".ozm-dae-");
-    if (!mTemporary.GetLen())
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
-    mFileName = path;
-    mOpen = true;
-    return true;
+    return CreateTextFile(mFile, OzmPathUtils::Clean(fileName).Buffer());
 }
 
 bool OzmWriterCollada::FileClose()
 {
-    DropTemporary();
-    mFileName = "";
-    mOpen = false;
-    return true;
+    return CloseOutputFile(mFile);
 }
 
 bool OzmWriterCollada::PreprocessScene(OzmScene& scene)
@@ -2186,7 +2158,7 @@ bool OzmWriterCollada::Write(OzmDocument* document)
         GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
         return false;
     }
-    if (!mOpen || !mTemporary.GetLen())
+    if (!mFile.IsOpen())
     {
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
@@ -2215,18 +2187,10 @@ bool OzmWriterCollada::Write(OzmDocument* document)
     NotifyPluginsWriteEnd(scene);
     if (!ok) return false;
 
-    FILE* file = OzmFileOpen(mTemporary.Buffer(), "wb");
-    ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file && std::fclose(file) != 0) ok = false;
-    if (ok) ok = OzmPlatformReplaceFile(mTemporary.Buffer(), mFileName.Buffer());
-    if (!ok)
-    {
-        DropTemporary();
-        GetStatus().SetCode(OzmStatus::eFailure, "The file could not be written");
-        return false;
-    }
-    mTemporary = "";  // it is the target now
-    return true;
+    // The file takes the target's place when it is closed.
+    if (mFile.Write(text.data(), text.size()) == text.size()) return true;
+    ReportFileFailure("The file could not be written", mFile.DescribeFailure());
+    return false;
 }
 
 OzmWriter* OzmCreateColladaWriter(OzmManager& manager, OzmExporter* exporter, int /*subFormat*/, int formatId)

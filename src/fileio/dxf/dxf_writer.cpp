@@ -80,6 +80,8 @@ public:
         mText.clear();
         return mOk;
     }
+    // The file's path and why a write failed.
+    OzmString Failure() const { return mFile.DescribeFailure(); }
 
 private:
     Output& Check()
@@ -260,7 +262,7 @@ bool Export::Run()
     mOut.Text(0, "ENDSEC");
     mOut.Text(0, "EOF");
     const bool ok = mOut.Flush();
-    if (!ok) mWriter.GetStatus().SetCode(OzmStatus::eFailure, "Error writing the file");
+    if (!ok) mWriter.ReportFileFailure("Error writing the file", mOut.Failure());
     return ok;
 }
 
@@ -357,10 +359,7 @@ void Export::WritePolyline(const Entry& entry)
 OzmWriterDxf::OzmWriterDxf(OzmManager& manager, int pluginId, OzmStatus& status) : OzmWriter(manager, pluginId, status)
 {}
 
-OzmWriterDxf::~OzmWriterDxf()
-{
-    mFile.Close();
-}
+OzmWriterDxf::~OzmWriterDxf() = default;
 
 bool OzmWriterDxf::FileCreate(const char* fileName)
 {
@@ -372,7 +371,7 @@ bool OzmWriterDxf::FileCreate(const char* fileName)
 bool OzmWriterDxf::FileClose()
 {
     mFileName = "";
-    return mFile.Close();
+    return CloseOutputFile(mFile);
 }
 
 bool OzmWriterDxf::IsFileOpen()

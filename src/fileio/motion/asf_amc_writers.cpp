@@ -512,7 +512,7 @@ bool OzmWriterAsf::Write(OzmDocument* document)
     }
     if (!static_cast<OzmAsfFile*>(mFile.get())->WriteSkeleton(*skeleton))
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        ReportWriteFailure();
         return false;
     }
     if (OzmMotionFrameRate* record = ExportRecord()) record->SetSkeleton(skeleton.release(), true);
@@ -591,7 +591,7 @@ bool OzmWriterAmc::Write(OzmDocument* document)
     }
     if (!ok)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        ReportWriteFailure();
         return false;
     }
     OzmWarnNoMotionFrames(GetStatus(), count);

@@ -407,7 +407,7 @@ bool OzmWriterBvh::Write(OzmDocument* document)
     PostprocessScene(*scene);
     if (!ok)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        ReportWriteFailure();
         return false;
     }
     OzmWarnNoMotionFrames(GetStatus(), frames);

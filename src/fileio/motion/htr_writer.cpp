@@ -185,7 +185,7 @@ bool OzmWriterHtr::Write(OzmDocument* document)
     ok = ok && file.Print(0, "%s\n", "[EndOfFile]") >= 0;
     if (!ok)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        ReportWriteFailure();
         return false;
     }
     OzmWarnNoMotionFrames(GetStatus(), frames);

@@ -449,13 +449,16 @@ OzmMotionFrameRate* OzmWriterOpticalMarker::ExportRecord()
 
 bool OzmWriterOpticalMarker::FileCreate(const char* fileName)
 {
-    mFile.reset(fileName ? CreateMarkerFile(fileName) : nullptr);
-    if (!mFile)
+    if (mFile) mFile->Close();
+    mFile.reset(NewMarkerFile());
+    if (!fileName || !mFile->Open(fileName, "wb"))
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot open file \"%s\" for writing", fileName ? fileName : "");
+        const OzmString reason = mFile->GetFailureReason();
+        GetStatus().SetCode(OzmStatus::eFailure, "Cannot open file \"%s\" for writing%s%s", fileName ? fileName : "",
+                            reason.IsEmpty() ? "" : ": ", reason.Buffer());
+        mFile.reset();
         return false;
     }
-    mFile->SetIOSettings(GetIOSettings());
     mFile->SetManager(&GetManager());
     return true;
 }
@@ -467,7 +470,12 @@ bool OzmWriterOpticalMarker::FileClose()
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
     }
-    const bool closed = mFile->Close();
+    // The file takes its target's place only after a whole write.
+    bool closed = true;
+    if (!KeepsOutput())
+        mFile->Close();
+    else if (!(closed = mFile->Commit()) && !GetStatus().Error())
+        ReportFileFailure("The file could not be written", mFile->DescribeFailure());
     mFile.reset();
     return closed;
 }
@@ -550,7 +558,7 @@ bool OzmWriterOpticalMarker::Write(OzmDocument* document)
     PostprocessScene(*scene);
     if (!ok)
     {
-        if (!GetStatus().Error()) GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        if (!GetStatus().Error()) ReportFileFailure("Cannot write the file", mFile->DescribeFailure());
         return false;
     }
     OzmWarnNoMotionFrames(GetStatus(), frames);

@@ -1,5 +1,6 @@
 #include "fileio/obj/obj_writer.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -87,6 +88,8 @@ public:
         mText.clear();
         return mOk;
     }
+    // The file's path and why a write failed.
+    OzmString Failure() const { return mFile.DescribeFailure(); }
     bool Ok() const { return mOk; }
 
 private:
@@ -109,8 +112,10 @@ OzmDouble3 Scaled(const OzmDouble3& color, double factor)
 class Export
 {
 public:
-    Export(OzmWriterObj& writer, OzmScene& scene, const OzmString& fileName, OzmDiskFile& file)
-        : mWriter(writer), mScene(scene), mFileName(fileName), mObj(file),
+    // The material library goes to library, left open for the writer to
+    // commit with the OBJ file.
+    Export(OzmWriterObj& writer, OzmScene& scene, const OzmString& fileName, OzmDiskFile& file, OzmDiskFile& library)
+        : mWriter(writer), mScene(scene), mFileName(fileName), mObj(file), mMtlFile(library),
           mNotification(writer.GetManager().GetUserNotification())
     {}
 
@@ -134,7 +139,7 @@ private:
     OzmScene& mScene;
     const OzmString& mFileName;
     Output mObj;
-    OzmDiskFile mMtlFile;
+    OzmDiskFile& mMtlFile;
     Output* mMtl = nullptr;
     OzmUserNotification* mNotification;
     bool mTriangulate = true;
@@ -179,7 +184,7 @@ bool Export::Run()
     if (mMaterials)
     {
         const OzmString path = OzmObjLibraryPath(mFileName.Buffer());
-        if (mMtlFile.Open(path.Buffer(), 3, true))
+        if (mMtlFile.OpenReplacing(path.Buffer(), 3, true))
         {
             library = new Output(mMtlFile);
             mMtl = library;
@@ -187,18 +192,24 @@ bool Export::Run()
             mObj.Text("mtllib ").Text(OzmPathUtils::GetFileName(path.Buffer()).Buffer()).Text("\n\n");
         }
         else
-            Notify(mNotification, std::string("Unable to create material library \"") + path.Buffer() + "\".\n");
+            Notify(mNotification, std::string("Unable to create material library \"") + path.Buffer() +
+                                      "\": " + mMtlFile.GetFailureReason().Buffer() + "\n");
     }
     WriteNode(mScene.GetRootNode());
     bool ok = mObj.Flush();
     if (library)
     {
-        if (!library->Flush()) Notify(mNotification, "Error writing the material library.\n");
+        if (!library->Flush())
+        {
+            Notify(mNotification,
+                   std::string("Error writing the material library: ") + mMtlFile.DescribeFailure().Buffer() + "\n");
+            // The library there before stays.
+            mMtlFile.Close();
+        }
         delete library;
         mMtl = nullptr;
-        mMtlFile.Close();
     }
-    if (!ok) mWriter.GetStatus().SetCode(OzmStatus::eFailure, "Error writing the file");
+    if (!ok) mWriter.ReportFileFailure("Error writing the file", mObj.Failure());
     return ok;
 }
 
@@ -549,46 +560,33 @@ bool OzmObjCopyTextureFile(const char* folder, const char* source, OzmUserNotifi
         Notify(notification, std::string("Unable to locate texture file \"") + source + "\".\n");
         return false;
     }
-    const std::string failure = std::string("Error writing texture file \"") + target.Buffer() + "\".\n";
-    // The name is taken first, so nothing of another's is replaced; the
-    // bytes go to a temporary name that takes its place once complete.
-    if (!OzmPlatformCreateNewFile(target.Buffer()))
-    {
-        std::fclose(in);
-        if (OzmFileOrFolderExists(target.Buffer())) return true;
-        Notify(notification, failure);
-        return false;
-    }
-    const OzmString temporary = OzmPathUtils::GenerateFileName(folder, ".ozm-texture-");
-    FILE* out = temporary.GetLen() ? OzmFileOpen(temporary.Buffer(), "wb") : nullptr;
-    bool ok = out != nullptr;
+    // Our own file beside the target takes its name only when no entry has
+    // taken it meanwhile; nothing of another's is replaced.
+    OzmDiskFile out;
+    bool ok = out.OpenReplacing(target.Buffer(), 3, true, false);
     char buffer[64 * 1024];
     while (ok)
     {
         const size_t got = std::fread(buffer, 1, sizeof(buffer), in);
         if (got == 0) break;
-        if (std::fwrite(buffer, 1, got, out) != got) ok = false;
+        if (out.Write(buffer, got) != got) ok = false;
     }
-    if (std::ferror(in)) ok = false;
+    const bool readFailed = std::ferror(in) != 0;
     std::fclose(in);
-    if (out && std::fclose(out) != 0) ok = false;
-    if (ok) ok = OzmPlatformReplaceFile(temporary.Buffer(), target.Buffer());
-    if (!ok)
-    {
-        if (temporary.GetLen()) OzmFileDelete(temporary.Buffer());
-        OzmFileDelete(target.Buffer());
-        Notify(notification, failure);
-    }
-    return ok;
+    if (ok && !readFailed) ok = out.Commit();
+    out.Close();
+    if (ok && !readFailed) return true;
+    // A file that took the name meanwhile counts as done.
+    if (out.GetFailureError() == EEXIST) return true;
+    const std::string reason = readFailed ? "the texture could not be read" : out.GetFailureReason().Buffer();
+    Notify(notification, std::string("Error writing texture file \"") + target.Buffer() + "\": " + reason + "\n");
+    return false;
 }
 
 OzmWriterObj::OzmWriterObj(OzmManager& manager, int pluginId, OzmStatus& status) : OzmWriter(manager, pluginId, status)
 {}
 
-OzmWriterObj::~OzmWriterObj()
-{
-    mFile.Close();
-}
+OzmWriterObj::~OzmWriterObj() = default;
 
 bool OzmWriterObj::FileCreate(const char* fileName)
 {
@@ -600,7 +598,18 @@ bool OzmWriterObj::FileCreate(const char* fileName)
 bool OzmWriterObj::FileClose()
 {
     mFileName = "";
-    return mFile.Close();
+    const bool kept = KeepsOutput() && mFile.IsOpen();
+    const bool closed = CloseOutputFile(mFile);
+    // The material library follows its OBJ file.
+    if (!mMtlFile.IsOpen()) return closed;
+    if (!kept || !closed)
+        mMtlFile.Close();
+    else if (!mMtlFile.Commit())
+        if (OzmUserNotification* notification = GetManager().GetUserNotification())
+            notification->AddDetail(
+                OzmUserNotification::eFileIONotify,
+                (OzmString("Error writing the material library: ") + mMtlFile.DescribeFailure() + "\n").Buffer());
+    return closed;
 }
 
 bool OzmWriterObj::IsFileOpen()
@@ -648,7 +657,7 @@ bool OzmWriterObj::Write(OzmDocument* document)
     PreprocessScene(*scene);
     bool ok;
     {
-        Export run(*this, *scene, mFileName, mFile);
+        Export run(*this, *scene, mFileName, mFile, mMtlFile);
         ok = run.Run();
     }
     PostprocessScene(*scene);

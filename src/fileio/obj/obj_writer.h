@@ -33,6 +33,8 @@ public:
 
 private:
     OzmDiskFile mFile;
+    // Written beside mFile and committed with it.
+    OzmDiskFile mMtlFile;
     OzmString mFileName;
 };
 
@@ -42,9 +44,9 @@ private:
 OzmString OzmObjLibraryPath(const char* objPath);
 
 // Copies the texture file at source into folder under its own file name:
-// only a regular file, through a temporary name renamed at the end, never
-// over a file already there (which counts as done). Problems are told to
-// notification when there is one; false when nothing was copied.
+// only a regular file, written beside the target and renamed at the end,
+// never over an entry already there (which counts as done). Problems are
+// told to notification when there is one; false when nothing was copied.
 bool OzmObjCopyTextureFile(const char* folder, const char* source, OzmUserNotification* notification);
 
 OzmWriter* OzmCreateObjWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);

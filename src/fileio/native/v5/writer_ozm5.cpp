@@ -84,7 +84,13 @@ bool OzmWriterOzm5::FileClose()
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
     }
-    const bool result = mIO->CloseProject();
+    // A write the exporter saw fail drops the file: the target keeps what
+    // it held.
+    bool result = false;
+    if (KeepsOutput())
+        result = mIO->CloseProject();
+    else
+        mIO->Reset();
     delete mIO;
     mIO = nullptr;
     return result;

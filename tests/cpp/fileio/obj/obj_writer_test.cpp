@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cpp/fileio/obj/obj_test_util.h"
 #include "fileio/obj/obj_writer.h"
@@ -446,6 +447,42 @@ TEST(ObjWriter, DiffuseTexturesAreCopiedBesideTheFileAndNamedByTheLibrary)
     const OzmFileTexture* texture = OzmCast<OzmFileTexture>(wood->Diffuse.GetSrcObject(0));
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(std::string(texture->GetFileName()), folder / "out/wood.png");
+}
+
+// The library and the texture copies go beside the OBJ file as it does: a
+// link at the library's name is replaced, a link at a texture's name is an
+// entry already there and kept; none is written through.
+TEST(ObjWriter, LinksAtTheLibraryAndTextureNamesAreNeverWrittenThrough)
+{
+    TempFolder folder;
+    mkdir((folder / "src").c_str(), 0755);
+    mkdir((folder / "out").c_str(), 0755);
+    WriteBytes(folder / "src/wood.png", "wood bytes");
+    WriteBytes(folder / "src/bark.png", "bark bytes");
+    WriteBytes(folder / "victim", "victim's own");
+    std::filesystem::create_symlink(folder / "victim", folder / "out/scene.mtl");
+    std::filesystem::create_symlink(folder / "victim", folder / "out/wood.png");
+    std::filesystem::create_symlink(folder / "nowhere", folder / "out/bark.png");
+    Session session;
+    for (const char* name : {"wood", "bark"})
+    {
+        OzmNode* node = AddMesh(session.scene, name, false, false, false);
+        OzmSurfaceLambert* material = AddMaterial(session.scene, node, name, OzmDouble3(1, 1, 1), false);
+        OzmFileTexture* texture = OzmFileTexture::Create(session.scene, name);
+        texture->SetFileName((folder / "src/" + name + ".png").c_str());
+        material->Diffuse.ConnectSrcObject(texture);
+    }
+    ASSERT_TRUE(session.Export(folder / "out/scene.obj")) << session.status;
+    EXPECT_EQ(ReadBytes(folder / "victim"), "victim's own");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / "out/scene.mtl")));
+    EXPECT_EQ(Lines(ReadBytes(folder / "out/scene.mtl"), "map_Kd"), "map_Kd wood.png\nmap_Kd bark.png\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "out/wood.png"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "out/bark.png"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "out"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bark.png", "scene.mtl", "scene.obj", "wood.png"}));
 }
 
 // ---- Texture copies -----------------------------------------------------------
