@@ -41,10 +41,10 @@ private:
 // is written.
 OzmString OzmObjLibraryPath(const char* objPath);
 
-// Copies the texture file at source into folder under its own file name:
-// only a regular file, through a temporary name renamed at the end, never
-// over a file already there (which counts as done). Problems are told to
-// notification when there is one; false when nothing was copied.
+// Copies the texture file at source into folder under its own file name
+// (characters a library record cannot hold made '_'): only a regular file, through a temporary name renamed at the end,
+// never over a file already there (which counts as done). Problems are told to notification when there is one; false
+// when nothing was copied.
 bool OzmObjCopyTextureFile(const char* folder, const char* source, OzmUserNotification* notification);
 
 OzmWriter* OzmCreateObjWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);

@@ -448,6 +448,31 @@ TEST(ObjWriter, DiffuseTexturesAreCopiedBesideTheFileAndNamedByTheLibrary)
     EXPECT_EQ(std::string(texture->GetFileName()), folder / "out/wood.png");
 }
 
+TEST(ObjWriter, ATextureFileNameTheLibraryCannotHoldIsCopiedUnderOneItCan)
+{
+    // A line break would end the record; a last '\\' would join the next.
+    TempFolder folder;
+    mkdir((folder / "out").c_str(), 0755);
+    WriteBytes(folder / "two\nlines.png", "bytes");
+    Session session;
+    OzmNode* node = AddMesh(session.scene, "leaf", false, false, false);
+    OzmSurfaceLambert* material = AddMaterial(session.scene, node, "leaf", OzmDouble3(1, 1, 1), false);
+    OzmFileTexture* texture = OzmFileTexture::Create(session.scene, "leaf");
+    texture->SetFileName((folder / "two\nlines.png").c_str());
+    material->Diffuse.ConnectSrcObject(texture);
+    ASSERT_TRUE(session.Export(folder / "out/leaf.obj")) << session.status;
+    EXPECT_EQ(Lines(ReadBytes(folder / "out/leaf.mtl"), "map_Kd"), "map_Kd two_lines.png\n");
+    EXPECT_EQ(ReadBytes(folder / "out/two_lines.png"), "bytes");
+
+    Session back;
+    ASSERT_TRUE(back.Import(folder / "out/leaf.obj")) << back.status;
+    const OzmSurfaceLambert* read = OzmCast<OzmSurfaceLambert>(back.MeshNodes().at(0)->GetMaterial(0));
+    ASSERT_NE(read, nullptr);
+    const OzmFileTexture* copy = OzmCast<OzmFileTexture>(read->Diffuse.GetSrcObject(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::string(copy->GetFileName()), folder / "out/two_lines.png");
+}
+
 // ---- Texture copies -----------------------------------------------------------
 
 TEST(ObjWriter, ADiffuseTextureHeldInLayerElementsIsWrittenAndLeftThere)
