@@ -19,6 +19,7 @@
 #include "fileio/renaming_strategy.h"
 #include "fileio/scene_renamer.h"
 #include "fileio/text_names.h"
+#include "fileio/texture_sources.h"
 #include "geometry/converter.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer_elements.h"
@@ -295,9 +296,23 @@ void Export::WriteMaterial(const Entry& entry)
     }
     if (texture && texture->GetTextureUse() == OzmTexture::eStandard && *texture->GetFileName())
     {
-        OzmObjCopyTextureFile(OzmPathUtils::GetFolderName(mFileName.Buffer()).Buffer(), texture->GetFileName(),
-                              mNotification);
-        out.Text("map_Kd ").Text(TextureEntryName(texture->GetFileName())).Char('\n');
+        const char* path = texture->GetFileName();
+        OzmPlatformFileInfo info;
+        OzmString refusal;
+        FILE* in = OzmOpenTextureSource(*texture, info, refusal);
+        if (refusal.IsEmpty())
+        {
+            OzmObjCopyOpenTexture(OzmPathUtils::GetFolderName(mFileName.Buffer()).Buffer(), path, in, mNotification);
+            out.Text("map_Kd ").Text(TextureEntryName(path)).Char('\n');
+        }
+        else
+        {
+            // Named by a file read and not to be copied: named where it is.
+            const std::string text = std::string("Texture file not copied: \"") + path + "\" " + refusal.Buffer();
+            mWriter.GetStatus().AddWarning(text.c_str());
+            Notify(mNotification, text + ".\n");
+            out.Text("map_Kd ").Text(OzmTextName(path, kRestNames)).Char('\n');
+        }
     }
     auto color = [&](const char* keyword, const OzmDouble3& value) {
         out.Text(keyword).Char(' ').Real(value[0]).Char(' ').Real(value[1]).Char(' ').Real(value[2]).Char('\n');
@@ -551,12 +566,20 @@ OzmString OzmObjLibraryPath(const char* objPath)
 
 bool OzmObjCopyTextureFile(const char* folder, const char* source, OzmUserNotification* notification)
 {
+    OzmPlatformFileInfo info;
+    return OzmObjCopyOpenTexture(folder, source, OzmFileOpenRegular(source, info), notification);
+}
+
+bool OzmObjCopyOpenTexture(const char* folder, const char* source, FILE* in, OzmUserNotification* notification)
+{
     const std::string name = TextureEntryName(source);
     const OzmString target = OzmPathUtils::Bind(folder, name.c_str(), true);
     // A file already there is kept, whatever it holds.
-    if (OzmFileOrFolderExists(target.Buffer())) return true;
-    OzmPlatformFileInfo info;
-    FILE* in = OzmFileOpenRegular(source, info);
+    if (OzmFileOrFolderExists(target.Buffer()))
+    {
+        if (in) std::fclose(in);
+        return true;
+    }
     if (!in)
     {
         Notify(notification, std::string("Unable to locate texture file \"") + source + "\".\n");

@@ -6,6 +6,7 @@
 // triangulation works on a temporary mesh and deformation on copies of the
 // points and normals, so exporting twice writes the same file.
 
+#include <cstdio>
 #include <string>
 
 #include "base/disk_file.h"
@@ -46,6 +47,9 @@ OzmString OzmObjLibraryPath(const char* objPath);
 // never over a file already there (which counts as done). Problems are told to notification when there is one; false
 // when nothing was copied.
 bool OzmObjCopyTextureFile(const char* folder, const char* source, OzmUserNotification* notification);
+// The same with the source already open at in (null when it could not be
+// opened), which is closed here.
+bool OzmObjCopyOpenTexture(const char* folder, const char* source, FILE* in, OzmUserNotification* notification);
 
 OzmWriter* OzmCreateObjWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
 void* OzmObjWriterInfo(OzmReader::EInfoRequest request, int index);
