@@ -7,6 +7,7 @@
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "fileio/reader.h"
+#include "fileio/texture_sources.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -361,7 +362,10 @@ bool OzmImporter::ImportBlocking(OzmDocument* document)
                     take->mImportOffsetType = chosen.mImportOffsetType;
                 }
     }
+    // Texture files the read names stay confined to where the file lies.
+    OzmTextureSourceMarks textureSources(document);
     bool result = mReader->Read(document);
+    if (result) textureSources.Mark(mStream ? nullptr : mFileName.Buffer());
     if (result && document && !document->GetDocumentInfo())
         document->SetDocumentInfo(OzmDocumentInfo::Create(GetManager(), ""));
     if (result && document && mSceneInfo)

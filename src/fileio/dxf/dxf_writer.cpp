@@ -11,6 +11,7 @@
 #include "fileio/dxf/dxf_colors.h"
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
+#include "fileio/text_names.h"
 #include "geometry/converter.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
@@ -28,6 +29,9 @@ namespace {
 const char* const kWriterExtensions[] = {"dxf", nullptr};
 const char* const kWriterDescriptions[] = {"Draftwell DXF (*.dxf)", nullptr};
 constexpr size_t kFlushBytes = size_t(1) << 20;
+// Characters layer names may not hold; a value line loses its trailing
+// blanks on reading.
+constexpr OzmTextNameRules kLayerNames{"<>/\\\":;?*|=`,", "", " "};
 
 // Text gathered in memory and handed to the file in large pieces.
 class Output
@@ -152,14 +156,10 @@ private:
 
 std::string Export::LayerName(const OzmNode& node)
 {
-    // Characters layer names may not hold become '_'; names are made unique
-    // (DXF compares them without case).
+    // Names are made unique (DXF compares them without case).
     std::string name = node.GetNameWithoutNameSpacePrefix();
-    for (char& c : name)
-        if (std::string_view("<>/\\\":;?*|=`,").find(c) != std::string_view::npos || c == '\n' || c == '\r' ||
-            (unsigned char)c < 32)
-            c = '_';
     if (name.empty()) name = "Mesh";
+    OzmFitTextName(name, kLayerNames);
     auto key = [](const std::string& text) {
         std::string lower = text;
         for (char& c : lower)

@@ -19,6 +19,8 @@
 #include "fileio/obj/obj_records.h"
 #include "fileio/renaming_strategy.h"
 #include "fileio/scene_renamer.h"
+#include "fileio/text_names.h"
+#include "fileio/texture_sources.h"
 #include "geometry/converter.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer_elements.h"
@@ -38,6 +40,18 @@ namespace {
 const char* const kWriterExtensions[] = {"obj", nullptr};
 const char* const kWriterDescriptions[] = {"Tolva OBJ (*.obj)", nullptr};
 constexpr size_t kFlushBytes = size_t(1) << 20;
+// A material name is the first word of its record; a group name or a file
+// name the whole rest, its blanks at either end trimmed. A line ending in
+// '\\' goes on with the next.
+constexpr OzmTextNameRules kMaterialNames{" ", "", "\\"};
+constexpr OzmTextNameRules kRestNames{"", " ", " \\"};
+
+// The name a texture's copy takes beside the file, which its "map_Kd"
+// record gives.
+std::string TextureEntryName(const char* source)
+{
+    return OzmTextName(OzmPathUtils::GetFileName(source).Buffer(), kRestNames);
+}
 
 void Notify(OzmUserNotification* notification, const std::string& text)
 {
@@ -159,6 +173,7 @@ private:
     std::vector<OzmVector4> mMoved;
     std::vector<int> mUVIndices;
     std::vector<int> mNormalIndices;
+    std::string mGroupName;
 };
 
 bool Export::AnyMaterial(const OzmNode* node) const
@@ -248,11 +263,8 @@ const Export::Entry& Export::EntryFor(const OzmSurfaceMaterial* material)
     auto found = mEntryIndex.find(material);
     if (found != mEntryIndex.end()) return mEntries[found->second];
     std::string base = material ? material->GetNameWithoutNameSpacePrefix() : "default";
-    // One blank in a name is kept readable; OBJ names end at blanks, so
-    // readers take the first word.
-    const size_t blank = base.find(' ');
-    if (blank != std::string::npos) base[blank] = '_';
     if (base.empty()) base = "material";
+    OzmFitTextName(base, kMaterialNames);
     const std::string name = OzmObjUniqueName(mEntryNumbering, mEntryNames, base);
     mEntryIndex.emplace(material, mEntries.size());
     mEntries.push_back(Entry{material, name});
@@ -295,9 +307,23 @@ void Export::WriteMaterial(const Entry& entry)
     }
     if (texture && texture->GetTextureUse() == OzmTexture::eStandard && *texture->GetFileName())
     {
-        OzmObjCopyTextureFile(OzmPathUtils::GetFolderName(mFileName.Buffer()).Buffer(), texture->GetFileName(),
-                              mNotification);
-        out.Text("map_Kd ").Text(OzmPathUtils::GetFileName(texture->GetFileName()).Buffer()).Char('\n');
+        const char* path = texture->GetFileName();
+        OzmPlatformFileInfo info;
+        OzmString refusal;
+        FILE* in = OzmOpenTextureSource(*texture, info, refusal);
+        if (refusal.IsEmpty())
+        {
+            OzmObjCopyOpenTexture(OzmPathUtils::GetFolderName(mFileName.Buffer()).Buffer(), path, in, mNotification);
+            out.Text("map_Kd ").Text(TextureEntryName(path)).Char('\n');
+        }
+        else
+        {
+            // Named by a file read and not to be copied: named where it is.
+            const std::string text = std::string("Texture file not copied: \"") + path + "\" " + refusal.Buffer();
+            mWriter.GetStatus().AddWarning(text.c_str());
+            Notify(mNotification, text + ".\n");
+            out.Text("map_Kd ").Text(OzmTextName(path, kRestNames)).Char('\n');
+        }
     }
     auto color = [&](const char* keyword, const OzmDouble3& value) {
         out.Text(keyword).Char(' ').Real(value[0]).Char(' ').Real(value[1]).Char(' ').Real(value[2]).Char('\n');
@@ -442,7 +468,9 @@ void Export::WriteMesh(OzmNode& node, OzmMesh& source)
                 for (int k = 0; k < 3; ++k) mNormals[size_t(i)][k] = mMoved[size_t(i)][k] - mPoints[size_t(i)][k];
     }
 
-    mObj.Text("g ").Text(node.GetNameWithoutNameSpacePrefix()).Char('\n');
+    mGroupName.assign(node.GetNameWithoutNameSpacePrefix());
+    OzmFitTextName(mGroupName, kRestNames);
+    mObj.Text("g ").Text(mGroupName).Char('\n');
     for (int i = 0; i < pointCount; ++i)
     {
         const OzmVector4 p = global.MultT(mPoints[size_t(i)]);
@@ -549,12 +577,20 @@ OzmString OzmObjLibraryPath(const char* objPath)
 
 bool OzmObjCopyTextureFile(const char* folder, const char* source, OzmUserNotification* notification)
 {
-    const OzmString name = OzmPathUtils::GetFileName(source);
-    const OzmString target = OzmPathUtils::Bind(folder, name.Buffer(), true);
-    // A file already there is kept, whatever it holds.
-    if (OzmFileOrFolderExists(target.Buffer())) return true;
     OzmPlatformFileInfo info;
-    FILE* in = OzmFileOpenRegular(source, info);
+    return OzmObjCopyOpenTexture(folder, source, OzmFileOpenRegular(source, info), notification);
+}
+
+bool OzmObjCopyOpenTexture(const char* folder, const char* source, FILE* in, OzmUserNotification* notification)
+{
+    const std::string name = TextureEntryName(source);
+    const OzmString target = OzmPathUtils::Bind(folder, name.c_str(), true);
+    // A file already there is kept, whatever it holds.
+    if (OzmFileOrFolderExists(target.Buffer()))
+    {
+        if (in) std::fclose(in);
+        return true;
+    }
     if (!in)
     {
         Notify(notification, std::string("Unable to locate texture file \"") + source + "\".\n");
