@@ -16,7 +16,7 @@ shift || true
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOZM_BUILD_FUZZ=ON -DOZM_BUILD_PYTHON=OFF -DOZM_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 if [ $# -gt 0 ]; then
   targets=("$@")

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Set up, build the module and the C++ tests in one tree, run every test.
+# Sets up, builds the module, the C++ tests and the benchmarks in the same
+# tree as the example (build/ozm), then runs every C++ and Python test.
+# CMAKE_BUILD_PARALLEL_LEVEL caps the compile's and CTest's jobs alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-export PIP_ROOT_USER_ACTION=ignore PIP_DISABLE_PIP_VERSION_CHECK=1
-# Warnings fail the build in CI.
-werror=OFF
-if [ -n "${CI:-}" ]; then werror=ON; fi
-python3 -m pip install --quiet --no-build-isolation -C build-dir=build/test \
-  -C cmake.define.OZM_BUILD_TESTS=ON -C cmake.define.OZM_BUILD_BENCH=ON -C cmake.define.OZM_WERROR=$werror .
-ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+bash scripts/setup.sh --tests
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+bash scripts/build.sh -C cmake.define.OZM_BUILD_TESTS=ON -C cmake.define.OZM_BUILD_BENCH=ON
+echo "==> C++ tests (CTest)"
+ctest --test-dir build/ozm --output-on-failure -j "$CMAKE_BUILD_PARALLEL_LEVEL"
+echo "==> Python tests (pytest)"
 python3 -m pytest -q tests/python

@@ -25,15 +25,19 @@
 #include "fileio/zip/zip_reader.h"
 
 namespace {
-// The native reader: the file's major version picks the reader, versions 5
-// and 6 first; every other file goes to the version-7 reader, which refuses
-// what it cannot read.
+// The native reader: the file's major version picks the reader, tried as
+// version 5, 6, then 7 (which takes 7 and 8). A file none of them opens (a
+// missing one, another format, a later version) gets no reader, so the
+// importer reports that no reader can process it. An importer with neither
+// a file name nor a stream gets the version-7 reader unprobed.
 OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId)
 {
     if (!importer) return nullptr;
+    if (!importer->GetStream() && importer->OzmIOBase::GetFileName().IsEmpty())
+        return OzmCreateOzm7Reader(manager, importer, subFormat, formatId);
     if (OzmReader* reader = OzmProbeOzm5Reader(manager, *importer, formatId)) return reader;
     if (OzmReader* reader = OzmProbeOzm6Reader(manager, *importer, formatId)) return reader;
-    return OzmCreateOzm7Reader(manager, importer, subFormat, formatId);
+    return OzmProbeOzm7Reader(manager, *importer, formatId);
 }
 
 // Rows in the order the registry numbers them and a settings tree lists

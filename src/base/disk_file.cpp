@@ -1,10 +1,13 @@
 #include "base/disk_file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 
 #include "base/alloc.h"
+#include "base/file_replacement.h"
 #include "base/file_utils.h"
+#include "base/hook_new.h"
 #include "base/path_utils.h"
 #include "base/user_stream.h"
 #include "platform/file_stream.h"
@@ -36,12 +39,14 @@ OzmDiskFile::OzmDiskFile() : mFile(nullptr), mStream(nullptr), mOpened(false), m
 OzmDiskFile::~OzmDiskFile()
 {
     OzmDiskFile::Close();
+    if (mReplacement) OzmHookDelete(mReplacement);
 }
 
 bool OzmDiskFile::OpenOnStream(OzmUserStream* stream, void* streamData)
 {
     if (!stream) return false;
     if (mOpened) Close();
+    ForgetFailure();
     mStream = stream;
     mStreamMode = true;
     mOpened = stream->Open(streamData);
@@ -51,20 +56,88 @@ bool OzmDiskFile::OpenOnStream(OzmUserStream* stream, void* streamData)
 bool OzmDiskFile::OpenFile(const char* path, int mode, const char* modeText)
 {
     if (mode < 1 || mode > 5 || !path) return false;
+    if (mReplacingOpen) return OpenStaged(path, mode, modeText);
     if (mode == 1 && !OzmFileExists(path)) return false;
     if (OzmPathUtils::Exist(path)) return false;
     // A file left open would never be written out nor closed.
     if (mOpened) Close();
+    ForgetFailure();
     FILE* file = OzmFileOpen(path, modeText);
     if (!file) return false;
+    TakeFile(file, path, mode);
+    return true;
+}
+
+void OzmDiskFile::TakeFile(FILE* file, const char* path, int mode)
+{
     // A path opens a file of its own: the object leaves stream mode.
     mStream = nullptr;
     mStreamMode = false;
     mFile = file;
     mOpened = true;
     mMode = mode;
-    mPath = path;
+    mPath = path ? path : "";
+    mCommitOnClose = false;
+}
+
+bool OzmDiskFile::OpenStaged(const char* path, int mode, const char* modeText)
+{
+    // A file left open would never be written out nor closed.
+    if (mOpened) Close();
+    if (!mReplacement) mReplacement = OzmHookNew<OzmFileReplacement>();
+    FILE* file = mReplacement->Begin(path, modeText, mReplaceExisting);
+    if (!file) return false;
+    TakeFile(file, path, mode);
     return true;
+}
+
+bool OzmDiskFile::OpenReplacing(const char* path, int mode, bool binary, bool replaceExisting)
+{
+    if (mode != 3 && mode != 4) return false;
+    // The subclass's Open prepares as for any file and comes back to
+    // OpenFile, which then opens the new file beside path.
+    mReplacingOpen = true;
+    mReplaceExisting = replaceExisting;
+    const bool opened = Open(path, mode, binary);
+    mReplacingOpen = false;
+    return opened;
+}
+
+bool OzmDiskFile::IsReplacing() const
+{
+    return mOpened && !mStreamMode && mReplacement && mReplacement->IsActive();
+}
+
+bool OzmDiskFile::Commit()
+{
+    if (IsReplacing()) mCommitOnClose = true;
+    return Close();
+}
+
+void OzmDiskFile::NoteWriteFailure(int error)
+{
+    if (IsReplacing()) mReplacement->NoteWriteFailure(mFile, error);
+}
+
+void OzmDiskFile::ForgetFailure()
+{
+    if (mReplacement) OzmHookDelete(mReplacement);
+    mReplacement = nullptr;
+}
+
+OzmString OzmDiskFile::DescribeFailure() const
+{
+    return mReplacement ? mReplacement->Describe() : OzmString();
+}
+
+OzmString OzmDiskFile::GetFailureReason() const
+{
+    return mReplacement ? mReplacement->GetReason() : OzmString();
+}
+
+int OzmDiskFile::GetFailureError() const
+{
+    return mReplacement ? mReplacement->GetError() : 0;
 }
 
 bool OzmDiskFile::Open(const char* path, int mode, bool binary)
@@ -90,12 +163,8 @@ bool OzmDiskFile::Adopt(FILE* file, const char* path, int mode)
         return false;
     }
     if (mOpened) Close();
-    mStream = nullptr;
-    mStreamMode = false;
-    mFile = file;
-    mOpened = true;
-    mMode = mode;
-    mPath = path ? path : "";
+    ForgetFailure();
+    TakeFile(file, path, mode);
     return true;
 }
 
@@ -104,7 +173,21 @@ bool OzmDiskFile::Close()
     if (!mOpened) return true;
     mOpened = false;
     if (mStreamMode) return mStream ? mStream->Close() : true;
-    bool closed = std::fclose(mFile) == 0;
+    bool closed;
+    if (mReplacement && mReplacement->IsActive())
+    {
+        if (mCommitOnClose)
+            closed = mReplacement->Commit(mFile);
+        else
+        {
+            // Not committed: the target keeps what it held.
+            closed = !mReplacement->Failed();
+            mReplacement->Abandon(mFile);
+        }
+    }
+    else
+        closed = std::fclose(mFile) == 0;
+    mCommitOnClose = false;
     mFile = nullptr;
     mMode = 0;
     mPath.Clear();
@@ -115,7 +198,11 @@ int OzmDiskFile::Seek(OzmInt64 offset, int origin)
 {
     if (!mOpened) return 0;
     if (mStreamMode) return mStream->Seek(offset, origin);
-    return OzmPlatformSeekFile(mFile, offset, origin);
+    const int result = OzmPlatformSeekFile(mFile, offset, origin);
+    // A seek writes out what the runtime holds: a failure there is a
+    // failed write.
+    if (result != 0) NoteWriteFailure(errno);
+    return result;
 }
 
 OzmInt64 OzmDiskFile::Tell()
@@ -136,7 +223,9 @@ size_t OzmDiskFile::Write(const void* data, size_t count)
 {
     if (!mOpened || !data) return 0;
     if (mStreamMode) return mStream->Write(data, count);
-    return std::fwrite(data, 1, count, mFile);
+    const size_t written = std::fwrite(data, 1, count, mFile);
+    if (written != count) NoteWriteFailure(errno);
+    return written;
 }
 
 namespace {
@@ -222,7 +311,9 @@ bool OzmDiskFile::Print(const char* format, ...)
     OzmFormattedText text(format, args);
     va_end(args);
     if (!text.IsValid()) return false;
-    return std::fwrite(text.Text(), 1, text.Length(), mFile) == text.Length();
+    if (std::fwrite(text.Text(), 1, text.Length(), mFile) == text.Length()) return true;
+    NoteWriteFailure(errno);
+    return false;
 }
 
 bool OzmDiskFile::Truncate(OzmUInt64 size)

@@ -11,6 +11,7 @@
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
 
+class OzmFileReplacement;
 class OzmPlatformMappedFile;
 class OzmUserStream;
 
@@ -27,6 +28,31 @@ public:
     // other mode fails, as does a path naming a folder or a foreign path
     // (see platform/native_path.h). A file still open is closed first.
     virtual bool Open(const char* path, int mode, bool binary = true);
+    // Opens for writing (mode 3 "w" or 4 "w+") a new file beside path that
+    // takes path's place only when committed (Commit, or Close after
+    // SetCommitOnClose(true)); a Close without that removes it, and path
+    // keeps what it held. A link at path is replaced, never written
+    // through; a folder, a device, a pipe or a socket there fails the open.
+    // With replaceExisting false the commit fails (EEXIST) when any entry
+    // stands at path by then. The folder of path must exist.
+    // DescribeFailure tells why it failed.
+    bool OpenReplacing(const char* path, int mode = 3, bool binary = true, bool replaceExisting = true);
+    // Whether closing a file opened by OpenReplacing commits it; reset by
+    // every open and close.
+    void SetCommitOnClose(bool commit) { mCommitOnClose = commit; }
+    // Writes out and closes a file opened by OpenReplacing and puts it in
+    // its target's place; false, with the target as it was, when that or
+    // any write before failed. For other files, Close.
+    bool Commit();
+    bool IsReplacing() const;
+    // Why the last OpenReplacing, a write to its file or its commit
+    // failed: "<path>: <reason>", with "byte N: " before the reason when
+    // the file had reached N bytes; empty when nothing failed. Kept until
+    // the next open. GetFailureReason gives the part after the path.
+    OzmString DescribeFailure() const;
+    OzmString GetFailureReason() const;
+    // The errno value of that failure; 0 when none.
+    int GetFailureError() const;
     // Takes over file, which the caller opened as mode (1 "r" or 3 "w") on
     // path; the object closes it. False, with file closed, for a null file
     // or another mode. A file still open is closed first.
@@ -67,6 +93,10 @@ protected:
     // Shared by both file classes: checks mode, folder and foreign paths,
     // closes a file still open and opens path with the C-runtime mode text.
     bool OpenFile(const char* path, int mode, const char* modeText);
+    // A write to a replacing file failed: noted for DescribeFailure.
+    void NoteWriteFailure(int error);
+    // The object now stands on file, opened as mode on path.
+    void TakeFile(FILE* file, const char* path, int mode);
 
     FILE* mFile;
     OzmUserStream* mStream;
@@ -76,6 +106,15 @@ protected:
     OzmString mPath;
 
 private:
+    bool OpenStaged(const char* path, int mode, const char* modeText);
+    void ForgetFailure();
+
+    // Made at the first OpenReplacing, kept for the failure it tells of.
+    OzmFileReplacement* mReplacement = nullptr;
+    bool mReplacingOpen = false;  // set while OpenReplacing opens
+    bool mReplaceExisting = true;
+    bool mCommitOnClose = false;
+
     OzmDiskFile(const OzmDiskFile&) = delete;
     OzmDiskFile& operator=(const OzmDiskFile&) = delete;
 };

@@ -1,5 +1,7 @@
 #include "base/ozm_task_pool.h"
 
+#include "platform/usable_cpus.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -98,8 +100,8 @@ void ForgetPoolInChild()
 int OzmTaskPool::MachineThreads()
 {
     static const int threads = [] {
-        unsigned count = std::thread::hardware_concurrency();
-        return count == 0 ? 1 : count > 256 ? 256 : int(count);
+        int count = OzmPlatformUsableCpus();
+        return count > 256 ? 256 : count;
     }();
     return threads;
 }

@@ -42,7 +42,8 @@ private:
 class OzmTaskPool
 {
 public:
-    // The machine's threads (std::thread::hardware_concurrency), at least 1.
+    // The CPUs the process may use (its affinity mask and CPU quota), at
+    // least 1, read once.
     static int MachineThreads();
     // The worker threads the pool runs: MachineThreads() - 1.
     static int WorkerCount();

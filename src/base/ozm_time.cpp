@@ -277,9 +277,10 @@ const char* OzmTimeModeName(int mode)
 
 int OzmTimeModeToCode(int mode)
 {
-    for (const ModeEntry& entry : sModes)
-        if (entry.mMode == mode) return entry.mCode;
-    return 3;
+    // By index: the empty entries 0 and 7 hold mode number 0, so a search by
+    // mode number would miss mode 7.
+    if (mode < 0 || mode >= OzmTime::eModesCount) return 3;
+    return sModes[mode].mCode;
 }
 
 OzmTime::EMode OzmTimeModeFromCode(int code)

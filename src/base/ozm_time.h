@@ -189,8 +189,8 @@ inline OzmLongLong OzmTime::ToLegacyTicks(OzmLongLong ticks)
 // Short name of a mode ("30", "29.97 drop", the custom rate's text); empty
 // for modes without a name.
 const char* OzmTimeModeName(int mode);
-// Code stored for the mode in older files; 3 (30 fps) for a mode without an
-// entry.
+// Code stored for the mode in older files: 0 for the empty entries 0 and 7,
+// 3 (30 fps) for a mode outside the table.
 int OzmTimeModeToCode(int mode);
 // The first mode stored under code; eFrames30 when none is.
 OzmTime::EMode OzmTimeModeFromCode(int code);

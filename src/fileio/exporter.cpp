@@ -88,6 +88,21 @@ bool OzmExporter::Initialize(OzmUserStream* stream, void* streamData, int fileFo
     return true;
 }
 
+OzmString OzmExporter::GetFileName() const
+{
+    mNameGuard.Acquire();
+    OzmString name = mFileName;
+    mNameGuard.Release();
+    return name;
+}
+
+void OzmExporter::SetFileName(const OzmString& name)
+{
+    mNameGuard.Acquire();
+    mFileName = name;
+    mNameGuard.Release();
+}
+
 bool OzmExporter::IsOZM() const
 {
     OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager());
@@ -189,6 +204,11 @@ bool OzmExporter::ExportBlocking(OzmDocument* document)
     mWriter->SetProgressHandler(&mProgress);
     mWriter->mRenamingMode = mRenamingMode;
     if (std::fabs(mResamplingRate) > std::numeric_limits<double>::epsilon()) mWriter->mResamplingRate = mResamplingRate;
+    // The name reported is the name written: a writer may add to it.
+    const OzmString requested = mFileName;
+    const OzmString written = mWriter->GetWrittenFileName();
+    const bool renamed = !mStream && !written.IsEmpty() && written != requested;
+    if (renamed) SetFileName(written);
     bool result = false;
     if (document)
     {
@@ -196,17 +216,27 @@ bool OzmExporter::ExportBlocking(OzmDocument* document)
         // addresses become the file it was saved to.
         if (OzmDocumentInfo* info = document->GetDocumentInfo())
         {
-            OzmString url = OzmPathUtils::Clean(mFileName.Buffer());
+            OzmString url = OzmPathUtils::Clean(written.IsEmpty() ? requested.Buffer() : written.Buffer());
             info->SrcDocumentUrl.Set(&url, eOzmString);
             info->DocumentUrl.Set(&url, eOzmString);
         }
         result = mWriter->Write(document);
     }
-    // Closing commits the file only after a successful write.
-    bool closed = mWriter->FileClose();
+    // The file takes the target's place only after a successful write.
+    bool closed = mWriter->FinishFile(result);
     if (result && !closed) result = false;
     if (!result && &mWriter->GetStatus() != &mStatus) mStatus = mWriter->GetStatus();
     if (!result && !mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure, "Export failed");
+    if (result && renamed)
+    {
+        const size_t given = requested.GetLen();
+        if (given < written.GetLen() && written.Left(given) == requested)
+            mStatus.AddWarning((OzmString("The extension \"") + written.Mid(given) +
+                                "\" was added to the file name: the file written is \"" + written + "\"")
+                                   .Buffer());
+        else
+            mStatus.AddWarning((OzmString("The file written is \"") + written + "\"").Buffer());
+    }
     ReleaseWriter();
     mProgress.Complete("");
     return result;

@@ -34,6 +34,11 @@ public:
     void SetIOSettings(OzmIOSettings* settings, bool destroyOwned) override;
     using OzmIOBase::SetIOSettings;
 
+    // After an export, the name of the file written: the writer may have
+    // added to the name given (the native writer adds ".ozm"), which the
+    // status then tells in a warning.
+    OzmString GetFileName() const override;
+
     int GetFileFormat() const { return mFileFormat; }
     bool IsOZM() const;
     // The version names the chosen writer format offers; null when none.
@@ -89,6 +94,8 @@ private:
 
     void Reset();
     void ReleaseWriter();
+    // Guarded: a non-blocking export sets it while the caller may read it.
+    void SetFileName(const OzmString& name);
     bool CreateWriter();
     bool CreateFile();
     bool ExportBlocking(OzmDocument* document);
@@ -103,4 +110,5 @@ private:
     OzmUserStream* mStream = nullptr;
     void* mStreamData = nullptr;
     OzmIOFileHeaderInfo mHeaderInfo;
+    mutable OzmMutex mNameGuard;
 };

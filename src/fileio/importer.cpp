@@ -11,6 +11,7 @@
 #include "fileio/io_settings.h"
 #include "fileio/read/read_report.h"
 #include "fileio/reader.h"
+#include "fileio/texture_sources.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -379,7 +380,10 @@ bool OzmImporter::ImportBlocking(OzmDocument* document)
     OzmScene* scene = IsOZM() ? OzmCast<OzmScene>(document) : nullptr;
     std::unique_ptr<OzmHeldScene> held(scene ? new OzmHeldScene(*scene) : nullptr);
     mReader->ClearReadNotes();
+    // Texture files the read names stay confined to where the file lies.
+    OzmTextureSourceMarks textureSources(document);
     bool result = mReader->Read(document);
+    if (result) textureSources.Mark(mStream ? nullptr : mFileName.Buffer());
     if (result && document && !document->GetDocumentInfo())
         document->SetDocumentInfo(OzmDocumentInfo::Create(GetManager(), ""));
     if (result && document && mSceneInfo)

@@ -16,6 +16,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "base/disk_file.h"
 #include "base/file_utils.h"
 #include "base/number_text.h"
 #include "base/xml_walk.h"
@@ -293,9 +294,10 @@ bool SaveDocument(xmlDoc* document, const char* path)
         xmlFree(bytes);
         return false;
     }
-    FILE* file = OzmFileOpen(path, "wb");
-    bool written = file && std::fwrite(bytes, 1, size_t(size), file) == size_t(size);
-    if (file && std::fclose(file) != 0) written = false;
+    // Beside the file there before, which it replaces only once whole.
+    OzmDiskFile file;
+    const bool written =
+        file.OpenReplacing(path, 3, true) && file.Write(bytes, size_t(size)) == size_t(size) && file.Commit();
     xmlFree(bytes);
     return written;
 }

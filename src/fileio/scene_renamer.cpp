@@ -4,6 +4,7 @@
 
 #include "animation/audio.h"
 #include "animation/character/constraint.h"
+#include "fileio/name_marks.h"
 #include "fileio/renaming_strategy.h"
 #include "geometry/deformer.h"
 #include "geometry/surface_material.h"
@@ -69,6 +70,28 @@ const ModeRow* RowFor(int mode)
     }
 }
 
+// Mark text a name of the class holds already has its digit made '_'
+// ("_ncl1_" gives "_ncl__"), so that taking the marks off again takes only
+// those the renaming made.
+void BreakMarkText(OzmScene* scene, const OzmClassId& classId)
+{
+    const OzmCriteria criteria = OzmCriteria::ObjectType(classId);
+    for (int i = 0, count = scene->GetSrcObjectCount(criteria); i < count; ++i)
+    {
+        OzmObject* object = scene->GetSrcObject(criteria, i);
+        if (!object || !std::strstr(object->GetName(), "_ncl")) continue;
+        OzmString name(object->GetName());
+        bool broken = false;
+        for (const char* mark : {OzmNameMarks::kDuplicateMark, OzmNameMarks::kCaseMark})
+            for (int at = name.Find(mark); at >= 0; at = name.Find(mark, size_t(at) + 1))
+            {
+                name[at + 4] = '_';
+                broken = true;
+            }
+        if (broken) object->SetName(name.Buffer());
+    }
+}
+
 void RenameClass(OzmScene* scene, const OzmClassId& classId, OzmRenamingStrategy& strategy, bool nameFirst)
 {
     const OzmCriteria criteria = OzmCriteria::ObjectType(classId);
@@ -110,6 +133,7 @@ void OzmSceneRenamer::RenameFor(int mode)
         }
         // Case clashes are marked first, then duplicates; each pass sees
         // only the names of this class.
+        BreakMarkText(mScene, classId);
         strategy.SetPass(2);
         RenameClass(mScene, classId, strategy, true);
         strategy.SetPass(1);

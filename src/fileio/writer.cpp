@@ -107,7 +107,15 @@ void OzmWriter::NotifyPluginsWriteEnd(OzmScene* scene)
     for (int i = 0; i < plugins.GetCount(); ++i) plugins.GetAt(i)->OnWriteEnd(*scene);
 }
 
-bool OzmWriter::CreateTextFile(OzmDiskFile& file, const char* fileName)
+bool OzmWriter::FinishFile(bool keep)
+{
+    mKeepOutput = keep;
+    const bool closed = FileClose();
+    mKeepOutput = true;
+    return closed;
+}
+
+bool OzmWriter::CreateTextFile(OzmDiskFile& file, const char* fileName, const char* text)
 {
     file.Close();
     if (fileName)
@@ -115,10 +123,31 @@ bool OzmWriter::CreateTextFile(OzmDiskFile& file, const char* fileName)
         const OzmString folder = OzmPathUtils::GetFolderName(fileName);
         if (folder.GetLen()) OzmPathUtils::Create(folder.Buffer());
     }
-    if (!fileName || !file.Open(fileName, 3, true))
+    if (!fileName || !file.OpenReplacing(fileName, 3, true))
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        ReportFileFailure(text, file.DescribeFailure());
         return false;
     }
     return true;
+}
+
+void OzmWriter::ReportFileFailure(const char* text, const OzmString& failure)
+{
+    if (failure.IsEmpty())
+        GetStatus().SetCode(OzmStatus::eFailure, text);
+    else
+        GetStatus().SetCode(OzmStatus::eFailure, "%s: %s", text, failure.Buffer());
+}
+
+bool OzmWriter::CloseOutputFile(OzmDiskFile& file)
+{
+    if (!file.IsOpen()) return true;
+    if (!mKeepOutput)
+    {
+        file.Close();
+        return true;
+    }
+    if (file.Commit()) return true;
+    if (!GetStatus().Error()) ReportFileFailure("The file could not be written", file.DescribeFailure());
+    return false;
 }

@@ -44,6 +44,10 @@ public:
     // Prepare the scene before writing and restore it afterwards.
     virtual bool PreprocessScene(OzmScene& scene) = 0;
     virtual bool PostprocessScene(OzmScene& scene) = 0;
+    // Closes the file as FileClose does, except that it takes its target's
+    // place only when keep is true: the exporter passes whether the whole
+    // write succeeded, so a failed export leaves the previous file.
+    bool FinishFile(bool keep);
     // Adds the writer's values to a plug-in parameter object; nothing here.
     virtual void PluginWriteParameters(OzmObject& parameters);
     // Down the chain of only children from the scene's root (the root
@@ -80,6 +84,16 @@ public:
     // version and a block the writer fills (PluginWriteParameters).
     void WritePluginParameters(OzmIO& io, bool writeObjectId);
 
+    // The name of the file being written when it is not the name FileCreate
+    // was given (the native codec adds an extension); empty otherwise.
+    void SetWrittenFileName(const char* name) { mWrittenFileName = name ? name : ""; }
+    const OzmString& GetWrittenFileName() const { return mWrittenFileName; }
+
+    // Sets the status to eFailure with text, then ": " and failure (a
+    // file's DescribeFailure: its path and the system's reason) when that
+    // is not empty.
+    void ReportFileFailure(const char* text, const OzmString& failure);
+
     OzmManager& GetManager() const { return *mManager; }
     OzmStatus& GetStatus() const { return *mStatus; }
     int GetPluginId() const { return mPluginId; }
@@ -89,9 +103,17 @@ public:
     int mRenamingMode = 0;
 
 protected:
-    // Opens file for writing as fileName, making its folder first; false
-    // with "File not opened" on the status when it cannot be opened.
-    bool CreateTextFile(OzmDiskFile& file, const char* fileName);
+    // Opens file (OzmDiskFile::OpenReplacing) to write fileName, making its
+    // folder first; false when it cannot, with text, the path and the
+    // system's reason on the status.
+    bool CreateTextFile(OzmDiskFile& file, const char* fileName, const char* text = "File not opened");
+    // Whether FileClose is to put the written file in its target's place:
+    // true but within FinishFile(false).
+    bool KeepsOutput() const { return mKeepOutput; }
+    // Ends file as FileClose is to: commits it when KeepsOutput(), else
+    // removes it. A failed commit sets "The file could not be written", the
+    // path and the reason on the status (unless it holds an error already).
+    bool CloseOutputFile(OzmDiskFile& file);
     // The id a plug-in parameter object is written with: its unique id
     // here; a writer that numbers its objects gives it its own number.
     virtual OzmInt64 PluginParametersId(const OzmObject& parameters);
@@ -103,6 +125,8 @@ private:
     OzmStatus* mStatus;
     OzmManager* mManager;
     OzmString mExportVersion;
+    OzmString mWrittenFileName;
     int mPluginId;
+    bool mKeepOutput = true;
     OzmIOSettings* mIOSettings = nullptr;
 };

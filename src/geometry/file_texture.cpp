@@ -53,6 +53,8 @@ OzmObject& OzmFileTexture::CopyFrom(const OzmObject& source)
     mFileName = other.mFileName;
     mRelativeFileName = other.mRelativeFileName;
     mMediaName = other.mMediaName;
+    mSourceFolder = other.mSourceFolder;
+    mNamedByRead = other.mNamedByRead;
     SetUVScaling(const_cast<OzmFileTexture&>(other).GetUVScaling());
     SetUVTranslation(const_cast<OzmFileTexture&>(other).GetUVTranslation());
     return *this;
@@ -61,6 +63,11 @@ OzmObject& OzmFileTexture::CopyFrom(const OzmObject& source)
 bool OzmFileTexture::SetFileName(const char* name)
 {
     if (!name || !*name) return false;
+    if (mFileName != name)
+    {
+        mSourceFolder.Clear();
+        mNamedByRead = false;
+    }
     mFileName = name;
     PassToClip(false, name);
     return true;

@@ -31,9 +31,23 @@ public:
     // Never null; empty when unset.
     const char* GetFileName() const { return mFileName.Buffer(); }
     const char* GetRelativeFileName() const { return mRelativeFileName.Buffer(); }
-    // False, changing nothing, for a null or empty name.
+    // False, changing nothing, for a null or empty name. Another file name
+    // is the program's own: the texture is no longer named by a read.
     bool SetFileName(const char* name);
     bool SetRelativeFileName(const char* name);
+
+    // Whether a read named the texture's file, and the folder of the file
+    // read (empty for a stream). Writers copy a file a read named only from
+    // inside that folder or the scene's media folder, so a scene file
+    // cannot make them copy out whatever the process can read. Copies keep
+    // both; neither is saved.
+    bool IsNamedByRead() const { return mNamedByRead; }
+    const char* GetSourceFolder() const { return mSourceFolder.Buffer(); }
+    void SetNamedByRead(const char* sourceFolder)
+    {
+        mNamedByRead = true;
+        mSourceFolder = sourceFolder ? sourceFolder : "";
+    }
 
     EMaterialUse GetMaterialUse() const { return UseMaterial.Get() ? eModelMaterial : eDefaultMaterial; }
     void SetMaterialUse(EMaterialUse use);
@@ -59,4 +73,6 @@ private:
     OzmString mFileName;
     OzmString mRelativeFileName;
     OzmString mMediaName;
+    OzmString mSourceFolder;
+    bool mNamedByRead = false;
 };

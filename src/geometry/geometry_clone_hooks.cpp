@@ -75,7 +75,19 @@ bool RemapKind(const OzmLayerContainer& original, OzmLayerContainer& clone, OzmL
             ok = false;
             continue;
         }
-        for (int i = 0; i < count; ++i) toItems->SetAt(i, CloneOf<T>(fromItems->GetAt(i), map));
+        // The whole list in one write: a material list mirrors its node's
+        // connections at each write, and a list written item by item would
+        // in between name originals beside clones and connect the clone's
+        // node to the originals.
+        void* locked = toItems->GetLocked(OzmLayerElementArray::eReadWriteLock);
+        if (!locked)
+        {
+            ok = false;
+            continue;
+        }
+        T** items = static_cast<T**>(locked);
+        for (int i = 0; i < count; ++i) items[i] = CloneOf<T>(fromItems->GetAt(i), map);
+        toItems->Release(&locked);
     }
     return ok;
 }

@@ -50,11 +50,3 @@ FILE* OzmPlatformOpenRegularFile(const char* path, OzmPlatformFileInfo& info);
 // then sent to disk when it is closed, which a file just made empty (a
 // fresh temporary name) does not need.
 FILE* OzmPlatformOpenFile(const char* path, const char* mode);
-
-// Creates an empty file at path only when no entry of that name exists (a
-// link there counts as one and is not followed); false otherwise.
-bool OzmPlatformCreateNewFile(const char* path);
-// Renames from over to in one step (both in one file system), replacing a
-// file there. The file takes the permissions of the file it replaces, or
-// those of a new file (0666 less the umask) when there is none.
-bool OzmPlatformReplaceFile(const char* from, const char* to);

@@ -242,6 +242,10 @@ public:
     // as an object; an object that is no stack is refused (false).
     OzmObject* GetCurrentAnimationStackObject();
     bool SetCurrentAnimationStackObject(OzmObject* stack);
+    // The cached stack as it is: the one SetCurrentAnimationStack set (or a
+    // Get found since), null when there is none. Looks nothing up, so the
+    // writers ask it without filling the cache.
+    OzmObject* GetCachedAnimationStackObject() const { return mCurrentStack; }
     // The evaluator forgets node's cached evaluation.
     void FlushEvaluatedNode(OzmNode* node);
 

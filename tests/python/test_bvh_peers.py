@@ -1,7 +1,9 @@
 """BVH files between us and other BVH tools: a file we write opened by
 Assimp's command line and by bvhio with the same joint tree, offsets and
-per-frame rotations, and a file bvhio writes read by us with the same
-values. Each peer's tests skip when it is missing."""
+per-frame rotations, a file bvhio writes read by us with the same values,
+and a captured-looking take (still with small drifts, walking, still
+again) read by us and by bvhio with the same root position at every
+frame. Each peer's tests skip when it is missing."""
 
 import json
 import math
@@ -156,5 +158,54 @@ def test_we_read_what_bvhio_writes(tmp_path):
             node = scene.GetRootNode().FindChild(name, True)
             t = node.LclTranslation.Get()
             assert (t[0], t[1], t[2]) == pytest.approx(offset, abs=1e-4)
+    finally:
+        manager.Destroy()
+
+
+STILL_HIERARCHY = """HIERARCHY
+ROOT Hips
+{
+  OFFSET 0 0 0
+  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation
+  JOINT Chest
+  {
+    OFFSET 0 10 0
+    CHANNELS 3 Zrotation Xrotation Yrotation
+    End Site
+    {
+      OFFSET 0 5 0
+    }
+  }
+}
+"""
+
+
+def test_a_drifting_still_take_reads_as_bvhio_reads_it(tmp_path):
+    """Each step of the still stretches is below our key reducer's
+    tolerance, their ends are not: the reduced curves still give bvhio's
+    root position at every frame, and exactly at the first and last."""
+    bvhio = pytest.importorskip("bvhio")
+    xs = [9.372, 9.380, 9.388, 9.3885, 9.388, 9.3878, 9.3882, 9.388] + [9.388 + 0.5 * k for k in range(1, 17)]
+    xs += [xs[-1] + step for step in (0.0002, 0.0, 0.008, 0.016)]
+    frames = "".join("%.4f 90.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n" % x for x in xs)
+    source = tmp_path / "stand_walk.bvh"
+    source.write_text(STILL_HIERARCHY + "MOTION\nFrames: %d\nFrame Time: 0.04\n" % len(xs) + frames)
+    theirs = [tuple(key.Position) for key in bvhio.readAsBvh(str(source)).Root.Keyframes]
+    assert len(theirs) == len(xs)
+    tolerance = ozm.OzmAnimCurveFilterConstantKeyReducer().GetValueTolerance()
+    manager = ozm.OzmManager.Create()
+    try:
+        scene = OzmScene.Create(manager, "Scene")
+        importer = OzmImporter.Create(manager, "")
+        assert importer.Initialize(str(source), -1, OzmIOSettings.Create(manager, "in"))
+        assert importer.Import(scene), importer.GetStatus().GetErrorString()
+        importer.Destroy()
+        hips = scene.FindNodeByName("Hips")
+        for frame, position in enumerate(theirs):
+            time = ozm.OzmTime()
+            time.SetSecondDouble(frame * 0.04)
+            ours = hips.EvaluateLocalTranslation(time)
+            allowed = 1e-4 if frame in (0, len(xs) - 1) else tolerance
+            assert (ours[0], ours[1], ours[2]) == pytest.approx(position, abs=allowed), frame
     finally:
         manager.Destroy()

@@ -44,8 +44,11 @@ def test_scene_clone_carries_skinned_geometry(manager):
 
 # The clones are matched in the order of their addresses, so the objects are
 # made in every order: the node before or after its geometry and materials.
+# Reading the material element first fills its list from the node, so the
+# clone's list starts as a copy naming the original materials.
+@pytest.mark.parametrize("read_first", [False, True], ids=["unread", "read_first"])
 @pytest.mark.parametrize("order", ["".join(p) for p in itertools.permutations("ngab")])
-def test_scene_clone_keeps_each_material_connection_once(manager, order):
+def test_scene_clone_keeps_each_material_connection_once(manager, order, read_first):
     scene = OzmScene.Create(manager, "scene")
     phong = manager.FindClass("OzmSurfacePhong")
     made = {}
@@ -63,7 +66,10 @@ def test_scene_clone_keeps_each_material_connection_once(manager, order):
     node.ConnectSrcObject(made["a"])
     node.ConnectSrcObject(made["b"])
     geometry.CreateLayer()
-    geometry.GetLayer(0).CreateLayerElementOfType(OzmLayerElement.EType.eMaterial)
+    element = geometry.GetLayer(0).CreateLayerElementOfType(OzmLayerElement.EType.eMaterial)
+    if read_first:
+        listed = element.GetDirectArray()
+        assert [listed.GetAt(i).GetName() for i in range(listed.GetCount())] == ["matA", "matB"]
 
     clone = scene.Clone(OzmObject.ECloneType.eDeepClone)
     assert clone is not None
@@ -75,3 +81,6 @@ def test_scene_clone_keeps_each_material_connection_once(manager, order):
     element = cloned.GetNodeAttribute().GetLayer(0).GetMaterials()
     array = element.GetDirectArray()
     assert [array.GetAt(i).GetName() for i in range(array.GetCount())] == ["matA", "matB"]
+    assert not any(array.GetAt(i) is made[k] for i in range(array.GetCount()) for k in "ab")
+    # The original keeps its own.
+    assert [node.GetSrcObject(i).GetName() for i in range(node.GetSrcObjectCount())] == ["geo", "matA", "matB"]

@@ -139,7 +139,8 @@ def test_file_written_by_pycollada(manager, tmp_path):
     quad = [tuple(float(v) for v in points[i:i + 3]) for i in range(0, 12, 3)]
     assert polygons(mesh) == [(quad[0], quad[1], quad[2]), (quad[0], quad[2], quad[3])]
     expected = [tuple(normals[i * 3:i * 3 + 3]) for i in (0, 1, 2, 0, 2, 3)]
-    assert corner_normals(mesh) == pytest.approx(expected)
+    # pytest.approx takes flat sequences only: compare corner by corner.
+    assert all(normal == pytest.approx(want) for normal, want in zip(corner_normals(mesh), expected, strict=True))
 
 
 def test_textured_phong_written_by_pycollada(manager, tmp_path):

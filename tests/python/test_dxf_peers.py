@@ -1,7 +1,9 @@
 """DXF files between us and ezdxf: a file ezdxf writes (layers with one
 off, 3D faces, a polyface and a block with a negative base point inserted
-scaled and turned) read by us with every point where ezdxf puts it, and a
-file we write passing ezdxf's audit with our triangles and layer colours.
+scaled and turned) read by us with every point where ezdxf puts it, 3D
+faces with a repeated corner read as the polygons ezdxf's mesh builder
+makes of them, and a file we write passing ezdxf's audit with our
+triangles and layer colours.
 The tests skip when ezdxf is missing."""
 
 import pytest
@@ -98,6 +100,72 @@ def test_we_read_what_ezdxf_writes_with_its_world_positions(tmp_path, derivation
             hidden = reference.FindChild("Hidden")
             assert not hidden.GetVisibility()
             assert reference.FindChild("Walls").GetVisibility()
+    finally:
+        manager.Destroy()
+
+
+A, B, C, D = (0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 1)
+# 3D faces written with a corner repeated where some writers put it: layer
+# name, the four corners.
+REPEATED_CORNERS = [
+    ("Quad", (A, B, C, D)),
+    ("LastRepeated", (A, B, C, C)),
+    ("MiddleRepeated", (A, B, B, C)),
+    ("FirstRepeated", (A, A, B, C)),
+    ("ClosedOnTheFirst", (A, B, C, A)),
+    ("TwoCornersInPairs", (A, A, B, B)),
+]
+
+
+def cyclic(polygon):
+    """A polygon's corners from its smallest one on, in the direction whose
+    second corner is the smaller: equal for two polygons that differ only
+    in their first corner or their winding."""
+    start = polygon.index(min(polygon))
+    forward = polygon[start:] + polygon[:start]
+    backward = [forward[0]] + forward[1:][::-1]
+    return tuple(min(forward, backward))
+
+
+def peer_polygons(path):
+    """The polygons ezdxf's mesh builder makes of the file's 3D faces: the
+    corners merged by position, repeated corners left out, and faces of
+    fewer than three corners dropped; by layer."""
+    from ezdxf.render import MeshVertexMerger
+
+    polygons = {}
+    for face in ezdxf.readfile(str(path)).modelspace().query("3DFACE"):
+        builder = MeshVertexMerger()
+        builder.add_face([face.dxf.get("vtx%d" % i) for i in range(4)])
+        builder.normalize_faces()
+        for corners in builder.faces_as_vertices():
+            polygons.setdefault(face.dxf.layer, []).append(cyclic([rounded(c) for c in corners]))
+    return polygons
+
+
+@pytest.mark.parametrize("derivation", [0, 1], ids=["by-layer", "by-entity"])
+def test_faces_with_a_repeated_corner_keep_the_polygon_ezdxf_finds(tmp_path, derivation):
+    path = tmp_path / "repeated.dxf"
+    doc = ezdxf.new("R12")
+    for layer, corners in REPEATED_CORNERS:
+        doc.modelspace().add_3dface(corners, dxfattribs={"layer": layer})
+    doc.saveas(path)
+    expected = peer_polygons(path)
+    assert "MiddleRepeated" in expected and "TwoCornersInPairs" not in expected
+    manager, scene = import_file(path, derivation)
+    try:
+        ours = {}
+        for node in mesh_nodes(scene.GetRootNode()):
+            world = node.EvaluateGlobalTransform()
+            mesh = node.GetMesh()
+            for p in range(mesh.GetPolygonCount()):
+                corners = [rounded(list(world.MultT(mesh.GetControlPointAt(mesh.GetPolygonVertex(p, k))))[:3])
+                           for k in range(mesh.GetPolygonSize(p))]
+                ours.setdefault(node.GetName(), []).append(cyclic(corners))
+        if derivation == 0:
+            assert ours == expected
+        else:  # nodes are named after the entity: compare the polygons alone
+            assert sorted(p for ps in ours.values() for p in ps) == sorted(p for ps in expected.values() for p in ps)
     finally:
         manager.Destroy()
 

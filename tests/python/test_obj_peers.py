@@ -1,7 +1,8 @@
 """OBJ files between us and other OBJ tools: a file we write opened by
 trimesh and by the assimp command with the same positions, faces and
 colours (opaque materials opaque), and files they write read by us with the
-same counts and positions. Each peer's tests skip when it is missing."""
+same counts and positions, and with trimesh's normals and texture
+coordinates at every polygon vertex. Each peer's tests skip when it is missing."""
 
 import json
 import shutil
@@ -150,6 +151,42 @@ def test_we_read_what_trimesh_writes(tmp_path):
     assert polygons == len(box.faces) == 12
     assert corners == 36
     assert points == sorted({tuple(round(float(c), 5) for c in v) for v in box.vertices})
+
+
+def test_normals_and_uvs_come_one_per_polygon_vertex_as_trimesh_gives_them(tmp_path):
+    """trimesh writes one normal and one texture coordinate per point and
+    names them by the point's number; we keep them per polygon vertex,
+    each corner with its point's values."""
+    trimesh = pytest.importorskip("trimesh")
+    box = trimesh.creation.box(extents=(2, 4, 6))
+    uv = [(float(v[0] + 1) / 2, float(v[1] + 2) / 4) for v in box.vertices]
+    box.visual = trimesh.visual.TextureVisuals(uv=uv)
+    path = tmp_path / "box.obj"
+    path.write_text(trimesh.exchange.obj.export_obj(box, include_normals=True, include_texture=True))
+    theirs = trimesh.load(str(path), process=False)
+    by_position = {tuple(round(float(c), 5) for c in v): (tuple(n), tuple(t))
+                   for v, n, t in zip(theirs.vertices, theirs.vertex_normals, theirs.visual.uv)}
+    manager = ozm.OzmManager.Create()
+    try:
+        scene = OzmScene.Create(manager, "")
+        importer = OzmImporter.Create(manager, "")
+        assert importer.Initialize(str(path), -1, OzmIOSettings.Create(manager, "in"))
+        assert importer.Import(scene), importer.GetStatus().GetErrorString()
+        mesh = scene.GetSrcObject(ozm.OzmCriteria.ObjectType(OzmMesh.ClassId), 0)
+        corners = mesh.GetPolygonVertices()
+        normals, uvs = mesh.GetElementNormal(), mesh.GetElementUV()
+        assert normals.GetMappingMode() == M.eByPolygonVertex
+        assert normals.GetReferenceMode() == ozm.OzmLayerElement.EReferenceMode.eDirect
+        assert normals.GetDirectArray().GetCount() == len(corners) == 36
+        assert uvs.GetMappingMode() == M.eByPolygonVertex
+        assert [uvs.GetIndexArray().GetAt(c) for c in range(len(corners))] == list(range(36))
+        for c, point in enumerate(corners):
+            position = tuple(round(v, 5) for v in list(mesh.GetControlPointAt(point))[:3])
+            normal, texture = by_position[position]
+            assert list(normals.GetDirectArray().GetAt(c))[:3] == pytest.approx(normal, abs=1e-6)
+            assert list(uvs.GetDirectArray().GetAt(c)) == pytest.approx(texture, abs=1e-6)
+    finally:
+        manager.Destroy()
 
 
 def test_we_read_what_assimp_writes(tmp_path):

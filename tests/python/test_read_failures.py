@@ -27,8 +27,8 @@ INVALID_FILE = ozm.OzmStatus.EStatusCode.eInvalidFile
 CORRUPTED = "File is corrupted (or invalid)"
 NOT_OPENED = "File not opened"
 # The native factory makes no reader for a file that no version's reader
-# opens; before it did, the codec told why it could not open the file.
-NATIVE_NOT_OPENED = ("None of the registered readers can process the file", "Unable to open file")
+# opens.
+NATIVE_NOT_OPENED = "None of the registered readers can process the file"
 
 # ---- Sample files ---------------------------------------------------------------------------
 
@@ -276,8 +276,7 @@ def check_open_failure(reader, path, result, reason):
     opened, ok, code, message, before, after = result
     assert not opened and not ok
     assert code == FAILURE
-    starts = reader.opened if isinstance(reader.opened, tuple) else (reader.opened,)
-    assert message.startswith(starts), message
+    assert message.startswith(reader.opened), message
     assert str(path) in message and message.endswith(reason), message
     check_scene_kept(reader, before, after)
 

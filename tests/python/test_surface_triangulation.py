@@ -51,8 +51,9 @@ def test_grid_cells(manager, u_closed, v_closed, count):
     assert found[:2] == [[0, 4, 1], [1, 4, 5]]
     cu, cv = int(u_closed), int(v_closed)
     steps = (1 / (3 + cu), 1 / (2 + cv))
-    assert corner_uvs(mesh)[:6] == pytest.approx([(0, 0), (0, steps[1]), (steps[0], 0),
-                                                   (steps[0], 0), (0, steps[1]), (steps[0], steps[1])])
+    expected = [(0, 0), (0, steps[1]), (steps[0], 0), (steps[0], 0), (0, steps[1]), (steps[0], steps[1])]
+    # pytest.approx takes flat sequences only: compare corner by corner.
+    assert all(uv == pytest.approx(want) for uv, want in zip(corner_uvs(mesh)[:6], expected, strict=True))
     # Every corner's UV is its grid position over the grid, 1 on a wrap.
     for p, corners in enumerate(found):
         for k, point in enumerate(corners):

@@ -814,7 +814,6 @@ vuString vuString::operator+(const vuString& other) const
 
 bool vuString::insert(size_t position, const vuString& other)
 {
-    if (position > mText.size()) return false;
     mText.insert(position, other.mText);
     Changed();
     return true;
@@ -823,7 +822,6 @@ bool vuString::insert(size_t position, const vuString& other)
 bool vuString::erase(size_t position, size_t count)
 {
     if (mText.empty()) return true;
-    if (position > mText.size()) return false;
     mText.erase(position, count);
     Changed();
     return true;
@@ -831,7 +829,6 @@ bool vuString::erase(size_t position, size_t count)
 
 bool vuString::replace(size_t position, size_t count, char16_t c)
 {
-    if (position > mText.size()) return false;
     mText.replace(position, count, 1, c);
     Changed();
     return true;
@@ -890,7 +887,6 @@ int vuString::rfind(char16_t c, int start) const
 
 bool vuString::substring(vuString& result, size_t position, int count) const
 {
-    if (position > mText.size()) return false;
     vuWideText part = mText.substr(position, count < 0 ? vuWideText::npos : static_cast<size_t>(count));
     result.mText.swap(part);
     result.Changed();

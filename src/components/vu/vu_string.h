@@ -7,8 +7,9 @@
 // Wide formats go through UTF-8: "%s"/"%c" take 8-bit arguments and
 // "%S"/"%C" take char16_t ones, in narrow and wide formats alike.
 //
-// Positions past the end are refused (false, nothing changed) rather than
-// thrown.
+// A position past the end throws std::out_of_range from insert, erase,
+// replace and substring, and leaves the text (and substring's result)
+// unchanged; the calls that return answer true otherwise.
 
 #include <cstdarg>
 #include <cstddef>
@@ -71,7 +72,8 @@ public:
     vuString operator+(const vuString& other) const;
     bool insert(size_t position, const vuString& other);
     bool prepend(const vuString& other) { return insert(0, other); }
-    // Removes at most count units from position (clipped to the end).
+    // Removes at most count units from position (clipped to the end); an
+    // empty text is left alone at any position.
     bool erase(size_t position, size_t count);
     bool replace(size_t position, size_t count, char16_t c);
     void replaceChar(char16_t from, char16_t to);
@@ -84,7 +86,7 @@ public:
     int find(char16_t c, int start = 0) const;
     int rfind(const vuString& pattern, int start) const;
     int rfind(char16_t c, int start) const;
-    // count -1 takes the rest; false when position is past the end.
+    // count -1 takes the rest.
     bool substring(vuString& result, size_t position, int count = -1) const;
 
     // The new length, or -1 when formatting failed (the text is unchanged).

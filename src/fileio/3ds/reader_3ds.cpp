@@ -126,14 +126,14 @@ void WrittenKeys(const Ftk3dsTrack& track, std::vector<uint32_t>& keys)
 {
     keys.clear();
     for (uint32_t k = 0; k < track.keys; ++k)
-        if (keys.empty() || track.keyHeaders[k].time > track.keyHeaders[keys.back()].time) keys.push_back(k);
+        if (keys.empty() || track.keyHeaders[k].frame > track.keyHeaders[keys.back()].frame) keys.push_back(k);
 }
 
 void KeyTCB(const Ftk3dsKeyHeader& key, float* tension, float* continuity, float* bias)
 {
-    *tension = (key.rflags & 1) ? key.tension : 0.0f;
-    *continuity = (key.rflags & 2) ? key.continuity : 0.0f;
-    *bias = (key.rflags & 4) ? key.bias : 0.0f;
+    *tension = (key.flags & 1) ? key.tension : 0.0f;
+    *continuity = (key.flags & 2) ? key.continuity : 0.0f;
+    *bias = (key.flags & 4) ? key.bias : 0.0f;
 }
 
 OzmQuaternion KeyRotation(const Ftk3dsRotation& r)
@@ -449,7 +449,8 @@ OzmMesh* Builder::ConvertMesh(const Ftk3dsMesh& record, bool fileFrame, OzmArray
         assembly.AddPoint(positions[size_t(p)]);
     }
     // UVs: one per vertex (0, 0 past the file's list); a corner names its
-    // vertex's.
+    // vertex's, by polygon vertex even where the corners follow the points.
+    assembly.SetLayout(OzmMeshAssembly::eUV, OzmMeshAssembly::eCornerIndices);
     for (int v = 0; v < n; ++v)
     {
         const bool has = record.texArray && v < record.texVertices;
@@ -858,7 +859,8 @@ bool Builder::AnimateVector(OzmProperty& property, const Ftk3dsTrack& track, con
         const OzmDouble3 value = convert(&values[mKeys[w]], Factor());
         float t, c, b;
         KeyTCB(key, &t, &c, &b);
-        for (int ch = 0; ch < 3; ++ch) curves[ch]->KeySetTCB(int(w), FrameTime(key.time), OzmFloat(value[ch]), t, c, b);
+        for (int ch = 0; ch < 3; ++ch)
+            curves[ch]->KeySetTCB(int(w), FrameTime(key.frame), OzmFloat(value[ch]), t, c, b);
     }
     for (OzmAnimCurve* curve : curves) curve->KeyModifyEnd();
     ApplyReducer(curves, 3);
@@ -881,7 +883,7 @@ bool Builder::AnimateFloat(OzmProperty& property, const Ftk3dsTrack& track, doub
         const Ftk3dsKeyHeader& key = track.keyHeaders[mKeys[w]];
         float t, c, b;
         KeyTCB(key, &t, &c, &b);
-        curve->KeySetTCB(int(w), FrameTime(key.time), values[mKeys[w]], t, c, b);
+        curve->KeySetTCB(int(w), FrameTime(key.frame), values[mKeys[w]], t, c, b);
     }
     curve->KeyModifyEnd();
     ApplyReducer(&curve, 1);
@@ -920,7 +922,8 @@ bool Builder::AnimateRotation(OzmNode& node, const Ftk3dsTrack& track)
         const OzmVector4 euler = Euler(accumulated);
         float t, c, b;
         KeyTCB(key, &t, &c, &b);
-        for (int ch = 0; ch < 3; ++ch) curves[ch]->KeySetTCB(int(w), FrameTime(key.time), OzmFloat(euler[ch]), t, c, b);
+        for (int ch = 0; ch < 3; ++ch)
+            curves[ch]->KeySetTCB(int(w), FrameTime(key.frame), OzmFloat(euler[ch]), t, c, b);
     }
     for (OzmAnimCurve* curve : curves) curve->KeyModifyEnd();
     OzmAnimCurveFilterUnroll unroll;

@@ -45,6 +45,28 @@ void FillElement(OzmLayerElementVertexColor& element, const OzmPodBuffer<OzmDoub
     if (indices) FillArray(element.GetIndexArray(), indices->GetArray(), indices->GetCount());
 }
 
+// values[indices[c]] for each corner c, zeros where a corner names none,
+// in place of values.
+template <class T>
+void ValuePerCorner(OzmPodBuffer<T>& values, const OzmIntBuffer& indices)
+{
+    OzmPodBuffer<T> corners;
+    corners.Resize(indices.GetCount());
+    T* out = corners.GetArray();
+    const T* in = values.GetArray();
+    const int* index = indices.GetArray();
+    for (int c = 0; c < indices.GetCount(); ++c)
+        if (index[c] != OzmMeshAssembly::kUnmapped) out[c] = in[index[c]];
+    values.Swap(corners);
+}
+
+// 0, 1, 2, ... in place of indices.
+void CornerOrder(OzmIntBuffer& indices)
+{
+    int* out = indices.GetArray();
+    for (int c = 0; c < indices.GetCount(); ++c) out[c] = c;
+}
+
 const char* const kAttributeNames[] = {"normal", "UV", "colour"};
 }  // namespace
 
@@ -189,7 +211,7 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
     bool byPoint[eAttributeCount] = {false, false, false};
     for (int a = 0; a < eAttributeCount; ++a)
     {
-        byPoint[a] = mUsed[a] && FollowsPoints(EAttribute(a));
+        byPoint[a] = mUsed[a] && mLayouts[a] == eFollowPointsWhenAble && FollowsPoints(EAttribute(a));
         // Indices that followed the points into a list of values of
         // another length still go by polygon vertex, as their own list.
         if (mUsed[a] && !byPoint[a] && !mListed[a]) mCornerIndices[a] = mCornerPoints;
@@ -238,9 +260,20 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
         else
             element = mesh.CreateElementVertexColor();
         if (!element) continue;
+        const bool direct = byPoint[a] || mLayouts[a] == eCornerValues;
         element->SetMappingMode(byPoint[a] ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
-        element->SetReferenceMode(byPoint[a] ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
-        const OzmIntBuffer* indices = byPoint[a] ? nullptr : &mCornerIndices[a];
+        element->SetReferenceMode(direct ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
+        if (mLayouts[a] == eCornerValues || mLayouts[a] == eCornerValuesIndexed)
+        {
+            if (attribute == eNormal)
+                ValuePerCorner(mNormals, mCornerIndices[a]);
+            else if (attribute == eUV)
+                ValuePerCorner(mUVs, mCornerIndices[a]);
+            else
+                ValuePerCorner(mColors, mCornerIndices[a]);
+            CornerOrder(mCornerIndices[a]);
+        }
+        const OzmIntBuffer* indices = direct ? nullptr : &mCornerIndices[a];
         if (attribute == eNormal)
         {
             FillElement(*static_cast<OzmLayerElementNormal*>(element), mNormals, indices);

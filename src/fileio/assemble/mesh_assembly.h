@@ -6,10 +6,12 @@
 // it parsed without working out layer elements.
 //
 // Build makes the control points, the polygons with their materials and one
-// layer element per attribute some corner uses: mapped by control point,
-// straight into the values, when every corner's index is its point's and
-// the list holds one value per point; otherwise by polygon vertex, with an
-// index array into the values (kUnmapped, -1, for a corner without one).
+// layer element per attribute some corner uses. By default the element is
+// mapped by control point, straight into the values, when every corner's
+// index is its point's and the list holds one value per point; otherwise by
+// polygon vertex, with an index array into the values (kUnmapped, -1, for a
+// corner without one). A format whose readers give an attribute one fixed
+// form sets that attribute's layout instead.
 //
 // Everything lives in flat arrays grown by doubling: nothing is allocated
 // per polygon or corner. Build hands the points and the corner list over
@@ -36,6 +38,19 @@ public:
         eAttributeCount
     };
     static constexpr int kUnmapped = -1;
+    enum ELayout
+    {
+        // By control point when the values follow the points, else by
+        // polygon vertex with the corners' indices.
+        eFollowPointsWhenAble,
+        // By polygon vertex with the corners' indices into the values.
+        eCornerIndices,
+        // By polygon vertex, one value per corner (a corner without one
+        // gets zeros), no index array.
+        eCornerValues,
+        // One value per corner as above, with the index array 0, 1, 2, ...
+        eCornerValuesIndexed,
+    };
 
     // ---- Values ------------------------------------------------------------
     void ReservePoints(int count);
@@ -76,6 +91,7 @@ public:
     // I outside 0..N-1" in status with eIndexOutOfRange; true when none.
     // A polygon of fewer corners than the minimum is refused the same way.
     bool Check(OzmStatus& status) const;
+    void SetLayout(EAttribute attribute, ELayout layout) { mLayouts[attribute] = layout; }
     // Three unless set: formats whose faces may keep one or two corners
     // (their other corners naming nothing) lower it.
     void SetMinimumCorners(int corners) { mMinimumCorners = corners; }
@@ -133,6 +149,7 @@ private:
     // Used attributes with a list of their own; the others follow the
     // points.
     bool mListed[eAttributeCount] = {false, false, false};
+    ELayout mLayouts[eAttributeCount] = {eFollowPointsWhenAble, eFollowPointsWhenAble, eFollowPointsWhenAble};
     bool mAnyMaterial = false;
     int mMinimumCorners = 3;
 };

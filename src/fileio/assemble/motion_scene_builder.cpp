@@ -187,7 +187,11 @@ void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool unroll, 
     float values[3];
     for (int axis = 0; axis < 3; ++axis)
         values[axis] = three[axis]->KeyGetCount() > 0 ? three[axis]->KeyGetValue(0) : 0.0f;
+    // The first and last frames stay as the file gives them: the reducer's
+    // window at a span's ends would otherwise drop the first keys of a
+    // slowly drifting run and move the pose at the first frame.
     OzmAnimCurveFilterConstantKeyReducer reducer;
+    reducer.SetKeepFirstAndLastKeys(true);
     reducer.Apply(three, 3);
     OzmAnimCurveNode* node = curves.GetCurveNode(OzmNodeMotionCurves::EChannel(first));
     OzmDouble3 rest = property.Get();

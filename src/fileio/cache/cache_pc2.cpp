@@ -16,11 +16,12 @@ uint32_t Word(const unsigned char b[4])
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-bool WriteWord(std::FILE* file, uint32_t v)
+void PutWord(unsigned char* b, uint32_t v)
 {
-    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    return std::fwrite(b, 4, 1, file) == 1;
+    b[0] = static_cast<unsigned char>(v);
+    b[1] = static_cast<unsigned char>(v >> 8);
+    b[2] = static_cast<unsigned char>(v >> 16);
+    b[3] = static_cast<unsigned char>(v >> 24);
 }
 
 float AsFloat(uint32_t v)
@@ -52,9 +53,9 @@ bool OzmCachePc2::Open(const char* path, bool forWriting)
 {
     Close();
     if (!path || !*path) return false;
-    mFile = std::fopen(path, forWriting ? "wb" : "rb");
+    if (forWriting) return mOut.OpenReplacing(path, 3, true);
+    mFile = std::fopen(path, "rb");
     if (!mFile) return false;
-    if (forWriting) return true;
     unsigned char b[12];
     if (std::fread(b, 4, 3, mFile) != 3 || std::memcmp(b, kSignature, 11) != 0) return false;
     if (!ReadWord(mFile, b)) return false;
@@ -76,19 +77,29 @@ bool OzmCachePc2::Open(const char* path, bool forWriting)
 
 bool OzmCachePc2::WriteHeader(int pointCount, int sampleCount, float startFrame, float sampleRate)
 {
-    if (pointCount < 0 || sampleCount < 0 || !(sampleRate > 0.0f) || !mFile) return false;
+    if (pointCount < 0 || sampleCount < 0 || !(sampleRate > 0.0f) || !mOut.IsOpen() || mWritten) return false;
     mVersion = 1;
     mPointCount = pointCount;
     mSampleCount = sampleCount;
     mStartFrame = startFrame;
     mSampleRate = sampleRate;
-    return std::fwrite(kSignature, sizeof kSignature, 1, mFile) == 1 && WriteWord(mFile, 1) &&
-           WriteWord(mFile, uint32_t(pointCount)) && WriteWord(mFile, FloatBits(startFrame)) &&
-           WriteWord(mFile, FloatBits(sampleRate)) && WriteWord(mFile, uint32_t(sampleCount));
+    unsigned char header[32];
+    std::memcpy(header, kSignature, sizeof kSignature);
+    PutWord(header + 12, 1);
+    PutWord(header + 16, uint32_t(pointCount));
+    PutWord(header + 20, FloatBits(startFrame));
+    PutWord(header + 24, FloatBits(sampleRate));
+    PutWord(header + 28, uint32_t(sampleCount));
+    mWritten = mOut.Write(header, sizeof header) == sizeof header;
+    return mWritten;
 }
 
 void OzmCachePc2::Close()
 {
     if (mFile) std::fclose(mFile);
     mFile = nullptr;
+    // A file without its whole header is dropped: the path keeps what it held.
+    if (mWritten) mOut.Commit();
+    mOut.Close();
+    mWritten = false;
 }

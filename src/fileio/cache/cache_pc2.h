@@ -2,11 +2,13 @@
 // The .pc2 back end of OzmCache: opens a point-cache-2 file and checks or
 // writes its 32-byte little-endian header ("POINTCACHE2\0", version, point
 // count, start frame, sample rate, sample count). Samples after the header
-// are neither read nor written.
+// are neither read nor written. A file written goes beside its path and
+// takes that path's place at Close once its header is whole.
 
 #include <cstdint>
 #include <cstdio>
 
+#include "base/disk_file.h"
 #include "geometry/cache_backends.h"
 
 class OzmCachePc2 : public OzmCachePc2Backend
@@ -31,7 +33,9 @@ public:
     static OzmCachePc2Backend* Create();
 
 private:
-    std::FILE* mFile = nullptr;
+    std::FILE* mFile = nullptr;  // read
+    OzmDiskFile mOut;            // written
+    bool mWritten = false;       // a whole header is in mOut
     int32_t mVersion = 0;
     int32_t mPointCount = 0;
     float mStartFrame = 0.0f;

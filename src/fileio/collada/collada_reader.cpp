@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "base/color.h"
@@ -10,6 +11,7 @@
 #include "fileio/importer.h"
 #include "fileio/name_clash_strategy.h"
 #include "fileio/read/read_limits.h"
+#include "objects/criteria.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -48,6 +50,21 @@ bool DeeperThan(OzmXmlElement root, int limit, OzmInt64& count)
         element = element.Next();
     }
     return false;
+}
+
+// Both spans of stack become those of the keys layer holds; nothing
+// changes when it holds none.
+void SpanTheKeys(OzmAnimStack& stack, const OzmAnimLayer& layer)
+{
+    OzmArray<OzmObject*> nodes;
+    OzmCollectSrcObjects(layer.RootProperty, OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId), nodes);
+    OzmTimeSpan span(OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite));
+    bool keyed = false;
+    for (int i = 0; i < nodes.GetCount(); ++i)
+        if (static_cast<const OzmAnimCurveNode*>(nodes.GetAt(i))->GetAnimationInterval(span)) keyed = true;
+    if (!keyed) return;
+    stack.SetLocalTimeSpan(span);
+    stack.SetReferenceTimeSpan(span);
 }
 }  // namespace
 
@@ -228,6 +245,8 @@ bool OzmReaderCollada::Read(OzmDocument* document)
             },
             this);
         builder.Build(*scene, &mAsset.mUnit, mElementCount);
+        // No <animation_clip> gives "Take 001" a span: it takes that of its keys.
+        SpanTheKeys(*stack, *mDefaultLayer);
         // Names a writer encoded or marked as clashes come back as they were.
         OzmNameClashStrategyCollada().DecodeScene(scene);
     }

@@ -13,13 +13,13 @@
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "base/amatrix.h"
-#include "base/file_utils.h"
 #include "base/number_text.h"
 #include "base/path_utils.h"
 #include "base/quaternion.h"
 #include "base/time_span.h"
 #include "fileio/collada/collada_scene.h"
 #include "fileio/collada/collada_writer_text.h"
+#include "fileio/export_anim_stack.h"
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
 #include "fileio/material_converter.h"
@@ -46,7 +46,6 @@
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
-#include "platform/file_system.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/light.h"
@@ -273,19 +272,8 @@ const std::string& OzmColladaExport::NodeId(OzmNode& node)
 
 void OzmColladaExport::FindExportLayer()
 {
-    // The stack "ActiveAnimStackName" names, else the first; its first layer.
-    const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
-    OzmString active;
-    const OzmProperty property = mScene.FindProperty("ActiveAnimStackName");
-    if (property.IsValid()) property.Get(&active, eOzmString);
-    OzmObject* chosen = mScene.GetSrcObjectCount(stacks) > 0 ? mScene.GetSrcObject(stacks, 0) : nullptr;
-    for (int i = 0; active.GetLen() && i < mScene.GetSrcObjectCount(stacks); ++i)
-        if (active == mScene.GetSrcObject(stacks, i)->GetName())
-        {
-            chosen = mScene.GetSrcObject(stacks, i);
-            break;
-        }
-    if (OzmAnimStack* stack = OzmCast<OzmAnimStack>(chosen))
+    // The stack saved as current; its first layer.
+    if (OzmAnimStack* stack = OzmExportAnimStack(mScene))
     {
         mExportStack = stack;
         mExportLayer = OzmCast<OzmAnimLayer>(stack->GetMember(OzmAnimLayer::ClassId, 0));
@@ -2123,16 +2111,7 @@ OzmWriterCollada::OzmWriterCollada(OzmManager& manager, int pluginId, OzmStatus&
     : OzmWriter(manager, pluginId, status)
 {}
 
-OzmWriterCollada::~OzmWriterCollada()
-{
-    FileClose();
-}
-
-void OzmWriterCollada::DropTemporary()
-{
-    if (mTemporary.GetLen()) OzmFileDelete(mTemporary.Buffer());
-    mTemporary = "";
-}
+OzmWriterCollada::~OzmWriterCollada() = default;
 
 bool OzmWriterCollada::FileCreate(const char* fileName)
 {
@@ -2142,29 +2121,12 @@ bool OzmWriterCollada::FileCreate(const char* fileName)
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
     }
-    const OzmString path = OzmPathUtils::Clean(fileName);
-    OzmString folder = OzmPathUtils::GetFolderName(path.Buffer());
-    if (folder.GetLen()) OzmPathUtils::Create(folder.Buffer());
-    if (!folder.GetLen()) folder = ".";
-    // The document goes to a file of ours beside the target, which takes
-    // the target's place only once it is whole.
-    mTemporary = OzmPathUtils::GenerateFileName(folder.Buffer(), ".ozm-dae-");
-    if (!mTemporary.GetLen())
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
-    mFileName = path;
-    mOpen = true;
-    return true;
+    return CreateTextFile(mFile, OzmPathUtils::Clean(fileName).Buffer());
 }
 
 bool OzmWriterCollada::FileClose()
 {
-    DropTemporary();
-    mFileName = "";
-    mOpen = false;
-    return true;
+    return CloseOutputFile(mFile);
 }
 
 bool OzmWriterCollada::PreprocessScene(OzmScene& scene)
@@ -2196,7 +2158,7 @@ bool OzmWriterCollada::Write(OzmDocument* document)
         GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
         return false;
     }
-    if (!mOpen || !mTemporary.GetLen())
+    if (!mFile.IsOpen())
     {
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
@@ -2225,18 +2187,10 @@ bool OzmWriterCollada::Write(OzmDocument* document)
     NotifyPluginsWriteEnd(scene);
     if (!ok) return false;
 
-    FILE* file = OzmFileOpen(mTemporary.Buffer(), "wb");
-    ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file && std::fclose(file) != 0) ok = false;
-    if (ok) ok = OzmPlatformReplaceFile(mTemporary.Buffer(), mFileName.Buffer());
-    if (!ok)
-    {
-        DropTemporary();
-        GetStatus().SetCode(OzmStatus::eFailure, "The file could not be written");
-        return false;
-    }
-    mTemporary = "";  // it is the target now
-    return true;
+    // The file takes the target's place when it is closed.
+    if (mFile.Write(text.data(), text.size()) == text.size()) return true;
+    ReportFileFailure("The file could not be written", mFile.DescribeFailure());
+    return false;
 }
 
 OzmWriter* OzmCreateColladaWriter(OzmManager& manager, OzmExporter* exporter, int /*subFormat*/, int formatId)

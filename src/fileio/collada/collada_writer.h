@@ -6,10 +6,10 @@
 // meshes, and nothing is moved or renamed, so two exports of one scene
 // write the same file but for its time stamps.
 //
-// The document goes to a temporary file beside the target, which replaces
-// the target only once it is whole; a failed write leaves the old file.
+// The document goes to a file beside the target, which replaces the target
+// only once it is whole; a failed write leaves the old file.
 
-#include "base/ozm_string.h"
+#include "base/disk_file.h"
 #include "fileio/reader.h"
 #include "fileio/writer.h"
 
@@ -24,18 +24,14 @@ public:
     using OzmWriter::FileCreate;
     bool FileCreate(const char* fileName) override;
     bool FileClose() override;
-    bool IsFileOpen() override { return mOpen; }
+    bool IsFileOpen() override { return mFile.IsOpen(); }
     void GetWriteOptions() override {}
     bool Write(OzmDocument* document) override;
     bool PreprocessScene(OzmScene& scene) override;
     bool PostprocessScene(OzmScene& scene) override;
 
 private:
-    void DropTemporary();
-
-    bool mOpen = false;
-    OzmString mFileName;   // the target
-    OzmString mTemporary;  // where the document is written first
+    OzmDiskFile mFile;
 };
 
 OzmWriter* OzmCreateColladaWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);

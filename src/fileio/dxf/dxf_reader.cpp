@@ -215,8 +215,8 @@ private:
     bool ReadInsert(Insert& insert);
     int LayerColor(std::string_view layer);
     int ResolveColor(int color, std::string_view layer);
-    // The face's corners in reverse order as (x, z, -y, 1) relative to
-    // base, and their count: 0 for a face with two equal corners.
+    // The face's distinct corners in reverse order as (x, z, -y, 1)
+    // relative to base, and their count: 0 for a face of fewer than three.
     int FaceCorners(const FaceEntity& face, const double base[3], OzmVector4 corners[4]);
     void AddFace(Lists& lists, const OzmVector4* corners, int count, int color);
     void AddPolyline(Lists& lists);
@@ -402,13 +402,21 @@ int Import::ResolveColor(int color, std::string_view layer)
 
 int Import::FaceCorners(const FaceEntity& face, const double base[3], OzmVector4 corners[4])
 {
-    const int count = Same(face.mCorners[2], face.mCorners[3]) ? 3 : 4;
-    for (int i = 0; i < count; ++i)
-        for (int j = i + 1; j < count; ++j)
-            if (Same(face.mCorners[i], face.mCorners[j])) return 0;
+    // A corner that repeats an earlier one is left out wherever it stands
+    // (a triangle is often written a b b c as well as a b c c); what keeps
+    // three distinct corners is a polygon.
+    const double* distinct[4];
+    int count = 0;
+    for (const auto& corner : face.mCorners)
+    {
+        bool repeated = false;
+        for (int j = 0; j < count && !repeated; ++j) repeated = Same(distinct[j], corner);
+        if (!repeated) distinct[count++] = corner;
+    }
+    if (count < 3) return 0;
     for (int i = 0; i < count; ++i)
     {
-        const double* c = face.mCorners[count - 1 - i];
+        const double* c = distinct[count - 1 - i];
         corners[i] = OzmVector4(c[0] - base[0], c[2] - base[2], 0.0 - (c[1] - base[1]), 1.0);
     }
     return count;

@@ -11,6 +11,7 @@
 #include "fileio/dxf/dxf_colors.h"
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
+#include "fileio/text_names.h"
 #include "geometry/converter.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
@@ -28,6 +29,9 @@ namespace {
 const char* const kWriterExtensions[] = {"dxf", nullptr};
 const char* const kWriterDescriptions[] = {"Draftwell DXF (*.dxf)", nullptr};
 constexpr size_t kFlushBytes = size_t(1) << 20;
+// Characters layer names may not hold; a value line loses its trailing
+// blanks on reading.
+constexpr OzmTextNameRules kLayerNames{"<>/\\\":;?*|=`,", "", " "};
 
 // Text gathered in memory and handed to the file in large pieces.
 class Output
@@ -80,6 +84,8 @@ public:
         mText.clear();
         return mOk;
     }
+    // The file's path and why a write failed.
+    OzmString Failure() const { return mFile.DescribeFailure(); }
 
 private:
     Output& Check()
@@ -150,14 +156,10 @@ private:
 
 std::string Export::LayerName(const OzmNode& node)
 {
-    // Characters layer names may not hold become '_'; names are made unique
-    // (DXF compares them without case).
+    // Names are made unique (DXF compares them without case).
     std::string name = node.GetNameWithoutNameSpacePrefix();
-    for (char& c : name)
-        if (std::string_view("<>/\\\":;?*|=`,").find(c) != std::string_view::npos || c == '\n' || c == '\r' ||
-            (unsigned char)c < 32)
-            c = '_';
     if (name.empty()) name = "Mesh";
+    OzmFitTextName(name, kLayerNames);
     auto key = [](const std::string& text) {
         std::string lower = text;
         for (char& c : lower)
@@ -260,7 +262,7 @@ bool Export::Run()
     mOut.Text(0, "ENDSEC");
     mOut.Text(0, "EOF");
     const bool ok = mOut.Flush();
-    if (!ok) mWriter.GetStatus().SetCode(OzmStatus::eFailure, "Error writing the file");
+    if (!ok) mWriter.ReportFileFailure("Error writing the file", mOut.Failure());
     return ok;
 }
 
@@ -357,10 +359,7 @@ void Export::WritePolyline(const Entry& entry)
 OzmWriterDxf::OzmWriterDxf(OzmManager& manager, int pluginId, OzmStatus& status) : OzmWriter(manager, pluginId, status)
 {}
 
-OzmWriterDxf::~OzmWriterDxf()
-{
-    mFile.Close();
-}
+OzmWriterDxf::~OzmWriterDxf() = default;
 
 bool OzmWriterDxf::FileCreate(const char* fileName)
 {
@@ -372,7 +371,7 @@ bool OzmWriterDxf::FileCreate(const char* fileName)
 bool OzmWriterDxf::FileClose()
 {
     mFileName = "";
-    return mFile.Close();
+    return CloseOutputFile(mFile);
 }
 
 bool OzmWriterDxf::IsFileOpen()

@@ -126,7 +126,10 @@ void SetNodeLimits(const OzmAsfBone& bone, OzmNode& node, bool baseT, bool baseR
             any = any || bone.mMinSet[codes[kind][axis]] || bone.mMaxSet[codes[kind][axis]];
         if (!any) continue;
         OzmLimits& limits = kind == 0 ? node.GetTranslationLimits() : node.GetRotationLimits();
-        editor.SetAuto(kinds[kind], false);
+        // Active, and no more: the editor's switch would also keep the
+        // pre-rotation, which holds the bone's base rotation, for the
+        // limits alone.
+        limits.SetActive(true);
         OzmVector4 low;
         OzmVector4 high;
         for (int axis = 0; axis < 3; ++axis)
@@ -200,7 +203,10 @@ bool MakeCurves(OzmAsfBone& bone, OzmNode& node, OzmAnimLayer& layer)
         if (!VFCurveSettings::GetConstantKeyReduction()) continue;
         float first[3];
         for (int axis = 0; axis < 3; ++axis) first[axis] = three[axis]->KeyGetValue(0);
+        // The first and last frames keep their keys, as in the other
+        // motion readers.
         OzmAnimCurveFilterConstantKeyReducer reducer;
+        reducer.SetKeepFirstAndLastKeys(true);
         reducer.Apply(three, 3);
         OzmVector4& rest = group == 0 ? bone.mRestTranslation : bone.mRestRotation;
         for (int axis = 0; axis < 3; ++axis)

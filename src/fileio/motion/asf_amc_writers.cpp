@@ -12,7 +12,9 @@
 #include "base/amatrix.h"
 #include "base/number_text.h"
 #include "fileio/io_settings.h"
+#include "fileio/motion/motion_export_status.h"
 #include "fileio/motion_frame_rate.h"
+#include "fileio/text_names.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -30,6 +32,10 @@ constexpr const char* kCountOption = "Export|AdvOptGrp|FileFormat|Motion_Base|Mo
 constexpr const char* kStartOption = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
 constexpr const char* kRateOption = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate";
 const char* const kDofNames[eAsfDofCount] = {"tx", "ty", "tz", "rz", "ry", "rx"};
+// Bone names are tokens (blanks, commas and brackets separate them) and
+// start hierarchy and motion lines, where '#' starts a comment and ':' a
+// section.
+constexpr OzmTextNameRules kAcclaimNames{" ,()", "#:"};
 
 std::string OptionPath(const char* group, const char* name)
 {
@@ -222,6 +228,7 @@ bool OzmAsfSkeleton::FromScene(OzmNode* rootNode, bool translation, const OzmVec
             {
                 OzmAsfBone* holder = NewBone();
                 holder->mName = std::string(child->GetNameWithoutNameSpacePrefix()) + "Dummy";
+                OzmFitTextName(holder->mName, kAcclaimNames);
                 holder->mDummy = true;
                 SetAxis(*holder, axis);
                 holder->mParentAxis = axis;
@@ -233,6 +240,8 @@ bool OzmAsfSkeleton::FromScene(OzmNode* rootNode, bool translation, const OzmVec
             }
             OzmAsfBone* made = NewBone();
             made->mName = child->GetNameWithoutNameSpacePrefix();
+            // The node is found again by the name it has.
+            if (OzmFitTextName(made->mName, kAcclaimNames)) made->mNodeName = child->GetNameWithoutNameSpacePrefix();
             made->mNode = child;
             if (translation)
             {
@@ -468,7 +477,7 @@ bool OzmWriterAsf::Write(OzmDocument* document)
     OzmNode* root = FindSelectedRoot(scene);
     if (!root)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, kNoRoot);
+        OzmFailNoMotionRoot(GetStatus(), kNoRoot);
         return false;
     }
     OzmString spaces;
@@ -511,7 +520,7 @@ bool OzmWriterAsf::Write(OzmDocument* document)
     }
     if (!static_cast<OzmAsfFile*>(mFile.get())->WriteSkeleton(*skeleton))
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        ReportWriteFailure();
         return false;
     }
     if (OzmMotionFrameRate* record = ExportRecord()) record->SetSkeleton(skeleton.release(), true);
@@ -538,7 +547,7 @@ bool OzmWriterAmc::Write(OzmDocument* document)
     OzmNode* root = FindSelectedRoot(scene);
     if (!root)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, kNoRoot);
+        OzmFailNoMotionRoot(GetStatus(), kNoRoot);
         return false;
     }
     OzmMotionFrameRate* record = ExportRecord();
@@ -590,9 +599,10 @@ bool OzmWriterAmc::Write(OzmDocument* document)
     }
     if (!ok)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        ReportWriteFailure();
         return false;
     }
+    OzmWarnNoMotionFrames(GetStatus(), count);
     return true;
 }
 

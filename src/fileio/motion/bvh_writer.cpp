@@ -13,7 +13,9 @@
 #include "base/number_text.h"
 #include "base/ozm_task_pool.h"
 #include "fileio/io_settings.h"
+#include "fileio/motion/motion_export_status.h"
 #include "fileio/motion_frame_rate.h"
+#include "fileio/text_names.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_limits_editor.h"
@@ -26,6 +28,8 @@ const char* const kBvhExtensions[] = {"bvh", nullptr};
 const char* const kBvhDescriptions[] = {"Biovision BVH (*.bvh)", nullptr};
 constexpr const char* kTranslationOption = "Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation";
 constexpr const char* kGlobalOption = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFromGlobalPosition";
+// A joint's name is the one token after its keyword.
+constexpr OzmTextNameRules kBvhNames{" "};
 
 OzmVector4 Mul(const OzmVector4& a, const OzmVector4& b)
 {
@@ -256,7 +260,7 @@ bool OzmWriterBvh::Write(OzmDocument* document)
     OzmNode* root = FindSelectedRoot(scene);
     if (!root)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Can not find root node");
+        OzmFailNoMotionRoot(GetStatus(), "Can not find root node");
         return false;
     }
     OzmString spaces;
@@ -286,6 +290,7 @@ bool OzmWriterBvh::Write(OzmDocument* document)
     };
     std::vector<Entry> stack{{root, 0, OzmVector4(1, 1, 1, 1), false, -1}};
     std::vector<FrameJoint> joints;
+    std::string name;
     bool ok = true;
     while (!stack.empty() && ok)
     {
@@ -309,8 +314,9 @@ bool OzmWriterBvh::Write(OzmDocument* document)
         const int joint = int(joints.size());
         joints.push_back({node, entry.mParentJoint});
         if (node == root) ok = file.Print(0, "%s\n", "HIERARCHY") >= 0;
-        ok = ok && file.Print(entry.mLevel, "%s %s\n", node == root ? "ROOT" : "JOINT",
-                              node->GetNameWithoutNameSpacePrefix()) >= 0;
+        name.assign(node->GetNameWithoutNameSpacePrefix());
+        OzmFitTextName(name, kBvhNames);
+        ok = ok && file.Print(entry.mLevel, "%s %s\n", node == root ? "ROOT" : "JOINT", name.c_str()) >= 0;
         ok = ok && file.Print(entry.mLevel, "%s\n", "{") >= 0 && PrintOffset(file, entry.mLevel + 1, t);
         if (node == root || translation)
             ok = ok && file.Print(entry.mLevel + 1, "%s 6 %s %s %s %s %s %s\n", "CHANNELS", "Xposition", "Yposition",
@@ -406,9 +412,10 @@ bool OzmWriterBvh::Write(OzmDocument* document)
     PostprocessScene(*scene);
     if (!ok)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        ReportWriteFailure();
         return false;
     }
+    OzmWarnNoMotionFrames(GetStatus(), frames);
     return true;
 }
 

@@ -119,7 +119,7 @@ bool OzmC3dBlockFile::OpenStream(const char* path, const char* mode)
     mEnd = false;
     mFileSize = 0;
     mProcessor = eOzmC3dIntel;
-    if (!path || !mFile.Open(path, mWriting ? 3 : 1, true)) return false;
+    if (!path || !(mWriting ? mFile.OpenReplacing(path, 3, true) : mFile.Open(path, 1, true))) return false;
     if (!mWriting)
     {
         const OzmInt64 size = mFile.GetSize();
@@ -132,6 +132,12 @@ bool OzmC3dBlockFile::CloseStream()
 {
     if (!mFile.IsOpen()) return false;
     return mFile.Close();
+}
+
+bool OzmC3dBlockFile::CommitStream()
+{
+    if (!mFile.IsOpen()) return false;
+    return mFile.Commit();
 }
 
 bool OzmC3dBlockFile::LoadBlock()

@@ -74,10 +74,16 @@ public:
     OzmC3dBlockFile(const OzmC3dBlockFile&) = delete;
     OzmC3dBlockFile& operator=(const OzmC3dBlockFile&) = delete;
 
-    // "rb" or "wb"; an open stream is closed first.
+    // "rb" or "wb"; an open stream is closed first. A stream written goes
+    // to a new file beside path, which takes path's place at CommitStream
+    // (OzmDiskFile::OpenReplacing).
     bool OpenStream(const char* path, const char* mode);
-    // True when a stream was open and closed without error.
+    // True when a stream was open and closed without error. A stream
+    // written is dropped: path keeps what it held.
     bool CloseStream();
+    // Closes a stream written and puts its file in path's place; false,
+    // with path as it was, when that or a write before failed.
+    bool CommitStream();
     bool IsOpen() const { return mFile.IsOpen(); }
     // The size of the file opened for reading.
     OzmUInt64 GetFileSize() const { return mFileSize; }

@@ -273,7 +273,10 @@ bool OzmC3dFile::WriteHeader(int markers, OzmTime start, int frames, double rate
     mDataStart = 0;
     mAnalogSamples = 1;
     mFrameRate = float(rate);
-    const OzmInt64 first = FirstFrame(start, rate);
+    OzmInt64 first = FirstFrame(start, rate);
+    // No frame: the last frame comes before the first, and a header word
+    // holds no frame -1, so such a range starting at 0 starts at 1.
+    if (frames <= 0 && first == 0) first = 1;
     mFirstFrame = int(first);
     mLastFrame = int(first + frames - 1);
     mParameterBlock = 2;

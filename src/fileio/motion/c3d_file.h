@@ -16,6 +16,9 @@ class OzmC3dFile : public OzmC3dBlockFile, public OzmMarkerFile
 public:
     bool Open(const char* path, const char* mode) override { return OpenStream(path, mode); }
     bool Close() override { return CloseStream(); }
+    bool Commit() override { return CommitStream(); }
+    OzmString DescribeFailure() const override { return mFile.DescribeFailure(); }
+    OzmString GetFailureReason() const override { return mFile.GetFailureReason(); }
     // The byte reached.
     void TellPlace(OzmReadStop& stop) const override;
     bool ReadHeader(int& markers, OzmTime& start, int& frames, double& rate, double& scale) override;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/amatrix.h"
@@ -11,7 +12,9 @@
 #include "base/matrix.h"
 #include "base/number_text.h"
 #include "fileio/io_settings.h"
+#include "fileio/motion/motion_export_status.h"
 #include "fileio/motion_frame_rate.h"
+#include "fileio/text_names.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_limits_editor.h"
@@ -26,13 +29,17 @@ constexpr const char* kCountOption = "Export|AdvOptGrp|FileFormat|Motion_Base|Mo
 constexpr const char* kStartOption = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
 // Scene centimetres to file millimetres.
 constexpr double kToFile = 10.0;
+// A segment's name is a token; a line that starts with '#' is a comment and
+// one that starts with '[' a section, whose name ends at ']'.
+constexpr OzmTextNameRules kHtrNames{" ]", "#["};
 
-// One written segment: its node, its parent segment's name and the base
-// position the frames are written against.
+// One written segment: its node, its name and its parent segment's as
+// written, and the base position the frames are written against.
 struct Segment
 {
     OzmNode* mNode;
-    const char* mParentName;
+    std::string mName;
+    std::string mParentName;
     OzmVector4 mOffset;
     OzmVector4 mPreRotation;
     OzmAMatrix mPreInverse;
@@ -89,7 +96,7 @@ bool OzmWriterHtr::Write(OzmDocument* document)
     OzmNode* root = FindSelectedRoot(scene);
     if (!root)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Can not find root node");
+        OzmFailNoMotionRoot(GetStatus(), "Can not find root node");
         return false;
     }
     OzmString spaces;
@@ -104,14 +111,19 @@ bool OzmWriterHtr::Write(OzmDocument* document)
 
     // Segments depth first; end nodes are left out.
     std::vector<Segment> segments;
-    std::vector<std::pair<OzmNode*, const char*>> stack{{root, "GLOBAL"}};
+    // (node, index of its parent's segment; -1 for the root)
+    std::vector<std::pair<OzmNode*, int>> stack{{root, -1}};
     while (!stack.empty())
     {
-        const auto [node, parentName] = stack.back();
+        const auto [node, parent] = stack.back();
         stack.pop_back();
         if (IsEndNode(node)) continue;
-        Segment segment{node, parentName, node->GetRotationOffset(OzmNode::eSourcePivot),
-                        node->GetPreRotation(OzmNode::eSourcePivot), OzmAMatrix()};
+        Segment segment{node,
+                        OzmTextName(node->GetNameWithoutNameSpacePrefix(), kHtrNames),
+                        parent < 0 ? std::string("GLOBAL") : segments[size_t(parent)].mName,
+                        node->GetRotationOffset(OzmNode::eSourcePivot),
+                        node->GetPreRotation(OzmNode::eSourcePivot),
+                        OzmAMatrix()};
         const int entry = pose ? pose->Find(OzmNameHandler(node->GetName())) : -1;
         if (entry >= 0 && pose->IsLocalMatrix(entry))
         {
@@ -123,9 +135,9 @@ bool OzmWriterHtr::Write(OzmDocument* document)
         OzmAMatrix pre;
         pre.SetR(segment.mPreRotation);
         segment.mPreInverse = pre.Inverse();
-        segments.push_back(segment);
-        for (int c = node->GetChildCount() - 1; c >= 0; --c)
-            stack.push_back({node->GetChild(c), node->GetNameWithoutNameSpacePrefix()});
+        segments.push_back(std::move(segment));
+        const int index = int(segments.size()) - 1;
+        for (int c = node->GetChildCount() - 1; c >= 0; --c) stack.push_back({node->GetChild(c), index});
     }
 
     OzmMotionFrameRate* record = ExportRecord();
@@ -142,12 +154,12 @@ bool OzmWriterHtr::Write(OzmDocument* document)
                          "GlobalAxisofGravity Y\nBoneLengthAxis Y\nScaleFactor 1.0\n[SegmentNames&Hierarchy]\n",
                          int(segments.size()), frames, rate) >= 0;
     for (const Segment& segment : segments)
-        ok = ok && file.Print(0, "%s\t%s\n", segment.mNode->GetNameWithoutNameSpacePrefix(), segment.mParentName) >= 0;
+        ok = ok && file.Print(0, "%s\t%s\n", segment.mName.c_str(), segment.mParentName.c_str()) >= 0;
     ok = ok && file.Print(0, "%s\n", "[BasePosition]") >= 0;
     std::string line;
     for (const Segment& segment : segments)
     {
-        line = segment.mNode->GetNameWithoutNameSpacePrefix();
+        line = segment.mName;
         line += '\t';
         for (int axis = 0; axis < 3; ++axis) Append(line, segment.mOffset[axis] * kToFile, '\t');
         for (int axis = 0; axis < 3; ++axis) Append(line, segment.mPreRotation[axis], '\t');
@@ -161,7 +173,7 @@ bool OzmWriterHtr::Write(OzmDocument* document)
     {
         if (!ok) break;
         OzmNode* node = segment.mNode;
-        ok = file.Print(0, "[%s]\n", node->GetNameWithoutNameSpacePrefix()) >= 0;
+        ok = file.Print(0, "[%s]\n", segment.mName.c_str()) >= 0;
         OzmVector4 previous;
         for (int f = 0; f < frames && ok; ++f)
         {
@@ -184,9 +196,10 @@ bool OzmWriterHtr::Write(OzmDocument* document)
     ok = ok && file.Print(0, "%s\n", "[EndOfFile]") >= 0;
     if (!ok)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        ReportWriteFailure();
         return false;
     }
+    OzmWarnNoMotionFrames(GetStatus(), frames);
     return true;
 }
 

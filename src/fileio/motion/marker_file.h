@@ -20,9 +20,16 @@ class OzmMarkerFile
 public:
     virtual ~OzmMarkerFile() = default;
 
-    // Readers pass "r" ("rb" for C3D), writers "w" ("wb").
+    // Readers pass "r" ("rb" for C3D), writers "w" ("wb"). A file opened
+    // for writing is written beside path and takes its place at Commit;
+    // Close drops it, leaving path as it was.
     virtual bool Open(const char* path, const char* mode) = 0;
     virtual bool Close() = 0;
+    virtual bool Commit() = 0;
+    // Why opening, writing or committing a written file failed: its path
+    // and the system's reason; the reason alone; empty when unknown.
+    virtual OzmString DescribeFailure() const = 0;
+    virtual OzmString GetFailureReason() const = 0;
     // From the start of the file. scale turns file positions into scene
     // units. Counts the file cannot hold make it false.
     virtual bool ReadHeader(int& markers, OzmTime& start, int& frames, double& rate, double& scale) = 0;

@@ -26,11 +26,18 @@ void SetBools(OzmIOSettings* settings, const char* prefix, std::initializer_list
 }
 
 template <class File>
+OzmMarkerFile* NewFile(OzmIOSettings* settings)
+{
+    File* file = new File();
+    file->SetIOSettings(settings);
+    return file;
+}
+
+template <class File>
 OzmMarkerFile* OpenFile(const char* path, const char* mode, OzmIOSettings* settings)
 {
-    std::unique_ptr<File> file(new File());
-    file->SetIOSettings(settings);
-    if (!static_cast<OzmMarkerFile*>(file.get())->Open(path, mode)) return nullptr;
+    std::unique_ptr<OzmMarkerFile> file(NewFile<File>(settings));
+    if (!file->Open(path, mode)) return nullptr;
     return file.release();
 }
 
@@ -93,14 +100,14 @@ void OzmReaderC3d::SetFormatReadOptions()
     settings->SetTimeProp(start.c_str(), code + settings->GetTimeProp(start.c_str(), OzmTime()));
 }
 
-OzmMarkerFile* OzmWriterMcdAoa::CreateMarkerFile(const char* path)
+OzmMarkerFile* OzmWriterMcdAoa::NewMarkerFile()
 {
-    return OpenFile<OzmAoaFile>(path, "w", GetIOSettings());
+    return NewFile<OzmAoaFile>(GetIOSettings());
 }
 
-OzmMarkerFile* OzmWriterTrc::CreateMarkerFile(const char* path)
+OzmMarkerFile* OzmWriterTrc::NewMarkerFile()
 {
-    return OpenFile<OzmTrcFile>(path, "w", GetIOSettings());
+    return NewFile<OzmTrcFile>(GetIOSettings());
 }
 
 void OzmWriterTrc::SetFormatWriteOptions()
@@ -108,9 +115,9 @@ void OzmWriterTrc::SetFormatWriteOptions()
     SetBools(GetIOSettings(), kExport, {{"MotionGapsAsValidData", false}, {"MotionFromGlobalPosition", false}});
 }
 
-OzmMarkerFile* OzmWriterC3d::CreateMarkerFile(const char* path)
+OzmMarkerFile* OzmWriterC3d::NewMarkerFile()
 {
-    return OpenFile<OzmC3dFile>(path, "wb", GetIOSettings());
+    return NewFile<OzmC3dFile>(GetIOSettings());
 }
 
 void OzmWriterC3d::SetFormatWriteOptions()
@@ -127,7 +134,8 @@ bool OzmWriterC3d::PreprocessScene(OzmScene&)
     const OzmTime start =
         settings ? settings->GetTimeProp(Option(kExport, "MotionStart").c_str(), OzmTime()) : OzmTime();
     const OzmInt64 first = OzmC3dFile::FirstFrame(start, rate);
-    if (frames >= 1 && first >= 0 && first <= 65535 && first + frames - 1 <= 65535) return true;
+    // No frame is an empty range: the write goes on and warns of it.
+    if (frames >= 0 && first >= 0 && first <= 65535 && first + frames - 1 <= 65535) return true;
     GetStatus().SetCode(OzmStatus::eFailure, "Vicon C3D only support frame range [0, 65536]");
     return false;
 }

@@ -51,7 +51,7 @@ public:
     using OzmWriterOpticalMarker::OzmWriterOpticalMarker;
 
 protected:
-    OzmMarkerFile* CreateMarkerFile(const char* path) override;
+    OzmMarkerFile* NewMarkerFile() override;
 };
 
 class OzmWriterTrc : public OzmWriterOpticalMarker
@@ -60,7 +60,7 @@ public:
     using OzmWriterOpticalMarker::OzmWriterOpticalMarker;
 
 protected:
-    OzmMarkerFile* CreateMarkerFile(const char* path) override;
+    OzmMarkerFile* NewMarkerFile() override;
     void SetFormatWriteOptions() override;
 };
 
@@ -72,7 +72,7 @@ public:
     bool PreprocessScene(OzmScene& scene) override;
 
 protected:
-    OzmMarkerFile* CreateMarkerFile(const char* path) override;
+    OzmMarkerFile* NewMarkerFile() override;
     void SetFormatWriteOptions() override;
 };
 

@@ -5,6 +5,7 @@
 
 #include "base/number_text.h"
 #include "fileio/read/read_limits.h"
+#include "fileio/text_names.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -25,6 +26,9 @@ bool Expect(OzmMotionTextFile& file, const char* word)
     OzmString token;
     return file.ReadToken(token) && SameIgnoringCase(token, word);
 }
+
+// Names sit between tabs on one line; the reader turns blanks into '_'.
+constexpr OzmTextNameRules kTrcNames{};
 
 bool IsWhite(char c)
 {
@@ -315,9 +319,12 @@ bool OzmTrcFile::WriteHeader(int markers, OzmTime start, int frames, double rate
 bool OzmTrcFile::WriteMarkerNames(const std::vector<OzmString>& names)
 {
     std::string line = "Frame#\tTime\t";
+    std::string fitted;
     for (const OzmString& name : names)
     {
-        line += name.Buffer();
+        fitted.assign(name.Buffer(), name.GetLen());
+        OzmFitTextName(fitted, kTrcNames);
+        line += fitted;
         line += "\t\t\t";
     }
     line += "\n\t\t";

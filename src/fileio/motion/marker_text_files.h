@@ -19,6 +19,9 @@ public:
     using OzmMotionTextFile::OzmMotionTextFile;
     bool Open(const char* path, const char* mode) override;
     bool Close() override { return OzmMotionTextFile::Close(); }
+    bool Commit() override { return OzmMotionTextFile::Commit(); }
+    OzmString DescribeFailure() const override { return OzmMotionTextFile::DescribeFailure(); }
+    OzmString GetFailureReason() const override { return OzmMotionTextFile::GetFailureReason(); }
     void SetIOSettings(OzmIOSettings* settings)
     {
         OzmMotionTextFile::SetIOSettings(settings);

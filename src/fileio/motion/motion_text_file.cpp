@@ -65,7 +65,7 @@ bool OzmMotionTextFile::Open(const char* path, const char* mode)
     mFaulted = false;
     mWriting = mode && mode[0] == 'w';
     // Binary either way: lines end in LF on every platform.
-    if (!path || !mFile.Open(path, mWriting ? 3 : 1, true))
+    if (!path || !(mWriting ? mFile.OpenReplacing(path, 3, true) : mFile.Open(path, 1, true)))
     {
         mEnd = true;
         return false;
@@ -93,6 +93,13 @@ bool OzmMotionTextFile::Close()
     mLineNumber = 0;
     MakeEmptyLine();
     return wasOpen && closed;
+}
+
+bool OzmMotionTextFile::Commit()
+{
+    if (!mWriting) return Close();
+    mFile.SetCommitOnClose(true);
+    return Close();
 }
 
 bool OzmMotionTextFile::Rewind()

@@ -48,10 +48,21 @@ public:
     OzmMotionTextFile& operator=(const OzmMotionTextFile&) = delete;
 
     // mode "r" reads (the cursor then stands on the first content line),
-    // "w" writes. False when the file cannot be opened.
+    // "w" writes: to a new file beside path, which takes path's place at
+    // Commit (OzmDiskFile::OpenReplacing). False when the file cannot be
+    // opened.
     bool Open(const char* path, const char* mode);
-    // False when no file was open or closing it failed.
+    // False when no file was open or closing it failed. A file being
+    // written is dropped: path keeps what it held.
     bool Close();
+    // Closes a file being written and puts it in its path's place; false,
+    // with the path as it was, when that or a write before failed.
+    bool Commit();
+    // Why opening, writing or committing a written file failed: its path
+    // and the system's reason (OzmDiskFile::DescribeFailure), or the
+    // reason alone.
+    OzmString DescribeFailure() const { return mFile.DescribeFailure(); }
+    OzmString GetFailureReason() const { return mFile.GetFailureReason(); }
     // Starts again at the first content line; false at once when the file
     // holds none or cannot seek.
     bool Rewind();

@@ -5,19 +5,20 @@
 #include "objects/status.h"
 #include "scenegraph/scene.h"
 
-OzmMotionTextWriter::~OzmMotionTextWriter()
-{
-    FileClose();
-}
+// A file still open when the writer goes is dropped with it.
+OzmMotionTextWriter::~OzmMotionTextWriter() = default;
 
 bool OzmMotionTextWriter::FileCreate(const char* fileName)
 {
-    FileClose();
+    if (mFile) mFile->Close();
+    mFile.reset();
     std::unique_ptr<OzmMotionTextFile> file(NewFile());
     file->SetIOSettings(GetIOSettings());
     if (!fileName || !file->Open(fileName, "w"))
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot open file \"%s\" for writing", fileName ? fileName : "");
+        const OzmString reason = file->GetFailureReason();
+        GetStatus().SetCode(OzmStatus::eFailure, "Cannot open file \"%s\" for writing%s%s", fileName ? fileName : "",
+                            reason.IsEmpty() ? "" : ": ", reason.Buffer());
         return false;
     }
     mFile = std::move(file);
@@ -27,9 +28,18 @@ bool OzmMotionTextWriter::FileCreate(const char* fileName)
 bool OzmMotionTextWriter::FileClose()
 {
     if (!mFile) return true;
-    const bool closed = mFile->Close();
+    bool closed = true;
+    if (!KeepsOutput())
+        mFile->Close();
+    else if (!(closed = mFile->Commit()) && !GetStatus().Error())
+        ReportFileFailure("The file could not be written", mFile->DescribeFailure());
     mFile.reset();
     return closed;
+}
+
+void OzmMotionTextWriter::ReportWriteFailure()
+{
+    ReportFileFailure("Cannot write the file", mFile ? mFile->DescribeFailure() : OzmString());
 }
 
 OzmMotionFrameRate* OzmMotionTextWriter::ExportRecord()

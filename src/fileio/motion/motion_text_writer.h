@@ -18,10 +18,13 @@ public:
     ~OzmMotionTextWriter() override;
 
     using OzmWriter::FileCreate;
-    // eFailure "Cannot open file "<name>" for writing" when it cannot.
+    // eFailure "Cannot open file "<name>" for writing" and the system's
+    // reason when it cannot.
     bool FileCreate(const char* fileName) override;
-    // Closing a closed file changes nothing (a finished export keeps its
-    // status): true.
+    // Puts the file written in its target's place (see FinishFile); a
+    // failure there sets "The file could not be written", the path and the
+    // reason. Closing a closed file changes nothing (a finished export
+    // keeps its status): true.
     bool FileClose() override;
     bool IsFileOpen() override { return mFile != nullptr; }
     bool PreprocessScene(OzmScene&) override { return false; }
@@ -33,6 +36,9 @@ protected:
     OzmMotionFrameRate* ExportRecord();
     // A document that is a scene and an open file; null (status set) else.
     OzmScene* CheckWrite(OzmDocument* document);
+    // eFailure "Cannot write the file", then the path and the system's
+    // reason when the file knows them.
+    void ReportWriteFailure();
 
     std::unique_ptr<OzmMotionTextFile> mFile;
 };

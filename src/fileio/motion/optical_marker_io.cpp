@@ -12,7 +12,9 @@
 #include "base/amatrix.h"
 #include "base/path_utils.h"
 #include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/export_anim_stack.h"
 #include "fileio/io_settings.h"
+#include "fileio/motion/motion_export_status.h"
 #include "fileio/motion/unique_name_table.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/manager.h"
@@ -453,13 +455,16 @@ OzmMotionFrameRate* OzmWriterOpticalMarker::ExportRecord()
 
 bool OzmWriterOpticalMarker::FileCreate(const char* fileName)
 {
-    mFile.reset(fileName ? CreateMarkerFile(fileName) : nullptr);
-    if (!mFile)
+    if (mFile) mFile->Close();
+    mFile.reset(NewMarkerFile());
+    if (!fileName || !mFile->Open(fileName, "wb"))
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "Cannot open file \"%s\" for writing", fileName ? fileName : "");
+        const OzmString reason = mFile->GetFailureReason();
+        GetStatus().SetCode(OzmStatus::eFailure, "Cannot open file \"%s\" for writing%s%s", fileName ? fileName : "",
+                            reason.IsEmpty() ? "" : ": ", reason.Buffer());
+        mFile.reset();
         return false;
     }
-    mFile->SetIOSettings(GetIOSettings());
     mFile->SetManager(&GetManager());
     return true;
 }
@@ -471,7 +476,12 @@ bool OzmWriterOpticalMarker::FileClose()
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
     }
-    const bool closed = mFile->Close();
+    // The file takes its target's place only after a whole write.
+    bool closed = true;
+    if (!KeepsOutput())
+        mFile->Close();
+    else if (!(closed = mFile->Commit()) && !GetStatus().Error())
+        ReportFileFailure("The file could not be written", mFile->DescribeFailure());
     mFile.reset();
     return closed;
 }
@@ -526,11 +536,7 @@ bool OzmWriterOpticalMarker::Write(OzmDocument* document)
     const bool gaps = flag("MotionGapsAsValidData", false);
     const double scale = flag("MotionC3DRealFormat", false) ? -1.0 : 1.0;
 
-    OzmAnimStack* stack = OzmFindAnimStack(*scene, scene->ActiveAnimStackName.Get().Buffer());
-    if (!stack)
-        stack = scene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimStack::ClassId)) > 0
-                    ? OzmCast<OzmAnimStack>(scene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0))
-                    : nullptr;
+    OzmAnimStack* stack = OzmExportAnimStack(*scene);
     OzmAnimLayer* layer = stack && stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
     std::vector<OzmAnimCurve*> occlusion(nodes.size(), nullptr);
     for (size_t i = 0; i < nodes.size() && layer; ++i)
@@ -558,8 +564,9 @@ bool OzmWriterOpticalMarker::Write(OzmDocument* document)
     PostprocessScene(*scene);
     if (!ok)
     {
-        if (!GetStatus().Error()) GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        if (!GetStatus().Error()) ReportFileFailure("Cannot write the file", mFile->DescribeFailure());
         return false;
     }
+    OzmWarnNoMotionFrames(GetStatus(), frames);
     return true;
 }

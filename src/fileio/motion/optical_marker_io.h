@@ -70,7 +70,8 @@ public:
     bool PostprocessScene(OzmScene&) override { return true; }
 
 protected:
-    virtual OzmMarkerFile* CreateMarkerFile(const char* path) = 0;
+    // A new file of the format, not open, with the writer's IO settings.
+    virtual OzmMarkerFile* NewMarkerFile() = 0;
     virtual void SetFormatWriteOptions() {}
     OzmMotionFrameRate* ExportRecord();
 

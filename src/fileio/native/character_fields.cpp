@@ -564,6 +564,21 @@ bool OzmReadEmbeddedPoseScene(OzmIO& io, OzmManager& manager, OzmIOSettings* set
         read = importer->ImportEmbeddedScene(scene, &io);
     }
     TakeNestingFailure(importer->GetStatus(), status);
+    // What the nested read mended, or that the pose is left out, reaches
+    // the caller as a warning: its read goes on either way.
+    const char* nested = importer->GetStatus().GetErrorString();
+    if (read)
+        status.AddWarning(nested);
+    else if (!tPoseSceneTooDeep)
+    {
+        OzmString text("The scene of a character pose could not be read");
+        if (*nested)
+        {
+            text += ": ";
+            text += nested;
+        }
+        status.AddWarning(text.Buffer());
+    }
     importer->Destroy();
     return read;
 }

@@ -40,9 +40,14 @@
 
 namespace OzmGeometryRecords {
 namespace {
-void WriteMatrixField(OzmIO& io, const char* field, const OzmAMatrix& matrix)
+// plain: sixteen values of their own, as "Link" fields keep them in every
+// file mode; else the file mode's form.
+void WriteMatrixField(OzmIO& io, const char* field, const OzmAMatrix& matrix, bool plain = false)
 {
-    OzmWriteFieldMatrix(io, field, matrix.Buffer());
+    if (!plain) return OzmWriteFieldMatrix(io, field, matrix.Buffer());
+    io.BeginFieldWrite(field);
+    io.WriteValueRun(16, matrix.Buffer());
+    io.EndFieldWrite();
 }
 
 }  // namespace
@@ -72,7 +77,7 @@ void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion)
     }
 }
 
-void WriteCluster(OzmIO& io, const OzmCluster& cluster, bool withAssociateName)
+void WriteCluster(OzmIO& io, const OzmCluster& cluster, bool linkRecord)
 {
     if (cluster.GetLinkMode() == OzmCluster::eAdditive)
         io.WriteFieldString("Mode", "Additive");
@@ -95,26 +100,32 @@ void WriteCluster(OzmIO& io, const OzmCluster& cluster, bool withAssociateName)
             weights.SetAt(i, cluster.GetControlPointWeights().GetAt(i));
         }
         io.BeginFieldWrite("Indexes");
-        OzmWriteFieldArray(io, count, indices.GetArray());
+        if (linkRecord)
+            io.WriteValueRun(count, indices.GetArray());
+        else
+            OzmWriteFieldArray(io, count, indices.GetArray());
         io.EndFieldWrite();
         io.BeginFieldWrite("Weights");
-        OzmWriteFieldArray(io, count, weights.GetArray());
+        if (linkRecord)
+            io.WriteValueRun(count, weights.GetArray());
+        else
+            OzmWriteFieldArray(io, count, weights.GetArray());
         io.EndFieldWrite();
     }
     OzmAMatrix transform, link;
     cluster.GetTransformMatrix(transform);
     cluster.GetTransformLinkMatrix(link);
     const OzmAMatrix inverseLink = link.Inverse();
-    WriteMatrixField(io, "Transform", inverseLink * transform);
-    WriteMatrixField(io, "TransformLink", link);
+    WriteMatrixField(io, "Transform", inverseLink * transform, linkRecord);
+    WriteMatrixField(io, "TransformLink", link, linkRecord);
     if (cluster.GetAssociateModel())
     {
         OzmAMatrix associate;
         cluster.GetTransformAssociateModelMatrix(associate);
         io.BeginFieldWrite("AssociateModel");
-        if (withAssociateName) io.WriteValueString(cluster.GetAssociateModel()->GetNameWithNameSpacePrefix().Buffer());
+        if (linkRecord) io.WriteValueString(cluster.GetAssociateModel()->GetNameWithNameSpacePrefix().Buffer());
         io.BeginBlockWrite();
-        WriteMatrixField(io, "Transform", inverseLink * associate);
+        WriteMatrixField(io, "Transform", inverseLink * associate, linkRecord);
         io.EndBlockWrite();
         io.EndFieldWrite();
     }
@@ -122,7 +133,7 @@ void WriteCluster(OzmIO& io, const OzmCluster& cluster, bool withAssociateName)
     {
         OzmAMatrix parent;
         cluster.GetTransformParentMatrix(parent);
-        WriteMatrixField(io, "TransformParent", parent);
+        WriteMatrixField(io, "TransformParent", parent, linkRecord);
     }
 }
 
@@ -282,29 +293,35 @@ void ReadChannel(OzmIO& io, OzmBlendShapeChannel& channel)
 }
 
 namespace {
-// The values of the current field as doubles, at most limit; the count read.
-int ReadDoubleValues(OzmIO& io, double* values, int limit)
-{
-    const int count = io.GetValueCount();
-    int taken = 0;
-    for (; taken < count && taken < limit; ++taken) values[taken] = io.ReadValueDouble();
-    return taken;
-}
-
+// Up to 16 values, missing ones 0; false when the field is absent.
 bool ReadLinkMatrix(OzmIO& io, const char* field, OzmAMatrix& matrix)
 {
     if (!io.BeginFieldRead(field)) return false;
-    double values[16] = {};
-    ReadDoubleValues(io, values, 16);
-    std::memcpy(matrix.Buffer(), values, sizeof(values));
+    int count = 0;
+    const double* read = OzmReadFieldValuesDouble(io, count);
+    if (!read) count = 0;
+    double* values = matrix.Buffer();
+    for (int i = 0; i < 16; ++i) values[i] = i < count ? read[i] : 0.0;
     io.EndFieldRead();
     return true;
 }
 
+// The index of a "Link" naming no control point is kept as read: the
+// record never fails, and the scene check that follows the read decides.
+void ReportIndexPastPoints(ReadState& state, const OzmCluster& cluster, int index, int points)
+{
+    char detail[96];
+    std::snprintf(detail, sizeof(detail), "\" names point %d of %d", index, points);
+    OzmString text("[Cluster] Bad value in array (Indexes) would cause an out of bounds access: link \"");
+    text += cluster.GetLinkName();
+    text += detail;
+    state.mStatus.AddWarning(text.Buffer());
+}
+
 }  // namespace
-// The older layout: one cluster per "Link" field, its indices and weights
-// as plain values; the clusters join the geometry's first skin, or a new
-// one when it has none.
+// The older layout: one cluster per "Link" field, its indices, weights and
+// matrices as plain values; the clusters join the geometry's first skin,
+// or a new one when it has none.
 void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
 {
     OzmIO& io = state.mIO;
@@ -313,6 +330,7 @@ void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
                         : nullptr;
     OzmManager* manager = geometry.GetManager();
     OzmObject* container = state.mContainer;
+    const int points = geometry.GetControlPointsCount();
     while (io.BeginFieldRead("Link"))
     {
         OzmCluster* cluster = container ? OzmCluster::Create(container, "") : OzmCluster::Create(manager, "");
@@ -342,48 +360,29 @@ void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
                 io.EndFieldRead();
             }
             int count = 0;
-            // An index naming no control point is dropped with its weight.
-            OzmArray<bool> dropped;
-            int droppedCount = 0;
             if (io.BeginFieldRead("Indexes"))
             {
-                count = io.GetValueCount();
+                const int* values = OzmReadFieldValuesInt(io, count);
+                if (!values) count = 0;
                 cluster->SetControlPointIWCount(count);
-                dropped.Resize(cluster->GetControlPointIndices().GetCount());
                 auto& indices = const_cast<OzmArray<int>&>(cluster->GetControlPointIndices());
-                const int points = geometry.GetControlPointsCount();
-                for (int i = 0; i < count && i < indices.GetCount(); ++i)
+                int first = -1;
+                for (int i = 0; i < count; ++i)
                 {
-                    const int value = io.ReadValueInt();
-                    dropped.SetAt(i, value < 0 || value >= points);
-                    if (dropped.GetAt(i)) ++droppedCount;
-                    indices.SetAt(i, value);
+                    indices.SetAt(i, values[i]);
+                    if (first < 0 && (values[i] < 0 || values[i] >= points)) first = i;
                 }
+                if (first >= 0) ReportIndexPastPoints(state, *cluster, values[first], points);
                 io.EndFieldRead();
             }
             if (count > 0 && io.BeginFieldRead("Weights"))
             {
+                int n = 0;
+                const double* values = OzmReadFieldValuesDouble(io, n);
+                if (!values) n = 0;
                 auto& weights = const_cast<OzmArray<double>&>(cluster->GetControlPointWeights());
-                const int n = io.GetValueCount();
-                for (int i = 0; i < count && i < n && i < weights.GetCount(); ++i)
-                    weights.SetAt(i, io.ReadValueDouble());
+                for (int i = 0; i < count && i < n; ++i) weights.SetAt(i, values[i]);
                 io.EndFieldRead();
-            }
-            if (droppedCount > 0)
-            {
-                Report(state, OzmStatus::eIndexOutOfRange,
-                       "[Cluster] Bad value in array (Indexes) would cause an out of bounds access");
-                auto& indices = const_cast<OzmArray<int>&>(cluster->GetControlPointIndices());
-                auto& weights = const_cast<OzmArray<double>&>(cluster->GetControlPointWeights());
-                int kept = 0;
-                for (int i = 0; i < indices.GetCount() && i < weights.GetCount(); ++i)
-                {
-                    if (i < dropped.GetCount() && dropped.GetAt(i)) continue;
-                    indices.SetAt(kept, indices.GetAt(i));
-                    weights.SetAt(kept, weights.GetAt(i));
-                    ++kept;
-                }
-                cluster->SetControlPointIWCount(kept);
             }
             OzmAMatrix transform, link;
             ReadLinkMatrix(io, "Transform", transform);

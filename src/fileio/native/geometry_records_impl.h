@@ -81,6 +81,9 @@ struct ReadState
     OzmObject* mContainer = nullptr;  // where embedded targets are created
     bool mTextureElements = false;    // the file holds texture element records
     bool mOutOfRange = false;         // an index named no item of its array
+    // Version-5 records: an embedded shape's bad index or surplus offsets
+    // are mended in place and told as warnings in that version's words.
+    bool mVersion5 = false;
 };
 
 inline void Report(ReadState& state, OzmStatus::EStatusCode code, const char* text)
@@ -169,9 +172,10 @@ bool ReadPointsAndPolygons(ReadState& state, OzmMesh& mesh);
 
 // Deformer records.
 void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion);
-// withAssociateName: "AssociateModel" carries the node's name (the "Link"
-// layout, which names nodes instead of connecting them).
-void WriteCluster(OzmIO& io, const OzmCluster& cluster, bool withAssociateName = false);
+// linkRecord: the body of a "Link" field of the older layout, which names
+// the associate model instead of connecting it and keeps its numbers as
+// plain values in every file mode (its reader reads them so).
+void WriteCluster(OzmIO& io, const OzmCluster& cluster, bool linkRecord = false);
 void WriteChannel(OzmIO& io, OzmBlendShapeChannel& channel);
 // Element counts and one "IndexMapping" per source element with relations.
 void WriteWeightedMap(OzmIO& io, const OzmGeometryWeightedMap& map);
@@ -179,7 +183,9 @@ void ReadSkin(OzmIO& io, OzmSkin& skin, int version);
 void ReadCluster(OzmIO& io, OzmCluster& cluster);
 void ReadChannel(OzmIO& io, OzmBlendShapeChannel& channel);
 // The older layout: one cluster per "Link" field, its indices and weights
-// as plain values; the clusters join a new skin of the geometry.
+// as plain values; the clusters join a new skin of the geometry. Reading
+// never fails: an index naming no control point is kept and told as a
+// warning.
 void ReadLinkClusters(ReadState& state, OzmGeometry& geometry);
 
 // Blend-shape targets.

@@ -39,30 +39,34 @@ bool OzmIOStream::OpenOnStream(OzmUserStream* stream, void* streamData, const ch
     return true;
 }
 
-bool OzmIOStream::Open(const char* path, int fileMode, bool binary, int cacheSizeKB)
+OzmDiskFile* OzmIOStream::NewOwnedFile(int cacheSizeKB)
 {
-    bool opened;
-    if (mInner)
+    OzmDiskFile* file;
+    if (cacheSizeKB > 0)
     {
-        opened = mInner->Open(path, fileMode, binary, cacheSizeKB);
+        OzmBufferedDiskFile* buffered = OzmHookNew<OzmBufferedDiskFile>();
+        buffered->SetBufferSize(OzmUInt64(cacheSizeKB) * 1024);
+        file = buffered;
     }
     else
-    {
-        OzmDiskFile* file;
-        if (cacheSizeKB > 0)
-        {
-            OzmBufferedDiskFile* buffered = OzmHookNew<OzmBufferedDiskFile>();
-            buffered->SetBufferSize(OzmUInt64(cacheSizeKB) * 1024);
-            file = buffered;
-        }
-        else
-        {
-            file = OzmHookNew<OzmDiskFile>();
-        }
-        SetFile(file, true);
-        opened = file->Open(path, fileMode, binary);
-    }
+        file = OzmHookNew<OzmDiskFile>();
+    SetFile(file, true);
+    return file;
+}
+
+bool OzmIOStream::Open(const char* path, int fileMode, bool binary, int cacheSizeKB)
+{
+    const bool opened = mInner ? mInner->Open(path, fileMode, binary, cacheSizeKB)
+                               : NewOwnedFile(cacheSizeKB)->Open(path, fileMode, binary);
     mMode = !opened ? eClosed : fileMode == 1 ? eRead : eWrite;
+    return opened;
+}
+
+bool OzmIOStream::OpenReplacing(const char* path, int fileMode, bool binary, int cacheSizeKB)
+{
+    const bool opened = mInner ? mInner->OpenReplacing(path, fileMode, binary, cacheSizeKB)
+                               : NewOwnedFile(cacheSizeKB)->OpenReplacing(path, fileMode, binary);
+    mMode = opened ? eWrite : eClosed;
     return opened;
 }
 

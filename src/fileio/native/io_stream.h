@@ -44,6 +44,9 @@ public:
     // cacheSizeKB KiB when that is not 0, else plain. fileMode as
     // OzmDiskFile::Open (1 "r" gives read mode, any other write mode).
     virtual bool Open(const char* path, int fileMode, bool binary, int cacheSizeKB);
+    // Open for writing (fileMode 3 or 4) through OzmDiskFile::OpenReplacing:
+    // the file takes path's place when its file object is committed.
+    bool OpenReplacing(const char* path, int fileMode, bool binary, int cacheSizeKB);
     virtual bool Close();
     // origin: 0 start, 1 current, 2 end; 0 on success.
     virtual int Seek(OzmInt64 offset, int origin = SEEK_SET);
@@ -85,6 +88,9 @@ public:
 protected:
     // Replaces the bottom layer's file object; owned ones are deleted.
     void SetFile(OzmDiskFile* file, bool owned);
+    // A new file object of ours: buffered with cacheSizeKB KiB when that is
+    // not 0, else plain.
+    OzmDiskFile* NewOwnedFile(int cacheSizeKB);
 
     OzmInt64 mBaseOffset;
     OzmIOStream* mInner;

@@ -425,18 +425,23 @@ void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry)
                     EndElement(io);
                 });
         // Kinds written as their direct values alone, never in a shape.
-        auto directOnly = [&](auto get, const char* record, int kind, const char* field) {
+        auto directOnly = [&](auto get, const char* record, int kind, const char* field, int version) {
             forEach(get, [&](auto* e) {
                 if (shape) return;
-                BeginElement(state, record, e, kind, 101);
+                BeginElement(state, record, e, kind, version);
                 WriteDirectValues(io, field, e->GetDirectArray());
                 EndElement(io);
             });
         };
-        directOnly([](OzmLayer* l) { return l->GetVisibility(); }, "LayerElementVisibility", 13, "Visibility");
-        directOnly([](OzmLayer* l) { return l->GetEdgeCrease(); }, "LayerElementEdgeCrease", 10, "EdgeCrease");
-        directOnly([](OzmLayer* l) { return l->GetVertexCrease(); }, "LayerElementVertexCrease", 9, "VertexCrease");
-        directOnly([](OzmLayer* l) { return l->GetHole(); }, "LayerElementHole", 11, "Hole");
+        // Version-6 files number creases and holes 100; their reader takes
+        // the name whatever the number.
+        const int creaseVersion = io.IsVersion7Mode() ? 101 : 100;
+        directOnly([](OzmLayer* l) { return l->GetVisibility(); }, "LayerElementVisibility", 13, "Visibility", 101);
+        directOnly([](OzmLayer* l) { return l->GetEdgeCrease(); }, "LayerElementEdgeCrease", 10, "EdgeCrease",
+                   creaseVersion);
+        directOnly([](OzmLayer* l) { return l->GetVertexCrease(); }, "LayerElementVertexCrease", 9, "VertexCrease",
+                   creaseVersion);
+        directOnly([](OzmLayer* l) { return l->GetHole(); }, "LayerElementHole", 11, "Hole", creaseVersion);
     }
     forEach([](OzmLayer* l) { return l->GetMaterials(); },
             [&](OzmLayerElementMaterial* e) {

@@ -76,8 +76,9 @@ void OzmIOImpl::ReportWriteError(const char* what, OzmUInt64 wanted, OzmUInt64 d
 {
     if (mStatus->Error()) return;
     OzmInt64 at = mTop ? mTop->Tell() : -1;
-    mStatus->SetCode(OzmStatus::eFailure, "Write error: %s: %llu of %llu bytes written at offset %lld of '%s'", what,
-                     (unsigned long long)done, (unsigned long long)wanted, (long long)at, mFullPath.Buffer());
+    mStatus->SetCode(OzmStatus::eFailure, "Write error: %s: %llu of %llu bytes written at offset %lld of '%s'%s", what,
+                     (unsigned long long)done, (unsigned long long)wanted, (long long)at, mFullPath.Buffer(),
+                     FailureReason().Buffer());
 }
 
 bool OzmIOImpl::FlushWrites()

@@ -131,6 +131,10 @@ public:
     // The name with extension, without folder.
     const char* GetFileName() const;
     const char* GetFullPath() const;
+    // ": <path>: <reason>" when a write to the file created by name failed
+    // (the system's reason, and "byte N: " before it when known); empty
+    // otherwise. Writers add it to their status text.
+    OzmString GetWriteFailureCause() const;
     // The file's folder joined with name; valid until the next call.
     const char* GetFullPathOf(const char* name);
     OzmReader* GetReader() const;

@@ -8,6 +8,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/ozm_io_field_block.h"
 #include "fileio/native/ozm_io_impl.h"
+#include "fileio/writer.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -167,19 +168,27 @@ bool OzmIOImpl::WriteFileStart(OzmIOFileHeaderInfo* info)
     return mIO.WriteIdentityFields();
 }
 
-void OzmIOImpl::FinishTempFile(bool commit)
+OzmDiskFile* OzmIOImpl::ReplacingFile() const
 {
-    if (mTempPath.IsEmpty()) return;
-    if (commit && !OzmPlatformReplaceFile(mTempPath.Buffer(), mFileName.Buffer()))
-    {
-        mStatus->SetCode(OzmStatus::eFailure, "Unable to create file '%s'", mFullPath.Buffer());
-        commit = false;
-    }
-    if (!commit) OzmPlatformDeleteFile(mTempPath.Buffer());
-    mTempPath.Clear();
+    OzmDiskFile* file = mBottom ? mBottom->GetFile() : nullptr;
+    return file && file->IsReplacing() ? file : nullptr;
+}
+
+OzmString OzmIOImpl::FailureReason() const
+{
+    OzmDiskFile* file = mBottom ? mBottom->GetFile() : nullptr;
+    const OzmString reason = file ? file->GetFailureReason() : OzmString();
+    return reason.IsEmpty() ? reason : OzmString(": ") + reason;
 }
 
 // --- Entry points -------------------------------------------------------------
+
+OzmString OzmIO::GetWriteFailureCause() const
+{
+    OzmDiskFile* file = mImpl->mBottom ? mImpl->mBottom->GetFile() : nullptr;
+    const OzmString failure = file ? file->DescribeFailure() : OzmString();
+    return failure.IsEmpty() ? failure : OzmString(": ") + failure;
+}
 
 OzmString OzmIO::GetDataFolder(const char* fileName)
 {
@@ -370,6 +379,8 @@ bool OzmIO::CreateProjectFile(const char* fileName, OzmWriter* writer, bool bina
     if (extension != "ozm" && extension != "tmp") name += ".ozm";
     impl.mFileName = name;
     impl.SetNames(name.Buffer(), OzmPathUtils::GetFileName(given.Buffer()).Buffer());
+    // The exporter reports the name written.
+    if (writer) writer->SetWrittenFileName(name == given ? "" : name.Buffer());
 
     // A project folder beside the file would be read in its place: remove a
     // stale one, but only the folder of this very file, and only when it is
@@ -385,17 +396,10 @@ bool OzmIO::CreateProjectFile(const char* fileName, OzmWriter* writer, bool bina
     // The file is written under a fresh name in its own folder and takes
     // the target's place only when everything was written: a failed save
     // leaves the previous file as it was.
-    OzmString folder = OzmPathUtils::GetFolderName(name.Buffer());
-    if (folder.IsEmpty()) folder = ".";
-    OzmString prefix(".");
-    prefix += OzmPathUtils::GetFileName(name.Buffer());
-    prefix += '.';
-    if (OzmPathUtils::Exist(folder.Buffer()) && !OzmPathUtils::Exist(name.Buffer()))
-        impl.mTempPath = OzmPathUtils::GenerateFileName(folder.Buffer(), prefix.Buffer());
-    if (impl.mTempPath.IsEmpty() ||
-        !impl.mBottom->Open(impl.mTempPath.Buffer(), 4, binary, impl.mEncrypted ? 0 : impl.mCacheSize))
+    if (!impl.mBottom->OpenReplacing(name.Buffer(), 4, binary, impl.mEncrypted ? 0 : impl.mCacheSize))
     {
-        impl.mStatus->SetCode(OzmStatus::eFailure, "Unable to create file '%s'", impl.mFullPath.Buffer());
+        impl.mStatus->SetCode(OzmStatus::eFailure, "Unable to create file '%s'%s", impl.mFullPath.Buffer(),
+                              impl.FailureReason().Buffer());
         return false;
     }
     if (impl.mDeferStart) return true;
@@ -425,10 +429,11 @@ bool OzmIO::CloseProject(void** streamBuffer, size_t* streamSize)
         FinishSection();
         impl.FlushWrites();
         if (streamBuffer && streamSize) impl.mTop->HandOverMemory(streamBuffer, streamSize);
+        // A file created by name takes its target's place only when all went well.
+        if (OzmDiskFile* file = impl.ReplacingFile()) file->SetCommitOnClose(!impl.mStatus->Error());
         if (!impl.mTop->Close() && !impl.mStatus->Error() && impl.mOpenMode != 0)
-            impl.mStatus->SetCode(OzmStatus::eFailure, "Write error: the data of '%s' could not be written out",
-                                  impl.mFullPath.Buffer());
-        impl.FinishTempFile(!impl.mStatus->Error());
+            impl.mStatus->SetCode(OzmStatus::eFailure, "Write error: the data of '%s' could not be written out%s",
+                                  impl.mFullPath.Buffer(), impl.FailureReason().Buffer());
     }
     Reset();
     return true;
@@ -448,8 +453,9 @@ void OzmIO::Reset()
         OzmHookDelete(impl.mTop);
     else if (impl.mBottom)
         OzmHookDelete(impl.mBottom);
+    // A file created by name and not closed goes with its stream: the
+    // target keeps what it held.
     impl.mTop = impl.mBottom = nullptr;
-    impl.FinishTempFile(false);
     impl.mVersion2000 = impl.mBinary = impl.mBigEndian = impl.mEncrypted = false;
     impl.mFileVersion = 7700;
     impl.mOpenMode = 0;

@@ -158,9 +158,12 @@ public:
     void ReadPasswordField();
     void SetNames(const char* fullPath, const char* fileNamePart);
     void ReportCorrupted();
-    // After the stream is closed: the temporary file replaces the target
-    // when commit is set, else it is removed.
-    void FinishTempFile(bool commit);
+    // The bottom file while a file created by name is written (beside its
+    // target, which it replaces at a successful close); null otherwise.
+    OzmDiskFile* ReplacingFile() const;
+    // ": " and the system's reason for the last failure of that file;
+    // empty when none is known.
+    OzmString FailureReason() const;
 
     OzmIOFieldBlock* CurrentBlock() const { return mCurrentBlock; }
     static OzmIOImpl& Of(OzmIO& io) { return *io.mImpl; }
@@ -195,9 +198,6 @@ public:
     OzmString mFolder;
     OzmString mFileNamePart;
     OzmString mFullPath;
-    // A file created by name is written here, beside it, and renamed over it
-    // at close when all went well; empty otherwise.
-    OzmString mTempPath;
     OzmString mScratchPath;
     OzmArray<char> mPasswordText;  // scrambled, as stored; may hold zero bytes
     OzmReader* mReader;

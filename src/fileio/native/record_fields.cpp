@@ -171,3 +171,23 @@ const double* OzmReadFieldArrayDouble(OzmIO& io, int& count)
     if (io.IsVersion7Mode()) return io.ReadArrayDouble(count);
     return ReadRun<double>(io, count, [&io](double* out, int n) { io.ReadValueDoubles(out, n); });
 }
+
+namespace {
+bool NextIsArray(OzmIO& io, char binaryCode)
+{
+    if (io.GetRemainingValueCount() != 1) return false;
+    return io.GetNextValueType() == (io.IsBinary() ? binaryCode : 'a');
+}
+}  // namespace
+
+const int* OzmReadFieldValuesInt(OzmIO& io, int& count)
+{
+    if (NextIsArray(io, 'i')) return io.ReadArrayInt(count);
+    return ReadRun<int>(io, count, [&io](int* out, int n) { io.ReadValueInts(out, n); });
+}
+
+const double* OzmReadFieldValuesDouble(OzmIO& io, int& count)
+{
+    if (NextIsArray(io, 'd')) return io.ReadArrayDouble(count);
+    return ReadRun<double>(io, count, [&io](double* out, int n) { io.ReadValueDoubles(out, n); });
+}

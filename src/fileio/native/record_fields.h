@@ -44,3 +44,11 @@ const bool* OzmReadFieldArrayBool(OzmIO& io, int& count);
 const int* OzmReadFieldArrayInt(OzmIO& io, int& count);
 const float* OzmReadFieldArrayFloat(OzmIO& io, int& count);
 const double* OzmReadFieldArrayDouble(OzmIO& io, int& count);
+
+// Lists a record keeps as one value each in every file mode (the "Link"
+// fields of the older layout, which version-7 files embed too): the rest
+// of the current field's values, or, when that is one array value (as
+// files of ours written before into version-7 files hold them), the
+// array. Count and lifetime as above.
+const int* OzmReadFieldValuesInt(OzmIO& io, int& count);
+const double* OzmReadFieldValuesDouble(OzmIO& io, int& count);

@@ -12,6 +12,7 @@
 #include "animation/character/character.h"
 #include "animation/character/constraint.h"
 #include "animation/character/scene_characters.h"
+#include "fileio/export_anim_stack.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "geometry/blend_shape.h"
@@ -304,6 +305,7 @@ void OzmScenePreparation::Clear()
     mOldNames.Clear();
     mRenamed.Clear();
     mObjects.Clear();
+    mNamedScene = nullptr;
 }
 
 const OzmArray<OzmObject*>& OzmScenePreparation::Objects(OzmScene& scene)
@@ -407,6 +409,7 @@ void OzmScenePreparation::Prepare(OzmScene& scene, int v, const OzmIOSettings* s
         for (int c = 0; c < hidden.GetCount(); ++c)
             if (IsOf(objects.GetAt(i), hidden.GetAt(c))) HideObject(objects.GetAt(i));
     KeepStacksWritable(scene, audio);
+    NameCurrentStack(scene);
 }
 
 void OzmScenePreparation::PrepareVersion6(OzmScene& scene, const char* exportVersionName)
@@ -454,8 +457,19 @@ void OzmScenePreparation::PrepareVersion6(OzmScene& scene, const char* exportVer
         if (!isPlug(object)) continue;
         for (const char* base : names.mLeafRolls) HideProperty(object, base);
     }
+    NameCurrentStack(scene);
     // Names are encoded for the file by the writer's name-clash strategy,
     // right after this preparation.
+}
+
+void OzmScenePreparation::NameCurrentStack(OzmScene& scene)
+{
+    const OzmString name = OzmSavedCurrentStackName(scene);
+    if (name == scene.ActiveAnimStackName.Get()) return;
+    mNamedScene = &scene;
+    mStackName = scene.ActiveAnimStackName.Get();
+    mStackNameInherit = scene.ActiveAnimStackName.GetValueInheritType();
+    scene.ActiveAnimStackName.Set(&name, eOzmString);
 }
 
 void OzmScenePreparation::HidePropertiesForVersion6(OzmScene& scene, int version)
@@ -843,6 +857,11 @@ void OzmScenePreparation::Restore()
     {
         mRenamed.GetAt(i)->SetInitialName(mOldNames.GetAt(i)->Buffer());
         mRenamed.GetAt(i)->SetName(mOldNames.GetAt(i)->Buffer());
+    }
+    if (mNamedScene)
+    {
+        mNamedScene->ActiveAnimStackName.Set(&mStackName, eOzmString);
+        mNamedScene->ActiveAnimStackName.SetValueInheritType(mStackNameInherit);
     }
     Clear();
 }

@@ -144,6 +144,9 @@ private:
     // written stack gets a written first layer, a temporary "Base Layer"
     // when it has none.
     void KeepStacksWritable(OzmScene& scene, bool audio);
+    // A stack made current while "ActiveAnimStackName" names none gives
+    // the property its name for the file, so a load makes it current again.
+    void NameCurrentStack(OzmScene& scene);
     void Clear();
     // The scene's members, in the scene's order, kept between the passes of
     // one preparation.
@@ -165,4 +168,9 @@ private:
     OzmArray<OzmObject*> mRenamed;
     OzmArray<OzmString*> mOldNames;
     OzmArray<OzmObject*> mObjects;
+    // The scene NameCurrentStack named a stack of, with the name and value
+    // inherit type its "ActiveAnimStackName" had.
+    OzmScene* mNamedScene = nullptr;
+    OzmString mStackName;
+    OzmPropertyFlags::EInheritType mStackNameInherit = OzmPropertyFlags::eInherit;
 };

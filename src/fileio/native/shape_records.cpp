@@ -408,6 +408,17 @@ bool ReadShape(ReadState& state, OzmShape& shape)
 }
 
 namespace {
+// A version-5 shape record mended in place: the text, then which shape and
+// what it holds.
+void ShapeWarning(ReadState& state, const char* text, const OzmShape& shape, const char* cause)
+{
+    OzmString warning(text);
+    warning += ": shape \"";
+    warning += shape.GetName();
+    warning += cause;
+    state.mStatus.AddWarning(warning.Buffer());
+}
+
 // One embedded "Shape" field's block into shape, on base.
 void ReadLegacyShape(ReadState& state, OzmShape& shape, const OzmGeometry& base)
 {
@@ -421,17 +432,26 @@ void ReadLegacyShape(ReadState& state, OzmShape& shape, const OzmGeometry& base)
         shape.SetControlPointIndicesCount(n);
         auto& indices = const_cast<OzmArray<int>&>(shape.GetControlPointIndices());
         const int points = base.GetControlPointsCount();
+        int bad = -1;  // the first index naming no point
         for (int i = 0; i < n && i < indices.GetCount(); ++i)
         {
             int value = values[i];
             if (value < 0 || value >= points)
             {
-                Report(state, OzmStatus::eIndexOutOfRange,
-                       "Bad value in array (Shape) would cause an out of bounds access");
+                if (bad < 0) bad = i;
                 value = 0;
             }
             indices.SetAt(i, value);
         }
+        if (bad >= 0 && state.mVersion5)
+        {
+            char cause[64];
+            std::snprintf(cause, sizeof(cause), "\" names point %d of %d", values[bad], points);
+            ShapeWarning(state, "Invalid parameter while reading shape indices", shape, cause);
+        }
+        else if (bad >= 0)
+            Report(state, OzmStatus::eIndexOutOfRange,
+                   "Bad value in array (Shape) would cause an out of bounds access");
         io.EndFieldRead();
     }
     shape.InitControlPoints(n);
@@ -443,7 +463,16 @@ void ReadLegacyShape(ReadState& state, OzmShape& shape, const OzmGeometry& base)
         int count = m / 3;
         if (count > shape.GetControlPointsCount())
         {
-            Report(state, OzmStatus::eInvalidParameter, "[Shape] Bad number of elements in array (Control Points)");
+            if (!state.mVersion5)
+                Report(state, OzmStatus::eInvalidParameter, "[Shape] Bad number of elements in array (Control Points)");
+            else
+            {
+                char cause[64];
+                std::snprintf(cause, sizeof(cause), "\" holds %d offsets and %d indices", count, n);
+                if (count > base.GetControlPointsCount())
+                    ShapeWarning(state, "Invalid shape control points size", shape, cause);
+                ShapeWarning(state, "Invalid shape control points size greater than indices array", shape, cause);
+            }
             count = shape.GetControlPointsCount();
         }
         OzmVector4* points = shape.GetControlPoints();

@@ -141,7 +141,6 @@ struct Group
     std::string mName;
     int mFaces = 0;
     bool mAllNormals = true;
-    bool mAnyUV = false;
 };
 
 struct MaterialSlot
@@ -211,7 +210,6 @@ private:
         int mWritten = 0;  // corners on the line
         int mKept = 0;     // of them naming a vertex, in corners
         bool mAllNormals = true;
-        bool mAnyUV = false;
     };
     enum EFaceRead
     {
@@ -543,7 +541,6 @@ void Parse::AddFace(std::string_view rest)
     Group& group = mGroups[size_t(groupIndex)];
     ++group.mFaces;
     if (!face.mAllNormals) group.mAllNormals = false;
-    if (face.mAnyUV) group.mAnyUV = true;
 }
 
 Parse::EFaceRead Parse::Corners(OzmObjForm form, const char* at, const char* end, Corner* corners, FaceCorners& face,
@@ -587,7 +584,6 @@ Parse::EFaceRead Parse::ReadCorners(const char* at, const char* end, Corner* cor
         const int normal = OzmObjResolveIndex(corner.mNormal, normals);
         if (normal < 0) face.mAllNormals = false;
         const int uv = OzmObjResolveIndex(corner.mUV, uvs);
-        if (uv >= 0) face.mAnyUV = true;
         corners[face.mKept++] = Corner{vertex, uv, normal};
     }
 }
@@ -836,6 +832,11 @@ bool Parse::BuildMesh(int groupIndex, const std::vector<int>& runs, OzmNode& nod
     const Group& group = mGroups[size_t(groupIndex)];
     OzmMeshAssembly assembly;
     assembly.SetMinimumCorners(1);
+    // Normals and UVs keep one value per polygon vertex, whatever they
+    // share: the form every OBJ mesh of ours has, so that a mesh read back
+    // is laid out as the one written.
+    assembly.SetLayout(OzmMeshAssembly::eNormal, OzmMeshAssembly::eCornerValues);
+    assembly.SetLayout(OzmMeshAssembly::eUV, OzmMeshAssembly::eCornerValuesIndexed);
     // File index → index in this mesh, -1 until met. The tables are made
     // once and only the entries a group set are reset after it.
     std::vector<int>& points = mPointMap;
@@ -883,7 +884,9 @@ bool Parse::BuildMesh(int groupIndex, const std::vector<int>& runs, OzmNode& nod
     } reset{*this, runs, 0};
     int cornerCount = 0;
     int faceCount = 0;
-    const bool anyUV = group.mAnyUV;
+    // A file with texture coordinates gives every mesh UVs, also one whose
+    // faces name none.
+    const bool anyUV = mUVs.size() > 0;
     bool anySmoothing = false;
     for (int r : runs)
     {

@@ -1,5 +1,6 @@
 #include "fileio/obj/obj_writer.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -18,6 +19,8 @@
 #include "fileio/obj/obj_records.h"
 #include "fileio/renaming_strategy.h"
 #include "fileio/scene_renamer.h"
+#include "fileio/text_names.h"
+#include "fileio/texture_sources.h"
 #include "geometry/converter.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer_elements.h"
@@ -37,6 +40,18 @@ namespace {
 const char* const kWriterExtensions[] = {"obj", nullptr};
 const char* const kWriterDescriptions[] = {"Tolva OBJ (*.obj)", nullptr};
 constexpr size_t kFlushBytes = size_t(1) << 20;
+// A material name is the first word of its record; a group name or a file
+// name the whole rest, its blanks at either end trimmed. A line ending in
+// '\\' goes on with the next.
+constexpr OzmTextNameRules kMaterialNames{" ", "", "\\"};
+constexpr OzmTextNameRules kRestNames{"", " ", " \\"};
+
+// The name a texture's copy takes beside the file, which its "map_Kd"
+// record gives.
+std::string TextureEntryName(const char* source)
+{
+    return OzmTextName(OzmPathUtils::GetFileName(source).Buffer(), kRestNames);
+}
 
 void Notify(OzmUserNotification* notification, const std::string& text)
 {
@@ -87,6 +102,8 @@ public:
         mText.clear();
         return mOk;
     }
+    // The file's path and why a write failed.
+    OzmString Failure() const { return mFile.DescribeFailure(); }
     bool Ok() const { return mOk; }
 
 private:
@@ -109,8 +126,10 @@ OzmDouble3 Scaled(const OzmDouble3& color, double factor)
 class Export
 {
 public:
-    Export(OzmWriterObj& writer, OzmScene& scene, const OzmString& fileName, OzmDiskFile& file)
-        : mWriter(writer), mScene(scene), mFileName(fileName), mObj(file),
+    // The material library goes to library, left open for the writer to
+    // commit with the OBJ file.
+    Export(OzmWriterObj& writer, OzmScene& scene, const OzmString& fileName, OzmDiskFile& file, OzmDiskFile& library)
+        : mWriter(writer), mScene(scene), mFileName(fileName), mObj(file), mMtlFile(library),
           mNotification(writer.GetManager().GetUserNotification())
     {}
 
@@ -134,7 +153,7 @@ private:
     OzmScene& mScene;
     const OzmString& mFileName;
     Output mObj;
-    OzmDiskFile mMtlFile;
+    OzmDiskFile& mMtlFile;
     Output* mMtl = nullptr;
     OzmUserNotification* mNotification;
     bool mTriangulate = true;
@@ -154,6 +173,7 @@ private:
     std::vector<OzmVector4> mMoved;
     std::vector<int> mUVIndices;
     std::vector<int> mNormalIndices;
+    std::string mGroupName;
 };
 
 bool Export::AnyMaterial(const OzmNode* node) const
@@ -179,7 +199,7 @@ bool Export::Run()
     if (mMaterials)
     {
         const OzmString path = OzmObjLibraryPath(mFileName.Buffer());
-        if (mMtlFile.Open(path.Buffer(), 3, true))
+        if (mMtlFile.OpenReplacing(path.Buffer(), 3, true))
         {
             library = new Output(mMtlFile);
             mMtl = library;
@@ -187,18 +207,24 @@ bool Export::Run()
             mObj.Text("mtllib ").Text(OzmPathUtils::GetFileName(path.Buffer()).Buffer()).Text("\n\n");
         }
         else
-            Notify(mNotification, std::string("Unable to create material library \"") + path.Buffer() + "\".\n");
+            Notify(mNotification, std::string("Unable to create material library \"") + path.Buffer() +
+                                      "\": " + mMtlFile.GetFailureReason().Buffer() + "\n");
     }
     WriteNode(mScene.GetRootNode());
     bool ok = mObj.Flush();
     if (library)
     {
-        if (!library->Flush()) Notify(mNotification, "Error writing the material library.\n");
+        if (!library->Flush())
+        {
+            Notify(mNotification,
+                   std::string("Error writing the material library: ") + mMtlFile.DescribeFailure().Buffer() + "\n");
+            // The library there before stays.
+            mMtlFile.Close();
+        }
         delete library;
         mMtl = nullptr;
-        mMtlFile.Close();
     }
-    if (!ok) mWriter.GetStatus().SetCode(OzmStatus::eFailure, "Error writing the file");
+    if (!ok) mWriter.ReportFileFailure("Error writing the file", mObj.Failure());
     return ok;
 }
 
@@ -237,11 +263,8 @@ const Export::Entry& Export::EntryFor(const OzmSurfaceMaterial* material)
     auto found = mEntryIndex.find(material);
     if (found != mEntryIndex.end()) return mEntries[found->second];
     std::string base = material ? material->GetNameWithoutNameSpacePrefix() : "default";
-    // One blank in a name is kept readable; OBJ names end at blanks, so
-    // readers take the first word.
-    const size_t blank = base.find(' ');
-    if (blank != std::string::npos) base[blank] = '_';
     if (base.empty()) base = "material";
+    OzmFitTextName(base, kMaterialNames);
     const std::string name = OzmObjUniqueName(mEntryNumbering, mEntryNames, base);
     mEntryIndex.emplace(material, mEntries.size());
     mEntries.push_back(Entry{material, name});
@@ -284,9 +307,23 @@ void Export::WriteMaterial(const Entry& entry)
     }
     if (texture && texture->GetTextureUse() == OzmTexture::eStandard && *texture->GetFileName())
     {
-        OzmObjCopyTextureFile(OzmPathUtils::GetFolderName(mFileName.Buffer()).Buffer(), texture->GetFileName(),
-                              mNotification);
-        out.Text("map_Kd ").Text(OzmPathUtils::GetFileName(texture->GetFileName()).Buffer()).Char('\n');
+        const char* path = texture->GetFileName();
+        OzmPlatformFileInfo info;
+        OzmString refusal;
+        FILE* in = OzmOpenTextureSource(*texture, info, refusal);
+        if (refusal.IsEmpty())
+        {
+            OzmObjCopyOpenTexture(OzmPathUtils::GetFolderName(mFileName.Buffer()).Buffer(), path, in, mNotification);
+            out.Text("map_Kd ").Text(TextureEntryName(path)).Char('\n');
+        }
+        else
+        {
+            // Named by a file read and not to be copied: named where it is.
+            const std::string text = std::string("Texture file not copied: \"") + path + "\" " + refusal.Buffer();
+            mWriter.GetStatus().AddWarning(text.c_str());
+            Notify(mNotification, text + ".\n");
+            out.Text("map_Kd ").Text(OzmTextName(path, kRestNames)).Char('\n');
+        }
     }
     auto color = [&](const char* keyword, const OzmDouble3& value) {
         out.Text(keyword).Char(' ').Real(value[0]).Char(' ').Real(value[1]).Char(' ').Real(value[2]).Char('\n');
@@ -431,7 +468,9 @@ void Export::WriteMesh(OzmNode& node, OzmMesh& source)
                 for (int k = 0; k < 3; ++k) mNormals[size_t(i)][k] = mMoved[size_t(i)][k] - mPoints[size_t(i)][k];
     }
 
-    mObj.Text("g ").Text(node.GetNameWithoutNameSpacePrefix()).Char('\n');
+    mGroupName.assign(node.GetNameWithoutNameSpacePrefix());
+    OzmFitTextName(mGroupName, kRestNames);
+    mObj.Text("g ").Text(mGroupName).Char('\n');
     for (int i = 0; i < pointCount; ++i)
     {
         const OzmVector4 p = global.MultT(mPoints[size_t(i)]);
@@ -538,57 +577,52 @@ OzmString OzmObjLibraryPath(const char* objPath)
 
 bool OzmObjCopyTextureFile(const char* folder, const char* source, OzmUserNotification* notification)
 {
-    const OzmString name = OzmPathUtils::GetFileName(source);
-    const OzmString target = OzmPathUtils::Bind(folder, name.Buffer(), true);
-    // A file already there is kept, whatever it holds.
-    if (OzmFileOrFolderExists(target.Buffer())) return true;
     OzmPlatformFileInfo info;
-    FILE* in = OzmFileOpenRegular(source, info);
+    return OzmObjCopyOpenTexture(folder, source, OzmFileOpenRegular(source, info), notification);
+}
+
+bool OzmObjCopyOpenTexture(const char* folder, const char* source, FILE* in, OzmUserNotification* notification)
+{
+    const std::string name = TextureEntryName(source);
+    const OzmString target = OzmPathUtils::Bind(folder, name.c_str(), true);
+    // A file already there is kept, whatever it holds.
+    if (OzmFileOrFolderExists(target.Buffer()))
+    {
+        if (in) std::fclose(in);
+        return true;
+    }
     if (!in)
     {
         Notify(notification, std::string("Unable to locate texture file \"") + source + "\".\n");
         return false;
     }
-    const std::string failure = std::string("Error writing texture file \"") + target.Buffer() + "\".\n";
-    // The name is taken first, so nothing of another's is replaced; the
-    // bytes go to a temporary name that takes its place once complete.
-    if (!OzmPlatformCreateNewFile(target.Buffer()))
-    {
-        std::fclose(in);
-        if (OzmFileOrFolderExists(target.Buffer())) return true;
-        Notify(notification, failure);
-        return false;
-    }
-    const OzmString temporary = OzmPathUtils::GenerateFileName(folder, ".ozm-texture-");
-    FILE* out = temporary.GetLen() ? OzmFileOpen(temporary.Buffer(), "wb") : nullptr;
-    bool ok = out != nullptr;
+    // Our own file beside the target takes its name only when no entry has
+    // taken it meanwhile; nothing of another's is replaced.
+    OzmDiskFile out;
+    bool ok = out.OpenReplacing(target.Buffer(), 3, true, false);
     char buffer[64 * 1024];
     while (ok)
     {
         const size_t got = std::fread(buffer, 1, sizeof(buffer), in);
         if (got == 0) break;
-        if (std::fwrite(buffer, 1, got, out) != got) ok = false;
+        if (out.Write(buffer, got) != got) ok = false;
     }
-    if (std::ferror(in)) ok = false;
+    const bool readFailed = std::ferror(in) != 0;
     std::fclose(in);
-    if (out && std::fclose(out) != 0) ok = false;
-    if (ok) ok = OzmPlatformReplaceFile(temporary.Buffer(), target.Buffer());
-    if (!ok)
-    {
-        if (temporary.GetLen()) OzmFileDelete(temporary.Buffer());
-        OzmFileDelete(target.Buffer());
-        Notify(notification, failure);
-    }
-    return ok;
+    if (ok && !readFailed) ok = out.Commit();
+    out.Close();
+    if (ok && !readFailed) return true;
+    // A file that took the name meanwhile counts as done.
+    if (out.GetFailureError() == EEXIST) return true;
+    const std::string reason = readFailed ? "the texture could not be read" : out.GetFailureReason().Buffer();
+    Notify(notification, std::string("Error writing texture file \"") + target.Buffer() + "\": " + reason + "\n");
+    return false;
 }
 
 OzmWriterObj::OzmWriterObj(OzmManager& manager, int pluginId, OzmStatus& status) : OzmWriter(manager, pluginId, status)
 {}
 
-OzmWriterObj::~OzmWriterObj()
-{
-    mFile.Close();
-}
+OzmWriterObj::~OzmWriterObj() = default;
 
 bool OzmWriterObj::FileCreate(const char* fileName)
 {
@@ -600,7 +634,18 @@ bool OzmWriterObj::FileCreate(const char* fileName)
 bool OzmWriterObj::FileClose()
 {
     mFileName = "";
-    return mFile.Close();
+    const bool kept = KeepsOutput() && mFile.IsOpen();
+    const bool closed = CloseOutputFile(mFile);
+    // The material library follows its OBJ file.
+    if (!mMtlFile.IsOpen()) return closed;
+    if (!kept || !closed)
+        mMtlFile.Close();
+    else if (!mMtlFile.Commit())
+        if (OzmUserNotification* notification = GetManager().GetUserNotification())
+            notification->AddDetail(
+                OzmUserNotification::eFileIONotify,
+                (OzmString("Error writing the material library: ") + mMtlFile.DescribeFailure() + "\n").Buffer());
+    return closed;
 }
 
 bool OzmWriterObj::IsFileOpen()
@@ -648,7 +693,7 @@ bool OzmWriterObj::Write(OzmDocument* document)
     PreprocessScene(*scene);
     bool ok;
     {
-        Export run(*this, *scene, mFileName, mFile);
+        Export run(*this, *scene, mFileName, mFile, mMtlFile);
         ok = run.Run();
     }
     PostprocessScene(*scene);

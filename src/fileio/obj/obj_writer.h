@@ -6,6 +6,7 @@
 // triangulation works on a temporary mesh and deformation on copies of the
 // points and normals, so exporting twice writes the same file.
 
+#include <cstdio>
 #include <string>
 
 #include "base/disk_file.h"
@@ -33,6 +34,8 @@ public:
 
 private:
     OzmDiskFile mFile;
+    // Written beside mFile and committed with it.
+    OzmDiskFile mMtlFile;
     OzmString mFileName;
 };
 
@@ -41,11 +44,15 @@ private:
 // is written.
 OzmString OzmObjLibraryPath(const char* objPath);
 
-// Copies the texture file at source into folder under its own file name:
-// only a regular file, through a temporary name renamed at the end, never
-// over a file already there (which counts as done). Problems are told to
-// notification when there is one; false when nothing was copied.
+// Copies the texture file at source into folder under its own file name
+// (characters a library record cannot hold made '_'): only a regular file,
+// written beside the target and renamed at the end, never over an entry
+// already there (which counts as done). Problems are told to notification
+// when there is one; false when nothing was copied.
 bool OzmObjCopyTextureFile(const char* folder, const char* source, OzmUserNotification* notification);
+// The same with the source already open at in (null when it could not be
+// opened), which is closed here.
+bool OzmObjCopyOpenTexture(const char* folder, const char* source, FILE* in, OzmUserNotification* notification);
 
 OzmWriter* OzmCreateObjWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
 void* OzmObjWriterInfo(OzmReader::EInfoRequest request, int index);

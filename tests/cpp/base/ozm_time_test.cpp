@@ -347,7 +347,7 @@ TEST_F(TimeTest, ModeTableLookups)
         {4, "50", 5, 2822400, 50.0},
         {5, "48", 0, 2940000, 48.0},
         {6, "30", 3, 4704000, 30.0},
-        {7, "", 3, 0, 0.0},
+        {7, "", 0, 0, 0.0},  // empty like entry 0: code 0, not the 3 of modes outside the table
         {8, "29.97 drop", 4, 4708704, 29.97002997002997},
         {9, "29.97 full", 9, 4708704, 29.97002997002997},
         {10, "25", 2, 5644800, 25.0},
@@ -368,6 +368,7 @@ TEST_F(TimeTest, ModeTableLookups)
         EXPECT_EQ(OzmTimeFrameDuration(row.mode), row.frame) << row.mode;
         EXPECT_EQ(OzmTime::GetFrameRate(OzmTime::EMode(row.mode)), row.rate) << row.mode;
     }
+    for (int outside : {-1, 19, 1000}) EXPECT_EQ(OzmTimeModeToCode(outside), 3) << outside;
     const int fromCode[][2] = {{0, 0}, {1, 11}, {2, 10}, {3, 6},   {4, 8},  {5, 4}, {6, 3},
                                {7, 2}, {8, 1},  {9, 9},  {11, 12}, {10, 6}, {-1, 6}};
     for (const auto& pair : fromCode) EXPECT_EQ(OzmTimeModeFromCode(pair[0]), pair[1]) << pair[0];

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "geometry/cache.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -61,6 +63,58 @@ TEST_F(ChannelCacheTest, WrittenPerFrameCacheNamesItsFilesAndReadsBack)
     EXPECT_EQ(values[1], 251);
 }
 
+// A cache's files go beside the names they are written to: links there are
+// replaced, never written through, and a write cut short leaves the files
+// that were there.
+TEST_F(ChannelCacheTest, FilesReplaceLinksAndSurviveAWriteCutShort)
+{
+    const std::string victim = mFolder / "victim";
+    ASSERT_TRUE(WriteBytes(victim, "not a cache"));
+    for (const char* name : {"run1.xml", "run1.mc"}) std::filesystem::create_symlink(victim, mFolder / name);
+    auto write = [&](long long frames) {
+        OzmCache* writer = Named("w");
+        bool ok = writer->OpenFileForWrite(OzmCache::eVCOneFile, 24.0, "pos", OzmCache::eVCC,
+                                           OzmCache::eDoubleVectorArray, "Points", &mStatus);
+        for (long long t = 0; t < frames && ok; ++t)
+        {
+            const double values[3] = {double(t), double(t) + 1, 2};
+            ok = writer->Write(0, OzmTime(t * 250 * kTick), values, 1, &mStatus);
+        }
+        writer->CloseFile(&mStatus);
+        writer->Destroy();
+        return ok;
+    };
+    ASSERT_TRUE(write(3)) << mStatus.GetErrorString();
+    EXPECT_EQ(ReadBytes(victim), "not a cache");
+    for (const char* name : {"run1.xml", "run1.mc"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(mFolder / name))) << name;
+    const std::string data = ReadBytes(mFolder / "run1.mc");
+    const std::string description = ReadBytes(mFolder / "run1.xml");
+    {
+        FileSizeLimit limit(data.size() / 2);
+        write(300);
+    }
+    EXPECT_EQ(ReadBytes(mFolder / "run1.mc"), data);
+    EXPECT_EQ(ReadBytes(mFolder / "run1.xml"), description);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"run1.mc", "run1.xml", "victim"}));
+
+    // The .pc2 back end alike.
+    const std::string pc2Path = mFolder / "run1.pc2";
+    std::filesystem::create_symlink(victim, pc2Path);
+    {
+        OzmCachePc2 pc2;
+        ASSERT_TRUE(pc2.Open(pc2Path.c_str(), true));
+        ASSERT_TRUE(pc2.WriteHeader(5, 10, 0.0f, 1.0f));
+    }
+    EXPECT_EQ(ReadBytes(victim), "not a cache");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(pc2Path)));
+    EXPECT_EQ(std::filesystem::file_size(pc2Path), 32u);
+}
+
 TEST(CachePc2, RefusedHeadersWriteNothingAndAWrittenHeaderReadsBack)
 {
     TempFolder folder;
@@ -72,7 +126,7 @@ TEST(CachePc2, RefusedHeadersWriteNothingAndAWrittenHeaderReadsBack)
         EXPECT_FALSE(pc2.WriteHeader(5, 10, 0.0f, 0.0f));
         EXPECT_FALSE(pc2.WriteHeader(5, -1, 0.0f, 1.0f));
         pc2.Close();
-        EXPECT_EQ(std::filesystem::file_size(path), 0u);
+        EXPECT_FALSE(std::filesystem::exists(path)) << "no empty file is left";
         pc2.Close();
         EXPECT_FALSE(pc2.WriteHeader(5, 10, 0.0f, 1.0f));
     }

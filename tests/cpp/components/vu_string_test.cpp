@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "components/vu/vu_string.h"
@@ -142,35 +143,28 @@ const StringCase kCases[] = {
      [] {
          vuString s = Vu("abcde");
          bool ok = s.erase(3, 10);
-         vuString empty;
-         bool emptyOk = empty.erase(5, 1);
-         return Utf8(s) + (ok ? " ok" : " refused") + (emptyOk ? " ok" : " refused") +
-                (s.erase(4, 1) ? " ok" : " refused");
+         return Utf8(s) + (ok ? " ok" : " refused");
      },
-     "abc ok ok refused"},
-    {"substring_bounds", "C",
+     "abc ok"},
+    {"substring_middle", "C",
      [] {
          vuString s = Vu("abcde");
-         vuString at5 = Vu("untouched"), at6 = Vu("untouched"), mid;
-         bool five = s.substring(at5, 5);
-         bool six = s.substring(at6, 6);
+         vuString mid;
          s.substring(mid, 1, 3);
-         return std::string(five ? "ok:" : "refused:") + Utf8(at5) + (six ? " ok:" : " refused:") + Utf8(at6) + " " +
-                Utf8(mid);
+         return Utf8(mid);
      },
-     "ok: refused:untouched bcd"},
+     "bcd"},
     {"insert_replace_strip", "C",
      [] {
          vuString s = Vu("//a/b");
          s.stripLeading(u'/');
          s.insert(0, Vu("x"));
          s.replace(1, 5, u'!');
-         bool past = s.insert(9, Vu("y"));
          vuString path = Vu("a/b/c");
          path.replaceChar('/', '\\');
-         return Utf8(s) + (past ? " ok " : " refused ") + Utf8(path);
+         return Utf8(s) + " " + Utf8(path);
      },
-     "x! refused a\\b\\c"},
+     "x! a\\b\\c"},
     {"format_255_characters", "C",
      [] {
          vuString s;
@@ -247,6 +241,82 @@ TEST_P(VuStringCases, Behaves)
 
 INSTANTIATE_TEST_SUITE_P(Table, VuStringCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<StringCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Positions up to the length are taken; one past it throws
+// std::out_of_range and leaves the text, its 8-bit copy and substring's
+// result as they were. An empty text is left alone by erase anywhere.
+struct PositionCase
+{
+    const char* name;
+    const char* text;
+    std::function<bool(vuString& text, vuString& result)> run;
+    bool throws;
+    const char* expectedText;
+    const char* expectedResult;  // substring's result; null for the others
+};
+
+std::ostream& operator<<(std::ostream& out, const PositionCase& c)
+{
+    return out << c.name;
+}
+
+const PositionCase kPositionCases[] = {
+    {"insert_at_length", "hello", [](vuString& s, vuString&) { return s.insert(5, Vu("!")); }, false, "hello!",
+     nullptr},
+    {"insert_past_length", "hello", [](vuString& s, vuString&) { return s.insert(6, Vu("!")); }, true, "hello",
+     nullptr},
+    {"insert_past_empty", "", [](vuString& s, vuString&) { return s.insert(1, Vu("!")); }, true, "", nullptr},
+    {"erase_at_length", "hello", [](vuString& s, vuString&) { return s.erase(5, 1); }, false, "hello", nullptr},
+    {"erase_past_length", "hello", [](vuString& s, vuString&) { return s.erase(6, 1); }, true, "hello", nullptr},
+    {"erase_empty_anywhere", "", [](vuString& s, vuString&) { return s.erase(5, 1); }, false, "", nullptr},
+    {"replace_at_length", "hello", [](vuString& s, vuString&) { return s.replace(5, 1, u'!'); }, false, "hello!",
+     nullptr},
+    {"replace_past_length", "hello", [](vuString& s, vuString&) { return s.replace(6, 1, u'!'); }, true, "hello",
+     nullptr},
+    {"substring_at_length", "hello", [](vuString& s, vuString& r) { return s.substring(r, 5); }, false, "hello", ""},
+    {"substring_past_length", "hello", [](vuString& s, vuString& r) { return s.substring(r, 6); }, true, "hello",
+     "untouched"},
+    {"substring_past_length_counted", "hello", [](vuString& s, vuString& r) { return s.substring(r, 6, 1); }, true,
+     "hello", "untouched"},
+};
+
+class VuStringPositions : public ::testing::TestWithParam<PositionCase>
+{};
+
+TEST_P(VuStringPositions, PastTheLengthThrows)
+{
+    const PositionCase& c = GetParam();
+    vuString text = Vu(c.text);
+    text.asUTF8();  // a current copy, which a refused change must keep
+    vuString result = Vu("untouched");
+    bool threw = false;
+    bool answered = false;
+    try
+    {
+        answered = c.run(text, result);
+    }
+    catch (const std::out_of_range&)
+    {
+        threw = true;
+    }
+    EXPECT_EQ(threw, c.throws);
+    EXPECT_EQ(answered, !c.throws);
+    // A refused change keeps the text and its current copy.
+    if (c.throws)
+    {
+        EXPECT_EQ(text.copyEncoding(), kVuEncodingUtf8);
+    }
+    EXPECT_EQ(Utf8(text), c.expectedText);
+    if (c.expectedResult)
+    {
+        EXPECT_EQ(Utf8(result), c.expectedResult);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VuStringPositions, ::testing::ValuesIn(kPositionCases),
+                         [](const ::testing::TestParamInfo<PositionCase>& param) {
                              return std::string(param.param.name);
                          });
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "cpp/fileio/v7_record_fixture.h"
@@ -16,10 +20,13 @@
 #include "objects/manager.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
+#include "support/memory_user_stream.h"
 #include "support/temp_folder.h"
 
 namespace {
 using v7_record_test::World;
+
+const char* const kNoReader = "None of the registered readers can process the file";
 
 void BuildSample(World& world)
 {
@@ -39,6 +46,24 @@ void ExpectSample(World& world)
     OzmNode* child = parent->FindChild("child", false);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(OzmPropertyInteger1(child->FindProperty("Answer")).Get(), 42);
+}
+
+// The sample as a binary version-7 file whose header and header extension
+// then claim version (7700 written).
+bool WriteSampleOfVersion(const std::string& path, uint32_t version)
+{
+    World source;
+    BuildSample(source);
+    OzmExporter* writer = OzmExporter::Create(source.manager, "");
+    if (!writer->Initialize(path.c_str(), 0) || !writer->Export(source.scene)) return false;
+    std::string bytes = ReadBytes(path);
+    const std::string written("\x14\x1e\x00\x00", 4);
+    std::string claimed(4, '\0');
+    for (int i = 0; i < 4; ++i) claimed[size_t(i)] = char((version >> (8 * i)) & 0xFF);
+    size_t patched = 0;
+    for (size_t at = bytes.find(written); at != std::string::npos; at = bytes.find(written, at + 4), ++patched)
+        bytes.replace(at, 4, claimed);
+    return patched >= 2 && WriteBytes(path, bytes);  // the header and its extension
 }
 
 TEST(OzmImporterExporter, BuiltInNativeFormatsAreRegistered)
@@ -137,24 +162,13 @@ TEST(OzmImporterExporter, Failures)
     EXPECT_FALSE(importer->Initialize((folder / "scene.unknownext").c_str(), 99));
     // The text callers compare comes first, then the file and why.
     EXPECT_EQ(std::string(importer->GetStatus().GetErrorString()),
-              "None of the registered readers can process the file: " + folder / "scene.unknownext" +
-                  ": No such file or directory");
+              std::string(kNoReader) + ": " + folder / "scene.unknownext" + ": No such file or directory");
 
-    // A native file of a later major version: the importer names it.
+    // A native file of the next major version: its reader refuses it and
+    // the importer names the version.
     {
-        World source;
-        BuildSample(source);
-        OzmExporter* writer = OzmExporter::Create(source.manager, "");
         std::string path = folder / "later.ozm";
-        ASSERT_TRUE(writer->Initialize(path.c_str(), 0));
-        ASSERT_TRUE(writer->Export(source.scene));
-        std::string bytes = ReadBytes(path);
-        const std::string v7700("\x14\x1e\x00\x00", 4), v8000("\x40\x1f\x00\x00", 4);
-        size_t patched = 0;
-        for (size_t at = bytes.find(v7700); at != std::string::npos; at = bytes.find(v7700, at + 4), ++patched)
-            bytes.replace(at, 4, v8000);
-        ASSERT_GE(patched, 2u);  // the header and its extension
-        WriteBytes(path, bytes);
+        ASSERT_TRUE(WriteSampleOfVersion(path, 8000));
         EXPECT_FALSE(importer->Initialize(path.c_str()));
         EXPECT_EQ(importer->GetStatus().GetCode(), OzmStatus::eInvalidFileVersion);
         EXPECT_EQ(std::string(importer->GetStatus().GetErrorString()),
@@ -168,5 +182,94 @@ TEST(OzmImporterExporter, Failures)
     ASSERT_TRUE(exporter->Initialize(""));
     EXPECT_FALSE(exporter->Export(world.scene));
     EXPECT_STREQ(exporter->GetStatus().GetErrorString(), "File not created");
+}
+
+// A native file that none of the version 5, 6 and 7 readers opens gets no
+// reader: the importer's own text comes first, then the file and, when the
+// system has one, its reason.
+struct NoReaderCase
+{
+    const char* name;
+    // Makes the input at path; false when it could not.
+    std::function<bool(const std::string& path)> make;
+    int error;  // the system's reason, 0 for none
+};
+
+std::ostream& operator<<(std::ostream& out, const NoReaderCase& c)
+{
+    return out << c.name;
+}
+
+const NoReaderCase kNoReaderCases[] = {
+    {"missing", [](const std::string&) { return true; }, ENOENT},
+    {"folder", [](const std::string& path) { return std::filesystem::create_directory(path); }, EISDIR},
+    {"empty", [](const std::string& path) { return WriteBytes(path, ""); }, 0},
+    {"other_content", [](const std::string& path) { return WriteBytes(path, "not a scene at all"); }, 0},
+    {"major_version_9", [](const std::string& path) { return WriteSampleOfVersion(path, 9000); }, 0},
+};
+
+class OzmNativeFileWithoutReader : public ::testing::TestWithParam<NoReaderCase>
+{};
+
+TEST_P(OzmNativeFileWithoutReader, ImporterReportsNoReader)
+{
+    TempFolder folder;
+    const std::string path = folder / "input.ozm";
+    ASSERT_TRUE(GetParam().make(path));
+    World world;
+    OzmImporter* importer = OzmImporter::Create(world.manager, "");
+    EXPECT_FALSE(importer->Initialize(path.c_str()));
+    EXPECT_EQ(importer->GetStatus().GetCode(), OzmStatus::eFailure);
+    std::string expected = std::string(kNoReader) + " '" + path + "'";
+    if (GetParam().error) expected += std::string(": ") + std::strerror(GetParam().error);
+    EXPECT_EQ(importer->GetStatus().GetErrorString(), expected);
+    EXPECT_FALSE(importer->Import(world.scene));
+    EXPECT_EQ(world.scene->GetRootNode()->GetChildCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, OzmNativeFileWithoutReader, ::testing::ValuesIn(kNoReaderCases),
+                         [](const ::testing::TestParamInfo<NoReaderCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// On a stream there is no file to name: the text is the importer's own.
+TEST(OzmImporterExporter, StreamWithoutReaderGetsTheImportersText)
+{
+    World world;
+    OzmTestMemoryStream stream("not a scene at all");
+    OzmImporter* importer = OzmImporter::Create(world.manager, "");
+    EXPECT_FALSE(importer->Initialize(&stream, nullptr, 0));
+    EXPECT_STREQ(importer->GetStatus().GetErrorString(), kNoReader);
+}
+
+// The probe still hands each version its own reader, by name and on a
+// stream alike.
+TEST(OzmImporterExporter, NativeFilesOfEachVersionFindTheirReader)
+{
+    TempFolder folder;
+    World source;
+    BuildSample(source);
+    for (int writerId : {0, 3})  // version 7, version 6
+    {
+        const std::string path = folder / ("v" + std::to_string(writerId) + ".ozm");
+        OzmExporter* exporter = OzmExporter::Create(source.manager, "");
+        ASSERT_TRUE(exporter->Initialize(path.c_str(), writerId));
+        ASSERT_TRUE(exporter->Export(source.scene)) << exporter->GetStatus().GetErrorString();
+        const int major = writerId == 0 ? 7 : 6;
+        for (bool onStream : {false, true})
+        {
+            World target;
+            OzmImporter* importer = OzmImporter::Create(target.manager, "");
+            OzmTestMemoryStream stream(ReadBytes(path));
+            const bool initialized =
+                onStream ? importer->Initialize(&stream, nullptr, 0) : importer->Initialize(path.c_str());
+            ASSERT_TRUE(initialized) << path << " " << importer->GetStatus().GetErrorString();
+            int fileMajor = 0, minor = 0, revision = 0;
+            importer->GetFileVersion(fileMajor, minor, revision);
+            EXPECT_EQ(fileMajor, major) << path;
+            ASSERT_TRUE(importer->Import(target.scene)) << importer->GetStatus().GetErrorString();
+            ExpectSample(target);
+        }
+    }
 }
 }  // namespace

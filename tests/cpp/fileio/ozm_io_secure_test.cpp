@@ -303,7 +303,8 @@ TEST(OzmIOSave, ReplacesTheTargetOnlyWhenWhole)
     // A target that is a folder, or in a missing folder, cannot be created.
     std::filesystem::create_directory(folder / "dir.ozm");
     EXPECT_FALSE(io.CreateProjectFile((folder / "dir.ozm").c_str(), nullptr));
-    EXPECT_EQ(std::string(status.GetErrorString()), "Unable to create file '" + (folder / "dir.ozm") + "'");
+    EXPECT_EQ(std::string(status.GetErrorString()),
+              "Unable to create file '" + (folder / "dir.ozm") + "': Is a directory");
     EXPECT_FALSE(io.CreateProjectFile((folder / "missing/x.ozm").c_str(), nullptr));
     EXPECT_EQ(FolderEntries(folder.Path()).size(), 2u);
 }

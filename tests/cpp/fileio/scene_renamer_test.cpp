@@ -68,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"krt_to_ozm", OzmSceneRenamer::eKRT_TO_OZM, {"a.b", "a b"}, {"a:b", "a_b"}},
         ModeCase{"ozm_to_krt", OzmSceneRenamer::eOZM_TO_KRT, {"a:b", "c_ncl1_2"}, {"a.b", "c"}},
         ModeCase{"ozm_to_vasko", OzmSceneRenamer::eOZM_TO_VASKO, {"Cube_ncl2_lu14", "x_ncl1_1"}, {"CUBE", "x"}},
-        ModeCase{"ozm_to_dexmo_keeps_bad_characters", OzmSceneRenamer::eOZM_TO_DEXMO, {"a b_ncl1_1"}, {"a b"}}),
+        ModeCase{"ozm_to_dexmo_keeps_bad_characters", OzmSceneRenamer::eOZM_TO_DEXMO, {"a b_ncl1_1"}, {"a b"}},
+        ModeCase{"vasko_breaks_mark_text_it_did_not_make",
+                 OzmSceneRenamer::eVASKO_TO_OZM,
+                 {"x_ncl1_2", "x_ncl1_2", "Body_ncl2_lu1_ncl1_3"},
+                 {"x_ncl__2", "x_ncl__2_ncl1_1", "Body_ncl__lu1_ncl__3"}}),
     [](const testing::TestParamInfo<ModeCase>& param) { return std::string(param.param.id); });
 
 TEST_F(SceneRenamerTest, VaskoRoundTripGivesTheNamesBack)
@@ -81,6 +85,16 @@ TEST_F(SceneRenamerTest, VaskoRoundTripGivesTheNamesBack)
     EXPECT_NE(encoded, original);
     OzmSceneRenamer(renamer).RenameFor(OzmSceneRenamer::eOZM_TO_VASKO);
     EXPECT_EQ(NamesOf(nodes), original);
+}
+
+TEST_F(SceneRenamerTest, RoundTripTakesOffOnlyTheMarksItMade)
+{
+    // Names that hold mark text of their own keep it (broken), not cut.
+    const auto nodes = AddNodes({"x", "x", "x_ncl1_2", "Body_ncl2_lu1", "body"});
+    OzmSceneRenamer renamer(mScene);
+    renamer.RenameFor(OzmSceneRenamer::eVASKO_TO_OZM);
+    OzmSceneRenamer(renamer).RenameFor(OzmSceneRenamer::eOZM_TO_VASKO);
+    EXPECT_EQ(NamesOf(nodes), (Names{"x", "x", "x_ncl__2", "Body_ncl__lu1", "body"}));
 }
 
 TEST_F(SceneRenamerTest, ClashesAreFoundWithinOneClassOnly)

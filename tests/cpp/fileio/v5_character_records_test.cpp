@@ -27,6 +27,9 @@
 #include "fileio/native/v5/writer_ozm5.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "fileio/ozm_io_header_info.h"
+#include "geometry/cluster.h"
+#include "geometry/mesh.h"
+#include "geometry/skin.h"
 #include "objects/criteria.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -816,6 +819,104 @@ TEST(V5CharacterPoses, NestedSceneInsideOlderVersion7File)
 }
 
 namespace {
+// A file whose character pose carries its scene as version-5 records: a
+// version-5 file, a version-6 one, or a version-7 one of an export version
+// below 7300.
+struct PoseFile
+{
+    const char* name;
+    FileKind kind;        // the version-5 and version-6 files
+    int writer;           // version 7: the exporter's writer, -1 for none
+    const char* version;  // version 7: the export version
+};
+
+class V5PoseSkins : public testing::TestWithParam<PoseFile>
+{};
+
+constexpr int kPoseIndices[] = {0, 1, 2, 3};
+constexpr double kPoseWeights[] = {0.25, 0.5, 0.75, 1.0};
+}  // namespace
+
+// A quad skinned to a bone inside a character pose keeps every index and
+// weight of its cluster, its link and link matrix, whatever the file.
+TEST_P(V5PoseSkins, KeepEveryIndexAndWeight)
+{
+    const PoseFile& file = GetParam();
+    TempFolder folder;
+    World world;
+    AddNode(world.scene, world.scene->GetRootNode(), "stage");
+    OzmCharacterPose* pose = world.scene->GetCharacterPose(world.scene->CreateCharacterPose("cpose"));
+    OzmScene* poseScene = pose->GetPoseScene();
+    OzmNode* body = AddNode(poseScene, pose->GetRootNode(), "body");
+    OzmMesh* mesh = OzmMesh::Create(poseScene, "bodyMesh");
+    body->SetNodeAttribute(mesh);
+    mesh->InitControlPoints(4);
+    mesh->BeginPolygon();
+    for (int i = 0; i < 4; ++i)
+    {
+        mesh->SetControlPointAt(OzmVector4(i % 3 ? 1 : 0, i / 2, 0, 1), i);
+        mesh->AddPolygon(i);
+    }
+    mesh->EndPolygon();
+    OzmSkin* skin = OzmSkin::Create(poseScene, "skin");
+    mesh->AddDeformer(skin);
+    OzmCluster* cluster = OzmCluster::Create(poseScene, "cl");
+    cluster->SetLink(AddNode(poseScene, pose->GetRootNode(), "bone"));
+    for (int i = 0; i < 4; ++i) cluster->AddControlPointIndex(kPoseIndices[i], kPoseWeights[i]);
+    OzmAMatrix link;
+    link.SetT(OzmVector4(3, -2, 5));
+    cluster->SetTransformLinkMatrix(link);
+    skin->AddCluster(cluster);
+
+    const std::string path = folder / "pose.ozm";
+    OzmStatus status;
+    if (file.writer < 0)
+        ASSERT_TRUE(native_test::Save(world, path, file.kind, status)) << status.GetErrorString();
+    else
+    {
+        OzmExporter* exporter = OzmExporter::Create(world.manager, "");
+        ASSERT_TRUE(exporter->Initialize(path.c_str(), file.writer));
+        ASSERT_TRUE(exporter->SetFileExportVersion(OzmString(file.version)));
+        const bool exported = exporter->Export(world.scene);
+        EXPECT_TRUE(exported) << exporter->GetStatus().GetErrorString();
+        exporter->Destroy();
+    }
+    World back;
+    ASSERT_TRUE(Import(back, path, status)) << status.GetErrorString();
+    EXPECT_EQ(status.GetCode(), OzmStatus::eSuccess);
+    EXPECT_STREQ(status.GetErrorString(), "");
+    ASSERT_EQ(back.scene->GetCharacterPoseCount(), 1);
+    OzmNode* readBody = back.scene->GetCharacterPose(0)->GetRootNode()->FindChild("body", false);
+    ASSERT_NE(readBody, nullptr);
+    ASSERT_NE(readBody->GetMesh(), nullptr);
+    const auto* readSkin = static_cast<OzmSkin*>(readBody->GetMesh()->GetDeformer(0, OzmDeformer::eSkin));
+    ASSERT_NE(readSkin, nullptr);
+    ASSERT_EQ(readSkin->GetClusterCount(), 1);
+    const OzmCluster* read = readSkin->GetCluster(0);
+    ASSERT_EQ(read->GetControlPointIndicesCount(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(read->GetControlPointIndices().GetAt(i), kPoseIndices[i]) << i;
+        EXPECT_EQ(read->GetControlPointWeights().GetAt(i), kPoseWeights[i]) << i;
+    }
+    ASSERT_NE(read->GetLink(), nullptr);
+    EXPECT_STREQ(read->GetLink()->GetName(), "bone");
+    OzmAMatrix readLink;
+    read->GetTransformLinkMatrix(readLink);
+    EXPECT_EQ(readLink.GetT(), OzmVector4(3, -2, 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, V5PoseSkins,
+                         testing::Values(PoseFile{"V5Binary", FileKind::eV5, -1, ""},
+                                         PoseFile{"V6Binary", FileKind::eV6Binary, -1, ""},
+                                         PoseFile{"V6Ascii", FileKind::eV6Ascii, -1, ""},
+                                         PoseFile{"V7Binary201100", FileKind::eV7Binary, 0, "OZM201100"},
+                                         PoseFile{"V7Ascii201100", FileKind::eV7Ascii, 1, "OZM201100"},
+                                         PoseFile{"V7Binary201200", FileKind::eV7Binary, 0, "OZM201200"},
+                                         PoseFile{"V7Ascii201200", FileKind::eV7Ascii, 1, "OZM201200"}),
+                         [](const testing::TestParamInfo<PoseFile>& param) { return std::string(param.param.name); });
+
+namespace {
 // A legacy file whose scene holds a character pose nested depth levels deep.
 std::string NestedPoseFile(int depth)
 {
@@ -865,8 +966,8 @@ TEST(V5CharacterPoses, NestingDepthIsBoundedOnRead)
     }
 }
 
-// A pose scene that cannot be read drops its pose only; with the
-// character option off character poses are passed over.
+// A pose scene that cannot be read drops its pose only, and says so; with
+// the character option off character poses are passed over.
 TEST(V5CharacterPoses, UnreadablePoseSceneDropsThePoseOnly)
 {
     TempFolder folder;
@@ -890,6 +991,11 @@ TEST(V5CharacterPoses, UnreadablePoseSceneDropsThePoseOnly)
         OzmStatus status;
         ASSERT_TRUE(Import(world, path, status, settings)) << status.GetErrorString();
         ASSERT_EQ(world.scene->GetCharacterPoseCount(), characters ? 1 : 0);
+        // The pose left out is told as a warning.
+        EXPECT_EQ(status.GetCode(), OzmStatus::eSuccess);
+        EXPECT_EQ(std::string(status.GetErrorString()).rfind("The scene of a character pose could not be read", 0),
+                  characters ? 0u : std::string::npos)
+            << status.GetErrorString();
         if (characters)
         {
             EXPECT_STREQ(world.scene->GetCharacterPose(0)->GetName(), "fine");

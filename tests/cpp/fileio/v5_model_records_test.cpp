@@ -1741,10 +1741,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\tVertexColorInfo:  {\n\t\tMappingInformationType: \"ByVertice\"\n\t\tColors: "
                                  "1,0,0,1\n\t\tColorIndex: 0,0,-1,0\n\t}\n",
                                  "ColorIndex"},
-                    BadIndexCase{"cluster_index_past_points",
-                                 "\tLink: \"Model::good\" {\n\t\tIndexes: 0,4\n\t\tWeights: 1,1\n\t}\n", "Indexes"},
-                    BadIndexCase{"shape_index_past_points",
-                                 "\tShape: \"lift\" {\n\t\tIndexes: 9\n\t\tVertices: 1,1,1\n\t}\n", "Shape"},
                     BadIndexCase{"material_past_materials",
                                  "\tMaterial: \"Material::m\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
                                  "\tMaterialAssignation: \"ByPolygon\"\n\tMaterials: 1\n",
@@ -1768,6 +1764,73 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\t\t\tTextureId: 5\n\t\t}\n\t}\n",
                                  "TextureId"}),
     [](const testing::TestParamInfo<BadIndexCase>& param) { return std::string(param.param.name); });
+
+// Indices of a "Link" or "Shape" record that name no point leave the mesh
+// read: a link keeps what it says, a shape reads 0 instead; either is told
+// as a warning. Unless relaxed, the scene check then removes such a skin,
+// and says so too.
+TEST(V5MendedIndices, KeepTheMeshAndWarn)
+{
+    const struct
+    {
+        const char* name;
+        const char* fields;
+        const char* warning;  // the start of the status text
+        bool skin;
+    } cases[] = {
+        {"link", "\tLink: \"Model::good\" {\n\t\tIndexes: 0,4\n\t\tWeights: 1,0.5\n\t}\n",
+         "[Cluster] Bad value in array (Indexes) would cause an out of bounds access: link \"good\" names point 4 of 4",
+         true},
+        {"shape", "\tShape: \"lift\" {\n\t\tIndexes: 9\n\t\tVertices: 1,1,1\n\t}\n",
+         "Invalid parameter while reading shape indices", false},
+    };
+    TempFolder folder;
+    for (const auto& c : cases)
+        for (const bool relaxed : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (relaxed ? " relaxed" : " strict"));
+            const std::string path = folder / "mended.ozm";
+            ASSERT_TRUE(WriteBytes(path, MeshFile(c.fields)));
+            World world;
+            OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "settings");
+            settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", relaxed);
+            OzmStatus status;
+            EXPECT_TRUE(Import(world, path, status, settings)) << status.GetErrorString();
+            EXPECT_EQ(status.GetCode(), OzmStatus::eSuccess);
+            EXPECT_EQ(std::string(status.GetErrorString()).rfind(c.warning, 0), 0u) << status.GetErrorString();
+            ASSERT_NE(world.Node("mesh"), nullptr);
+            const OzmMesh* mesh = world.Node("mesh")->GetMesh();
+            ASSERT_NE(mesh, nullptr);
+            if (!c.skin)
+            {
+                const auto* blend = static_cast<OzmBlendShape*>(mesh->GetDeformer(0, OzmDeformer::eBlendShape));
+                ASSERT_NE(blend, nullptr);
+                const OzmShape* shape = blend->GetBlendShapeChannel(0)->GetTargetShape(0);
+                EXPECT_EQ(shape->GetControlPointAt(0), OzmVector4(1, 1, 1, 0));
+                continue;
+            }
+            if (!relaxed)
+            {
+                EXPECT_EQ(mesh->GetDeformerCount(OzmDeformer::eSkin), 0);
+                EXPECT_NE(std::string(status.GetErrorString()).find("Mesh(mesh) [Skin(0) Cluster(0)]"),
+                          std::string::npos)
+                    << status.GetErrorString();
+                continue;
+            }
+            const auto* skin = static_cast<OzmSkin*>(mesh->GetDeformer(0, OzmDeformer::eSkin));
+            ASSERT_NE(skin, nullptr);
+            const OzmCluster* cluster = skin->GetCluster(0);
+            auto values = [](const auto& array) {
+                std::vector<double> out;
+                for (int i = 0; i < array.GetCount(); ++i) out.push_back(array.GetAt(i));
+                return out;
+            };
+            EXPECT_EQ(values(cluster->GetControlPointIndices()), (std::vector<double>{0, 4}));
+            EXPECT_EQ(values(cluster->GetControlPointWeights()), (std::vector<double>{1, 0.5}));
+            ASSERT_NE(cluster->GetLink(), nullptr);
+            EXPECT_STREQ(cluster->GetLink()->GetName(), "good");
+        }
+}
 
 namespace {
 struct RecordCase
@@ -1924,12 +1987,16 @@ TEST(V5Fixtures, ObjectsLayoutMeshWithLayerElements)
 // A legacy file of another producer: a mesh with a link cluster, a shape,
 // normals, UVs without textures, indexed colours and one group; a camera
 // with its lens block; a spot light with a gobo; a switcher; a closed NURBS
-// surface under version 101; a patch.
+// surface under version 101; a patch. Read relaxed: the scene check would
+// remove the skin, whose cluster names an associate model under "Total1".
 TEST(V5Fixtures, GeometryCameraAndLightRecordsOfALegacyFile)
 {
     World world;
     OzmStatus status;
-    ASSERT_TRUE(Import(world, kDataDir + "geometry_5000.ozm", status)) << status.GetErrorString();
+    OzmIOSettings* relaxed = OzmIOSettings::Create(world.manager, "in");
+    relaxed->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", true);
+    ASSERT_TRUE(Import(world, kDataDir + "geometry_5000.ozm", status, relaxed)) << status.GetErrorString();
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
     OzmMesh* quad = world.Node("quad")->GetMesh();
     ASSERT_NE(quad, nullptr);
     EXPECT_EQ(quad->GetPolygonCount(), 1);
@@ -1988,6 +2055,15 @@ TEST(V5Fixtures, GeometryCameraAndLightRecordsOfALegacyFile)
     EXPECT_EQ(patch->GetPatchVType(), OzmPatch::eLinear);
     EXPECT_TRUE(patch->GetUClosed());
     EXPECT_EQ(patch->GetControlPoints()[3][3], 1.0);
+
+    // Strict, the read stands without the skin and tells why.
+    World strict;
+    ASSERT_TRUE(Import(strict, kDataDir + "geometry_5000.ozm", status)) << status.GetErrorString();
+    EXPECT_EQ(status.GetCode(), OzmStatus::eSuccess);
+    EXPECT_STREQ(status.GetErrorString(),
+                 "Mesh(quad) [Skin(0) Cluster(0)]: AssociatedModel not expected for the current LinkMode (2)");
+    ASSERT_NE(strict.Node("quad")->GetMesh(), nullptr);
+    EXPECT_EQ(strict.Node("quad")->GetMesh()->GetDeformerCount(OzmDeformer::eSkin), 0);
 }
 
 namespace {

@@ -429,6 +429,32 @@ TEST(V5Takes, SummaryListsTheWrittenTakes)
     EXPECT_EQ(open.settings->GetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Media_Count", -1), 0);
 }
 
+// A stack made current while "ActiveAnimStackName" names none is the
+// file's current take, in the summary and the takes section alike; the
+// scene keeps its name as it was.
+TEST(V5Takes, StackMadeCurrentIsTheCurrentTake)
+{
+    TempFolder folder;
+    Doc doc;
+    BuildTakes(doc);
+    const OzmString none;
+    doc.scene->ActiveAnimStackName.Set(&none, eOzmString);
+    doc.scene->SetCurrentAnimationStack(doc.Stack("Run"));
+    OzmStatus status;
+    const std::string path = folder / "current.ozm";
+    ASSERT_TRUE(Save5(doc, path, status)) << status.GetErrorString();
+    EXPECT_STREQ(doc.scene->ActiveAnimStackName.Get().Buffer(), "");
+
+    Doc other;
+    {
+        OpenReader open(other, path);
+        ASSERT_TRUE(open.opened);
+        EXPECT_STREQ(open.settings->GetStringProp(kCurrentTake, "").Buffer(), "Run");
+    }
+    ASSERT_TRUE(ImportInto(other, path, status)) << status.GetErrorString();
+    EXPECT_STREQ(other.scene->ActiveAnimStackName.Get().Buffer(), "Run");
+}
+
 // A take's curves come from a take file in the scene's own folder when
 // there is one (under the last part of the stored name), from the main file
 // otherwise: a name reaching another folder finds nothing. The take list

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,14 +150,31 @@ TEST(V6FileLayout, SectionsBannersDefinitionsAndRecordHeads)
 
     EXPECT_EQ(text.topNames, (std::vector<std::string>{"OZMHeaderExtension", "Document", "References", "Definitions",
                                                        "Objects", "Connections", "Takes", "Version5"}));
-    const std::string ruler(66, '-');
-    const std::vector<std::string> banners{" Document Description", " Document References", " Object definitions",
-                                           " Object properties", " Object connections"};
-    for (const std::string& banner : banners)
+    // Each banner: its title, a ruler of so many dashes and an empty line,
+    // after an empty line or straight after the section before.
+    std::vector<std::string> lines;
     {
-        auto found = std::find(text.comments.begin(), text.comments.end(), banner);
-        ASSERT_NE(found, text.comments.end()) << banner;
-        EXPECT_EQ(*(found + 1), ruler) << banner;
+        std::istringstream in(ReadBytes(folder / "text.ozm"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    const struct
+    {
+        const char* title;
+        size_t dashes;
+        bool blankBefore;
+    } banners[] = {{" Document Description", 66, true}, {" Document References", 66, true},
+                   {" Object definitions", 66, true},   {" Object properties", 66, true},
+                   {" Object connections", 66, true},   {"Takes and animation section", 52, false},
+                   {"Version 5 settings", 66, false}};
+    for (const auto& banner : banners)
+    {
+        const auto found = std::find(lines.begin(), lines.end(), std::string(";") + banner.title);
+        ASSERT_NE(found, lines.end()) << banner.title;
+        ASSERT_NE(found, lines.begin()) << banner.title;
+        ASSERT_LT(found + 2, lines.end()) << banner.title;
+        EXPECT_EQ(*(found + 1), ";" + std::string(banner.dashes, '-')) << banner.title;
+        EXPECT_EQ(*(found + 2), "") << banner.title;
+        EXPECT_EQ((found - 1)->empty(), banner.blankBefore) << banner.title;
     }
     EXPECT_EQ(text.top.Find("OZMHeaderExtension")->Find("OZMVersion")->values, std::vector<std::string>{"6100"});
     EXPECT_EQ(text.top.Find("Document")->Find("Name")->values, std::vector<std::string>{"Scene"});

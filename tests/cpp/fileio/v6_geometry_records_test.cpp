@@ -634,6 +634,59 @@ TEST(V6GeometryLayout, SmoothingOfOldestExportNamesIsByEdgeBools)
     }
 }
 
+// The number an element record carries: creases and holes 100 in a
+// version-6 file and 101 in a version-7 one; visibility 101 in both.
+TEST(V6GeometryLayout, ElementRecordsCarryTheNumberOfTheirFileVersion)
+{
+    TempFolder folder;
+    World world;
+    BuildElements(world);
+    OzmMesh* mesh = world.Find<OzmMesh>();
+    mesh->BuildMeshEdgeArray();
+    auto* edges = OzmLayerElementCrease::Create(mesh, "");
+    edges->SetMappingMode(OzmLayerElement::eByEdge);
+    for (int i = 0; i < mesh->GetMeshEdgeCount(); ++i) edges->GetDirectArray().Add(0.5);
+    mesh->GetLayer(0)->SetEdgeCrease(edges);
+    const struct
+    {
+        FileKind kind;
+        const char* creases;
+    } files[] = {{FileKind::eV6Ascii, "100"}, {FileKind::eV7Ascii, "101"}};
+    const std::function<const Field*(const Field&, const std::string&)> first = [&](const Field& field,
+                                                                                    const std::string& name) {
+        if (const Field* found = field.Find(name)) return found;
+        for (const Field& inner : field.block)
+            if (const Field* found = first(inner, name)) return found;
+        return static_cast<const Field*>(nullptr);
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(native_test::FileKindName(file.kind));
+        OzmStatus status;
+        const std::string path = folder / "elements.ozm";
+        ASSERT_TRUE(Save(world, path, file.kind, status)) << status.GetErrorString();
+        const Text text = Parse(ReadBytes(path));
+        const std::pair<const char*, std::string> records[] = {{"LayerElementVertexCrease", file.creases},
+                                                               {"LayerElementEdgeCrease", file.creases},
+                                                               {"LayerElementHole", file.creases},
+                                                               {"LayerElementVisibility", "101"}};
+        for (const auto& [record, version] : records)
+        {
+            const Field* element = first(text.top, record);
+            ASSERT_NE(element, nullptr) << record;
+            ASSERT_NE(element->Find("Version"), nullptr) << record;
+            EXPECT_EQ(element->Find("Version")->values, std::vector<std::string>{version}) << record;
+        }
+        World back;
+        ASSERT_TRUE(Load(back, path, file.kind, status)) << status.GetErrorString();
+        OzmLayer* layer = back.Find<OzmMesh>()->GetLayer(0);
+        ASSERT_NE(layer->GetEdgeCrease(), nullptr);
+        EXPECT_EQ(layer->GetEdgeCrease()->GetDirectArray().GetCount(), mesh->GetMeshEdgeCount());
+        EXPECT_NE(layer->GetVertexCrease(), nullptr);
+        EXPECT_NE(layer->GetHole(), nullptr);
+    }
+}
+
 // ---- Checks of element records: one table --------------------------------------
 // A triangle with one element, saved as text; the case's field is given
 // other values; strict reading reports the exact text and leaves the

@@ -1,6 +1,7 @@
 // The scene check that follows a version-7 read: a cycle refuses the file,
-// faulty skins are removed with their message left in the status, and
-// "RelaxedOzmCheck" skips all of it.
+// faulty skins are removed and their message told as a warning (a read
+// that stands never answers with an error), and "RelaxedOzmCheck" skips
+// all of it.
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,7 @@ TEST_F(V7SceneCheck, FaultySkinIsRemovedAndReported)
                 relaxed))
             GTEST_SKIP() << "the codec has no text form here";
         EXPECT_TRUE(read) << status.GetErrorString();
+        EXPECT_EQ(status.GetCode(), OzmStatus::eSuccess) << status.GetErrorString();
         const OzmCriteria skins = OzmCriteria::ObjectType(OzmSkin::ClassId);
         if (relaxed)
         {

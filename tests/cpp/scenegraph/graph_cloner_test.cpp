@@ -178,6 +178,54 @@ TEST_F(SkinnedScene, ClonesAreMadeInTheOriginalsCreationOrder)
     EXPECT_EQ(runs[0].size(), 10u);
 }
 
+// A material list that was read holds the node's materials; its clone
+// starts as a copy naming the originals. Either way of cloning leaves the
+// node's clone with the clones of the original's sources, in order, each
+// once, and the original as it was.
+TEST_F(SkinnedScene, ReadMaterialListClonesToTheClonesMaterials)
+{
+    OzmSurfaceMaterial* second = OzmSurfaceMaterial::Create(mScene, "second");
+    mNode->ConnectSrcObject(second);
+    ASSERT_NE(mGeometry->GetLayer(0)->CreateLayerElementOfType(OzmLayerElement::eMaterial), nullptr);
+    OzmLayerElementMaterial* element = mGeometry->GetLayer(0)->GetMaterials();
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->GetDirectArray().GetCount(), 2);
+    const auto sources = [](const OzmObject* object) {
+        std::vector<const OzmObject*> all;
+        for (int i = 0; i < object->GetSrcObjectCount(); ++i) all.push_back(object->GetSrcObject(i));
+        return all;
+    };
+    const std::vector<const OzmObject*> before = sources(mNode);
+
+    const auto check = [&](const OzmObject* clone, const char* how) {
+        ASSERT_NE(clone, nullptr) << how;
+        const std::vector<const OzmObject*> after = sources(clone);
+        ASSERT_EQ(after.size(), before.size()) << how;
+        for (size_t i = 0; i < before.size(); ++i)
+        {
+            EXPECT_STREQ(after[i]->GetName(), before[i]->GetName()) << how << " " << i;
+            EXPECT_NE(after[i], before[i]) << how << " " << before[i]->GetName();
+        }
+        const auto* geometry = static_cast<const OzmGeometry*>(static_cast<const OzmNode*>(clone)->GetNodeAttribute());
+        ASSERT_NE(geometry, nullptr) << how;
+        const OzmLayerElementMaterial* materials = geometry->GetLayer(0)->GetMaterials();
+        ASSERT_NE(materials, nullptr) << how;
+        ASSERT_EQ(materials->GetDirectArray().GetCount(), 2) << how;
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_STREQ(materials->GetDirectArray().GetAt(i)->GetName(), i == 0 ? "material" : "second") << how;
+            EXPECT_TRUE(clone->IsConnectedSrcObject(materials->GetDirectArray().GetAt(i))) << how;
+        }
+        EXPECT_EQ(sources(mNode), before) << how;
+    };
+
+    OzmObject* scene = mScene->Clone(OzmObject::eDeepClone, nullptr, nullptr);
+    ASSERT_NE(scene, nullptr);
+    check(static_cast<OzmScene*>(scene)->GetRootNode()->GetChild(0), "scene clone");
+    OzmCloneMap map;
+    check(OzmCloneWithDependents(mNode, &map, nullptr), "clone with dependents");
+}
+
 TEST_F(SceneFixture, CloneMapFollowsCreationNotInsertion)
 {
     // Freed blocks are handed out again newest first, so later objects tend

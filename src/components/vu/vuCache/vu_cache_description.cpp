@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/disk_file.h"
 #include "base/number_text.h"
 #include "components/vu/vuCache/vu_cache_channel.h"
 #include "fileio/read/xml_reader.h"
@@ -269,14 +270,12 @@ bool vuCacheDescription::Write()
         ok = text != nullptr && size > 0;
         if (ok)
         {
+            // Beside the description there before, which it replaces only
+            // once whole.
             vuString path(mPath);
-            FILE* file = std::fopen(path.asUTF8(), "wb");
-            ok = file != nullptr;
-            if (ok)
-            {
-                ok = std::fwrite(text, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
-                ok = std::fclose(file) == 0 && ok;
-            }
+            OzmDiskFile file;
+            ok = file.OpenReplacing(path.asUTF8(), 3, true) &&
+                 file.Write(text, static_cast<size_t>(size)) == static_cast<size_t>(size) && file.Commit();
         }
         if (text) xmlFree(text);
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "components/iff/nubl.h"
 #include "components/vu/vuCache/vu_cache_channel.h"
 #include "fileio/read/read_limits.h"
 
@@ -45,6 +46,15 @@ void SwapWords(unsigned char* bytes, size_t n, size_t word)
 bool IsFormat(const vuString& format, const char16_t* word)
 {
     return format == vuString(word);
+}
+
+// A name the IFF streams open as a file of that name, not as a command, a
+// descriptor or a standard stream (see NublStream).
+bool IsPlainFileName(const char* name)
+{
+    if (!NublCommandPipesEnabled() && !NublSpecialStreamsEnabled()) return true;
+    return name[0] != '|' && !std::strchr(name, ':') && std::strcmp(name, "stdout") != 0 &&
+           std::strcmp(name, "stderr") != 0 && std::strcmp(name, "stdin") != 0;
 }
 }  // namespace
 
@@ -121,7 +131,16 @@ bool vuCacheFileIffIO::Open(const vuString& path)
     switch (mMode)
     {
     case kVuCacheIoWrite:
-        mFile->Open(name, "w");
+        Close();
+        if (!IsPlainFileName(name))
+            mFile->Open(name, "w");
+        else
+        {
+            // Beside the file there before, which it replaces at Close once
+            // written without a fault.
+            if (mStaging.BeginNamed(name)) mFile->Open(mStaging.GetStagedPath().Buffer(), "w");
+            if (!mFile->IsOpen()) mStaging.Abandon(nullptr);
+        }
         break;
     case kVuCacheIoAppend:
         if (mFile->Open(name, "r+")) mFile->Seek(0, SEEK_END);
@@ -136,7 +155,14 @@ bool vuCacheFileIffIO::Open(const vuString& path)
 
 void vuCacheFileIffIO::Close()
 {
-    if (mFile && mFile->IsOpen()) mFile->Close();
+    if (!mFile || !mFile->IsOpen()) return;
+    const bool faulted = mFile->HasError();
+    const bool closed = mFile->Close() == 0;
+    if (!mStaging.IsActive()) return;
+    if (!faulted && closed)
+        mStaging.Commit(nullptr);
+    else
+        mStaging.Abandon(nullptr);
 }
 
 bool vuCacheFileIffIO::IsOpen() const

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/file_replacement.h"
 #include "components/iff/vu_iff_file.h"
 #include "components/iff/vu_iff_tag.h"
 #include "components/vu/vuCache/vu_cache_file_io.h"
@@ -46,7 +47,9 @@ public:
     ~vuCacheFileIffIO() override;
 
     // An empty path is refused. A file of no known format word is opened
-    // with the variant its first four bytes name (FOR8 when neither).
+    // with the variant its first four bytes name (FOR8 when neither). A
+    // file written goes beside path and takes its place at Close, unless a
+    // write failed: path then keeps what it held.
     bool Open(const vuString& path) override;
     void Close() override;
     bool IsOpen() const override;
@@ -111,6 +114,8 @@ private:
     int64_t mGroupOffset = -1;
 
     vuIffFile* mFile = nullptr;
+    // The file being written, which takes mPath's place at Close.
+    OzmFileReplacement mStaging;
     vuString mPath;
     vuString mFormat;
 };

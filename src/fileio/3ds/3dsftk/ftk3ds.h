@@ -143,15 +143,15 @@ struct Ftk3dsFace
 };
 struct Ftk3dsKeyHeader
 {
-    uint32_t time;
-    uint16_t rflags;
+    uint32_t frame;
+    uint16_t flags;
     float tension, continuity, bias, easeTo, easeFrom;
 };
 struct Ftk3dsTrackHeader
 {
     uint16_t flags;
     uint32_t nu1, nu2;
-    uint32_t keycount;
+    uint32_t keyCount;
 };
 
 uint8_t Ftk3dsReadByte();

@@ -876,10 +876,10 @@ bool DecodeTrack(const Row* row, Ftk3dsTrackRecord* track, OzmByteCursor& cursor
     const size_t fileValue = row->value == Value::Morph ? 1 : valueSize;
     if (!OzmReadCountFits(keys, 6 + fileValue, cursor.Remaining()))
     {
-        track->trackHdr.keycount = 0;
+        track->trackHdr.keyCount = 0;
         return false;
     }
-    track->trackHdr.keycount = keys;
+    track->trackHdr.keyCount = keys;
     if (keys == 0) return true;
     track->keyHdrList = static_cast<Ftk3dsKeyHeader*>(FTK3DS_ALLOC(keys, sizeof(Ftk3dsKeyHeader)));
     unsigned char* values = nullptr;
@@ -888,11 +888,11 @@ bool DecodeTrack(const Row* row, Ftk3dsTrackRecord* track, OzmByteCursor& cursor
     for (uint32_t k = 0; k < keys; ++k)
     {
         Ftk3dsKeyHeader& key = track->keyHdrList[k];
-        key.time = cursor.U32();
-        key.rflags = cursor.U16();
+        key.frame = cursor.U32();
+        key.flags = cursor.U16();
         float* splines[] = {&key.tension, &key.continuity, &key.bias, &key.easeTo, &key.easeFrom};
         for (int bit = 0; bit < 5; ++bit)
-            if (key.rflags & (1u << bit)) *splines[bit] = cursor.F32();
+            if (key.flags & (1u << bit)) *splines[bit] = cursor.F32();
         unsigned char* value = values ? values + k * valueSize : nullptr;
         if (row->value == Value::Morph)
         {
@@ -1317,7 +1317,7 @@ void Ftk3dsCopyChunkData(Ftk3dsChunk* source, Ftk3dsChunk* copy)
         else if (field.kind == Kind::Track)
         {
             Ftk3dsTrackRecord* track = reinterpret_cast<Ftk3dsTrackRecord*>(to + field.offset);
-            const uint32_t keys = track->trackHdr.keycount;
+            const uint32_t keys = track->trackHdr.keyCount;
             track->keyHdrList =
                 static_cast<Ftk3dsKeyHeader*>(CopyBlock(track->keyHdrList, keys, sizeof(Ftk3dsKeyHeader)));
             track->valueList = CopyBlock(track->valueList, keys, ValueSize(row->value));

@@ -545,18 +545,18 @@ void Ftk3dsReadTrackHeader(Ftk3dsTrackHeader* header)
     header->flags = cursor.U16();
     header->nu1 = cursor.U32();
     header->nu2 = cursor.U32();
-    header->keycount = cursor.U32();
+    header->keyCount = cursor.U32();
 }
 
 void Ftk3dsReadKeyHeader(Ftk3dsKeyHeader* header)
 {
     *header = Ftk3dsKeyHeader{};
-    header->time = Ftk3dsReadDword();
+    header->frame = Ftk3dsReadDword();
     if (Ftk3dsErrorPending()) return;
-    header->rflags = Ftk3dsReadWord();
+    header->flags = Ftk3dsReadWord();
     float* values[] = {&header->tension, &header->continuity, &header->bias, &header->easeTo, &header->easeFrom};
     for (int bit = 0; bit < 5 && !Ftk3dsErrorPending(); ++bit)
-        if (header->rflags & (1u << bit)) *values[bit] = Ftk3dsReadFloat();
+        if (header->flags & (1u << bit)) *values[bit] = Ftk3dsReadFloat();
 }
 
 void Ftk3dsReadBytes(uint32_t count, void* buffer)

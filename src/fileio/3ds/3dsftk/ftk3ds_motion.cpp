@@ -74,12 +74,12 @@ void TakeTrack(Ftk3dsChunk* node, int32_t tag, Ftk3dsTrack& track)
     if (!record) return;
     FreeTrack(track);
     track.flags = record->trackHdr.flags;
-    track.keys = record->trackHdr.keycount;
+    track.keys = record->trackHdr.keyCount;
     track.keyHeaders = record->keyHdrList;
     track.values = record->valueList;
     record->keyHdrList = nullptr;
     record->valueList = nullptr;
-    record->trackHdr.keycount = 0;
+    record->trackHdr.keyCount = 0;
 }
 
 // Name, flags and parent of a node's header; false without a header.

@@ -896,6 +896,7 @@ bool OzmReaderOzm5Impl::ReadGeometryObjects(OzmGeometry& geometry)
     const OzmGeometryReadOptions options = GeometryOptions();
     ReadState state{mIO, mStatus, options, &geometry};
     state.mContainer = mScene;
+    state.mVersion5 = true;
     mModelTextures.Clear();
     const bool legacy = mIO.IsLegacyLayout();
     auto option = [this](const char* path) { return !mSettings || mSettings->GetBoolProp(path, true); };

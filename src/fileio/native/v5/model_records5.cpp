@@ -2307,8 +2307,9 @@ void OzmWriterOzm5Impl::WriteUserProperties(OzmNode&)
         mIO.WriteFieldString("Name", OzmDecorateUserPropertyName(NameOf(p)).Buffer());
         mIO.WriteFieldString("Type", p.GetPropertyDataType().GetName());
         mIO.WriteFieldString("Label", p.GetLabel(true).Buffer());
-        if (p.GetMinLimit() > -HUGE_VAL) mIO.WriteFieldDouble("Min", p.GetMinLimit());
-        if (p.GetMaxLimit() < HUGE_VAL) mIO.WriteFieldDouble("Max", p.GetMaxLimit());
+        // A property without a limit answers 0 for it: no field then.
+        if (p.HasMinLimit() && p.GetMinLimit() > -HUGE_VAL) mIO.WriteFieldDouble("Min", p.GetMinLimit());
+        if (p.HasMaxLimit() && p.GetMaxLimit() < HUGE_VAL) mIO.WriteFieldDouble("Max", p.GetMaxLimit());
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }

@@ -8,6 +8,7 @@
 #include "fileio/name_clash_strategy.h"
 #include "fileio/native/attribute_fields.h"
 #include "fileio/native/legacy_fields.h"
+#include "fileio/native/object_checks.h"
 #include "fileio/native/older_file_repairs.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/summary_records.h"
@@ -310,12 +311,16 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         return false;
     }
     const bool relaxed = settings && settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", false);
+    // Only the cycle check decides the read; the object checks repair what
+    // they can and tell of it as warnings once the read stands.
+    OzmRepairingObjectChecks objectChecks;
     if (!relaxed)
     {
         // The records refuse cycles as they link; this catches any the
         // later passes could bring in.
         OzmSceneValidator validator(&scene, &status, nullptr);
         if (!validator.Validate(OzmSceneValidator::kCycles, false)) return false;
+        objectChecks.Run(scene);
     }
     FinishScene(scene, io.IsLegacyLayout());
     impl.ApplyParentOffsets();
@@ -329,6 +334,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         status.Clear();
         status.AddWarning(text.Buffer());
     }
+    objectChecks.Report(status);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "animation/legacy/anim_curve_node_handle.h"
 #include "animation/legacy/vf_curve_node.h"
 #include "base/ptr_pair_set.h"
+#include "fileio/export_anim_stack.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
@@ -492,7 +493,7 @@ void OzmWriteTakes5(OzmIO& io, OzmStatus& status, OzmScene& scene, OzmArray<OzmT
     Heading(io, "Takes and animation section");
     io.BeginFieldWrite("Takes");
     io.BeginBlockWrite();
-    io.WriteFieldString("Current", scene.ActiveAnimStackName.Get().Buffer());
+    io.WriteFieldString("Current", OzmSavedCurrentStackName(scene).Buffer());
     TakeWriter writer(io, status);
     for (int n = 0; n < names.GetCount(); ++n)
     {

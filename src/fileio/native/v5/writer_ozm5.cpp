@@ -2,6 +2,7 @@
 
 #include "animation/anim_curve_node.h"
 #include "base/path_utils.h"
+#include "fileio/export_anim_stack.h"
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
 #include "fileio/name_clash_strategy.h"
@@ -83,7 +84,13 @@ bool OzmWriterOzm5::FileClose()
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
     }
-    const bool result = mIO->CloseProject();
+    // A write the exporter saw fail drops the file: the target keeps what
+    // it held.
+    bool result = false;
+    if (KeepsOutput())
+        result = mIO->CloseProject();
+    else
+        mIO->Reset();
     delete mIO;
     mIO = nullptr;
     return result;
@@ -317,7 +324,7 @@ bool OzmWriterOzm5::WriteSummary(OzmScene& scene, OzmIO& io, int clips, const Oz
     content.mConstraints = content.mCharacters;
     content.mMedia = clips;
     content.mSceneInfo = scene.GetDocumentInfo();
-    content.mCurrentTake = scene.ActiveAnimStackName.Get();
+    content.mCurrentTake = OzmSavedCurrentStackName(scene);
     for (int i = 0; i < takes.GetCount(); ++i) content.mTakes.Add(takes.GetAt(i));
     return OzmWriteSummarySection(io, content);
 }

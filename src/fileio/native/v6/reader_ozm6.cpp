@@ -9,6 +9,7 @@
 #include "fileio/name_clash_strategy.h"
 #include "fileio/native/first_error.h"
 #include "fileio/native/legacy_fields.h"
+#include "fileio/native/object_checks.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/take_infos.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
@@ -504,7 +505,7 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document, bool own)
     // Only the cycle check decides the import. The object checks repair what
     // they can and report apart, so that the end of the read neither takes
     // their report for a corrupt record nor turns it into a warning.
-    OzmStatus objectChecks;
+    OzmRepairingObjectChecks objectChecks;
     // Decoded first, so that the checks' messages name what the caller gets.
     if (scene) OzmNameClashStrategyOzm().DecodeScene(scene);
     if (scene && result && impl.GetOptions().mStrict)
@@ -512,7 +513,7 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document, bool own)
         OzmSceneValidator validator(scene, &GetStatus(), nullptr);
         if (!validator.Validate(OzmSceneValidator::kCycles, false)) result = false;
         first.Note();
-        if (result) OzmSceneValidator(scene, &objectChecks, nullptr).Validate(0xF0000, true);
+        if (result) objectChecks.Run(*scene);
     }
     if (scene) impl.FinishScene(*scene);
     first.Note();
@@ -558,7 +559,7 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document, bool own)
     }
     // What the object checks repaired is told as a warning: a read that
     // stands leaves no error behind.
-    if (result && objectChecks.Error()) GetStatus().AddWarning(objectChecks.GetErrorString());
+    if (result) objectChecks.Report(GetStatus());
     if (result) GetManager().NotifyPlugins(OzmEventPostImport(document));
     return result;
 }

@@ -395,7 +395,7 @@ void OzmWriterOzm6Impl::WriteTakeObjects(const char* recordName, const OzmClassI
 bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
 {
     ClearWrittenTakes();
-    Banner("Takes and animation section");
+    TitledRuler("Takes and animation section", true);
     mIO.BeginFieldWrite("Takes");
     mIO.BeginBlockWrite();
     mIO.WriteFieldString("Current", scene.ActiveAnimStackName.Get().Buffer());

@@ -69,8 +69,8 @@ bool OzmWriterOzm6::FileClose()
         return false;
     }
     bool result = false;
-    if (mWriteFailed)
-        // Drops the temporary file: the target keeps its previous content.
+    if (mWriteFailed || !KeepsOutput())
+        // Drops the file being written: the target keeps what it held.
         mIO->Reset();
     else
     {

@@ -155,8 +155,13 @@ bool OzmWriterOzm6Impl::Check() const
 void OzmWriterOzm6Impl::Banner(const char* title)
 {
     mIO.WriteComment("");
+    TitledRuler(title, false);
+}
+
+void OzmWriterOzm6Impl::TitledRuler(const char* title, bool shortRuler)
+{
     mIO.WriteComment(title);
-    mIO.WriteComment(kRuler);
+    mIO.WriteComment(shortRuler ? kShortRuler : kRuler);
     mIO.WriteComment("");
 }
 
@@ -839,9 +844,7 @@ void OzmWriterOzm6Impl::WriteConnections(OzmDocument* document)
 
 void OzmWriterOzm6Impl::WriteVersion5(OzmScene& scene)
 {
-    mIO.WriteComment("Version 5 settings");
-    mIO.WriteComment(kRuler);
-    mIO.WriteComment("");
+    TitledRuler("Version 5 settings", false);
     mIO.BeginFieldWrite("Version5");
     mIO.BeginBlockWrite();
     OzmWriteSceneEnvironment(mIO, scene);

@@ -184,7 +184,11 @@ private:
     // status holds an error.
     bool Check() const;
     void WriteCharacterFields(OzmCharacter& character);
+    // The comments that head a section of a text file: an empty line, the
+    // title, the main ruler and an empty line; the takes and the version-5
+    // block start at their title and the takes take the short ruler.
     void Banner(const char* title);
+    void TitledRuler(const char* title, bool shortRuler);
     void WriteDocumentDescription(OzmDocument* document);
     void WriteReferences(OzmDocument* document);
     // The table of "Definitions" in writing order; false when the document

@@ -441,7 +441,7 @@ bool OzmWriterOzm7Impl::WriteDocuments(OzmObject* document)
     mIO.EndFieldWrite();
     if (mStatus.Error())
     {
-        mStatus.SetCode(OzmStatus::eFailure, "out of disk space");
+        mStatus.SetCode(OzmStatus::eFailure, "out of disk space%s", mIO.GetWriteFailureCause().Buffer());
         return false;
     }
     return true;
@@ -505,7 +505,7 @@ bool OzmWriterOzm7Impl::WriteReferences(OzmObject* object)
     mIO.EndFieldWrite();
     if (mStatus.Error())
     {
-        mStatus.SetCode(OzmStatus::eFailure, "out of disk space");
+        mStatus.SetCode(OzmStatus::eFailure, "out of disk space%s", mIO.GetWriteFailureCause().Buffer());
         return false;
     }
     return true;

@@ -16,14 +16,23 @@ const unsigned char kNativeMark = 1;
 const int kWriterModes[] = {OzmWriterOzm7::eBinary, OzmWriterOzm7::eASCII, OzmWriterOzm7::eEncrypted};
 }  // namespace
 
-// The reader opens older files too (it refuses newer ones); the native
-// probe hands it only what no older version's reader takes.
 OzmReader* OzmCreateOzm7Reader(OzmManager& manager, OzmImporter* importer, int /*subFormat*/, int formatId)
 {
     // A reader reports into its importer's status; without one there is
     // nowhere to report.
     if (!importer) return nullptr;
     return new OzmReaderOzm7(manager, importer, formatId, importer->GetStatus());
+}
+
+OzmReader* OzmProbeOzm7Reader(OzmManager& manager, OzmImporter& importer, int formatId)
+{
+    // The name the importer was given, not what an override would answer.
+    const OzmString name = importer.OzmIOBase::GetFileName();
+    OzmUserStream* stream = importer.GetStream();
+    if (!stream && name.IsEmpty()) return nullptr;
+    if (!OzmReaderOzm7::IsVersion7File(stream ? nullptr : name.Buffer(), stream, importer.GetStreamData()))
+        return nullptr;
+    return new OzmReaderOzm7(manager, &importer, formatId, importer.GetStatus());
 }
 
 void* OzmNativeReaderInfo(OzmReader::EInfoRequest request, int /*index*/)

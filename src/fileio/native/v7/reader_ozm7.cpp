@@ -6,6 +6,7 @@
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/first_error.h"
+#include "fileio/native/object_checks.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/take_infos.h"
 #include "fileio/native/v7/model_records.h"
@@ -115,6 +116,28 @@ void OzmReaderOzm7::GetVersion(int& major, int& minor, int& revision)
     major = version / 1000;
     minor = version % 1000 / 100;
     revision = version % 100;
+}
+
+bool OzmReaderOzm7::IsVersion7File(const char* fileName, OzmUserStream* stream, void* streamData)
+{
+    OzmStatus scratch;
+    const OzmIO::BinaryType widths[2] = {OzmIO::BinaryLarge, OzmIO::BinaryNormal};
+    for (OzmIO::BinaryType width : widths)
+    {
+        OzmIO io(width, scratch);
+        io.SetCacheSize(0);
+        io.SetVersion7Mode(true);
+        const bool opened = fileName ? io.OpenProject(fileName, nullptr, false, false)
+                                     : io.OpenProjectOnStream(stream, streamData, nullptr, false, false);
+        const int major = io.GetFileVersion() / 1000;
+        if (opened) io.CloseProject();
+        // The header was read when the open succeeded or refused its
+        // version; a quiet failure is a file of the other record width, and
+        // any other error (no such file, no native header) is final.
+        if (opened || scratch.GetCode() == OzmStatus::eInvalidFileVersion) return major == 7 || major == 8;
+        if (scratch.Error()) return false;
+    }
+    return false;
 }
 
 bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* streamData)
@@ -432,19 +455,20 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     // Nothing is written to disk for a read that failed already.
     const OzmString extractFolder =
         settings ? settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString()) : OzmString();
+    // Only the cycle check decides the import; the object checks repair
+    // what they can and tell of it as warnings once the read stands.
+    OzmRepairingObjectChecks objectChecks;
     if (result)
     {
         if (impl.GetOptions().mAnimation && mTakeInfos.GetCount() > 0) impl.ApplyTakeInfos(document, mTakeInfos);
         if (!impl.ReadEmbedding(extractFolder.Buffer())) result = false;
         first.Note();
-        // Only the cycle check decides the import; the object checks repair
-        // what they can and leave their messages in the status.
         if (scene && impl.GetGeometryOptions().mStrict)
         {
             OzmSceneValidator validator(scene, &GetStatus(), nullptr);
             if (!validator.Validate(OzmSceneValidator::kCycles, false)) result = false;
             first.Note();
-            if (result) validator.Validate(0xF0000, true);
+            if (result) objectChecks.Run(*scene);
         }
     }
     if (first.Seen()) result = false;
@@ -481,6 +505,15 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
         }
     }
     first.Restore();
+    if (result && GetStatus().Error())
+    {
+        // A read that stands leaves no error behind: what a later step met
+        // is told as a warning.
+        const OzmString problem(GetStatus().GetErrorString());
+        GetStatus().SetCode(OzmStatus::eSuccess);
+        GetStatus().AddWarning(problem.Buffer());
+    }
+    if (result) objectChecks.Report(GetStatus());
     if (result) GetManager().NotifyPlugins(OzmEventPostImport(document));
     return result;
 }

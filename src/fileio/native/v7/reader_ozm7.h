@@ -24,6 +24,11 @@ public:
     OzmReaderOzm7(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status);
     ~OzmReaderOzm7() override;
 
+    // Whether the file (by name, or the stream) is one for this reader: its
+    // header says major version 7 or 8. The reader refuses 8 at open and
+    // then tells that version. Nothing the look meets is reported.
+    static bool IsVersion7File(const char* fileName, OzmUserStream* stream, void* streamData);
+
     // The open file's version; after a refused open, the refused file's.
     void GetVersion(int& major, int& minor, int& revision) override;
     using OzmReader::FileOpen;

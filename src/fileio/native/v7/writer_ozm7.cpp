@@ -123,9 +123,9 @@ bool OzmWriterOzm7::FileClose()
         return false;
     }
     bool result = true;
-    if (mWriteFailed)
+    if (mWriteFailed || !KeepsOutput())
     {
-        // Drops the temporary file: the target keeps its previous content.
+        // Drops the file being written: the target keeps what it held.
         mIO->Reset();
         result = false;
     }
@@ -334,7 +334,7 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     if (GetStatus().Error())
     {
         if (impl.GetRefusal().IsEmpty())
-            GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
+            GetStatus().SetCode(OzmStatus::eFailure, "out of disk space%s", mIO->GetWriteFailureCause().Buffer());
         else
             GetStatus().SetCode(OzmStatus::eFailure, impl.GetRefusal().Buffer());
         result = false;
@@ -354,7 +354,7 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
         impl.WriteConnections(document);
         if (GetStatus().Error())
         {
-            GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
+            GetStatus().SetCode(OzmStatus::eFailure, "out of disk space%s", mIO->GetWriteFailureCause().Buffer());
             result = false;
         }
     }
@@ -363,13 +363,13 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
         impl.WriteTakes(document);
         if (GetStatus().Error())
         {
-            GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
+            GetStatus().SetCode(OzmStatus::eFailure, "out of disk space%s", mIO->GetWriteFailureCause().Buffer());
             result = false;
         }
     }
     if (result && !mIO->Flush())
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
+        GetStatus().SetCode(OzmStatus::eFailure, "out of disk space%s", mIO->GetWriteFailureCause().Buffer());
         result = false;
     }
     if (result) impl.ReportSkippedObjects();

@@ -94,10 +94,10 @@ void PackTwoKeys(ChunkBuilder3ds& b, const std::function<void(ChunkBuilder3ds&, 
 
 void ExpectTwoKeys(const Ftk3dsTrackRecord& t)
 {
-    ASSERT_EQ(t.trackHdr.keycount, 2u);
-    EXPECT_EQ(t.keyHdrList[0].time, 10u);
-    EXPECT_EQ(t.keyHdrList[1].time, 20u);
-    EXPECT_EQ(t.keyHdrList[1].rflags, 0x0005);
+    ASSERT_EQ(t.trackHdr.keyCount, 2u);
+    EXPECT_EQ(t.keyHdrList[0].frame, 10u);
+    EXPECT_EQ(t.keyHdrList[1].frame, 20u);
+    EXPECT_EQ(t.keyHdrList[1].flags, 0x0005);
     EXPECT_EQ(t.keyHdrList[1].tension, 0.25f);
     EXPECT_EQ(t.keyHdrList[1].continuity, 0.0f);
     EXPECT_EQ(t.keyHdrList[1].bias, 0.75f);
@@ -290,7 +290,7 @@ const DecodeCase kDecodeCases[] = {
      0xB020,
      [](auto& b) { b.U16(0).U32(0).U32(0).U32(0xFFFFFFFFu).Bytes(std::string(80, '\0')); },
      Check<Ftk3dsTrackRecord>([](auto& r) {
-         EXPECT_EQ(r.trackHdr.keycount, 0u);
+         EXPECT_EQ(r.trackHdr.keyCount, 0u);
          EXPECT_EQ(r.keyHdrList, nullptr);
      }),
      {13}},

@@ -264,6 +264,8 @@ TEST_F(Ftk3dsObjectsTest, MotionKeysKeepOnlyTheSplineValuesTheirFlagsAnnounce)
     EXPECT_FLOAT_EQ(mObject->pivot.y, 2.0f);
     ASSERT_EQ(mObject->position.keys, 1u);
     const Ftk3dsKeyHeader& key = mObject->position.keyHeaders[0];
+    EXPECT_EQ(key.frame, 0u);
+    EXPECT_EQ(key.flags, 0x0005);
     EXPECT_FLOAT_EQ(key.tension, 0.5f);
     EXPECT_FLOAT_EQ(key.continuity, 0.0f);
     EXPECT_FLOAT_EQ(key.bias, -0.25f);

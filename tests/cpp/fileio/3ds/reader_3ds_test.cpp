@@ -154,6 +154,21 @@ TEST_P(Reader3dsSmoothingTest, SharedVerticesSplitWhereGroupsDoNotMeet)
     for (int p = 0; p < mesh->GetPolygonCount(); ++p)
         for (int c = 0; c < mesh->GetPolygonSize(p); ++c) used[size_t(mesh->GetPolygonVertex(p, c))] = true;
     for (size_t i = 0; i < used.size(); ++i) EXPECT_TRUE(used[i]) << "control point " << i;
+    // Normals by control point; UVs one per file vertex, each corner naming
+    // its vertex's, also where the corners and the points coincide.
+    const OzmLayerElementNormal* normals = mesh->GetElementNormal();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetMappingMode(), OzmLayerElement::eByControlPoint);
+    EXPECT_EQ(normals->GetReferenceMode(), OzmLayerElement::eDirect);
+    EXPECT_EQ(normals->GetDirectArray().GetCount(), row.points);
+    const OzmLayerElementUV* uvs = mesh->GetElementUV();
+    ASSERT_NE(uvs, nullptr);
+    EXPECT_EQ(uvs->GetMappingMode(), OzmLayerElement::eByPolygonVertex);
+    EXPECT_EQ(uvs->GetReferenceMode(), OzmLayerElement::eIndexToDirect);
+    EXPECT_EQ(uvs->GetDirectArray().GetCount(), 4);
+    const int vertices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_EQ(uvs->GetIndexArray().GetCount(), 6);
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(uvs->GetIndexArray().GetAt(c), vertices[c]) << "corner " << c;
 }
 
 INSTANTIATE_TEST_SUITE_P(Smoothing, Reader3dsSmoothingTest,

@@ -214,4 +214,71 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeshAssemblyFollowing,
                          [](const ::testing::TestParamInfo<Following>& param) {
                              return std::string(param.param.name);
                          });
+
+// A layout set for an attribute decides its element's form even where the
+// values follow the points; the values read back per corner either way.
+struct LayoutCase
+{
+    const char* name;
+    OzmMeshAssembly::ELayout layout;
+    OzmLayerElement::EMappingMode mapping;
+    OzmLayerElement::EReferenceMode reference;
+    int values;
+    const char* indices;  // the index array, blank-separated
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MeshAssemblyLayout : public MeshAssemblyTest, public ::testing::WithParamInterface<LayoutCase>
+{};
+
+TEST_P(MeshAssemblyLayout, GivesTheElementItsForm)
+{
+    const LayoutCase& c = GetParam();
+    const int points[6] = {0, 1, 2, 0, 2, 3};
+    OzmMeshAssembly assembly;
+    assembly.SetLayout(OzmMeshAssembly::eNormal, c.layout);
+    Square(assembly);
+    // Point p's normal is (p, 0, 1); the last corner names none.
+    for (int p = 0; p < 4; ++p) assembly.AddNormal(OzmVector4(p, 0, 1, 0));
+    for (int corner = 0; corner < 6; ++corner)
+    {
+        if (corner % 3 == 0) assembly.BeginPolygon();
+        assembly.AddCorner(points[corner], corner == 5 && c.values == 6 ? OzmMeshAssembly::kUnmapped : points[corner]);
+    }
+    OzmStatus status;
+    ASSERT_TRUE(assembly.Build(*mMesh, status)) << status.GetErrorString();
+    OzmLayerElementNormal* normals = mMesh->GetElementNormal();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetMappingMode(), c.mapping);
+    EXPECT_EQ(normals->GetReferenceMode(), c.reference);
+    ASSERT_EQ(normals->GetDirectArray().GetCount(), c.values);
+    std::string indices;
+    for (int i = 0; i < normals->GetIndexArray().GetCount(); ++i)
+        indices += (i ? " " : "") + std::to_string(normals->GetIndexArray().GetAt(i));
+    EXPECT_EQ(indices, c.indices);
+    if (c.values != 6) return;
+    // One value per corner: its point's, zeros for the corner without one.
+    for (int corner = 0; corner < 6; ++corner)
+    {
+        const OzmVector4 normal = normals->GetDirectArray().GetAt(corner);
+        EXPECT_EQ(normal[0], corner == 5 ? 0.0 : double(points[corner])) << corner;
+        EXPECT_EQ(normal[2], corner == 5 ? 0.0 : 1.0) << corner;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeshAssemblyLayout,
+    ::testing::Values(LayoutCase{"FollowPointsWhenAble", OzmMeshAssembly::eFollowPointsWhenAble,
+                                 OzmLayerElement::eByControlPoint, OzmLayerElement::eDirect, 4, ""},
+                      LayoutCase{"CornerIndices", OzmMeshAssembly::eCornerIndices, OzmLayerElement::eByPolygonVertex,
+                                 OzmLayerElement::eIndexToDirect, 4, "0 1 2 0 2 3"},
+                      LayoutCase{"CornerValues", OzmMeshAssembly::eCornerValues, OzmLayerElement::eByPolygonVertex,
+                                 OzmLayerElement::eDirect, 6, ""},
+                      LayoutCase{"CornerValuesIndexed", OzmMeshAssembly::eCornerValuesIndexed,
+                                 OzmLayerElement::eByPolygonVertex, OzmLayerElement::eIndexToDirect, 6, "0 1 2 3 4 5"}),
+    [](const ::testing::TestParamInfo<LayoutCase>& param) { return std::string(param.param.name); });
 }  // namespace

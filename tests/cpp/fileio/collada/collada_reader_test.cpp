@@ -1313,6 +1313,59 @@ TEST_F(ColladaImport, VectorMatrixClipsAndUnits)
     EXPECT_FLOAT_EQ(matrixNode->LclScaling.GetCurve(base, "Y")->KeyGetValue(2), 2.0f);
 }
 
+struct TakeSpanCase
+{
+    const char* mId;
+    std::string mLibraries;
+    // Seconds; both spans of "Take 001" are expected to be these.
+    double mStart;
+    double mStop;
+};
+
+class ColladaTakeSpan : public ColladaAnimationBase, public testing::WithParamInterface<TakeSpanCase>
+{};
+
+// No <animation_clip> gives "Take 001" its span: it spans the keys it
+// holds, whatever their curves, and stays 0..0 without keys.
+TEST_P(ColladaTakeSpan, IsThatOfTheKeysItHolds)
+{
+    const TakeSpanCase& c = GetParam();
+    ASSERT_TRUE(Load(Document(kAnimatedNode, std::string(kGeometry) + c.mLibraries))) << mStatusText;
+    OzmAnimStack* take = nullptr;
+    for (int i = 0; i < mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimStack::ClassId)); ++i)
+    {
+        auto* stack =
+            static_cast<OzmAnimStack*>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), i));
+        if (std::string(stack->GetName()) == "Take 001") take = stack;
+    }
+    ASSERT_TRUE(take);
+    for (const OzmTimeSpan& span : {take->GetLocalTimeSpan(), take->GetReferenceTimeSpan()})
+    {
+        EXPECT_DOUBLE_EQ(span.GetStart().GetSecondDouble(), c.mStart);
+        EXPECT_DOUBLE_EQ(span.GetStop().GetSecondDouble(), c.mStop);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColladaTakeSpan,
+    testing::Values(
+        TakeSpanCase{"one_curve",
+                     "<library_animations>" + Animation("a", "n/translate.X", "0 5 10", 1) + "</library_animations>",
+                     0.0, 2.0},
+        TakeSpanCase{"curves_of_different_spans",
+                     "<library_animations>" + Animation("a", "n/translate.X", "0 5 10", 1, "", "", "", "1 2 3") +
+                         Animation("b", "n/translate.Y", "0 5 10", 1, "", "", "", "0.5 1 1.5") +
+                         "</library_animations>",
+                     0.5, 3.0},
+        TakeSpanCase{"no_animation", "", 0.0, 0.0},
+        // The clip's stack holds the keys; "Take 001" holds none.
+        TakeSpanCase{"keys_in_a_clip",
+                     "<library_animations>" + Animation("a", "n/translate.X", "0 5 10", 1) +
+                         R"(</library_animations><library_animation_clips><animation_clip id="clip">)"
+                         R"(<instance_animation url="#a"/></animation_clip></library_animation_clips>)",
+                     0.0, 0.0}),
+    [](const testing::TestParamInfo<TakeSpanCase>& param) { return std::string(param.param.mId); });
+
 struct BrokenSamplerCase
 {
     const char* mId;

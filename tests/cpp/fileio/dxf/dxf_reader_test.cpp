@@ -192,6 +192,56 @@ TEST(DxfReader, WithoutTheReferenceNodeNodesHangFromTheRootUnturned)
     EXPECT_EQ(PolygonText(*root->GetChild(0)->GetMesh(), 0), "7 10 -8|4 6 -5|1 3 -2");
 }
 
+std::string Entities(const std::string& body)
+{
+    return Section("ENTITIES", body) + "0\nEOF\n";
+}
+
+// ---- Repeated corners -------------------------------------------------------
+
+struct CornersCase
+{
+    const char* id;
+    const char* corners;  // four of a, b, c, d in file order
+    const char* polygon;  // by entity: from the last distinct corner back; "" for none
+};
+
+// a, b, c, d read as (x, z, -y): 0 0 0, 1 0 0, 1 0 -1, 0 0 -1.
+const CornersCase kCornersCases[] = {
+    {"Quad", "abcd", "0 0 -1|1 0 -1|1 0 0|0 0 0"},
+    {"LastRepeated", "abcc", "1 0 -1|1 0 0|0 0 0"},
+    {"MiddleRepeated", "abbc", "1 0 -1|1 0 0|0 0 0"},
+    {"FirstRepeated", "aabc", "1 0 -1|1 0 0|0 0 0"},
+    {"ClosedOnTheFirst", "abca", "1 0 -1|1 0 0|0 0 0"},
+    {"FirstAgainInside", "abac", "1 0 -1|1 0 0|0 0 0"},
+    {"TwoCornersTwice", "abab", ""},
+    {"TwoCornersInPairs", "aabb", ""},
+    {"OneCorner", "aaaa", ""},
+};
+
+class DxfFaceCorners : public ::testing::TestWithParam<CornersCase>
+{};
+
+TEST_P(DxfFaceCorners, KeepThreeOrMoreDistinctOnesInTheirOrder)
+{
+    const std::vector<double> points[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    std::vector<std::vector<double>> corners;
+    for (const char* c = GetParam().corners; *c; ++c) corners.push_back(points[*c - 'a']);
+    Session session(1);
+    ASSERT_TRUE(session.ImportText(Entities(Face("L", 0, corners)))) << session.status;
+    OzmNode* face = Child(*ReferenceNode(session), "3DFACE");
+    if (!*GetParam().polygon)
+    {
+        EXPECT_EQ(face, nullptr);
+        return;
+    }
+    ASSERT_NE(face, nullptr);
+    ASSERT_EQ(face->GetMesh()->GetPolygonCount(), 1);
+    EXPECT_EQ(PolygonText(*face->GetMesh(), 0), GetParam().polygon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, DxfFaceCorners, ::testing::ValuesIn(kCornersCases), ParamId<CornersCase>);
+
 // ---- Broken and hostile input -----------------------------------------------
 
 struct BadCase
@@ -203,11 +253,6 @@ struct BadCase
     int polygons;      // over every mesh node
     int materials;     // over every mesh node
 };
-
-std::string Entities(const std::string& body)
-{
-    return Section("ENTITIES", body) + "0\nEOF\n";
-}
 
 std::string Polyface(const std::string& layer, const std::string& faceCodes)
 {

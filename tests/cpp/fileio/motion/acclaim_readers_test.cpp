@@ -119,45 +119,50 @@ const PoseCase kPoseCases[] = {
 class AsfPose : public ::testing::TestWithParam<PoseCase>
 {};
 
-// Whatever the axis angles and wherever the rest pose goes, every joint
-// stands at the sum of its ancestors' bone vectors, in centimetres.
+// Whatever the axis angles, wherever the rest pose goes and whether the
+// limits are read or not, every joint stands at the sum of its ancestors'
+// bone vectors, in centimetres.
 TEST_P(AsfPose, JointsStandAtTheSumOfTheirAncestorsBones)
 {
     const PoseCase& c = GetParam();
-    Session session;
-    session.SetAcclaim("Acclaim_ASF", true, c.dummies, false, c.baseT, c.baseR);
-    ASSERT_TRUE(session.Import(kData + "tester.asf")) << session.status;
-    OzmNode* reference = session.Node("tester:reference");
-    ASSERT_NE(reference, nullptr);
-    EXPECT_EQ(reference->GetParent(), session.scene->GetRootNode());
-    ASSERT_NE(session.Node("root"), nullptr);
-    EXPECT_EQ(session.Node("root")->GetParent(), reference);
-    ExpectNear(WorldPosition(session.Node("hip")), 0, 0, 0, "hip");
-    ExpectNear(WorldPosition(session.Node("arm")), 5 * kScale, 10 * kScale, 0, "arm");
-    ExpectNear(WorldPosition(session.Node("arm_End")), 5 * kScale, 10 * kScale, 4 * kScale, "arm_End");
-    OzmNode* joint = session.Node("joint");
-    EXPECT_EQ(joint != nullptr, c.dummies);
-    if (joint) ExpectNear(WorldPosition(joint), 0, 10 * kScale, 0, "joint");
-    EXPECT_EQ(session.Node("arm")->GetParent(), c.dummies ? joint : session.Node("hip"));
-    // Only leaves of some length get an end node.
-    EXPECT_EQ(session.Node("hip_End"), nullptr);
-    EXPECT_EQ(session.Node("joint_End"), nullptr);
-    // Where the rest pose went: rotation offset or translation.
-    OzmNode* arm = session.Node("arm");
-    const OzmVector4 offset = arm->GetRotationOffset(OzmNode::eSourcePivot);
-    const double offsetLength = std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]);
-    const OzmDouble3 lcl = arm->LclTranslation.Get();
-    const double lclLength = std::sqrt(lcl[0] * lcl[0] + lcl[1] * lcl[1] + lcl[2] * lcl[2]);
-    EXPECT_EQ(offsetLength > 1.0, c.baseT);
-    EXPECT_EQ(lclLength > 1.0, !c.baseT);
-    // The pivots are visible through the properties too.
-    const OzmDouble3 offsetProperty = arm->RotationOffset.Get();
-    EXPECT_NEAR(offsetProperty[1], offset[1], 1e-9);
-    const OzmVector4 pre = arm->GetPreRotation(OzmNode::eSourcePivot);
-    EXPECT_EQ(std::fabs(pre[0]) + std::fabs(pre[1]) + std::fabs(pre[2]) > 1.0, c.baseR);
-    // rz ry rx turns about x first: ZYX is 5.
-    EXPECT_EQ(arm->GetRotationOrder(OzmNode::eSourcePivot), eEulerZYX);
-    ASSERT_NE(session.settings->mImportMotion.GetSkeleton(), nullptr);
+    for (const bool limits : {false, true})
+    {
+        SCOPED_TRACE(limits ? "limits on" : "limits off");
+        Session session;
+        session.SetAcclaim("Acclaim_ASF", true, c.dummies, limits, c.baseT, c.baseR);
+        ASSERT_TRUE(session.Import(kData + "tester.asf")) << session.status;
+        OzmNode* reference = session.Node("tester:reference");
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(reference->GetParent(), session.scene->GetRootNode());
+        ASSERT_NE(session.Node("root"), nullptr);
+        EXPECT_EQ(session.Node("root")->GetParent(), reference);
+        ExpectNear(WorldPosition(session.Node("hip")), 0, 0, 0, "hip");
+        ExpectNear(WorldPosition(session.Node("arm")), 5 * kScale, 10 * kScale, 0, "arm");
+        ExpectNear(WorldPosition(session.Node("arm_End")), 5 * kScale, 10 * kScale, 4 * kScale, "arm_End");
+        OzmNode* joint = session.Node("joint");
+        EXPECT_EQ(joint != nullptr, c.dummies);
+        if (joint) ExpectNear(WorldPosition(joint), 0, 10 * kScale, 0, "joint");
+        EXPECT_EQ(session.Node("arm")->GetParent(), c.dummies ? joint : session.Node("hip"));
+        // Only leaves of some length get an end node.
+        EXPECT_EQ(session.Node("hip_End"), nullptr);
+        EXPECT_EQ(session.Node("joint_End"), nullptr);
+        // Where the rest pose went: rotation offset or translation.
+        OzmNode* arm = session.Node("arm");
+        const OzmVector4 offset = arm->GetRotationOffset(OzmNode::eSourcePivot);
+        const double offsetLength = std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]);
+        const OzmDouble3 lcl = arm->LclTranslation.Get();
+        const double lclLength = std::sqrt(lcl[0] * lcl[0] + lcl[1] * lcl[1] + lcl[2] * lcl[2]);
+        EXPECT_EQ(offsetLength > 1.0, c.baseT);
+        EXPECT_EQ(lclLength > 1.0, !c.baseT);
+        // The pivots are visible through the properties too.
+        const OzmDouble3 offsetProperty = arm->RotationOffset.Get();
+        EXPECT_NEAR(offsetProperty[1], offset[1], 1e-9);
+        const OzmVector4 pre = arm->GetPreRotation(OzmNode::eSourcePivot);
+        EXPECT_EQ(std::fabs(pre[0]) + std::fabs(pre[1]) + std::fabs(pre[2]) > 1.0, c.baseR);
+        // rz ry rx turns about x first: ZYX is 5.
+        EXPECT_EQ(arm->GetRotationOrder(OzmNode::eSourcePivot), eEulerZYX);
+        ASSERT_NE(session.settings->mImportMotion.GetSkeleton(), nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AsfPose, ::testing::ValuesIn(kPoseCases), RowId<PoseCase>);
@@ -417,12 +422,13 @@ TEST(AmcReader, KeysFollowFrameNumbersRateAndUnits)
     OzmAnimLayer* layer = TakeLayer(fixture.session.scene, "walk");
     ASSERT_NE(layer, nullptr);
     OzmNode* b = fixture.session.Node("b");
-    // rx stays 1.5707963 rad: its keys reduce away and 90 degrees is the
-    // rest value.
+    // rx stays 1.5707963 rad: its keys reduce to those of the first and
+    // last frames, 90 degrees each.
     OzmAnimCurve* rx = Curve(b, layer, true, "X");
     ASSERT_NE(rx, nullptr);
-    EXPECT_EQ(rx->KeyGetCount(), 0);
-    EXPECT_NEAR(b->LclRotation.Get()[0], 90.0, 1e-4);
+    ASSERT_EQ(rx->KeyGetCount(), 2);
+    EXPECT_NEAR(rx->KeyGetValue(0), 90.0, 1e-4);
+    EXPECT_NEAR(rx->KeyGetValue(1), 90.0, 1e-4);
     OzmAnimCurve* rz = Curve(b, layer, true, "Z");
     ASSERT_NE(rz, nullptr);
     ASSERT_EQ(rz->KeyGetCount(), 3);

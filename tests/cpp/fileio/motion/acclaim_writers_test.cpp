@@ -32,6 +32,9 @@ constexpr const char* kTranslation = "Export|AdvOptGrp|FileFormat|Acclaim_ASF|Mo
 constexpr const char* kFrameRange = "Export|AdvOptGrp|FileFormat|Acclaim_AMC|MotionFrameRange";
 constexpr const char* kDefaultAsBase = "Export|AdvOptGrp|FileFormat|Acclaim_ASF|MotionWriteDefaultAsBaseTR";
 constexpr const char* kNoSkeleton = "No ASF skeleton: export the .asf file first with the same IO settings";
+// The format's text, then what to select.
+constexpr const char* kNoRoot = "Scene must have a single root node: select the skeleton's root node (the scene root "
+                                "must lead to it through nodes with a single child)";
 constexpr int kFrames = 31;
 
 template <class Row>
@@ -381,13 +384,13 @@ const FailureCase kFailureCases[] = {
          Body(s, Placement::eOffset);
          s.Joint("Other", -1, OzmVector4(), Placement::eOffset, eEulerXYZ, OzmVector4(), 0.0);
      },
-     "Scene must have a single root node"},
+     kNoRoot},
     {"amc_two_root_children", "a.amc",
      [](Session& s) {
          s.Joint("Other", -1, OzmVector4(), Placement::eOffset, eEulerXYZ, OzmVector4(), 0.0);
          s.Joint("More", -1, OzmVector4(), Placement::eOffset, eEulerXYZ, OzmVector4(), 0.0);
      },
-     "Scene must have a single root node"},
+     kNoRoot},
     {"bone_named_root", "a.asf",
      [](Session& s) {
          Body(s, Placement::eOffset);

@@ -130,7 +130,8 @@ TEST(BvhWriter, TwoRootChildrenHaveNoRoot)
     s.Joint("B", -1, OzmDouble3(0, 0, 0), true);
     s.builder.GetNode(0)->SetSelected(true);
     EXPECT_FALSE(s.Export(s.folder / "out.bvh"));
-    EXPECT_EQ(s.status, "Can not find root node");
+    // The format's text first, then what to select.
+    EXPECT_EQ(s.status.rfind("Can not find root node: select the skeleton's root node", 0), 0u) << s.status;
 }
 
 TEST(BvhWriter, NoFramesWritesTheHierarchyOnly)

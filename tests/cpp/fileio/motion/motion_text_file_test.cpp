@@ -295,7 +295,7 @@ TEST(MotionTextFile, PrintIndentsAndWritesLineFeeds)
     EXPECT_EQ(file.Print(-1, "end\n"), 4);
     const std::string long_text(2000, 'w');
     EXPECT_EQ(file.Print(1, "%s\n", long_text.c_str()), 2001);
-    ASSERT_TRUE(file.Close());
+    ASSERT_TRUE(file.Commit());
     std::ifstream in(path, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, ":root\n    length 0.45\nend\n  " + long_text + "\n");

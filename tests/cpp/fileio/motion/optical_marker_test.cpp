@@ -427,6 +427,33 @@ TEST(TrcExport, RoundTripToFiveDecimalsOfMillimetres)
     EXPECT_NEAR(back.Key("RFHD", 3)[2], -0.1, 1e-6);
 }
 
+// Occlusion is read in the stack the export takes as current: the one the
+// caller made current when "ActiveAnimStackName" names none, else the first.
+TEST(TrcExport, OcclusionComesFromTheCurrentStack)
+{
+    for (const bool madeCurrent : {false, true})
+    {
+        Session s;
+        OzmNode* node = s.AddMarker("A", 1, 2, 3);
+        OzmAnimStack* stacks[2] = {OzmAnimStack::Create(s.scene, "First"), OzmAnimStack::Create(s.scene, "Hidden")};
+        OzmAnimLayer* hidden = OzmAnimLayer::Create(s.scene, "HiddenLayer");
+        stacks[0]->AddMember(OzmAnimLayer::Create(s.scene, "FirstLayer"));
+        stacks[1]->AddMember(hidden);
+        OzmProperty occlusion = node->GetMarker()->GetOcclusion();
+        OzmAnimCurve* curve = occlusion.GetCurve(hidden, true);
+        ASSERT_TRUE(curve);
+        curve->KeyModifyBegin();
+        curve->KeySetValue(curve->KeyAdd(OzmTime(0)), 1.0f);
+        curve->KeyModifyEnd();
+        if (madeCurrent) s.scene->SetCurrentAnimationStack(stacks[1]);
+        const std::string path = s.folder / "out.trc";
+        ASSERT_TRUE(s.Export(path, 1, 30.0)) << s.status;
+        const std::string text = ReadBytes(path);
+        const std::string line = madeCurrent ? "1\t0.000\t\t\t \n" : "1\t0.000\t10.00000\t20.00000\t30.00000 \n";
+        EXPECT_NE(text.find(line), std::string::npos) << madeCurrent << text;
+    }
+}
+
 // ---- AOA and MCD files -------------------------------------------------------------------------
 
 TEST(AoaImport, FreeTextBeforeTheHeaderAndNumberedNames)
@@ -1001,6 +1028,45 @@ TEST(C3dExport, FrameRangeBeyondSixteenBitsIsRefused)
     EXPECT_FALSE(s.Export(path, 10, 10.0, [&] { s.settings->SetTimeProp(Out("MotionStart").c_str(), start); }));
     EXPECT_EQ(s.status, "Vicon C3D only support frame range [0, 65536]");
 }
+
+struct EmptyRangeCase
+{
+    std::string id;
+    double startSeconds;
+    uint16_t first;
+    uint16_t last;
+};
+
+// No frame to write is an empty range, the last frame before the first,
+// and a warning; a range from frame 0 cannot end at -1 in a header word.
+const EmptyRangeCase kEmptyRangeCases[] = {
+    {"from_frame_0", 0.0, 1, 0},
+    {"from_frame_20", 2.0, 20, 19},
+};
+
+class C3dNoFrame : public ::testing::TestWithParam<EmptyRangeCase>
+{};
+
+TEST_P(C3dNoFrame, IsAnEmptyRangeAndAWarning)
+{
+    const EmptyRangeCase& row = GetParam();
+    Session s;
+    s.AddMarker("A", 1, 2, 3);
+    OzmTime start;
+    start.SetSecondDouble(row.startSeconds);
+    const std::string path = s.folder / "none.c3d";
+    ASSERT_TRUE(s.Export(path, 0, 10.0, [&] { s.settings->SetTimeProp(Out("MotionStart").c_str(), start); }))
+        << s.status;
+    EXPECT_EQ(s.status.rfind("No frame was written", 0), 0u) << s.status;
+    const std::string bytes = ReadBytes(path);
+    ASSERT_GE(bytes.size(), 1024u);
+    EXPECT_EQ(LeWord(bytes, 6), row.first);
+    EXPECT_EQ(LeWord(bytes, 8), row.last);
+    // The header and the parameters, no frame data after them.
+    EXPECT_EQ(bytes.size(), size_t(LeWord(bytes, 16) - 1) * 512);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, C3dNoFrame, ::testing::ValuesIn(kEmptyRangeCases), RowId<EmptyRangeCase>);
 
 // Sampling goes through the evaluator: the scene keeps its pivots, curves
 // and selection.

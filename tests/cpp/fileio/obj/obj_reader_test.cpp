@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "cpp/fileio/obj/obj_test_util.h"
@@ -157,6 +158,80 @@ TEST(ObjReader, CornersKeepTheirUVsAndNormals)
         ASSERT_TRUE(mesh.GetPolygonVertexNormal(0, k, normal));
         for (int i = 0; i < 3; ++i) EXPECT_EQ(normal[i], normals[k][i]) << "corner " << k;
     }
+}
+
+// Normals and UVs keep one value per polygon vertex in one form, whatever
+// the corners share with the points.
+struct LayoutCase
+{
+    const char* id;
+    const char* text;
+    int normals;      // corners with a normal; 0 for no normal element
+    const char* uvs;  // u v of each corner; "" for no UV element
+};
+
+const char kSquare[] = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+const char kSquareAttributes[] = "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\n";
+
+const LayoutCase kLayoutCases[] = {
+    {"IndicesFollowThePoints", "f 1/1/1 2/2/2 3/3/3\nf 1/1/1 3/3/3 4/4/4\n", 6, "0 0|1 0|1 1|0 0|1 1|0 1"},
+    {"IndicesSharedOtherwise", "f 1/4/2 2/4/2 3/1/2\n", 3, "0 1|0 1|0 0"},
+    {"NoTextureCoordinatesNamed", "f 1//1 2//2 3//3\n", 3, "0 0|0 0|0 0"},
+    {"CornerWithoutOneRepeatsTheOneBefore", "f 1/2 2 3/3\nf 1 3 4/4\n", 0, "1 0|1 0|1 1|1 1|1 1|0 1"},
+    {"ACornerWithoutANormal", "f 1/1/1 2/2 3/3/3\n", 0, "0 0|1 0|1 1"},
+};
+
+class ObjLayouts : public ::testing::TestWithParam<LayoutCase>
+{};
+
+TEST_P(ObjLayouts, GiveOneValuePerPolygonVertex)
+{
+    TempFolder folder;
+    const std::string path = folder / "layout.obj";
+    WriteBytes(path, std::string(kSquare) + kSquareAttributes + GetParam().text);
+    Session session;
+    ASSERT_TRUE(session.Import(path)) << session.status;
+    const OzmMesh& mesh = *session.MeshNodes().at(0)->GetMesh();
+    const int corners = mesh.GetPolygonVertexCount();
+    const OzmLayerElementNormal* normals = mesh.GetElementNormal();
+    if (GetParam().normals == 0)
+        EXPECT_EQ(normals, nullptr);
+    else
+    {
+        ASSERT_NE(normals, nullptr);
+        EXPECT_EQ(normals->GetMappingMode(), OzmLayerElement::eByPolygonVertex);
+        EXPECT_EQ(normals->GetReferenceMode(), OzmLayerElement::eDirect);
+        EXPECT_EQ(normals->GetDirectArray().GetCount(), GetParam().normals);
+        EXPECT_EQ(corners, GetParam().normals);
+    }
+    const OzmLayerElementUV* uvs = mesh.GetElementUV();
+    ASSERT_NE(uvs, nullptr);
+    EXPECT_EQ(uvs->GetMappingMode(), OzmLayerElement::eByPolygonVertex);
+    EXPECT_EQ(uvs->GetReferenceMode(), OzmLayerElement::eIndexToDirect);
+    ASSERT_EQ(uvs->GetDirectArray().GetCount(), corners);
+    ASSERT_EQ(uvs->GetIndexArray().GetCount(), corners);
+    std::string text;
+    for (int c = 0; c < corners; ++c)
+    {
+        EXPECT_EQ(uvs->GetIndexArray().GetAt(c), c);
+        const OzmVector2 uv = uvs->GetDirectArray().GetAt(c);
+        char corner[64];
+        std::snprintf(corner, sizeof(corner), "%s%g %g", c ? "|" : "", uv[0], uv[1]);
+        text += corner;
+    }
+    EXPECT_EQ(text, GetParam().uvs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, ObjLayouts, ::testing::ValuesIn(kLayoutCases), ParamId<LayoutCase>);
+
+TEST(ObjReader, AFileWithoutTextureCoordinatesGivesNoUVs)
+{
+    TempFolder folder;
+    const std::string path = folder / "plain.obj";
+    WriteBytes(path, std::string(kSquare) + "f 1 2 3\n");
+    Session session;
+    ASSERT_TRUE(session.Import(path)) << session.status;
+    EXPECT_EQ(session.MeshNodes().at(0)->GetMesh()->GetElementUV(), nullptr);
 }
 
 TEST(ObjReader, AVertexUsedByTwoGroupsIsAPointOfEachAndAnUnusedOneOfNone)

@@ -9,8 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
+
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "cpp/fileio/obj/obj_test_util.h"
 #include "fileio/obj/obj_writer.h"
@@ -19,6 +23,8 @@
 #include "geometry/layer.h"
 #include "geometry/shape.h"
 #include "geometry/surface_material.h"
+#include "objects/criteria.h"
+#include "objects/document_info.h"
 
 namespace {
 using obj_test::ParamId;
@@ -448,6 +454,67 @@ TEST(ObjWriter, DiffuseTexturesAreCopiedBesideTheFileAndNamedByTheLibrary)
     EXPECT_EQ(std::string(texture->GetFileName()), folder / "out/wood.png");
 }
 
+// The library and the texture copies go beside the OBJ file as it does: a
+// link at the library's name is replaced, a link at a texture's name is an
+// entry already there and kept; none is written through.
+TEST(ObjWriter, LinksAtTheLibraryAndTextureNamesAreNeverWrittenThrough)
+{
+    TempFolder folder;
+    mkdir((folder / "src").c_str(), 0755);
+    mkdir((folder / "out").c_str(), 0755);
+    WriteBytes(folder / "src/wood.png", "wood bytes");
+    WriteBytes(folder / "src/bark.png", "bark bytes");
+    WriteBytes(folder / "victim", "victim's own");
+    std::filesystem::create_symlink(folder / "victim", folder / "out/scene.mtl");
+    std::filesystem::create_symlink(folder / "victim", folder / "out/wood.png");
+    std::filesystem::create_symlink(folder / "nowhere", folder / "out/bark.png");
+    Session session;
+    for (const char* name : {"wood", "bark"})
+    {
+        OzmNode* node = AddMesh(session.scene, name, false, false, false);
+        OzmSurfaceLambert* material = AddMaterial(session.scene, node, name, OzmDouble3(1, 1, 1), false);
+        OzmFileTexture* texture = OzmFileTexture::Create(session.scene, name);
+        texture->SetFileName((folder / "src/" + name + ".png").c_str());
+        material->Diffuse.ConnectSrcObject(texture);
+    }
+    ASSERT_TRUE(session.Export(folder / "out/scene.obj")) << session.status;
+    EXPECT_EQ(ReadBytes(folder / "victim"), "victim's own");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / "out/scene.mtl")));
+    EXPECT_EQ(Lines(ReadBytes(folder / "out/scene.mtl"), "map_Kd"), "map_Kd wood.png\nmap_Kd bark.png\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "out/wood.png"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "out/bark.png"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "out"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bark.png", "scene.mtl", "scene.obj", "wood.png"}));
+}
+
+TEST(ObjWriter, ATextureFileNameTheLibraryCannotHoldIsCopiedUnderOneItCan)
+{
+    // A line break would end the record; a last '\\' would join the next.
+    TempFolder folder;
+    mkdir((folder / "out").c_str(), 0755);
+    WriteBytes(folder / "two\nlines.png", "bytes");
+    Session session;
+    OzmNode* node = AddMesh(session.scene, "leaf", false, false, false);
+    OzmSurfaceLambert* material = AddMaterial(session.scene, node, "leaf", OzmDouble3(1, 1, 1), false);
+    OzmFileTexture* texture = OzmFileTexture::Create(session.scene, "leaf");
+    texture->SetFileName((folder / "two\nlines.png").c_str());
+    material->Diffuse.ConnectSrcObject(texture);
+    ASSERT_TRUE(session.Export(folder / "out/leaf.obj")) << session.status;
+    EXPECT_EQ(Lines(ReadBytes(folder / "out/leaf.mtl"), "map_Kd"), "map_Kd two_lines.png\n");
+    EXPECT_EQ(ReadBytes(folder / "out/two_lines.png"), "bytes");
+
+    Session back;
+    ASSERT_TRUE(back.Import(folder / "out/leaf.obj")) << back.status;
+    const OzmSurfaceLambert* read = OzmCast<OzmSurfaceLambert>(back.MeshNodes().at(0)->GetMaterial(0));
+    ASSERT_NE(read, nullptr);
+    const OzmFileTexture* copy = OzmCast<OzmFileTexture>(read->Diffuse.GetSrcObject(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::string(copy->GetFileName()), folder / "out/two_lines.png");
+}
+
 // ---- Texture copies -----------------------------------------------------------
 
 TEST(ObjWriter, ADiffuseTextureHeldInLayerElementsIsWrittenAndLeftThere)
@@ -509,5 +576,100 @@ TEST(ObjTextureCopy, CopiesRegularFilesOnlyAndNeverOverwrites)
     EXPECT_STREQ(details->GetDetail(0).Buffer(), "Unable to locate texture file \"/dev/zero\".\n");
     manager->Destroy();
 }
+
+// ---- Textures a read file named --------------------------------------------------
+
+// A texture an MTL names is copied beside the export only when it is a
+// regular file inside the folder of the file read (or the scene's media
+// folder); any other is named where it is, copied nowhere, and a warning
+// says why. A name the program gives itself is the program's choice.
+struct SourceCase
+{
+    const char* id;
+    const char* mapKd;  // in the library read; $ROOT the test's folder
+    const char* copy;   // the copy made beside the export, or null
+    const char* named;  // the "map_Kd" text written; $ROOT, $IN the read's folder
+    const char* cause;  // the warning's cause, or null
+    bool media;         // the scene's media folder is $ROOT/etc
+    bool programNames;  // the program sets the same file name after the read
+};
+
+std::ostream& operator<<(std::ostream& out, const SourceCase& c)
+{
+    return out << c.id;
+}
+
+constexpr const char* kOutside = "lies outside the folder of the file that named it and the scene's media folder";
+
+const SourceCase kSourceCases[] = {
+    {"ClimbingOut", "../../../etc/hostname", nullptr, "$ROOT/etc/hostname", kOutside, false, false},
+    {"Absolute", "$ROOT/etc/hostname", nullptr, "$ROOT/etc/hostname", kOutside, false, false},
+    {"Pipe", "pipe.png", nullptr, "$IN/pipe.png", "is not a regular file", false, false},
+    {"LinkLeadingOut", "link.png", nullptr, "$IN/link.png", kOutside, false, false},
+    {"Beside", "good.png", "good.png", "good.png", nullptr, false, false},
+    {"LinkLeadingInside", "inner.png", "inner.png", "inner.png", nullptr, false, false},
+    {"InTheMediaFolder", "../../../etc/hostname", "hostname", "hostname", nullptr, true, false},
+    {"NamedByTheProgram", "good.png", "hostname", "hostname", nullptr, false, true},
+};
+
+std::string Expand(std::string text, const std::string& root)
+{
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"$ROOT", root},
+                                      std::pair<std::string, std::string>{"$IN", root + "/x/y/in"}})
+        for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
+    return text;
+}
+
+class ObjTextureSources : public ::testing::TestWithParam<SourceCase>
+{};
+
+TEST_P(ObjTextureSources, AreCopiedFromInsideTheFoldersTheyCameFromOnly)
+{
+    const SourceCase& c = GetParam();
+    TempFolder root;
+    std::filesystem::create_directories(root / "x/y/in");
+    std::filesystem::create_directories(root / "etc");
+    std::filesystem::create_directories(root / "out");
+    WriteBytes(root / "etc/hostname", "secret");
+    WriteBytes(root / "x/y/in/good.png", "good");
+    ASSERT_EQ(mkfifo((root / "x/y/in/pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((root / "etc/hostname").c_str(), (root / "x/y/in/link.png").c_str()), 0);
+    ASSERT_EQ(symlink("good.png", (root / "x/y/in/inner.png").c_str()), 0);
+    WriteBytes(root / "x/y/in/scene.obj", "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl m\nf 1 2 3\n");
+    WriteBytes(root / "x/y/in/scene.mtl", "newmtl m\nKd 1 1 1\nmap_Kd " + Expand(c.mapKd, root.Path()) + "\n");
+
+    Session session;
+    ASSERT_TRUE(session.Import(root / "x/y/in/scene.obj")) << session.status;
+    OzmFileTexture* texture =
+        OzmCast<OzmFileTexture>(session.scene->GetSrcObject(OzmCriteria::ObjectType(OzmFileTexture::ClassId), 0));
+    ASSERT_NE(texture, nullptr);
+    // Set again as it is, a name stays the read's.
+    ASSERT_TRUE(texture->SetFileName(std::string(texture->GetFileName()).c_str()));
+    if (c.programNames) texture->SetFileName((root / "etc/hostname").c_str());
+    const std::string path = texture->GetFileName();
+    if (c.media)
+    {
+        OzmString media((root / "etc").c_str());
+        session.scene->GetDocumentInfo()->DocumentEmbeddedUrl.Set(&media, eOzmString);
+    }
+
+    ASSERT_TRUE(session.Export(root / "out/scene.obj")) << session.status;
+    EXPECT_EQ(Lines(ReadBytes(root / "out/scene.mtl"), "map_Kd"), "map_Kd " + Expand(c.named, root.Path()) + "\n");
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "out"))
+        written.insert(entry.path().filename().string());
+    std::set<std::string> expected{"scene.obj", "scene.mtl"};
+    if (c.copy) expected.insert(c.copy);
+    EXPECT_EQ(written, expected);
+    if (c.copy)
+    {
+        EXPECT_EQ(ReadBytes(root / "out/" + c.copy), c.media || c.programNames ? "secret" : "good");
+        EXPECT_EQ(session.status, "");
+    }
+    else
+        EXPECT_EQ(session.status, "Texture file not copied: \"" + path + "\" " + c.cause);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ObjTextureSources, ::testing::ValuesIn(kSourceCases), ParamId<SourceCase>);
 
 }  // namespace
