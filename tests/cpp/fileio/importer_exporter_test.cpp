@@ -185,14 +185,15 @@ TEST(OzmImporterExporter, Failures)
 }
 
 // A native file that none of the version 5, 6 and 7 readers opens gets no
-// reader: the importer's own text comes first, then the file and, when the
-// system has one, its reason.
+// reader: the importer's own text comes first, then the file and, when
+// there is one, the reason (the system's, or that the file is empty).
 struct NoReaderCase
 {
     const char* name;
     // Makes the input at path; false when it could not.
     std::function<bool(const std::string& path)> make;
-    int error;  // the system's reason, 0 for none
+    int error;         // the system's reason, 0 for none
+    const char* note;  // else the importer's, or null
 };
 
 std::ostream& operator<<(std::ostream& out, const NoReaderCase& c)
@@ -201,11 +202,11 @@ std::ostream& operator<<(std::ostream& out, const NoReaderCase& c)
 }
 
 const NoReaderCase kNoReaderCases[] = {
-    {"missing", [](const std::string&) { return true; }, ENOENT},
-    {"folder", [](const std::string& path) { return std::filesystem::create_directory(path); }, EISDIR},
-    {"empty", [](const std::string& path) { return WriteBytes(path, ""); }, 0},
-    {"other_content", [](const std::string& path) { return WriteBytes(path, "not a scene at all"); }, 0},
-    {"major_version_9", [](const std::string& path) { return WriteSampleOfVersion(path, 9000); }, 0},
+    {"missing", [](const std::string&) { return true; }, ENOENT, nullptr},
+    {"folder", [](const std::string& path) { return std::filesystem::create_directory(path); }, EISDIR, nullptr},
+    {"empty", [](const std::string& path) { return WriteBytes(path, ""); }, 0, "the file is empty"},
+    {"other_content", [](const std::string& path) { return WriteBytes(path, "not a scene at all"); }, 0, nullptr},
+    {"major_version_9", [](const std::string& path) { return WriteSampleOfVersion(path, 9000); }, 0, nullptr},
 };
 
 class OzmNativeFileWithoutReader : public ::testing::TestWithParam<NoReaderCase>
@@ -220,8 +221,9 @@ TEST_P(OzmNativeFileWithoutReader, ImporterReportsNoReader)
     OzmImporter* importer = OzmImporter::Create(world.manager, "");
     EXPECT_FALSE(importer->Initialize(path.c_str()));
     EXPECT_EQ(importer->GetStatus().GetCode(), OzmStatus::eFailure);
-    std::string expected = std::string(kNoReader) + " '" + path + "'";
+    std::string expected = std::string(kNoReader) + ": " + path;
     if (GetParam().error) expected += std::string(": ") + std::strerror(GetParam().error);
+    if (GetParam().note) expected += std::string(": ") + GetParam().note;
     EXPECT_EQ(importer->GetStatus().GetErrorString(), expected);
     EXPECT_FALSE(importer->Import(world.scene));
     EXPECT_EQ(world.scene->GetRootNode()->GetChildCount(), 0);
