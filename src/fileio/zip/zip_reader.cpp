@@ -22,6 +22,7 @@
 #include "platform/confined_folder.h"
 #include "platform/directory.h"
 #include "platform/system_folders.h"
+#include "platform/usable_cpus.h"
 
 namespace {
 const char* const kZipExtensions[] = {"zip", nullptr};
@@ -249,8 +250,10 @@ private:
 
     void ExtractAll()
     {
-        unsigned workers = std::thread::hardware_concurrency();
-        if (workers == 0 || mDeclared < kParallelBytes) workers = 1;
+        // The CPUs the process may use, not the machine's: a container or an
+        // affinity mask may allow far fewer.
+        unsigned workers = unsigned(OzmPlatformUsableCpus());
+        if (mDeclared < kParallelBytes) workers = 1;
         workers = std::min<unsigned>({workers, kMaxWorkers, unsigned(mJobs.size())});
         std::vector<std::thread> threads;
         for (unsigned w = 1; w < workers; ++w) threads.emplace_back([this] { Work(); });
