@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                        "a header the reader refuses opened");
         OzmCachePc2 again;
         OZM_FUZZ_CHECK(again.Open(out.c_str(), true), "the output did not open");
-        OZM_FUZZ_CHECK(again.WriteHeader(file.GetPointCount(), file.GetSampleCount(), file.GetStartFrame(),
-                                         file.GetSampleRate()),
-                       "a header read did not write");
+        OZM_FUZZ_CHECK(
+            again.WriteHeader(file.GetPointCount(), file.GetSampleCount(), file.GetStartFrame(), file.GetSampleRate()),
+            "a header read did not write");
         again.Close();
         // The signature's twelfth byte is not read; a NaN start frame may
         // come back with another payload.

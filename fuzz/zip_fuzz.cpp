@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string folder = reader.GetFolder().Buffer();
         // The archive's own faults, not its content's.
         const std::string text = status.GetErrorString();
-        const bool refused = !opened && (text.rfind("Zip ", 0) == 0 || text == "Error while accessing Zip file content");
+        const bool refused =
+            !opened && (text.rfind("Zip ", 0) == 0 || text == "Error while accessing Zip file content");
         if (refused)
         {
             // A refused archive leaves nothing.
