@@ -62,6 +62,11 @@ def converted(source_name, text, extension, extra=()):
 
 # ---- Hostile archives ----------------------------------------------------------------
 
+def deflated(data):
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return packer.compress(data) + packer.flush()
+
+
 def hostile_zip(entries):
     """entries: dicts of name, data, and optionally deflate, mode (a Unix
     mode), size / packed (declared instead of the truth), padding (bytes
@@ -72,8 +77,7 @@ def hostile_zip(entries):
         data = e["data"]
         packed = data
         if e.get("deflate"):
-            packer = zlib.compressobj(9, zlib.DEFLATED, -15)
-            packed = packer.compress(data) + packer.flush()
+            packed = deflated(data)
         packed += b"\0" * e.get("padding", 0)
         crc = zlib.crc32(data)
         size, packed_size = e.get("size", len(data)), e.get("packed", len(packed))
@@ -121,8 +125,11 @@ def zip_seeds():
                                        {"name": "up/walk.bvh", "data": bvh, "deflate": True}]),
         "entries_overlap": hostile_zip([{"name": "walk.bvh", "data": bvh, "deflate": True},
                                         {"name": "swap.bvh", "data": bvh, "deflate": True, "shares": 0}]),
+        # One local header under every entry, its packed size padded to a
+        # hundredth of what it inflates to: each entry alone looks harmless.
         "overlap_bomb": hostile_zip([{"name": "z%d.bin" % i, "data": zeros, "deflate": True,
-                                      "padding": 4000, **({"shares": 0} if i else {})} for i in range(6)]),
+                                      "padding": len(zeros) // 100 + 1 - len(deflated(zeros)),
+                                      **({"shares": 0} if i else {})} for i in range(6)]),
         "many_small_bombs": hostile_zip([{"name": "z%d.bin" % i, "data": zeros, "deflate": True} for i in range(4)]),
         "size_lies": hostile_zip([{"name": "walk.bvh", "data": bvh, "deflate": True, "size": 10}]),
         "wide_sizes_wrap": hostile_zip([{"name": "walk.bvh", "data": bvh},
