@@ -220,9 +220,9 @@ READERS = [
            cut=Fails(FAILURE, "Unable to parse xml/dae file", "line", at_open=True),
            other=Fails(FAILURE, "Unable to parse xml/dae file", "line", at_open=True)),
     Reader("ozm", written("ozm"), opened=NATIVE_NOT_OPENED,
-           empty=Fails(FAILURE, "File is corrupted: 'empty.ozm'", at_open=True),
+           empty=Fails(FAILURE, NATIVE_NOT_OPENED, at_open=True),
            cut=Fails(INVALID_FILE, "File is corrupted: 'cut.ozm'"),
-           other=Fails(FAILURE, "File is corrupted: 'other.ozm'", at_open=True)),
+           other=Fails(FAILURE, NATIVE_NOT_OPENED, at_open=True)),
 ]
 
 # Content of another format: Collada text, or OBJ text in a Collada file.
