@@ -33,22 +33,21 @@ void ozmWaitForIOWorker(void (*wait)(OzmThread*), OzmThread* thread)
     }
 }
 
-// Waits for a non-blocking import that still runs.
+// Waits for a non-blocking import that still runs (through the wait hook,
+// which lets the interpreter lock go meanwhile).
 bool ozmImporterInitialize(PyObject* self, OzmImporter* importer, bool baseOnly, const char* fileName, int fileFormat,
                            OzmIOSettings* settings)
 {
-    bool initialized;
-    Py_BEGIN_ALLOW_THREADS initialized = baseOnly ? importer->OzmImporter::Initialize(fileName, fileFormat, settings)
-                                                  : importer->Initialize(fileName, fileFormat, settings);
-    Py_END_ALLOW_THREADS ReleaseImportHold(self);
+    const bool initialized = baseOnly ? importer->OzmImporter::Initialize(fileName, fileFormat, settings)
+                                      : importer->Initialize(fileName, fileFormat, settings);
+    ReleaseImportHold(self);
     return initialized;
 }
 
 bool ozmImport(PyObject* self, OzmImporter* importer, OzmDocument* document, bool nonBlocking)
 {
-    bool started;
-    Py_BEGIN_ALLOW_THREADS started = importer->Import(document, nonBlocking);
-    Py_END_ALLOW_THREADS if (started && nonBlocking) HoldWhileImporting(self);
+    const bool started = importer->Import(document, nonBlocking);
+    if (started && nonBlocking) HoldWhileImporting(self);
     return started;
 }
 

@@ -76,17 +76,7 @@ FILE* OzmPlatformOpenRegularFileInside(const char* folder, const char* path, Ozm
         result = error == ELOOP ? eOzmPlatformInsideOutside : eOzmPlatformInsideMissing;
         return nullptr;
     }
-    bool usable = fstat(fd, &record) == 0 && S_ISREG(record.st_mode);
-    int flags = usable ? fcntl(fd, F_GETFL) : -1;
-    usable = usable && flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-    FILE* file = usable ? fdopen(fd, "rb") : nullptr;
-    if (!file)
-    {
-        close(fd);
-        result = eOzmPlatformInsideNotRegular;
-        return nullptr;
-    }
-    OzmPlatformGetOpenFileInfo(file, info);
-    result = eOzmPlatformInsideOpened;
+    FILE* file = OzmPlatformRegularFileFromDescriptor(fd, info);
+    result = file ? eOzmPlatformInsideOpened : eOzmPlatformInsideNotRegular;
     return file;
 }

@@ -60,6 +60,11 @@ FILE* OzmPlatformOpenRegularFile(const char* path, OzmPlatformFileInfo& info)
     // Without blocking: a pipe with no writer would wait forever.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
+    return OzmPlatformRegularFileFromDescriptor(fd, info);
+}
+
+FILE* OzmPlatformRegularFileFromDescriptor(int fd, OzmPlatformFileInfo& info)
+{
     struct stat record;
     bool usable = fstat(fd, &record) == 0 && S_ISREG(record.st_mode);
     int flags = usable ? fcntl(fd, F_GETFL) : -1;

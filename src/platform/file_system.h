@@ -44,6 +44,11 @@ bool OzmPlatformCreateFolder(const char* path);
 // never waited on.
 FILE* OzmPlatformOpenRegularFile(const char* path, OzmPlatformFileInfo& info);
 
+// The descriptor fd, opened for reading without blocking, as a stream for
+// binary reading (blocking again) when it is a regular file, with what it
+// is; otherwise null, fd closed.
+FILE* OzmPlatformRegularFileFromDescriptor(int fd, OzmPlatformFileInfo& info);
+
 // fopen on path. A mode that writes from the start ("w", "wb", "w+" and so
 // on) empties the file only when it holds bytes: on some file systems
 // emptying a file marks it as rewritten in place, and all its new data is

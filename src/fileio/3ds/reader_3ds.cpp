@@ -1255,6 +1255,66 @@ bool Gather(Ftk3dsDatabase* database, Records& records, const Options& options, 
     }
     return !Failed(status);
 }
+// The file read into records, under the toolkit's lock.
+bool ReadRecords(const OzmString& fileName, Records& records, const Options& options, OzmStatus& status,
+                 OzmReadStop& stop)
+{
+    // The toolkit's errors, files and hierarchy list are the process's:
+    // one reader at a time, and every exit leaves them as they were. The
+    // lock covers the toolkit's work only, never the scene's objects, whose
+    // hooks may wait for a lock of the host (a script's interpreter lock)
+    // that a thread waiting for this one holds.
+    Ftk3dsLock lock;
+    Ftk3dsClearErrors();
+    Ftk3dsSetStatus(&status);
+    Ftk3dsFile* file = nullptr;
+    Ftk3dsDatabase* database = nullptr;
+    Ftk3dsMeshSet* meshSet = nullptr;
+    struct CleanUp
+    {
+        Ftk3dsFile*& file;
+        Ftk3dsDatabase*& database;
+        Ftk3dsMeshSet*& meshSet;
+        const OzmString& name;
+        ~CleanUp()
+        {
+            Ftk3dsReleaseMeshSet(&meshSet);
+            Ftk3dsReleaseDatabase(&database);
+            if (!file) file = Ftk3dsFindOpenFile(name.Buffer());
+            if (file) Ftk3dsCloseFile(file);
+            Ftk3dsClearErrors();
+            Ftk3dsSetStatus(nullptr);
+        }
+    } cleanUp{file, database, meshSet, fileName};
+
+    bool ok = false;
+    do {
+        records.scale = options.rescaling ? 2.54 : 1.0;
+        file = Ftk3dsOpenFile(fileName.Buffer(), "rb");
+        if (Failed(status)) break;
+        Ftk3dsInitDatabase(&database);
+        Ftk3dsCreateDatabase(file, database);
+        if (Failed(status)) break;
+        if (!database->top || (database->top->tag != kFtk3dsM3dMagic && database->top->tag != kFtk3dsCMagic))
+        {
+            status.SetCode(OzmStatus::eFailure, "%s", kCorrupted);
+            break;
+        }
+        Ftk3dsInitMeshSet(&meshSet);
+        Ftk3dsGetMeshSet(database, &meshSet);
+        if (Failed(status)) break;
+        if (meshSet->masterScale > 0) records.scale *= meshSet->masterScale;
+        records.ambient = meshSet->ambientLight;
+        Ftk3dsGetBackground(database, &records.background);
+        if (Failed(status)) break;
+        ok = Gather(database, records, options, status);
+    } while (false);
+    // Where the toolkit's reading stopped.
+    if (!ok && file)
+        stop.AtOffset(OzmUInt64(file->position), file->position >= file->fileSize ? "the file ends there" : nullptr);
+    return ok;
+}
+
 }  // namespace
 
 // --- The reader ---------------------------------------------------------------------
@@ -1262,11 +1322,8 @@ bool Gather(Ftk3dsDatabase* database, Records& records, const Options& options, 
 OzmReader3ds::OzmReader3ds(OzmManager& manager, int pluginId, OzmStatus& status) : OzmReader(manager, pluginId, status)
 {}
 
-OzmReader3ds::~OzmReader3ds()
-{
-    Ftk3dsLock lock;
-    mRecords.reset();
-}
+// The records are memory of their own: they go without the toolkit's lock.
+OzmReader3ds::~OzmReader3ds() = default;
 
 bool OzmReader3ds::FileOpen(const char* fileName)
 {
@@ -1336,69 +1393,24 @@ bool OzmReader3ds::Read(OzmDocument* document)
         options.smoothing = option("Smoothgroup");
     }
 
-    // The toolkit's errors, files and hierarchy list are the process's:
-    // one import at a time, and every exit leaves them as they were.
-    Ftk3dsLock lock;
     mRecords = std::make_unique<Records>();
-    Records& records = *mRecords;
-    Ftk3dsClearErrors();
-    Ftk3dsSetStatus(&status);
-    Ftk3dsFile* file = nullptr;
-    Ftk3dsDatabase* database = nullptr;
-    Ftk3dsMeshSet* meshSet = nullptr;
-    struct CleanUp
-    {
-        Ftk3dsFile*& file;
-        Ftk3dsDatabase*& database;
-        Ftk3dsMeshSet*& meshSet;
-        const OzmString& name;
-        ~CleanUp()
-        {
-            Ftk3dsReleaseMeshSet(&meshSet);
-            Ftk3dsReleaseDatabase(&database);
-            if (!file) file = Ftk3dsFindOpenFile(name.Buffer());
-            if (file) Ftk3dsCloseFile(file);
-            Ftk3dsClearErrors();
-            Ftk3dsSetStatus(nullptr);
-        }
-    } cleanUp{file, database, meshSet, mFileName};
-
     NotifyPluginsReadBegin(scene);
-    bool ok = false;
-    do {
-        records.scale = options.rescaling ? 2.54 : 1.0;
-        file = Ftk3dsOpenFile(mFileName.Buffer(), "rb");
-        if (Failed(status)) break;
-        Ftk3dsInitDatabase(&database);
-        Ftk3dsCreateDatabase(file, database);
-        if (Failed(status)) break;
-        if (!database->top || (database->top->tag != kFtk3dsM3dMagic && database->top->tag != kFtk3dsCMagic))
-        {
-            status.SetCode(OzmStatus::eFailure, "%s", kCorrupted);
-            break;
-        }
-        Ftk3dsInitMeshSet(&meshSet);
-        Ftk3dsGetMeshSet(database, &meshSet);
-        if (Failed(status)) break;
-        if (meshSet->masterScale > 0) records.scale *= meshSet->masterScale;
-        records.ambient = meshSet->ambientLight;
-        Ftk3dsGetBackground(database, &records.background);
-        if (Failed(status)) break;
-        if (!Gather(database, records, options, status)) break;
-        Builder builder(GetManager(), status, *scene, records, options, mFileName);
+    bool ok = ReadRecords(mFileName, *mRecords, options, status, ReadStop());
+    if (ok)
+    {
+        Builder builder(GetManager(), status, *scene, *mRecords, options, mFileName);
         if (!builder.SetUpScene())
         {
             if (!status.Error()) status.SetCode(OzmStatus::eFailure, "%s", kCorrupted);
-            break;
+            ok = false;
         }
+    }
+    if (ok)
+    {
         OzmMaterialConverter converter(&GetManager(), nullptr);
         converter.ConvertToMaterialConnections(*scene);
-        ok = !Ftk3dsErrorPending() && !status.Error();
-    } while (false);
-    // Where the toolkit's reading stopped.
-    if (!ok && file)
-        ReadStop().AtOffset(OzmUInt64(file->position),
-                            file->position >= file->fileSize ? "the file ends there" : nullptr);
+        ok = !status.Error();
+    }
     NotifyPluginsReadEnd(scene);
     return ok;
 }

@@ -6,7 +6,8 @@
 // positions (x, y, z) become (x, z, -y).
 //
 // The toolkit's state is process-wide: Read holds its lock from the first
-// toolkit call to the last, and every exit releases what it made.
+// toolkit call to the last, and every exit releases what it made. The
+// scene is built from the records after the lock is let go.
 
 #include <memory>
 

@@ -5,20 +5,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "base/path_utils.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
+#include "fileio/read/read_limits.h"
 #include "objects/status.h"
 #include "platform/confined_folder.h"
 #include "platform/directory.h"
 #include "platform/system_folders.h"
+#include "platform/usable_cpus.h"
 
 namespace {
 const char* const kZipExtensions[] = {"zip", nullptr};
@@ -99,6 +103,10 @@ struct Job
 {
     unz64_file_pos mPosition{};
     unsigned long long mSize = 0;
+    // The bytes of the archive the entry takes, its local header included:
+    // [mFirstByte, mEndByte).
+    unsigned long long mFirstByte = 0;
+    unsigned long long mEndByte = 0;
     std::vector<std::string> mParts;
     const char* mFault = nullptr;
     bool mCreated = false;
@@ -111,9 +119,9 @@ struct Job
 class Extraction
 {
 public:
-    Extraction(unzFile archive, const std::string& archivePath, const std::string& folder,
-               std::vector<std::string>& files)
-        : mArchive(archive), mArchivePath(archivePath), mFolderPath(folder), mFiles(files)
+    Extraction(unzFile archive, const std::string& archivePath, unsigned long long archiveSize,
+               const std::string& folder, std::vector<std::string>& files)
+        : mArchive(archive), mArchivePath(archivePath), mArchiveSize(archiveSize), mFolderPath(folder), mFiles(files)
     {}
 
     Fault Run()
@@ -129,6 +137,8 @@ public:
             if (Fault fault = Prepare()) return fault;
             if (i + 1 < global.number_entry && unzGoToNextFile(mArchive) != UNZ_OK) return {kAccessError};
         }
+        if (Fault fault = CheckTotal(mDeclared)) return fault;
+        if (Fault fault = CheckLayout()) return fault;
         ExtractAll();
         for (const Job& job : mJobs)
         {
@@ -146,17 +156,27 @@ private:
     static constexpr unsigned long long kParallelBytes = 16ull << 20;
     static constexpr unsigned kMaxWorkers = 8;
 
+    // What the archive may extract in all: its limits against the bytes
+    // extracted so far (or declared, to refuse early).
+    Fault CheckTotal(unsigned long long total) const
+    {
+        if (total > OzmReaderZip::kMaxTotalBytes) return {"Zip archive refused: more than 4 GiB in total"};
+        OzmUInt64 allowed = 0;
+        if (!OzmReadMultiply(mArchiveSize, OzmReaderZip::kMaxRatio, allowed)) allowed = UINT64_MAX;
+        if (total > OzmReaderZip::kRatioFloor && total > allowed)
+            return {"Zip archive refused: it inflates more than 100 times its size"};
+        return {};
+    }
+
     // The current entry: limits, name, folders; a file entry becomes a job.
     Fault Prepare()
     {
         unz_file_info64 info;
         if (unzGetCurrentFileInfo64(mArchive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             return {kAccessError};
-        mDeclared += info.uncompressed_size;
-        if (mDeclared > OzmReaderZip::kMaxTotalBytes) return {"Zip archive refused: more than 4 GiB in total"};
-        if (info.uncompressed_size > OzmReaderZip::kRatioFloor &&
-            (info.uncompressed_size - 1) / OzmReaderZip::kMaxRatio >= info.compressed_size)
-            return {"Zip archive refused: an entry inflates more than 100 times its packed size"};
+        // The ratio waits for the whole directory; the total refuses at once.
+        mDeclared = OzmReadAddSaturated(mDeclared, info.uncompressed_size);
+        if (mDeclared > OzmReaderZip::kMaxTotalBytes) return CheckTotal(mDeclared);
         const size_t nameLength = size_t(info.size_filename) > kMaxEntryName ? kMaxEntryName : info.size_filename;
         std::string name(nameLength + 1, '\0');
         if (unzGetCurrentFileInfo64(mArchive, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
@@ -175,7 +195,42 @@ private:
         if (!mNames.insert(std::move(key)).second) return {};
         if (unzGetFilePos64(mArchive, &job.mPosition) != UNZ_OK) return {kAccessError};
         job.mSize = info.uncompressed_size;
+        if (Fault fault = FindBytes(info, job)) return fault;
         mJobs.push_back(std::move(job));
+        return {};
+    }
+
+    // Where the current entry's local header and data lie. Opening the
+    // entry raw reads its local header and inflates nothing.
+    Fault FindBytes(const unz_file_info64& info, Job& job) const
+    {
+        int method = 0;
+        if (unzOpenCurrentFile2(mArchive, &method, nullptr, 1) != UNZ_OK) return {kAccessError};
+        const unsigned long long data = unzGetCurrentFileZStreamPos64(mArchive);
+        const int extra = unzGetLocalExtrafield(mArchive, nullptr, 0);
+        unzCloseCurrentFile(mArchive);
+        // The fixed part of a local header, its name and its extra field.
+        const unsigned long long header = 30ull + info.size_filename + unsigned(extra < 0 ? 0 : extra);
+        if (extra < 0 || data < header) return {kAccessError};
+        job.mFirstByte = data - header;
+        job.mEndByte = OzmReadAddSaturated(data, info.compressed_size);
+        return {};
+    }
+
+    // Every entry's bytes inside the archive and none shared: entries that
+    // share bytes would extract them once each.
+    Fault CheckLayout() const
+    {
+        std::vector<std::pair<unsigned long long, unsigned long long>> ranges;
+        ranges.reserve(mJobs.size());
+        for (const Job& job : mJobs)
+        {
+            if (job.mEndByte > mArchiveSize) return {kAccessError};
+            ranges.emplace_back(job.mFirstByte, job.mEndByte);
+        }
+        std::sort(ranges.begin(), ranges.end());
+        for (size_t i = 1; i < ranges.size(); ++i)
+            if (ranges[i].first < ranges[i - 1].second) return {"Zip archive refused: entries overlap in the archive"};
         return {};
     }
 
@@ -195,8 +250,10 @@ private:
 
     void ExtractAll()
     {
-        unsigned workers = std::thread::hardware_concurrency();
-        if (workers == 0 || mDeclared < kParallelBytes) workers = 1;
+        // The CPUs the process may use, not the machine's: a container or an
+        // affinity mask may allow far fewer.
+        unsigned workers = unsigned(OzmPlatformUsableCpus());
+        if (mDeclared < kParallelBytes) workers = 1;
         workers = std::min<unsigned>({workers, kMaxWorkers, unsigned(mJobs.size())});
         std::vector<std::thread> threads;
         for (unsigned w = 1; w < workers; ++w) threads.emplace_back([this] { Work(); });
@@ -221,7 +278,7 @@ private:
         if (archive) unzClose(archive);
     }
 
-    Fault Extract(unzFile archive, Job& job, char* buffer) const
+    Fault Extract(unzFile archive, Job& job, char* buffer)
     {
         std::unique_ptr<OzmPlatformConfinedFolder> below;
         if (job.mParts.size() > 1) below = OpenFolder(job.mParts, job.mParts.size() - 1);
@@ -246,6 +303,8 @@ private:
             written += unsigned(got);
             if (written > job.mSize)
                 fault = {"Zip entry refused: more bytes than its declared size"};
+            else if (Fault total = CheckTotal(mExtracted.fetch_add(unsigned(got)) + unsigned(got)))
+                fault = total;
             else if (std::fwrite(buffer, 1, size_t(got), out) != size_t(got))
                 fault = {kAccessError};
         }
@@ -259,12 +318,15 @@ private:
 
     unzFile mArchive;
     std::string mArchivePath;
+    unsigned long long mArchiveSize;
     std::string mFolderPath;
     std::vector<std::string>& mFiles;
     OzmPlatformConfinedFolder mRoot;
     unsigned long long mDeclared = 0;
     std::vector<Job> mJobs;
     std::unordered_set<std::string> mNames;
+    // The bytes inflated so far by every worker.
+    std::atomic<unsigned long long> mExtracted{0};
     std::atomic<size_t> mNext{0};
     std::atomic<bool> mStop{false};
 };
@@ -298,7 +360,11 @@ bool OzmReaderZip::Extract(const char* archivePath)
         return false;
     }
     mFolder = folder.c_str();
-    Extraction extraction(archive, archivePath, folder, mFiles);
+    // The limits weigh the archive as it lies on disk.
+    struct stat record;
+    const unsigned long long size =
+        stat(archivePath, &record) == 0 ? static_cast<unsigned long long>(record.st_size) : 0;
+    Extraction extraction(archive, archivePath, size, folder, mFiles);
     const Fault fault = extraction.Run();
     unzClose(archive);
     if (fault)

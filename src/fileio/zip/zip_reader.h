@@ -8,7 +8,11 @@
 // Nothing in the archive chooses where a byte lands: entry names are
 // reduced to plain names inside that folder, links and devices are
 // skipped, files are only ever created new, and the limits below refuse
-// archives that would fill the disk.
+// archives that would fill the disk. The limits weigh the whole archive
+// against its size on disk, on the bytes actually inflated (the sizes the
+// directory declares only refuse an archive early, never let one pass),
+// and entries whose data overlap are refused: bytes shared by many
+// entries would multiply what a small archive extracts.
 
 #include <string>
 #include <vector>
@@ -25,8 +29,8 @@ public:
     static constexpr unsigned long long kMaxEntries = 65536;
     // Refused when the entries hold more bytes in all.
     static constexpr unsigned long long kMaxTotalBytes = 4ull << 30;
-    // An entry above kRatioFloor bytes may inflate kMaxRatio times its
-    // packed size at most.
+    // An archive that extracts more than kRatioFloor bytes in all may
+    // extract kMaxRatio times its size on disk at most.
     static constexpr unsigned long long kRatioFloor = 1ull << 20;
     static constexpr unsigned long long kMaxRatio = 100;
 

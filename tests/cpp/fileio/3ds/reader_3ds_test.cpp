@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -601,4 +604,43 @@ TEST(Reader3dsTest, ImportsInTwoThreadsGiveTheSameScenes)
     EXPECT_TRUE(ok[0] && ok[1]);
     EXPECT_EQ(points[0], 6);
     EXPECT_EQ(points[1], 6);
+}
+
+// A host's object hooks may wait for a lock of the host (a script's
+// interpreter lock) that another thread holds while it waits for the
+// toolkit: the scene is built, and its hooks run, with the toolkit free.
+namespace {
+std::atomic<int> sHookCalls{0};
+std::atomic<int> sToolkitBusy{0};
+std::vector<std::thread> sProbes;
+
+bool ProbeToolkit(OzmLayerElement*, bool)
+{
+    ++sHookCalls;
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    sProbes.emplace_back([taken] {
+        Ftk3dsLock lock;
+        taken->store(true);
+    });
+    for (int i = 0; i < 500 && !taken->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!taken->load()) ++sToolkitBusy;
+    return false;
+}
+}  // namespace
+
+TEST(Reader3dsTest, SceneHooksRunWithoutTheToolkitLock)
+{
+    Session s;
+    OzmLayerElement::SetBindingHooks(&ProbeToolkit, nullptr);
+    const bool imported = s.Import(NoKeyframer([](ChunkBuilder3ds& b) {
+        MeshSpec quad = Quad("Box");
+        quad.smoothing = {1, 2};
+        Mesh(b, quad);
+    }));
+    OzmLayerElement::SetBindingHooks(nullptr, nullptr);
+    for (std::thread& probe : sProbes) probe.join();
+    sProbes.clear();
+    EXPECT_TRUE(imported) << s.status;
+    EXPECT_GT(sHookCalls.load(), 0);
+    EXPECT_EQ(sToolkitBusy.load(), 0);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,20 @@ struct ZipEntry
     // Unix mode of the entry (in the external attributes), 0 for none.
     unsigned mode = 0;
     // What the directory says instead of the truth, when set.
-    int64_t declaredSize = -1;
-    int64_t declaredPacked = -1;
+    std::optional<uint64_t> declaredSize = std::nullopt;
+    std::optional<uint64_t> declaredPacked = std::nullopt;
     bool badCrc = false;
     // Left out of the archive: only the directory names it.
     bool noData = false;
+    // Bytes after the packed data that the entry's packed size takes in
+    // (the inflater stops before them).
+    size_t padding = 0;
+    // The directory record points at the local header of this earlier
+    // entry (of a name as long) instead of one of its own.
+    int sharesWith = -1;
+    // The sizes go in a 64-bit extra field, the local header leaving them
+    // to a data descriptor.
+    bool wide = false;
 };
 
 void Put16(std::string& out, unsigned v)
@@ -90,39 +100,52 @@ std::string Zip(const std::vector<ZipEntry>& entries)
 {
     std::string out;
     std::string directory;
+    std::vector<uint32_t> offsets;
     for (const ZipEntry& e : entries)
     {
-        const std::string packed = e.deflate ? Deflate(e.data) : e.data;
+        const std::string packed = (e.deflate ? Deflate(e.data) : e.data) + std::string(e.padding, '\0');
         uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), uInt(e.data.size())));
         if (e.badCrc) crc ^= 0x5a5a5a5a;
-        const uint32_t size = uint32_t(e.declaredSize >= 0 ? e.declaredSize : int64_t(e.data.size()));
-        const uint32_t packedSize = uint32_t(e.declaredPacked >= 0 ? e.declaredPacked : int64_t(packed.size()));
-        const uint32_t offset = uint32_t(out.size());
-        auto common = [&](std::string& s) {
+        const uint64_t size = e.declaredSize.value_or(e.data.size());
+        const uint64_t packedSize = e.declaredPacked.value_or(packed.size());
+        offsets.push_back(e.sharesWith >= 0 ? offsets[size_t(e.sharesWith)] : uint32_t(out.size()));
+        std::string wideSizes;
+        if (e.wide)
+        {
+            Put16(wideSizes, 1);
+            Put16(wideSizes, 16);
+            Put64(wideSizes, size);
+            Put64(wideSizes, packedSize);
+        }
+        auto common = [&](std::string& s, bool local) {
             Put16(s, 20);
-            Put16(s, 0);
+            Put16(s, e.wide ? 8 : 0);
             Put16(s, e.deflate ? 8 : 0);
             Put16(s, 0);
             Put16(s, 0x21);
             Put32(s, crc);
-            Put32(s, packedSize);
-            Put32(s, size);
+            Put32(s, e.wide ? (local ? 0 : 0xffffffffu) : uint32_t(packedSize));
+            Put32(s, e.wide ? (local ? 0 : 0xffffffffu) : uint32_t(size));
             Put16(s, unsigned(e.name.size()));
-            Put16(s, 0);
+            Put16(s, local ? 0 : unsigned(wideSizes.size()));
         };
-        Put32(out, 0x04034b50);
-        common(out);
-        out += e.name;
-        if (!e.noData) out += packed;
+        if (e.sharesWith < 0)
+        {
+            Put32(out, 0x04034b50);
+            common(out, true);
+            out += e.name;
+            if (!e.noData) out += packed;
+        }
         Put32(directory, 0x02014b50);
         Put16(directory, (3u << 8) | 20u);
-        common(directory);
+        common(directory, false);
         Put16(directory, 0);
         Put16(directory, 0);
         Put16(directory, 0);
         Put32(directory, uint32_t(e.mode) << 16);
-        Put32(directory, offset);
+        Put32(directory, offsets.back());
         directory += e.name;
+        directory += wideSizes;
     }
     const uint64_t start = out.size();
     out += directory;
@@ -298,6 +321,21 @@ std::string Name(size_t length, char fill)
     return std::string(length, fill);
 }
 
+// count entries of name + a two-digit number + ".bin", every one after the
+// first pointing at the first one's local header.
+std::vector<ZipEntry> SharingOneHeader(const ZipEntry& first, int count)
+{
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < count; ++i)
+    {
+        ZipEntry e = first;
+        e.name = first.name + char('0' + i / 10) + char('0' + i % 10) + ".bin";
+        if (i > 0) e.sharesWith = 0;
+        entries.push_back(e);
+    }
+    return entries;
+}
+
 const HostileCase kHostileCases[] = {
     {"DotDotNameKeepsItsBaseName",
      [] {
@@ -377,6 +415,48 @@ const HostileCase kHostileCases[] = {
      },
      "inflates more than 100 times",
      {}},
+    // Entries sharing bytes extract them once each: refused however little
+    // they hold.
+    {"EntriesOverlap",
+     [] {
+         ZipEntry copy{"swap.bvh", kBvh, true};
+         copy.sharesWith = 0;
+         return std::vector<ZipEntry>{{"walk.bvh", kBvh, true}, copy};
+     },
+     "entries overlap",
+     {}},
+    // Twenty directory entries on one local header of 2 MiB of zeros, its
+    // packed size padded to a hundredth of that: each entry alone looks
+    // harmless, together they extract 40 MiB from 22 KB.
+    {"BombOfOverlappingEntries",
+     [] {
+         ZipEntry zeros{"z", std::string(size_t(2) << 20, '\0'), true};
+         zeros.padding = (size_t(2) << 20) / 100 + 1 - Deflate(zeros.data).size();
+         return SharingOneHeader(zeros, 20);
+     },
+     "Zip archive refused",
+     {}},
+    // Each entry stays under the ratio's floor; the archive does not.
+    {"ManySmallBombs",
+     [] {
+         std::vector<ZipEntry> entries;
+         for (int i = 0; i < 8; ++i)
+             entries.push_back({"zeros" + std::to_string(i) + ".bin", std::string(size_t(1) << 20, char(i)), true});
+         return entries;
+     },
+     "inflates more than 100 times",
+     {}},
+    // Declared sizes whose sum wraps past 2^64 count as the most there is.
+    {"DeclaredSizesWrap",
+     [] {
+         ZipEntry big{"big.bin", "", false};
+         big.wide = true;
+         big.declaredSize = 0 - uint64_t(std::string(kBvh).size());
+         big.declaredPacked = 0;
+         return std::vector<ZipEntry>{{"walk.bvh", kBvh}, big};
+     },
+     "more than 4 GiB",
+     {}},
     {"MoreThan4GiBDeclared",
      [] {
          ZipEntry big{"big.bin", "", false};
@@ -453,10 +533,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZipHostile, ::testing::ValuesIn(kHostileCases), 
 std::vector<ZipEntry> Large()
 {
     std::vector<ZipEntry> entries;
+    uint32_t noise = 12345;
     for (int i = 0; i < 40; ++i)
     {
         std::string data(size_t(512) << 10, char('a' + i % 26));
         data.replace(0, 8, std::to_string(10000000 + i));
+        // Bytes that do not pack: the archive stays within the ratio.
+        for (size_t k = 8; k < (size_t(16) << 10); ++k) data[k] = char((noise = noise * 1103515245u + 12345u) >> 24);
         entries.push_back({"part" + std::to_string(i) + ".txt", data, true});
     }
     entries.push_back({"take/b.bvh", kBvh, true});
