@@ -237,8 +237,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, OzmNativeFileWithoutReader, ::testing::ValuesIn
 // On a stream there is no file to name: the text is the importer's own.
 TEST(OzmImporterExporter, StreamWithoutReaderGetsTheImportersText)
 {
-    World world;
     OzmTestMemoryStream stream("not a scene at all");
+    World world;
     OzmImporter* importer = OzmImporter::Create(world.manager, "");
     EXPECT_FALSE(importer->Initialize(&stream, nullptr, 0));
     EXPECT_STREQ(importer->GetStatus().GetErrorString(), kNoReader);
@@ -260,9 +260,10 @@ TEST(OzmImporterExporter, NativeFilesOfEachVersionFindTheirReader)
         const int major = writerId == 0 ? 7 : 6;
         for (bool onStream : {false, true})
         {
+            // The stream outlives the manager, whose importer closes it.
+            OzmTestMemoryStream stream(ReadBytes(path));
             World target;
             OzmImporter* importer = OzmImporter::Create(target.manager, "");
-            OzmTestMemoryStream stream(ReadBytes(path));
             const bool initialized =
                 onStream ? importer->Initialize(&stream, nullptr, 0) : importer->Initialize(path.c_str());
             ASSERT_TRUE(initialized) << path << " " << importer->GetStatus().GetErrorString();
