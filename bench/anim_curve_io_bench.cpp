@@ -14,9 +14,9 @@
 
 #include "animation/curve/vf_curve.h"
 #include "animation/curve/vf_curve_pools.h"
-#include "fileio/native/curve_storage.h"
-#include "fileio/native/io_anim_fields.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/io_anim_fields.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/curve_storage.h"
 #include "support/memory_user_stream.h"
 
 namespace {

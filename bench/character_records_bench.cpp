@@ -24,7 +24,7 @@
 #include "animation/character/scene_characters.h"
 #include "bench_timer.h"
 #include "cpp/fileio/ozm_io_test_util.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/class_registry.h"

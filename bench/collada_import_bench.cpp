@@ -32,6 +32,7 @@
 
 #include "animation/anim_curve.h"
 #include "base/number_text.h"
+#include "collada_samples.h"
 #include "fileio/importer.h"
 #include "geometry/mesh.h"
 #include "geometry/skin.h"
@@ -54,65 +55,12 @@ double Now()
 // per point, triangles naming point, normal and UV by their own offsets.
 void Generate(const std::string& path, int triangles)
 {
-    const int side = int(std::ceil(std::sqrt(triangles / 2.0)));
-    const int points = (side + 1) * (side + 1);
     std::ofstream out(path);
-    out << "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
-           "version=\"1.4.1\">\n<asset><unit meter=\"1\"/><up_axis>Y_UP</up_axis></asset>\n"
-           "<library_geometries><geometry id=\"grid\" name=\"Grid\"><mesh>\n";
     char number[kOzmNumberRoom];
-    auto put = [&](double value) {
+    OzmBenchWriteColladaGrid(out, triangles, false, [&](double value) {
         out.write(number, OzmNumberFormatShortest(number, value));
         out.put(' ');
-    };
-    out << "<source id=\"p\"><float_array id=\"pa\" count=\"" << points * 3 << "\">";
-    for (int y = 0; y <= side; ++y)
-        for (int x = 0; x <= side; ++x)
-        {
-            put(x * 0.125);
-            put(std::sin(x * 0.01) * std::cos(y * 0.01));
-            put(y * 0.125);
-        }
-    out << "</float_array><technique_common><accessor source=\"#pa\" count=\"" << points
-        << "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" "
-           "type=\"float\"/></accessor></technique_common></source>\n";
-    out << "<source id=\"n\"><float_array id=\"na\" count=\"" << points * 3 << "\">";
-    for (int i = 0; i < points; ++i)
-    {
-        put(0.0);
-        put(1.0);
-        put(0.0);
-    }
-    out << "</float_array><technique_common><accessor source=\"#na\" count=\"" << points
-        << "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" "
-           "type=\"float\"/></accessor></technique_common></source>\n";
-    out << "<source id=\"t\"><float_array id=\"ta\" count=\"" << points * 2 << "\">";
-    for (int y = 0; y <= side; ++y)
-        for (int x = 0; x <= side; ++x)
-        {
-            put(double(x) / side);
-            put(double(y) / side);
-        }
-    out << "</float_array><technique_common><accessor source=\"#ta\" count=\"" << points
-        << "\" stride=\"2\"><param name=\"S\" type=\"float\"/><param name=\"T\" "
-           "type=\"float\"/></accessor></technique_common></source>\n"
-           "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>\n";
-    out << "<triangles count=\"" << triangles
-        << "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><input semantic=\"NORMAL\" source=\"#n\" "
-           "offset=\"1\"/><input semantic=\"TEXCOORD\" source=\"#t\" offset=\"2\" set=\"0\"/><p>";
-    int made = 0;
-    for (int y = 0; y < side && made < triangles; ++y)
-        for (int x = 0; x < side && made < triangles; ++x)
-        {
-            const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
-            const int corners[2][3] = {{a, c, b}, {b, c, d}};
-            for (int t = 0; t < 2 && made < triangles; ++t, ++made)
-                for (int corner : corners[t]) out << corner << ' ' << corner << ' ' << corner << ' ';
-        }
-    out << "</p></triangles>\n</mesh></geometry></library_geometries>\n"
-           "<library_visual_scenes><visual_scene id=\"s\"><node id=\"grid-node\" name=\"GridNode\">"
-           "<instance_geometry url=\"#grid\"/></node></visual_scene></library_visual_scenes>\n"
-           "<scene><instance_visual_scene url=\"#s\"/></scene>\n</COLLADA>\n";
+    });
 }
 
 // A strip of triangles over 200,000 points, skinned to 100 flat joints:

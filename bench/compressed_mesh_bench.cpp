@@ -28,7 +28,7 @@
 
 #include "base/ozm_task_pool.h"
 #include "fileio/io_settings.h"
-#include "fileio/native/ozm_io_compressor.h"
+#include "fileio/native/codec/ozm_io_compressor.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "geometry/layer.h"

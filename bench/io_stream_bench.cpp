@@ -15,8 +15,8 @@
 #include "base/alloc.h"
 #include "base/memory_file.h"
 #include "bench_timer.h"
-#include "fileio/native/io_cipher_stream.h"
-#include "fileio/native/io_crc_stream.h"
+#include "fileio/native/codec/io_cipher_stream.h"
+#include "fileio/native/codec/io_crc_stream.h"
 
 namespace {
 const size_t kBytes = size_t(8) << 20;

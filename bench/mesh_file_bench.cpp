@@ -18,8 +18,8 @@
 
 #include "bench_timer.h"
 #include "fileio/io_settings.h"
-#include "fileio/native/geometry_records.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/geometry_records.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
 #include "fileio/native/v7/reader_ozm7.h"

@@ -20,7 +20,7 @@
 
 #include "base/user_stream.h"
 #include "bench_timer.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 
 namespace {
 constexpr int kChunks = 5;                 // per element type

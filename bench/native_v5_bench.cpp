@@ -28,7 +28,7 @@
 #include "bench_timer.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/v5/writer_ozm5.h"
 #include "native_save_load.h"
 #include "objects/data_type.h"

@@ -9,6 +9,7 @@
 // The files go to a new temporary folder, removed at the end unless --keep
 // is given; its path is printed last ("folder: ...").
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,46 @@ void CompareCpu(const char* what, const OzmBenchRun& run, Ours&& ours, const cha
     const double b = BestCpu(theirs, run.repeats) * 1e9 / run.ops;
     std::printf("%-8s processor time %10.2f ns/%s  vs %-24s %10.2f ns/%s  ratio %6.2f\n", what, a, run.unit, peer, b,
                 run.unit, a / b);
+}
+
+double WallSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// Wall time in rounds, each running ours and then the peer: the median of
+// the per-round ratios peer / ours (above 1: ours is faster) and their
+// range, for a peer that reads with threads (run under taskset to give
+// both the same CPUs).
+template <class Ours, class Theirs>
+void CompareWallRounds(const char* what, const OzmBenchRun& run, Ours&& ours, const char* peer, Theirs&& theirs,
+                       int rounds)
+{
+    std::vector<double> a, b, ratios;
+    for (int round = 0; round < rounds; ++round)
+    {
+        double start = WallSeconds();
+        ours();
+        a.push_back(WallSeconds() - start);
+        start = WallSeconds();
+        theirs();
+        b.push_back(WallSeconds() - start);
+        ratios.push_back(b.back() / a.back());
+    }
+    std::printf("%-8s wall time      %10.2f ns/%s  vs %-24s %10.2f ns/%s  %s/ours median %5.2f (range %.2f-%.2f, "
+                "%d rounds)\n",
+                what, Median(a) * 1e9 / run.ops, run.unit, peer, Median(b) * 1e9 / run.ops, run.unit, peer,
+                Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), rounds);
 }
 
 struct Grid
@@ -272,6 +313,7 @@ int main(int argc, char** argv)
     };
     OzmBenchCompare("Import", run, ours, "rapidobj ParseFile", rapid);
     CompareCpu("Import", run, ours, "rapidobj ParseFile", rapid);
+    CompareWallRounds("Import", run, ours, "rapidobj ParseFile", rapid, 7);
 #endif
 #ifdef OZM_BENCH_ASSIMP
     auto assimp = [&] {

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "fileio/io_settings.h"
-#include "fileio/native/object_collection.h"
+#include "fileio/native/records/object_collection.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "geometry/mesh.h"

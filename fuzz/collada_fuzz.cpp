@@ -2,14 +2,16 @@
 // read, through the reader as the importer drives it, without crashing,
 // and a read that says it succeeded leaves no error behind. Every <mesh>
 // of a document that parses is also read on its own, and what the mesh
-// grammar hands over must hold no index outside the lists it names.
+// grammar hands over must hold no index outside the lists it names; so is
+// every <node> (without its subtree), <camera> and <light>.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "base/xml_reader.h"
 #include "fileio/collada/collada_parser.h"
 #include "fileio/collada/collada_reader.h"
-#include "fileio/read/xml_reader.h"
 #include "fuzz_input.h"
 #include "fuzz_scratch.h"
 #include "objects/manager.h"
@@ -39,8 +41,36 @@ void CheckMesh(const OzmColladaMeshData& data)
     }
 }
 
-bool VisitMesh(OzmXmlElement element, void*)
+// Each item of a node names a child of it; a transform's numbers are all
+// finite.
+void CheckNode(OzmXmlElement element)
 {
+    OzmColladaNodeData node;
+    OzmColladaParseNode(element, node);
+    for (const OzmColladaNodeItem& item : node.mItems)
+    {
+        OZM_FUZZ_CHECK(item.mElement && item.mElement.Parent().Key() == element.Key(), "node item");
+        for (double value : item.mValues) OZM_FUZZ_CHECK(std::isfinite(value), "node number");
+    }
+}
+
+bool VisitGrammar(OzmXmlElement element, void*)
+{
+    if (element.Is("node")) CheckNode(element);
+    if (element.Is("camera"))
+    {
+        OzmColladaCameraData camera;
+        OzmColladaParseCamera(element, camera);
+        OZM_FUZZ_CHECK(camera.mHasCommon || camera.mProjections.empty(), "camera");
+    }
+    if (element.Is("light"))
+    {
+        OzmColladaLightData light;
+        OzmColladaParseLight(element, light);
+        for (const OzmColladaParamGroup& kind : light.mKinds)
+            for (const OzmColladaParam& param : kind.mParams)
+                for (double value : param.mValues) OZM_FUZZ_CHECK(std::isfinite(value), "light number");
+    }
     if (!element.Is("mesh")) return true;
     OzmColladaMeshData data;
     Quiet quiet;
@@ -61,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OzmXmlReader xml;
     OzmXmlReadOptions options;
     options.mLargeText = true;
-    if (xml.ParseMemory(data, size, options)) xml.Walk(xml.Root(), &VisitMesh, nullptr);
+    if (xml.ParseMemory(data, size, options)) xml.Walk(xml.Root(), &VisitGrammar, nullptr);
 
     OzmManager* manager = OzmManager::Create();
     OzmScene* scene = OzmScene::Create(manager, "");

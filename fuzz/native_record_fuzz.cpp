@@ -7,7 +7,7 @@
 
 #include "base/user_stream.h"
 #include "bytes_stream.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fuzz_input.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "animation/anim_stack.h"
 #include "animation/audio.h"
 #include "fileio/io_settings.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/v5/writer_ozm5.h"
 #include "fileio/native/v6/writer_ozm6.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"

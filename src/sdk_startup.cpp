@@ -33,7 +33,7 @@
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "fileio/io_worker.h"
-#include "fileio/native/curve_storage.h"
+#include "fileio/native/records/curve_storage.h"
 #include "geometry/blend_shape.h"
 #include "geometry/boundary.h"
 #include "geometry/bounding_box_hooks.h"

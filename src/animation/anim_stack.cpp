@@ -9,6 +9,7 @@
 #include "animation/anim_layer.h"
 #include "animation/curve/vf_curve.h"
 #include "base/alloc.h"
+#include "base/hook_vector.h"
 #include "base/red_black_tree.h"
 #include "objects/document.h"
 #include "objects/object_manager_link.h"
@@ -147,14 +148,12 @@ OzmAnimLayer* OzmAnimStack::GetLayer(int index) const
 // ---- Baking ----------------------------------------------------------------------------------
 
 namespace {
-template <typename T>
-using HookVector = std::vector<T, OzmHookAllocator<T>>;
 
 struct BakeEntry
 {
     OzmProperty mProperty;
     // Index of the first of the entry's curve nodes in the shared list.
-    HookVector<OzmAnimCurveNode*> mNodes;
+    OzmHookVector<OzmAnimCurveNode*> mNodes;
     bool mBeyondBase = false;
     // The property belongs to a layer above the base, which goes: its old
     // curve nodes go with it and nothing is baked for it.
@@ -164,7 +163,7 @@ struct BakeEntry
     OzmNode* mNode = nullptr;
     int mComponents = 0;
     // mComponents floats per sample.
-    HookVector<float> mSamples;
+    OzmHookVector<float> mSamples;
 };
 
 struct ReferenceLess
@@ -210,7 +209,7 @@ EOzmType ReadType(int components)
 }
 
 // The curves of every channel of node.
-void CollectCurves(OzmAnimCurveNode* node, HookVector<OzmAnimCurve*>& curves)
+void CollectCurves(OzmAnimCurveNode* node, OzmHookVector<OzmAnimCurve*>& curves)
 {
     const int channels = node->GetChannelsCount();
     for (int c = 0; c < channels; ++c)
@@ -233,7 +232,7 @@ bool Unused(const OzmAnimCurve* curve)
 // Destroys node and those of its curves that nothing else uses.
 void DestroyCurveNode(OzmAnimCurveNode* node)
 {
-    HookVector<OzmAnimCurve*> curves;
+    OzmHookVector<OzmAnimCurve*> curves;
     CollectCurves(node, curves);
     node->Destroy();
     // Newest first, as the caller destroys nodes.
@@ -278,7 +277,7 @@ bool OzmAnimStack::BakeLayers(OzmAnimEvaluator* evaluator, OzmTime start, OzmTim
     CurrentStackScope current(scene, this);
 
     // Every animated property with its curve nodes in every layer.
-    HookVector<BakeEntry> entries;
+    OzmHookVector<BakeEntry> entries;
     // Property to its entry's index: a look-up per connection, not a scan.
     OzmMap<OzmPropertyReference, size_t, ReferenceLess> entryIndex;
     const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
@@ -374,7 +373,7 @@ bool OzmAnimStack::BakeLayers(OzmAnimEvaluator* evaluator, OzmTime start, OzmTim
     // The old curve nodes go first, each once and newest first: objects
     // then leave the ends of the scene's and layers' lists, which costs no
     // search and no move (the new ones, made first, would sit behind them).
-    HookVector<OzmAnimCurveNode*> doomed;
+    OzmHookVector<OzmAnimCurveNode*> doomed;
     for (BakeEntry& entry : entries)
         if (entry.mBeyondBase) doomed.insert(doomed.end(), entry.mNodes.begin(), entry.mNodes.end());
     std::sort(doomed.begin(), doomed.end(), [](const OzmAnimCurveNode* a, const OzmAnimCurveNode* b) {

@@ -258,7 +258,8 @@ inline int ReadShortWord(const char* p, OzmUInt64& mantissa)
 // it. Null when the text needs from_chars (no digit before the point, none
 // after it, too many digits, a larger power). The number starts at p; the
 // text, at first.
-const char* ReadShortReal(const char* p, const char* first, const char* end, double& value)
+[[gnu::always_inline]] inline const char* ReadShortReal(const char* p, const char* first, const char* end,
+                                                        double& value)
 {
     OzmUInt64 mantissa = 0;
     OzmInt64 digits = 0;
@@ -339,18 +340,19 @@ namespace {
 }
 }  // namespace
 
-const char* OzmNumberReadReal(const char* text, const char* end, double& value, bool* outOfRange)
+namespace {
+// The real after the blanks at p, as OzmNumberReadReal reads it; the text
+// starts at first.
+[[gnu::always_inline]] inline const char* ReadRealAt(const char* first, const char* p, const char* end, double& value,
+                                                     bool* outOfRange)
 {
-    value = 0.0;
-    if (outOfRange) *outOfRange = false;
-    if (!text) return nullptr;
-    const char* p = SkipBlanks(text, end);
+    p = SkipBlanks(p, end);
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     // from_chars takes a minus of its own: a second sign is no number.
     if (p == end || *p == '+' || *p == '-') return nullptr;
     double read = 0.0;
-    const char* after = ReadShortReal(p, text, end, read);
+    const char* after = ReadShortReal(p, first, end, read);
     if (!after)
     {
         after = ReadLongReal(p, end, read, outOfRange);
@@ -358,6 +360,171 @@ const char* OzmNumberReadReal(const char* text, const char* end, double& value, 
     }
     value = negative ? -read : read;
     return after;
+}
+}  // namespace
+
+const char* OzmNumberReadReal(const char* text, const char* end, double& value, bool* outOfRange)
+{
+    value = 0.0;
+    if (outOfRange) *outOfRange = false;
+    if (!text) return nullptr;
+    return ReadRealAt(text, text, end, value, outOfRange);
+}
+
+// --- Reading lists -------------------------------------------------------------
+
+namespace {
+// The blanks as a table: one load per byte in the list loops.
+constexpr std::array<bool, 256> MakeBlankBytes()
+{
+    std::array<bool, 256> table{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[c] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kBlankBytes = MakeBlankBytes();
+
+struct BlankSeparators
+{
+    bool operator()(char c) const { return kBlankBytes[static_cast<unsigned char>(c)]; }
+};
+
+struct TableSeparators
+{
+    const bool* mTable;
+    bool operator()(char c) const { return mTable[static_cast<unsigned char>(c)]; }
+};
+
+// The number at p into value: the byte after it, or null with why set.
+// Reals, as ReadRealAt reads them, the blanks and sign looked at once:
+struct RealItem
+{
+    const char* mFirst;
+    bool mDigitsFirst;
+    bool mOutOfRange = false;
+    bool mLast = false;  // of the number last read, kept or not
+
+    // p is short of end.
+    [[gnu::always_inline]] const char* Read(const char* p, const char* end, double& value, OzmNumberList::EStop& why)
+    {
+        why = OzmNumberList::eNotANumber;
+        if (kBlankBytes[static_cast<unsigned char>(*p)]) p = SkipBlanks(p, end);
+        bool negative = false;
+        if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        if (p == end) return nullptr;
+        if (mDigitsFirst)
+        {
+            // A digit, or a point and a digit: no spelling of inf or nan.
+            if (!IsDigit(*p) && !(*p == '.' && p + 1 != end && IsDigit(p[1]))) return nullptr;
+        }
+        else if (*p == '+' || *p == '-')
+            return nullptr;
+        mLast = false;
+        double read = 0.0;
+        const char* after = ReadShortReal(p, mFirst, end, read);
+        if (!after)
+        {
+            after = ReadLongReal(p, end, read, &mLast);
+            if (!after) return nullptr;
+        }
+        value = negative ? -read : read;
+        return after;
+    }
+    void Kept() { mOutOfRange |= mLast; }
+};
+
+// Integers within 32 bits: up to seven digits without a sign or blank
+// before them (the bulk of indices) read as one word.
+struct IntItem
+{
+    [[gnu::always_inline]] const char* Read(const char* p, const char* end, int& value, OzmNumberList::EStop& why)
+    {
+        why = OzmNumberList::eNotANumber;
+        if (kOzmDigitWords && end - p >= 8)
+        {
+            const OzmUInt64 word = OzmDigitWordAt(p);
+            const int n = OzmDigitWordCount(word);
+            if (n > 0 && n < 8)
+            {
+                value = int(OzmDigitWordValue(word, n));
+                return p + n;
+            }
+        }
+        OzmDecimal number;
+        const char* after = ReadDecimal<true>(p, end, number);
+        if (!after) return nullptr;
+        OzmInt64 wide = 0;
+        if (!OzmNumberFits(number, INT32_MIN, INT32_MAX, wide))
+        {
+            why = OzmNumberList::eOutOfRange;
+            return after;
+        }
+        value = int(wide);
+        return after;
+    }
+    void Kept() {}
+};
+
+template <class T, class Item, class Separator>
+OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool separated, Item& item,
+                       Separator isSeparator)
+{
+    OzmNumberList list;
+    int count = 0;
+    for (;;)
+    {
+        while (p != end && isSeparator(*p)) ++p;
+        if (p == end) break;
+        if (count >= room)
+        {
+            list.mStop = OzmNumberList::eFull;
+            break;
+        }
+        T value{};
+        OzmNumberList::EStop why = OzmNumberList::eNotANumber;
+        const char* next = item.Read(p, end, value, why);
+        if (!next || (separated && next != end && !isSeparator(*next)))
+        {
+            list.mStop = OzmNumberList::eNotANumber;
+            break;
+        }
+        if (why == OzmNumberList::eOutOfRange)
+        {
+            list.mStop = why;
+            break;
+        }
+        out[count++] = value;
+        item.Kept();
+        p = next;
+    }
+    list.mAt = p;
+    list.mCount = count;
+    return list;
+}
+
+template <class T, class Item>
+OzmNumberList ReadListWith(const char* text, const char* end, T* out, int room, const OzmNumberListRules& rules,
+                           Item& item)
+{
+    if (!text || !end) return OzmNumberList{OzmNumberList::eEnd, end, 0, false};
+    if (rules.mSeparators)
+        return ReadList(text, end, out, room, rules.mSeparated, item, TableSeparators{rules.mSeparators});
+    return ReadList(text, end, out, room, rules.mSeparated, item, BlankSeparators{});
+}
+}  // namespace
+
+OzmNumberList OzmNumberReadReals(const char* text, const char* end, double* out, int room,
+                                 const OzmNumberListRules& rules)
+{
+    RealItem item{text, rules.mDigitsFirst};
+    OzmNumberList list = ReadListWith(text, end, out, room, rules, item);
+    list.mOutOfRange = item.mOutOfRange;
+    return list;
+}
+
+OzmNumberList OzmNumberReadInts(const char* text, const char* end, int* out, int room, const OzmNumberListRules& rules)
+{
+    IntItem item;
+    return ReadListWith(text, end, out, room, rules, item);
 }
 
 OzmInt64 OzmNumberTextToInteger(const char* text, OzmInt64 low, OzmInt64 high)

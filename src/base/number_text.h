@@ -72,6 +72,50 @@ inline double OzmNumberTextToReal(const char* text)
     return value;
 }
 
+// --- Reading lists -------------------------------------------------------------
+
+// Many numbers in a row (coordinates, indices, channel values) read in one
+// loop, each by the rules above, into a caller's buffer: no allocation and
+// no call per number. Between numbers go separators; from where they end
+// the next number is read, its own blanks skipped.
+struct OzmNumberListRules
+{
+    // 256 entries, true for a separator byte; null: the blanks.
+    const bool* mSeparators = nullptr;
+    // Each number must end at a separator or at the end of the text
+    // ("1 2x" then stops at "2x").
+    bool mSeparated = true;
+    // Reals must start (after blanks and a sign) with a digit, or a point
+    // and a digit: the spellings of inf and nan are not numbers.
+    bool mDigitsFirst = false;
+};
+
+struct OzmNumberList
+{
+    enum EStop
+    {
+        eEnd,         // only separators were left
+        eFull,        // room numbers were read and more text follows
+        eNotANumber,  // at mAt stands no number (or one the rules refuse)
+        eOutOfRange,  // integers: the number at mAt lies outside 32 bits
+    };
+    EStop mStop = eEnd;
+    // Where reading stopped: after the separators that follow the last
+    // number read; end when the text is used up.
+    const char* mAt = nullptr;
+    int mCount = 0;  // numbers written
+    // Reals: some number read as infinity or zero because it lay beyond
+    // the range of a double (it is kept, as the one-number reader keeps it).
+    bool mOutOfRange = false;
+};
+
+// Reads up to room numbers of [text, end) into out (end is never null here).
+OzmNumberList OzmNumberReadReals(const char* text, const char* end, double* out, int room,
+                                 const OzmNumberListRules& rules = {});
+// Decimal integers within 32 bits, the same way.
+OzmNumberList OzmNumberReadInts(const char* text, const char* end, int* out, int room,
+                                const OzmNumberListRules& rules = {});
+
 // --- Printing ------------------------------------------------------------------
 
 // Each writes into out and answers the length, with no terminating NUL;

@@ -1,52 +1,45 @@
 #include "base/xliff_table.h"
 
-#include <cstdio>
 #include <cstring>
-#include <mutex>
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include "base/alloc.h"
-#include "base/file_utils.h"
 #include "base/hook_new.h"
-#include "base/xml_walk.h"
+#include "base/xml_reader.h"
 #include "platform/text_case.h"
 
 namespace {
-// Network access is refused; with neither entity substitution nor DTD loading
-// asked for, external DTDs and entities are not read either. The file's
-// faults are not printed: a file that does not parse gives no table.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
-const char* Text(const xmlChar* text)
+// Element names compare ignoring the case of ASCII letters, whatever the
+// locale.
+bool IsNamed(const OzmXmlElement& element, const char* name)
 {
-    return reinterpret_cast<const char*>(text);
+    const char* a = element.Name();
+    for (;; ++a, ++name)
+    {
+        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*name);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+        if (!x) return true;
+    }
 }
 
-const xmlChar* Name(const char* text)
-{
-    return reinterpret_cast<const xmlChar*>(text);
-}
-
-// An attribute value, released with libxml2's free function.
+// An attribute's declared value ("" when absent).
 class Attribute
 {
 public:
-    Attribute(xmlNode* node, const char* name) : mValue(xmlGetProp(node, Name(name))) {}
+    Attribute(const OzmXmlElement& node, const char* name) : mValue(node.DeclaredAttribute(name)) {}
     // xml:lang and the like.
-    Attribute(xmlNode* node, const char* name, const xmlChar* space) : mValue(xmlGetNsProp(node, Name(name), space)) {}
-    ~Attribute() { xmlFree(mValue); }
-    Attribute(const Attribute&) = delete;
-    Attribute& operator=(const Attribute&) = delete;
+    Attribute(const OzmXmlElement& node, const char* name, const char* space)
+        : mValue(node.DeclaredAttribute(name, space))
+    {}
 
-    bool IsEmpty() const { return !mValue || !mValue[0]; }
-    const char* Get() const { return mValue ? Text(mValue) : ""; }
+    bool IsEmpty() const { return mValue.IsEmpty(); }
+    const char* Get() const { return mValue.Buffer(); }
     // Language tags compare ignoring case.
-    bool Is(const char* text) const { return mValue && OzmPlatformCompareNoCase(Text(mValue), text) == 0; }
+    bool Is(const char* text) const { return !IsEmpty() && OzmPlatformCompareNoCase(mValue.Buffer(), text) == 0; }
 
 private:
-    xmlChar* mValue;
+    OzmString mValue;
 };
 
 // Id and source of the unit being read; they persist across the callbacks
@@ -58,25 +51,16 @@ struct ParseState
     OzmString mSource;
 };
 
-const char* FirstText(xmlNode* node)
+bool ReadNode(OzmXmlElement node, void* userData)
 {
-    xmlNode* child = node->children;
-    return child && child->type == XML_TEXT_NODE && child->content ? Text(child->content) : nullptr;
-}
-
-bool ReadNode(xmlNode* node, void* userData)
-{
-    if (node->type != XML_ELEMENT_NODE) return true;
     ParseState& state = *static_cast<ParseState*>(userData);
-    const xmlChar* name = node->name;
-
-    if (xmlStrcasecmp(name, Name("file")) == 0)
+    if (IsNamed(node, "file"))
     {
         Attribute source(node, "source-language");
         Attribute target(node, "target-language");
         return source.Is("en") && (target.IsEmpty() || target.Is(state.mTable->GetLanguage()));
     }
-    if (xmlStrcasecmp(name, Name("trans-unit")) == 0)
+    if (IsNamed(node, "trans-unit"))
     {
         Attribute id(node, "id");
         state.mId = id.Get();
@@ -84,51 +68,25 @@ bool ReadNode(xmlNode* node, void* userData)
         state.mSource.Clear();
         return true;
     }
-    if (xmlStrcasecmp(name, Name("source")) == 0)
+    if (IsNamed(node, "source"))
     {
-        Attribute lang(node, "lang", XML_XML_NAMESPACE);
+        Attribute lang(node, "lang", OzmXmlReader::kXmlNamespace);
         if (!lang.IsEmpty() && !lang.Is("en"))
             state.mSource.Clear();
-        else if (const char* text = FirstText(node))
+        else if (const char* text = node.LeadingText())
             state.mSource = text;
         return true;
     }
-    if (xmlStrcasecmp(name, Name("target")) == 0)
+    if (IsNamed(node, "target"))
     {
         if (state.mId.IsEmpty() && state.mSource.IsEmpty()) return true;
-        Attribute lang(node, "lang", XML_XML_NAMESPACE);
+        Attribute lang(node, "lang", OzmXmlReader::kXmlNamespace);
         if (!lang.IsEmpty() && !lang.Is(state.mTable->GetLanguage())) return true;
-        if (const char* text = FirstText(node)) state.mTable->Add(state.mId, state.mSource, text);
+        if (const char* text = node.LeadingText()) state.mTable->Add(state.mId, state.mSource, text);
         return true;
     }
     return true;
 }
-
-// libxml2 sets up its globals on first use; two first parses on different
-// threads must not both do it. Asked on every parse, since the last manager
-// tears the library down again.
-void InitXmlLibrary()
-{
-    static std::mutex sLock;
-    std::lock_guard<std::mutex> lock(sLock);
-    xmlInitParser();
-}
-
-class OpenFile
-{
-public:
-    explicit OpenFile(const char* path) : mFile(OzmFileOpen(path, "rb")) {}
-    ~OpenFile()
-    {
-        if (mFile) std::fclose(mFile);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    FILE* Get() const { return mFile; }
-
-private:
-    FILE* mFile;
-};
 }  // namespace
 
 bool OzmXliffTable::TextLess::operator()(const char* a, const char* b) const
@@ -165,28 +123,16 @@ OzmXliffTable* OzmXliffTable::LoadFile(const char* language, const char* path)
 
 bool OzmXliffTable::Parse(const char* path)
 {
-    // Only a regular file: a folder would fail noisily and a pipe could
-    // block the reader (and the catalogue's lock) for good.
-    OzmPlatformFileInfo record;
-    if (!OzmFileStat(record, path) || record.type != eOzmPlatformRegularFile) return false;
-    // Read through our own handle: the path is ours to interpret (either
-    // separator), never a URL for libxml2 to fetch or decompress.
-    OpenFile file(path);
-    if (!file.Get()) return false;
-    InitXmlLibrary();
-    xmlDoc* document = xmlReadFd(fileno(file.Get()), nullptr, nullptr, kParseOptions);
-    if (!document) return false;
+    // Only a regular file, read through our own handle: the path is ours
+    // to interpret (either separator), never a URL to fetch or decompress,
+    // and a pipe could block the reader (and the catalogue's lock) for
+    // good. Network access is refused and no entity is substituted; the
+    // file's faults are not printed: a file that does not parse gives no
+    // table.
+    OzmXmlReader document;
+    if (!document.ParseFile(path)) return false;
     ParseState state{this, OzmString(), OzmString()};
-    try
-    {
-        OzmXmlWalkElements(xmlDocGetRootElement(document), &ReadNode, &state);
-    }
-    catch (...)
-    {
-        xmlFreeDoc(document);
-        throw;
-    }
-    xmlFreeDoc(document);
+    document.Walk(document.Root(), &ReadNode, &state);
     return true;
 }
 

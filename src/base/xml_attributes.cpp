@@ -9,45 +9,42 @@
 #include "platform/thread_locale.h"
 
 namespace {
-const xmlAttr* FindAttribute(const xmlNode* element, const char* name)
+// An attribute in a namespace is another attribute.
+OzmXmlAttribute FindAttribute(const OzmXmlElement& element, const char* name)
 {
-    if (!element || element->type != XML_ELEMENT_NODE || !name) return nullptr;
-    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
-        if (!attribute->ns && std::strcmp(reinterpret_cast<const char*>(attribute->name), name) == 0) return attribute;
-    return nullptr;
+    if (!element || !name) return OzmXmlAttribute();
+    for (OzmXmlAttribute attribute = element.FirstAttribute(); attribute; attribute = attribute.Next())
+        if (!attribute.InNamespace() && std::strcmp(attribute.Name(), name) == 0) return attribute;
+    return OzmXmlAttribute();
 }
 
 // The text children only: a reference to an entity is not followed, so no
 // declaration (internal, or one that would be fetched) adds to the value.
-OzmString AttributeText(const xmlAttr* attribute)
+OzmString AttributeText(const OzmXmlAttribute& attribute)
 {
-    OzmString text;
-    for (const xmlNode* child = attribute->children; child; child = child->next)
-        if (child->type == XML_TEXT_NODE && child->content) text += reinterpret_cast<const char*>(child->content);
-    return text;
+    return OzmString(attribute.Value());
 }
 }  // namespace
 
-bool OzmXmlIsElement(const xmlNode* node, const char* name)
+bool OzmXmlIsElement(const OzmXmlElement& node, const char* name)
 {
-    return node && node->type == XML_ELEMENT_NODE && name &&
-           OzmPlatformCompareNoCase(reinterpret_cast<const char*>(node->name), name) == 0;
+    return node && name && OzmPlatformCompareNoCase(node.Name(), name) == 0;
 }
 
-bool OzmXmlHasAttribute(const xmlNode* element, const char* name)
+bool OzmXmlHasAttribute(const OzmXmlElement& element, const char* name)
 {
-    return FindAttribute(element, name) != nullptr;
+    return bool(FindAttribute(element, name));
 }
 
-OzmString OzmXmlGetStringAttribute(const xmlNode* element, const char* name, const char* defaultValue)
+OzmString OzmXmlGetStringAttribute(const OzmXmlElement& element, const char* name, const char* defaultValue)
 {
-    const xmlAttr* attribute = FindAttribute(element, name);
+    const OzmXmlAttribute attribute = FindAttribute(element, name);
     return attribute ? AttributeText(attribute) : OzmString(defaultValue);
 }
 
-bool OzmXmlGetBoolAttribute(const xmlNode* element, const char* name, bool defaultValue)
+bool OzmXmlGetBoolAttribute(const OzmXmlElement& element, const char* name, bool defaultValue)
 {
-    const xmlAttr* attribute = FindAttribute(element, name);
+    const OzmXmlAttribute attribute = FindAttribute(element, name);
     if (!attribute) return defaultValue;
     const OzmString text = AttributeText(attribute);
     for (const char* word : {"true", "on", "yes", "enabled"})
@@ -57,9 +54,9 @@ bool OzmXmlGetBoolAttribute(const xmlNode* element, const char* name, bool defau
     return defaultValue;
 }
 
-float OzmXmlGetFloatAttribute(const xmlNode* element, const char* name, float defaultValue)
+float OzmXmlGetFloatAttribute(const OzmXmlElement& element, const char* name, float defaultValue)
 {
-    const xmlAttr* attribute = FindAttribute(element, name);
+    const OzmXmlAttribute attribute = FindAttribute(element, name);
     if (!attribute) return defaultValue;
     const OzmString text = AttributeText(attribute);
     OzmPlatformCLocaleScope cLocale;
@@ -67,9 +64,9 @@ float OzmXmlGetFloatAttribute(const xmlNode* element, const char* name, float de
     return std::sscanf(text.Buffer(), "%f", &value) == 1 ? value : defaultValue;
 }
 
-int OzmXmlGetIntAttribute(const xmlNode* element, const char* name, int defaultValue)
+int OzmXmlGetIntAttribute(const OzmXmlElement& element, const char* name, int defaultValue)
 {
-    const xmlAttr* attribute = FindAttribute(element, name);
+    const OzmXmlAttribute attribute = FindAttribute(element, name);
     if (!attribute) return defaultValue;
     const OzmString text = AttributeText(attribute);
     // "%d" without scanf's undefined overflow.

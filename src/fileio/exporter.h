@@ -81,7 +81,7 @@ public:
     OzmProgress& GetProgressRecord() { return mProgress; }
     // Writes a document into the codec of a native file being written, as
     // a scene stored inside it; the native writers call it. Body in
-    // fileio/native/v5/embedded_scene5.cpp.
+    // fileio/native/v5/embedded_scene.cpp.
     bool ExportEmbeddedScene(OzmDocument* document, OzmIO* codec);
 
 protected:

@@ -74,7 +74,7 @@ public:
     bool GetImportOptions(EStreamOptionsGeneration mode = eParseFile);
     // The options of a scene stored inside another native file, read from
     // the codec positioned on it. Body (with ImportEmbeddedScene's) in
-    // fileio/native/v5/embedded_scene5.cpp.
+    // fileio/native/v5/embedded_scene.cpp.
     bool GetImportOptions(OzmIO* codec);
     // Reads a scene stored inside another native file from the codec
     // positioned on it; the native readers call it.

@@ -1,5 +1,7 @@
 #include "fileio/io_option_builders.h"
 
+#include <span>
+
 #include "base/ozm_string.h"
 #include "base/ozm_time.h"
 #include "base/system_unit.h"
@@ -545,12 +547,11 @@ OzmProperty AddRow(OzmIOSettings& settings, const OzmProperty& parent, const Opt
 
 // Adds rows below parent; the rows below an option that could not be
 // made are skipped.
-template <size_t N>
-void BuildRows(OzmIOSettings& settings, const OzmProperty& parent, const OptionRow (&rows)[N])
+void BuildRows(OzmIOSettings& settings, const OzmProperty& parent, const OptionRow* rows, size_t count)
 {
     constexpr int kMaxDepth = 8;
     OzmProperty made[kMaxDepth];
-    for (const OptionRow& row : rows)
+    for (const OptionRow& row : std::span(rows, count))
     {
         if (row.mDepth < 0 || row.mDepth >= kMaxDepth) continue;
         const OzmProperty& above = row.mDepth == 0 ? parent : made[row.mDepth - 1];
@@ -558,15 +559,10 @@ void BuildRows(OzmIOSettings& settings, const OzmProperty& parent, const OptionR
     }
 }
 
-// Adds rows below the option at parentPath. With ownGroup, nothing happens
-// when that group already exists.
 template <size_t N>
-void BuildFormat(OzmIOSettings& settings, const char* parentPath, const OptionRow (&rows)[N],
-                 const char* ownGroup = nullptr)
+void BuildRows(OzmIOSettings& settings, const OzmProperty& parent, const OptionRow (&rows)[N])
 {
-    if (ownGroup && settings.GetProperty(ownGroup).IsValid()) return;
-    OzmProperty parent = settings.GetProperty(parentPath);
-    if (parent.IsValid()) BuildRows(settings, parent, rows);
+    BuildRows(settings, parent, rows, N);
 }
 
 constexpr const char* kImportFormats = "Import|AdvOptGrp|FileFormat";
@@ -581,112 +577,66 @@ void OzmIOSettings::ConstructDefaults(OzmManager*, OzmIOSettings& settings, bool
         BuildRows(settings, settings.RootProperty, kExportTree);
 }
 
+// One format's options: its rows go below the option at mParent. With
+// mOwnGroup, nothing happens when that group exists already; mBase, a group
+// several formats share, is built first.
+struct OzmOptionGroup
+{
+    const char* mParent;
+    const OptionRow* mRows;
+    size_t mCount;
+    const char* mOwnGroup = nullptr;
+    const OzmOptionGroup* mBase = nullptr;
+};
+
+namespace {
+template <size_t N>
+constexpr OzmOptionGroup Group(const char* parent, const OptionRow (&rows)[N], const char* ownGroup = nullptr,
+                               const OzmOptionGroup* base = nullptr)
+{
+    return {parent, rows, N, ownGroup, base};
+}
+}  // namespace
+
+void OzmBuildOptionGroup(OzmIOSettings& settings, const OzmOptionGroup& group)
+{
+    if (group.mBase) OzmBuildOptionGroup(settings, *group.mBase);
+    if (group.mOwnGroup && settings.GetProperty(group.mOwnGroup).IsValid()) return;
+    const OzmProperty parent = settings.GetProperty(group.mParent);
+    if (parent.IsValid()) BuildRows(settings, parent, group.mRows, group.mCount);
+}
+
+// clang-format off
+const OzmOptionGroup kOzmReaderOptions = Group(kImportFormats, kOzmReader, "Import|AdvOptGrp|FileFormat|Ozm");
+const OzmOptionGroup kOzmWriterOptions = Group("Export|AdvOptGrp", kOzmWriter, "Export|AdvOptGrp|Ozm");
+const OzmOptionGroup kDxfReaderOptions = Group("Import|AdvOptGrp", kDxfReader);
+const OzmOptionGroup kDxfWriterOptions = Group("Export|AdvOptGrp", kDxfWriter);
+const OzmOptionGroup kObjReaderOptions = Group(kImportFormats, kObjReader);
+const OzmOptionGroup kObjWriterOptions = Group(kExportFormats, kObjWriter);
+const OzmOptionGroup k3dsReaderOptions = Group(kImportFormats, k3dsReader);
+const OzmOptionGroup kColladaWriterOptions = Group("Export|AdvOptGrp", kColladaWriter);
+const OzmOptionGroup kMotionBaseReaderOptions =
+    Group(kImportFormats, kMotionBaseReader, "Import|AdvOptGrp|FileFormat|Motion_Base");
+const OzmOptionGroup kMotionBaseWriterOptions =
+    Group(kExportFormats, kMotionBaseWriter, "Export|AdvOptGrp|FileFormat|Motion_Base");
+const OzmOptionGroup kAmcReaderOptions = Group(kImportFormats, kAmcReader, nullptr, &kMotionBaseReaderOptions);
+const OzmOptionGroup kAmcWriterOptions = Group(kExportFormats, kAmcWriter, nullptr, &kMotionBaseWriterOptions);
+const OzmOptionGroup kAsfReaderOptions = Group(kImportFormats, kAsfReader, nullptr, &kMotionBaseReaderOptions);
+const OzmOptionGroup kAsfWriterOptions = Group(kExportFormats, kAsfWriter, nullptr, &kMotionBaseWriterOptions);
+const OzmOptionGroup kBvhReaderOptions = Group(kImportFormats, kBvhReader, nullptr, &kMotionBaseReaderOptions);
+const OzmOptionGroup kBvhWriterOptions = Group(kExportFormats, kBvhWriter, nullptr, &kMotionBaseWriterOptions);
+const OzmOptionGroup kHtrReaderOptions = Group(kImportFormats, kHtrReader, nullptr, &kMotionBaseReaderOptions);
+const OzmOptionGroup kHtrWriterOptions = Group(kExportFormats, kHtrWriter, nullptr, &kMotionBaseWriterOptions);
+const OzmOptionGroup kTrcReaderOptions = Group(kImportFormats, kTrcReader, nullptr, &kMotionBaseReaderOptions);
+const OzmOptionGroup kTrcWriterOptions = Group(kExportFormats, kTrcWriter, nullptr, &kMotionBaseWriterOptions);
+// clang-format on
+
 void FillOzmReaderIOSettings(OzmIOSettings& settings)
 {
-    BuildFormat(settings, kImportFormats, kOzmReader, "Import|AdvOptGrp|FileFormat|Ozm");
+    OzmBuildOptionGroup(settings, kOzmReaderOptions);
 }
 
 void FillOzmWriterIOSettings(OzmIOSettings& settings)
 {
-    BuildFormat(settings, "Export|AdvOptGrp", kOzmWriter, "Export|AdvOptGrp|Ozm");
-}
-
-void FillDxfReaderIOSettings(OzmIOSettings& settings)
-{
-    BuildFormat(settings, "Import|AdvOptGrp", kDxfReader);
-}
-
-void FillDxfWriterIOSettings(OzmIOSettings& settings)
-{
-    BuildFormat(settings, "Export|AdvOptGrp", kDxfWriter);
-}
-
-void FillObjReaderIOSettings(OzmIOSettings& settings)
-{
-    BuildFormat(settings, kImportFormats, kObjReader);
-}
-
-void FillObjWriterIOSettings(OzmIOSettings& settings)
-{
-    BuildFormat(settings, kExportFormats, kObjWriter);
-}
-
-void Fill3dsReaderIOSettings(OzmIOSettings& settings)
-{
-    BuildFormat(settings, kImportFormats, k3dsReader);
-}
-
-void FillColladaWriterIOSettings(OzmIOSettings& settings)
-{
-    BuildFormat(settings, "Export|AdvOptGrp", kColladaWriter);
-}
-
-void FillMotionBaseReaderIOSettings(OzmIOSettings& settings)
-{
-    BuildFormat(settings, kImportFormats, kMotionBaseReader, "Import|AdvOptGrp|FileFormat|Motion_Base");
-}
-
-void FillMotionBaseWriterIOSettings(OzmIOSettings& settings)
-{
-    BuildFormat(settings, kExportFormats, kMotionBaseWriter, "Export|AdvOptGrp|FileFormat|Motion_Base");
-}
-
-void FillAmcReaderIOSettings(OzmIOSettings& settings)
-{
-    FillMotionBaseReaderIOSettings(settings);
-    BuildFormat(settings, kImportFormats, kAmcReader);
-}
-
-void FillAmcWriterIOSettings(OzmIOSettings& settings)
-{
-    FillMotionBaseWriterIOSettings(settings);
-    BuildFormat(settings, kExportFormats, kAmcWriter);
-}
-
-void FillAsfReaderIOSettings(OzmIOSettings& settings)
-{
-    FillMotionBaseReaderIOSettings(settings);
-    BuildFormat(settings, kImportFormats, kAsfReader);
-}
-
-void FillAsfWriterIOSettings(OzmIOSettings& settings)
-{
-    FillMotionBaseWriterIOSettings(settings);
-    BuildFormat(settings, kExportFormats, kAsfWriter);
-}
-
-void FillBvhReaderIOSettings(OzmIOSettings& settings)
-{
-    FillMotionBaseReaderIOSettings(settings);
-    BuildFormat(settings, kImportFormats, kBvhReader);
-}
-
-void FillBvhWriterIOSettings(OzmIOSettings& settings)
-{
-    FillMotionBaseWriterIOSettings(settings);
-    BuildFormat(settings, kExportFormats, kBvhWriter);
-}
-
-void FillHtrReaderIOSettings(OzmIOSettings& settings)
-{
-    FillMotionBaseReaderIOSettings(settings);
-    BuildFormat(settings, kImportFormats, kHtrReader);
-}
-
-void FillHtrWriterIOSettings(OzmIOSettings& settings)
-{
-    FillMotionBaseWriterIOSettings(settings);
-    BuildFormat(settings, kExportFormats, kHtrWriter);
-}
-
-void FillTrcReaderIOSettings(OzmIOSettings& settings)
-{
-    FillMotionBaseReaderIOSettings(settings);
-    BuildFormat(settings, kImportFormats, kTrcReader);
-}
-
-void FillTrcWriterIOSettings(OzmIOSettings& settings)
-{
-    FillMotionBaseWriterIOSettings(settings);
-    BuildFormat(settings, kExportFormats, kTrcWriter);
+    OzmBuildOptionGroup(settings, kOzmWriterOptions);
 }

@@ -1,34 +1,51 @@
 #pragma once
 // The option builders of the IO settings tree: the default import and
-// export trees, and one builder per file format that adds the format's
-// options. The trees are data (io_option_builders.cpp); the builders walk
-// it. OzmIOSettings::ConstructDefaults builds the default trees from the
-// same data.
+// export trees, and one option group per file format that adds the
+// format's options. The trees and groups are data (io_option_builders.cpp);
+// the builders walk it. OzmIOSettings::ConstructDefaults builds the default
+// trees from the same data.
 
 class OzmIOSettings;
 
-// Builders of the built-in formats, named by their rows of the built-in
-// formats table. The native and motion base builders build once per tree
-// (they return when their group exists); the others reset their options to
-// the defaults when run again. A builder adds nothing when its parent group
-// is missing.
+// One format's options (defined with their rows).
+struct OzmOptionGroup;
+
+// Adds group's options below its parent option; nothing when that option
+// is missing. The native and motion base groups build once per tree (they
+// return when they exist); the others reset their options to the defaults
+// when built again. A format of a motion family builds the family's base
+// group first.
+void OzmBuildOptionGroup(OzmIOSettings& settings, const OzmOptionGroup& group);
+
+// The option builder of a row of the built-in formats table.
+template <const OzmOptionGroup& Group>
+void OzmFillOptions(OzmIOSettings& settings)
+{
+    OzmBuildOptionGroup(settings, Group);
+}
+
+// The groups of the built-in formats.
+extern const OzmOptionGroup kOzmReaderOptions;
+extern const OzmOptionGroup kOzmWriterOptions;
+extern const OzmOptionGroup kDxfReaderOptions;
+extern const OzmOptionGroup kDxfWriterOptions;
+extern const OzmOptionGroup kObjReaderOptions;
+extern const OzmOptionGroup kObjWriterOptions;
+extern const OzmOptionGroup k3dsReaderOptions;
+extern const OzmOptionGroup kColladaWriterOptions;
+extern const OzmOptionGroup kMotionBaseReaderOptions;
+extern const OzmOptionGroup kMotionBaseWriterOptions;
+extern const OzmOptionGroup kAmcReaderOptions;
+extern const OzmOptionGroup kAmcWriterOptions;
+extern const OzmOptionGroup kAsfReaderOptions;
+extern const OzmOptionGroup kAsfWriterOptions;
+extern const OzmOptionGroup kBvhReaderOptions;
+extern const OzmOptionGroup kBvhWriterOptions;
+extern const OzmOptionGroup kHtrReaderOptions;
+extern const OzmOptionGroup kHtrWriterOptions;
+extern const OzmOptionGroup kTrcReaderOptions;
+extern const OzmOptionGroup kTrcWriterOptions;
+
+// The native rows' builders, by name.
 void FillOzmReaderIOSettings(OzmIOSettings& settings);
 void FillOzmWriterIOSettings(OzmIOSettings& settings);
-void FillDxfReaderIOSettings(OzmIOSettings& settings);
-void FillDxfWriterIOSettings(OzmIOSettings& settings);
-void FillObjReaderIOSettings(OzmIOSettings& settings);
-void FillObjWriterIOSettings(OzmIOSettings& settings);
-void Fill3dsReaderIOSettings(OzmIOSettings& settings);
-void FillColladaWriterIOSettings(OzmIOSettings& settings);
-void FillMotionBaseReaderIOSettings(OzmIOSettings& settings);
-void FillMotionBaseWriterIOSettings(OzmIOSettings& settings);
-void FillAmcReaderIOSettings(OzmIOSettings& settings);
-void FillAmcWriterIOSettings(OzmIOSettings& settings);
-void FillAsfReaderIOSettings(OzmIOSettings& settings);
-void FillAsfWriterIOSettings(OzmIOSettings& settings);
-void FillBvhReaderIOSettings(OzmIOSettings& settings);
-void FillBvhWriterIOSettings(OzmIOSettings& settings);
-void FillHtrReaderIOSettings(OzmIOSettings& settings);
-void FillHtrWriterIOSettings(OzmIOSettings& settings);
-void FillTrcReaderIOSettings(OzmIOSettings& settings);
-void FillTrcWriterIOSettings(OzmIOSettings& settings);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/dynamic_library.h"
+#include "fileio/builtin_format_table.h"
 #include "platform/text_case.h"
 
 // What a factory's entries share: the factory and the copies of its texts.
@@ -106,12 +107,19 @@ void OzmIOPluginRegistry::RegisterBuiltIns()
     const OzmBuiltInFormat* formats = OzmGetBuiltInFormats(&formatCount);
     for (int i = 0; i < formatCount; ++i)
     {
+        const OzmBuiltInFormat& format = formats[i];
+        // A row names one extension; a native row's info callback names its own.
+        const char* const extensions[] = {format.mExtension, nullptr};
+        const char* const descriptions[] = {format.mDescription, nullptr};
+        const char* const* named = format.mExtension ? extensions : nullptr;
         int firstId = -1;
         int count = 0;
-        if (formats[i].mCreateReader)
-            RegisterReader(formats[i].mCreateReader, formats[i].mReaderInfo, firstId, count, formats[i].mReaderFill);
-        if (formats[i].mCreateWriter)
-            RegisterWriter(formats[i].mCreateWriter, formats[i].mWriterInfo, firstId, count, formats[i].mWriterFill);
+        if (format.mCreateReader)
+            Register(mReaders, false, format.mCreateReader, nullptr, format.mReaderInfo, nullptr, named, descriptions,
+                     format.mReaderFill, false, firstId, count);
+        if (format.mCreateWriter)
+            Register(mWriters, true, nullptr, format.mCreateWriter, format.mWriterInfo, nullptr, named, descriptions,
+                     format.mWriterFill, false, firstId, count);
     }
     mRegisteringBuiltIns = false;
 }
@@ -247,9 +255,14 @@ bool OzmIOPluginRegistry::Register(Table& table, bool writers, OzmReaderCreateFu
     count = 0;
     if (!source)
     {
-        if (!info || (writers ? !createWriter : !createReader)) return false;
-        extensions = static_cast<const char* const*>(info(OzmReader::eInfoExtension, 0));
-        descriptions = static_cast<const char* const*>(info(OzmReader::eInfoDescriptions, 0));
+        if (writers ? !createWriter : !createReader) return false;
+        // Without texts of their own the info callback gives them.
+        if (!extensions)
+        {
+            if (!info) return false;
+            extensions = static_cast<const char* const*>(info(OzmReader::eInfoExtension, 0));
+            descriptions = static_cast<const char* const*>(info(OzmReader::eInfoDescriptions, 0));
+        }
     }
     if (!extensions) return true;
     const int firstIndex = table.GetCount();
@@ -277,10 +290,10 @@ bool OzmIOPluginRegistry::Register(Table& table, bool writers, OzmReaderCreateFu
             {
                 entry->mExtension = extensions[i];
                 entry->mDescription = description;
-                if (writers)
+                if (writers && info)
                     entry->mVersions =
                         static_cast<const char* const*>(info(static_cast<OzmReader::EInfoRequest>(2), i));
-                if (const void* native = info(OzmReader::eReserved1, i))
+                if (const void* native = info ? info(OzmReader::eReserved1, i) : nullptr)
                     entry->mIsNative = *static_cast<const unsigned char*>(native) != 0;
             }
         }

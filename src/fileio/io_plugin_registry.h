@@ -55,23 +55,6 @@ private:
     OzmIOFormatFactory& operator=(const OzmIOFormatFactory&) = delete;
 };
 
-// A format the SDK itself brings: a reader, a writer or both, each with the
-// option builder that adds its options to a settings tree (null for none).
-struct OzmBuiltInFormat
-{
-    OzmReaderCreateFunc mCreateReader;
-    OzmIOInfoFunc mReaderInfo;
-    OzmIOSettingsFillFunc mReaderFill;
-    OzmWriterCreateFunc mCreateWriter;
-    OzmIOInfoFunc mWriterInfo;
-    OzmIOSettingsFillFunc mWriterFill;
-};
-// The built-in formats in registration order, from the start-up wiring
-// above the format folders; the first reader and writer are the native
-// formats. The order is also the order a settings tree's options are built
-// in (readers first, then writers).
-const OzmBuiltInFormat* OzmGetBuiltInFormats(int* count);
-
 class OzmIOPluginRegistry;
 
 // Told when a registry is destroyed (the Python binding detaches its

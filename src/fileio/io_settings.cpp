@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "fileio/builtin_format_table.h"
 #include "fileio/io_option_builders.h"
 #include "fileio/io_plugin_registry.h"
 #include "objects/object_manager_link.h"

@@ -19,7 +19,7 @@
 #include "base/disk_file.h"
 #include "base/file_utils.h"
 #include "base/number_text.h"
-#include "base/xml_walk.h"
+#include "base/xml_reader.h"
 #include "fileio/io_settings.h"
 
 namespace {
@@ -58,11 +58,6 @@ ValueKind KindOfTypeName(const char* name)
 const xmlChar* X(const char* text)
 {
     return reinterpret_cast<const xmlChar*>(text);
-}
-
-const char* C(const xmlChar* text)
-{
-    return reinterpret_cast<const char*>(text);
 }
 
 void InitXmlLibrary()
@@ -332,22 +327,17 @@ using HookString = std::basic_string<char, std::char_traits<char>, OzmHookAlloca
 
 // An attribute's text as the document spells it. Entity references are
 // not expanded: a preset cannot make one attribute grow without bound.
-void AttributeText(const xmlAttr* attribute, HookString& value)
+void AttributeText(const OzmXmlAttribute& attribute, HookString& value)
 {
-    value.clear();
-    for (const xmlNode* part = attribute->children; part; part = part->next)
-        if (part->type == XML_TEXT_NODE && part->content) value += C(part->content);
+    value.assign(attribute.Value());
 }
 
-bool GetAttribute(const xmlNode* node, const char* name, HookString& value)
+bool GetAttribute(const OzmXmlElement& node, const char* name, HookString& value)
 {
-    for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next)
-    {
-        if (std::strcmp(C(attribute->name), name) != 0) continue;
-        AttributeText(attribute, value);
-        return true;
-    }
-    return false;
+    const char* text = node.Attribute(name);
+    if (!text) return false;
+    value.assign(text);
+    return true;
 }
 
 int ParseInt(const char* text)
@@ -389,17 +379,17 @@ struct NoCaseEqual
 // Adds the items "enumItem_0", "enumItem_1", ... up to the first number
 // the element lacks, each unless an item of that text (ignoring case)
 // exists. One pass over the attributes, so a long list reads in linear time.
-void ReadEnumItems(const xmlNode* node, OzmProperty& option)
+void ReadEnumItems(const OzmXmlElement& node, OzmProperty& option)
 {
     constexpr std::string_view kPrefix = "enumItem_";
     int count = 0;
-    for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) ++count;
-    OzmArray<const xmlAttr*> byNumber;
+    for (OzmXmlAttribute attribute = node.FirstAttribute(); attribute; attribute = attribute.Next()) ++count;
+    OzmArray<OzmXmlAttribute> byNumber;
     byNumber.Resize(count);
-    for (int i = 0; i < count; ++i) byNumber.SetAt(i, nullptr);
-    for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next)
+    for (int i = 0; i < count; ++i) byNumber.SetAt(i, OzmXmlAttribute());
+    for (OzmXmlAttribute attribute = node.FirstAttribute(); attribute; attribute = attribute.Next())
     {
-        std::string_view name(C(attribute->name));
+        std::string_view name(attribute.Name());
         if (name.substr(0, kPrefix.size()) != kPrefix) continue;
         std::string_view digits = name.substr(kPrefix.size());
         // Only the spelling "%d" writes: no sign, no leading zero.
@@ -434,13 +424,13 @@ void ReadEnumItems(const xmlNode* node, OzmProperty& option)
     }
 }
 
-void SetEnglishLabel(const OzmProperty& option, const xmlNode* node, HookString& text)
+void SetEnglishLabel(const OzmProperty& option, const OzmXmlElement& node, HookString& text)
 {
     if (!GetAttribute(node, "lbENU", text)) return;
     if (OzmOptionInfo* info = OzmIOSettings::GetOptionInfo(option)) info->SetLabel(OzmOptionInfo::eENU, text.c_str());
 }
 
-void ReadValue(OzmProperty& option, const xmlNode* node, ValueKind kind, HookString& text)
+void ReadValue(OzmProperty& option, const OzmXmlElement& node, ValueKind kind, HookString& text)
 {
     if (kind == ValueKind::eNone) return;
     HookString value;
@@ -511,10 +501,9 @@ void ReadValue(OzmProperty& option, const xmlNode* node, ValueKind kind, HookStr
 
 // Applies the element to the child of parent that it names, then its
 // children to that child's. Depth is bounded by the parser's nesting limit.
-void ReadElement(const xmlNode* node, const OzmProperty& parent)
+void ReadElement(const OzmXmlElement& node, const OzmProperty& parent)
 {
-    if (node->type != XML_ELEMENT_NODE || !node->name) return;
-    OzmProperty option = parent.Find(C(node->name), true);
+    OzmProperty option = parent.Find(node.Name(), true);
     if (!option.IsValid()) return;
     HookString text;
     SetEnglishLabel(option, node, text);
@@ -532,7 +521,7 @@ void ReadElement(const xmlNode* node, const OzmProperty& parent)
     for (const FlagAttribute& entry : kFlags)
         if (GetAttribute(node, entry.mName, text)) option.ModifyFlag(entry.mFlag, text == "1");
     ReadValue(option, node, kind, text);
-    for (const xmlNode* child = node->children; child; child = child->next) ReadElement(child, option);
+    for (OzmXmlElement child = node.FirstChild(); child; child = child.Next()) ReadElement(child, option);
 }
 }  // namespace
 
@@ -551,30 +540,17 @@ bool OzmIOSettings::WriteXmlPropToFile(const char* path, const char* optionPath)
 bool OzmIOSettings::ReadXMLFile(const char* path)
 {
     if (!path || !OzmFileExists(path)) return false;
-    // No network, no DTD, no entity substitution (see OzmXmlReadRegularFile).
-    xmlDoc* document = OzmXmlReadRegularFile(path);
-    if (!document) return false;
-    const xmlNode* root = xmlDocGetRootElement(document);
-    if (!root)
+    // No network, no DTD, no entity substitution (see OzmXmlReader).
+    OzmXmlReader document;
+    if (!document.ParseFile(path)) return false;
+    const OzmXmlElement root = document.Root();
+    if (!root) return false;
+    OzmProperty start = GetProperty(root.Name());
+    if (start.IsValid())
     {
-        xmlFreeDoc(document);
-        return false;
+        HookString text;
+        SetEnglishLabel(start, root, text);
+        for (OzmXmlElement child = root.FirstChild(); child; child = child.Next()) ReadElement(child, start);
     }
-    try
-    {
-        OzmProperty start = GetProperty(C(root->name));
-        if (start.IsValid())
-        {
-            HookString text;
-            SetEnglishLabel(start, root, text);
-            for (const xmlNode* child = root->children; child; child = child->next) ReadElement(child, start);
-        }
-    }
-    catch (...)
-    {
-        xmlFreeDoc(document);
-        throw;
-    }
-    xmlFreeDoc(document);
     return true;
 }

@@ -8,7 +8,7 @@
 #include "base/ozm_string.h"
 #include "fileio/io_default_render_resolution.h"
 
-class OzmIO;  // bodies in fileio/native/ozm_io_header.cpp
+class OzmIO;  // bodies in fileio/native/codec/ozm_io_header.cpp
 
 class OzmIOFileHeaderInfo : public OzmHookAllocated
 {

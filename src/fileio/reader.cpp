@@ -7,11 +7,13 @@
 #include "base/file_utils.h"
 #include "base/name_set.h"
 #include "base/path_utils.h"
+#include "fileio/document_checks.h"
 #include "fileio/io_default_render_resolution.h"
 #include "fileio/io_plugin_registry.h"
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/plugin.h"
+#include "objects/status.h"
 #include "objects/user_notification.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -109,6 +111,22 @@ bool OzmReader::FileOpen(const char* fileName, EFileOpenSpecialFlags)
 
 bool OzmReader::FileOpen(OzmUserStream*, void*)
 {
+    return false;
+}
+
+bool OzmReader::Read(OzmDocument* document)
+{
+    OzmScene* scene = OzmSceneToTransfer(document, IsFileOpen(), GetStatus());
+    if (!scene) return false;
+    NotifyPluginsReadBegin(scene);
+    const bool read = ReadInto(*scene);
+    NotifyPluginsReadEnd(scene);
+    return read;
+}
+
+bool OzmReader::ReadInto(OzmScene&)
+{
+    GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
     return false;
 }
 

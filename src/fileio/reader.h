@@ -80,7 +80,12 @@ public:
     // Reads the reader's options from its IO settings, parsing the file
     // first when parseFileAsNeeded asks for it.
     virtual bool GetReadOptions(bool parseFileAsNeeded = true) = 0;
-    virtual bool Read(OzmDocument* document) = 0;
+    // The checks every reader shares, then ReadInto between the plug-ins'
+    // begin and end notices. A null document fails with "Invalid document
+    // handle", one that is not a scene with "Document not supported", and
+    // a reader whose file is not open (IsFileOpen) with "File not opened".
+    // A reader that hands the document on whole overrides this instead.
+    virtual bool Read(OzmDocument* document);
     // Fills parameters from the plug-in parameter section being read;
     // nothing here.
     virtual void PluginReadParameters(OzmObject& parameters);
@@ -148,6 +153,11 @@ public:
     int GetPluginId() const { return mPluginId; }
     // The temporary copy being read; empty when there is none.
     const OzmString& GetTemporaryCopyPath() const { return mTemporaryCopy; }
+
+protected:
+    // Fills scene from the open file, Read having checked both. Fails here
+    // with "Document not supported": a reader that reads scenes overrides it.
+    virtual bool ReadInto(OzmScene& scene);
 
 private:
     OzmReader& operator=(const OzmReader&) = delete;

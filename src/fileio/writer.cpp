@@ -5,6 +5,7 @@
 #include "base/disk_file.h"
 #include "base/ozm_array.h"
 #include "base/path_utils.h"
+#include "fileio/document_checks.h"
 #include "fileio/io_plugin_registry.h"
 #include "objects/manager.h"
 #include "objects/plugin.h"
@@ -20,6 +21,22 @@ OzmWriter::~OzmWriter() = default;
 
 bool OzmWriter::FileCreate(OzmUserStream*, void*)
 {
+    return false;
+}
+
+bool OzmWriter::Write(OzmDocument* document)
+{
+    OzmScene* scene = OzmSceneToTransfer(document, IsFileOpen(), GetStatus());
+    if (!scene) return false;
+    NotifyPluginsWriteBegin(scene);
+    const bool written = WriteFrom(*scene);
+    NotifyPluginsWriteEnd(scene);
+    return written;
+}
+
+bool OzmWriter::WriteFrom(OzmScene&)
+{
+    GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
     return false;
 }
 
@@ -141,13 +158,11 @@ void OzmWriter::ReportFileFailure(const char* text, const OzmString& failure)
 
 bool OzmWriter::CloseOutputFile(OzmDiskFile& file)
 {
-    if (!file.IsOpen()) return true;
-    if (!mKeepOutput)
-    {
-        file.Close();
-        return true;
-    }
-    if (file.Commit()) return true;
-    if (!GetStatus().Error()) ReportFileFailure("The file could not be written", file.DescribeFailure());
+    return !file.IsOpen() || EndOutputFile(file);
+}
+
+bool OzmWriter::NoteCommitFailure(const OzmString& failure)
+{
+    if (!GetStatus().Error()) ReportFileFailure("The file could not be written", failure);
     return false;
 }

@@ -40,7 +40,11 @@ public:
     virtual bool IsFileOpen() = 0;
     // Prepares the writer's options in its IO settings.
     virtual void GetWriteOptions() = 0;
-    virtual bool Write(OzmDocument* document) = 0;
+    // The checks every writer shares, then WriteFrom between the plug-ins'
+    // begin and end notices. A null document fails with "Invalid document
+    // handle", one that is not a scene with "Document not supported", and
+    // a writer whose file is not open (IsFileOpen) with "File not opened".
+    virtual bool Write(OzmDocument* document);
     // Prepare the scene before writing and restore it afterwards.
     virtual bool PreprocessScene(OzmScene& scene) = 0;
     virtual bool PostprocessScene(OzmScene& scene) = 0;
@@ -114,12 +118,30 @@ protected:
     // removes it. A failed commit sets "The file could not be written", the
     // path and the reason on the status (unless it holds an error already).
     bool CloseOutputFile(OzmDiskFile& file);
+    // The same for an open output of another kind (Close, Commit and
+    // DescribeFailure as OzmDiskFile has them).
+    template <class File>
+    bool EndOutputFile(File& file)
+    {
+        if (!mKeepOutput)
+        {
+            file.Close();
+            return true;
+        }
+        return file.Commit() || NoteCommitFailure(file.DescribeFailure());
+    }
+    // Writes scene to the open file, Write having checked both. Fails here
+    // with "Document not supported": a writer that writes scenes overrides it.
+    virtual bool WriteFrom(OzmScene& scene);
     // The id a plug-in parameter object is written with: its unique id
     // here; a writer that numbers its objects gives it its own number.
     virtual OzmInt64 PluginParametersId(const OzmObject& parameters);
 
 private:
     OzmWriter(const OzmWriter&) = delete;
+    // "The file could not be written" and failure on the status, unless it
+    // holds an error already; false.
+    bool NoteCommitFailure(const OzmString& failure);
     OzmWriter& operator=(const OzmWriter&) = delete;
 
     OzmStatus* mStatus;

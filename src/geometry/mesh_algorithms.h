@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/hook_vector.h"
 #include "geometry/layer.h"
 #include "geometry/layer_container.h"
 #include "geometry/layer_elements.h"
-
-template <class T>
-using OzmHookVector = std::vector<T, OzmHookAllocator<T>>;
 
 // The items of one array under a read-write lock, released on destruction.
 // Null when the array is missing or already locked.

@@ -1,9 +1,6 @@
 #include "objects/container.h"
 
-#include <libxml/tree.h>
-
 #include "base/hook_new.h"
-#include "base/xml_walk.h"
 #include "objects/object_manager_link.h"
 
 OzmClassId OzmContainerTemplate::ClassId;
@@ -25,11 +22,6 @@ void DefineStrings(OzmProperty& root, OzmPropertyString* const* properties, cons
             properties[i]->Set(&empty, eOzmString);
         }
     }
-}
-
-bool IsElement(const xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 }  // namespace
 
@@ -64,9 +56,7 @@ void OzmContainerTemplate::DefineProperties(bool force)
 
 void OzmContainerTemplate::FreeDocument()
 {
-    if (!mDocument || !mDocument->mTree) return;
-    xmlFreeDoc(static_cast<xmlDoc*>(mDocument->mTree));
-    mDocument->mTree = nullptr;
+    if (mDocument) mDocument->mTree.Clear();
 }
 
 void OzmContainerTemplate::ClearExtendTemplates()
@@ -88,36 +78,31 @@ void OzmContainerTemplate::ParseTemplateFile(const char* fileName, OzmArray<OzmS
 {
     FreeDocument();
     if (!mDocument) mDocument = OzmHookNew<Document>();
-    xmlDoc* tree = OzmXmlReadRegularFile(fileName);
-    mDocument->mTree = tree;
-    xmlNode* root = tree ? xmlDocGetRootElement(tree) : nullptr;
-    if (!root || !IsElement(root, "templates")) return;
-    for (xmlNode* entry = root->children; entry; entry = entry->next)
+    OzmXmlReader& tree = mDocument->mTree;
+    tree.ParseFile(fileName);
+    OzmXmlElement root = tree.Root();
+    if (!root || !root.Is("templates")) return;
+    for (OzmXmlElement entry = root.FirstChild("template"); entry; entry = entry.Next("template"))
     {
-        if (!IsElement(entry, "template")) continue;
-        for (xmlNode* extends = entry->children; extends; extends = extends->next)
+        for (OzmXmlElement extends = entry.FirstChild("extends"); extends; extends = extends.Next("extends"))
         {
-            if (!IsElement(extends, "extends")) continue;
-            xmlChar* value = xmlGetProp(extends, reinterpret_cast<const xmlChar*>("template"));
-            const char* text = value ? reinterpret_cast<const char*>(value) : "";
+            const OzmString value = extends.DeclaredAttribute("template");
             OzmString* forCaller = nullptr;
             OzmString* kept = nullptr;
             try
             {
-                forCaller = OzmHookNew<OzmString>(text);
+                forCaller = OzmHookNew<OzmString>(value);
                 names.Add(forCaller);
                 forCaller = nullptr;
-                kept = OzmHookNew<OzmString>(text);
+                kept = OzmHookNew<OzmString>(value);
                 mExtendTemplates.Add(kept);
             }
             catch (...)
             {
                 OzmHookDelete(forCaller);
                 if (kept && mExtendTemplates.Find(kept) < 0) OzmHookDelete(kept);
-                xmlFree(value);
                 throw;
             }
-            xmlFree(value);
         }
     }
 }

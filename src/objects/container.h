@@ -5,6 +5,7 @@
 // learn which templates it extends.
 
 #include "base/ozm_array.h"
+#include "base/xml_reader.h"
 #include "objects/object.h"
 
 class OzmContainerTemplate : public OzmObject
@@ -32,7 +33,7 @@ public:
     // index in [0, count).
     const char* GetExtendTemplateName(int index) const { return mExtendTemplates.GetAt(index)->Buffer(); }
     // Whether a parsed tree is held.
-    bool HasParsedDocument() const { return mDocument && mDocument->mTree; }
+    bool HasParsedDocument() const { return mDocument && mDocument->mTree.Root(); }
 
     OzmPropertyString ContainerTemplateName;
     OzmPropertyString ContainerTemplatePath;
@@ -43,10 +44,10 @@ protected:
     OzmContainerTemplate(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
 
 private:
-    // The parsed tree (a libxml2 document), kept from the last parse.
+    // The parsed tree, kept from the last parse.
     struct Document
     {
-        void* mTree = nullptr;
+        OzmXmlReader mTree;
     };
 
     void FreeDocument();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/hook_vector.h"
 #include "objects/connection_point.h"
 #include "objects/object.h"
 #include "objects/property_connection_point.h"
@@ -14,9 +15,6 @@ namespace {
 constexpr int kMaxLevel = 255;
 // How many sources ahead each link of a source's chain of reads is fetched.
 constexpr int kAhead = 8;
-
-template <class T>
-using HookVector = std::vector<T, OzmHookAllocator<T>>;
 
 // The objects a walk has met: an open-addressed table of pointers that
 // doubles before it is half full, so a lookup costs no allocation and no
@@ -60,7 +58,7 @@ private:
 
     void Rehash(size_t size)
     {
-        HookVector<const OzmObject*> old(size, nullptr, mSlots.get_allocator());
+        OzmHookVector<const OzmObject*> old(size, nullptr, mSlots.get_allocator());
         old.swap(mSlots);
         for (const OzmObject* object : old)
         {
@@ -71,7 +69,7 @@ private:
         }
     }
 
-    HookVector<const OzmObject*> mSlots;
+    OzmHookVector<const OzmObject*> mSlots;
     size_t mCount;
 };
 
@@ -79,7 +77,7 @@ private:
 // objects made one after the other sit mostly in address order already, in
 // a few ascending runs, which are merged pairwise; lists in no order go
 // through a radix sort on the address bits that differ among them.
-void SortByAddress(HookVector<OzmObject*>& objects)
+void SortByAddress(OzmHookVector<OzmObject*>& objects)
 {
     constexpr size_t kShortList = 256;
     constexpr size_t kMaxRuns = 16;
@@ -93,7 +91,7 @@ void SortByAddress(HookVector<OzmObject*>& objects)
     }
     const uintptr_t first = reinterpret_cast<uintptr_t>(objects[0]);
     uintptr_t differ = 0;
-    HookVector<size_t> runs(objects.get_allocator());  // where each ascending run starts, then the end
+    OzmHookVector<size_t> runs(objects.get_allocator());  // where each ascending run starts, then the end
     runs.push_back(0);
     for (size_t i = 1; i < count; ++i)
     {
@@ -101,7 +99,7 @@ void SortByAddress(HookVector<OzmObject*>& objects)
         if (objects[i] < objects[i - 1] && runs.size() <= kMaxRuns) runs.push_back(i);
     }
     if (runs.size() == 1) return;
-    HookVector<OzmObject*> other(count, nullptr, objects.get_allocator());
+    OzmHookVector<OzmObject*> other(count, nullptr, objects.get_allocator());
     if (runs.size() <= kMaxRuns)
     {
         runs.push_back(count);
@@ -124,7 +122,7 @@ void SortByAddress(HookVector<OzmObject*>& objects)
     }
     const int low = __builtin_ctzll(uint64_t(differ));
     const int high = 64 - __builtin_clzll(uint64_t(differ));
-    HookVector<size_t> starts(kDigits, 0, objects.get_allocator());
+    OzmHookVector<size_t> starts(kDigits, 0, objects.get_allocator());
     for (int shift = low; shift < high; shift += kDigitBits)
     {
         std::fill(starts.begin(), starts.end(), 0);
@@ -156,8 +154,8 @@ int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteri
     MetTable met;
     met.Add(object);
     bool startFound = false;
-    HookVector<OzmObject*> queue;
-    HookVector<OzmObject*> added;
+    OzmHookVector<OzmObject*> queue;
+    OzmHookVector<OzmObject*> added;
     queue.push_back(object);
 
     size_t ringEnd = 1;

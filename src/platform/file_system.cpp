@@ -54,9 +54,19 @@ bool OzmPlatformSetFileTimes(const char* path, int64_t accessTime, int64_t modif
     return utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
+namespace {
+thread_local uint64_t tFileOpens = 0;
+}  // namespace
+
+uint64_t OzmPlatformFileOpenCount()
+{
+    return tFileOpens;
+}
+
 FILE* OzmPlatformOpenRegularFile(const char* path, OzmPlatformFileInfo& info)
 {
     if (!path) return nullptr;
+    ++tFileOpens;
     // Without blocking: a pipe with no writer would wait forever.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -99,6 +109,7 @@ bool OzmPlatformCreateFolder(const char* path)
 FILE* OzmPlatformOpenFile(const char* path, const char* mode)
 {
     if (!path || !mode) return nullptr;
+    ++tFileOpens;
     if (mode[0] != 'w') return std::fopen(path, mode);
     const bool update = std::strchr(mode, '+') != nullptr;
     int flags = O_CREAT | (update ? O_RDWR : O_WRONLY);

@@ -55,3 +55,7 @@ FILE* OzmPlatformRegularFileFromDescriptor(int fd, OzmPlatformFileInfo& info);
 // then sent to disk when it is closed, which a file just made empty (a
 // fresh temporary name) does not need.
 FILE* OzmPlatformOpenFile(const char* path, const char* mode);
+
+// How many times this thread has asked the system to open a file by path
+// through the two calls above; tests count a reader's opens with it.
+uint64_t OzmPlatformFileOpenCount();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/hook_vector.h"
 #include "objects/document.h"
 #include "objects/object.h"
 #include "objects/source_walk.h"
@@ -13,9 +14,6 @@
 namespace {
 const OzmGraphClonerGeometryHooks* sGeometryHooks = nullptr;
 const OzmGraphClonerAnimationHooks* sAnimationHooks = nullptr;
-
-template <class T>
-using HookVector = std::vector<T, OzmHookAllocator<T>>;
 
 OzmCriteria Documents()
 {
@@ -80,7 +78,7 @@ void OzmGraphCloner::AddWithSources(OzmCloneMap& map, OzmObject* object, const O
     OzmObjectSet set;
     CollectSourceObjects(nullptr, set, object, criteria, depth);
     // Creation order, so that every run adds the same way.
-    HookVector<OzmObject*> found;
+    OzmHookVector<OzmObject*> found;
     found.reserve(size_t(set.GetCount()));
     for (auto* entry = set.Minimum(); entry; entry = entry->Successor()) found.push_back(entry->GetKey());
     std::sort(found.begin(), found.end(),

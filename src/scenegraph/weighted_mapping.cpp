@@ -245,9 +245,9 @@ double SumOf(const OzmWeightedMapping::Element* data, int count, bool absolute)
 // taken before any weight changes.
 void OzmWeightedMapping::NormalizeAlongOther(Table& own, Table& other, bool absolute)
 {
-    HookVector<double> sums(size_t(own.mCount));
+    OzmHookVector<double> sums(size_t(own.mCount));
     for (int e = 0; e < own.mCount; ++e) sums[size_t(e)] = SumOf(own.mLists[e].mData, own.mLists[e].mCount, absolute);
-    HookVector<int> cursor(size_t(own.mCount), 0);
+    OzmHookVector<int> cursor(size_t(own.mCount), 0);
     for (int j = 0; j < other.mCount; ++j)
     {
         List& mirrors = other.mLists[j];
@@ -284,7 +284,7 @@ void OzmWeightedMapping::NormalizeAlongOther(Table& own, Table& other, bool abso
 // other side's elements keeping the position of its next relation.
 void OzmWeightedMapping::NormalizeAlongOwn(Table& own, Table& other, bool absolute)
 {
-    HookVector<int> cursor(size_t(other.mCount), 0);
+    OzmHookVector<int> cursor(size_t(other.mCount), 0);
     for (int e = 0; e < own.mCount; ++e)
     {
         List& list = own.mLists[e];
@@ -315,7 +315,7 @@ void OzmWeightedMapping::NormalizeAlongOwn(Table& own, Table& other, bool absolu
 // the k-th entry of j there.
 void OzmWeightedMapping::NormalizeByBuckets(Table& own, Table& other, bool absolute)
 {
-    HookVector<int> start(size_t(own.mCount) + 1, 0);
+    OzmHookVector<int> start(size_t(own.mCount) + 1, 0);
     for (int j = 0; j < other.mCount; ++j)
     {
         const List& list = other.mLists[j];
@@ -326,9 +326,9 @@ void OzmWeightedMapping::NormalizeByBuckets(Table& own, Table& other, bool absol
         }
     }
     for (int e = 0; e < own.mCount; ++e) start[size_t(e) + 1] += start[size_t(e)];
-    HookVector<Slot> slots(static_cast<size_t>(start[size_t(own.mCount)]));
+    OzmHookVector<Slot> slots(static_cast<size_t>(start[size_t(own.mCount)]));
     {
-        HookVector<int> next(start.begin(), start.end() - 1);
+        OzmHookVector<int> next(start.begin(), start.end() - 1);
         for (int j = 0; j < other.mCount; ++j)
         {
             const List& list = other.mLists[j];
@@ -342,8 +342,8 @@ void OzmWeightedMapping::NormalizeByBuckets(Table& own, Table& other, bool absol
 
     // Per other element: the next unused entry of it in the current bucket,
     // valid while its stamp names the current element.
-    HookVector<int> cursor(size_t(other.mCount), 0);
-    HookVector<int> stamp(size_t(other.mCount), -1);
+    OzmHookVector<int> cursor(size_t(other.mCount), 0);
+    OzmHookVector<int> stamp(size_t(other.mCount), -1);
     for (int e = 0; e < own.mCount; ++e)
     {
         List& list = own.mLists[e];

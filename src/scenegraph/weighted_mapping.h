@@ -10,6 +10,7 @@
 
 #include "base/alloc.h"
 #include "base/hook_new.h"
+#include "base/hook_vector.h"
 
 class OzmWeightedMapping : public OzmHookAllocated
 {
@@ -70,9 +71,6 @@ private:
         // known (a relation was handed out for writing).
         int mSorted = 1;
     };
-
-    template <class T>
-    using HookVector = std::vector<T, OzmHookAllocator<T>>;
 
     void Release();
     static bool IsSorted(Table& table);

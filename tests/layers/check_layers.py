@@ -18,7 +18,8 @@ A class of a higher folder is not named in a lower one by a string either
 the start-up wiring gives the class (objects/class_roles.h).
 
 A folder of src/ may hold a LAYERS file of its own that ranks its
-subfolders the same way, bottom first. A line may name several folders:
+subfolders the same way, bottom first; so may a folder it ranks, at any
+depth, and two files are weighed by the innermost ranking that holds both. A line may name several folders:
 they share one level and never include one another. The line that starts
 with "formats:" names the folders of file formats; a folder ranked below
 them is a helper shared by every format and names none of them, neither in
@@ -85,13 +86,30 @@ def read_sublayers(src, folder):
     return rank, formats
 
 
-def subfolder_of(src, path):
-    """The folder of path below its top-level folder; "." for a file
-    directly in it, None for a file directly in src/."""
-    parts = os.path.relpath(path, src).split(os.sep)
-    if len(parts) < 2:
+def child_of(src, folder, path):
+    """The folder directly below folder (a path relative to src) that holds
+    path; "." for a file directly in folder, None for a file outside it."""
+    parts = os.path.relpath(path, os.path.join(src, folder)).split(os.sep)
+    if parts[0] == "..":
         return None
-    return parts[1] if len(parts) > 2 else "."
+    return parts[0] if len(parts) > 1 else "."
+
+
+def nested_rankings(src, rank):
+    """The nested rankings of src/, keyed by folder path ("fileio",
+    "fileio/native"): a top-level folder's LAYERS file, and that of every
+    folder it ranks, at any depth."""
+    nested = {}
+    pending = [entry for entry in sorted(rank) if entry != TOP]
+    while pending:
+        folder = pending.pop(0)
+        if not os.path.isdir(os.path.join(src, folder)):
+            continue
+        ranking = read_sublayers(src, folder)
+        if ranking:
+            nested[folder] = ranking
+            pending.extend(f"{folder}/{name}" for name in sorted(ranking[0]) if name != ".")
+    return nested
 
 
 def words(text):
@@ -197,31 +215,25 @@ def check(src):
 
     # Nested rankings, and the faults of files that lie outside them or
     # name a format below the formats.
-    nested = {}
-    for entry in sorted(rank):
-        if entry != TOP and os.path.isdir(os.path.join(src, entry)):
-            ranking = read_sublayers(src, entry)
-            if ranking:
-                nested[entry] = ranking
+    nested = nested_rankings(src, rank)
     for path, lines in files.items():
-        own = folder_of(src, path)
-        if own not in nested:
-            continue
-        sub_rank, formats = nested[own]
-        sub = subfolder_of(src, path)
-        if sub != "." and sub not in sub_rank:
-            faults.append(f"{os.path.relpath(path, src)}: folder {own}/{sub} is not listed in {own}/LAYERS")
-            continue
-        if not formats or sub == "." or sub not in sub_rank or sub_rank[sub] >= min(sub_rank[f] for f in formats):
-            continue
-        relative = os.path.relpath(path, os.path.join(src, own, sub))
-        for name in sorted(formats & set(words(relative))):
-            faults.append(f"{os.path.relpath(path, src)}: {own}/{sub}/ names the format {name} in its file name")
-        for number, line in enumerate(lines, 1):
-            if INCLUDE.match(line):
+        for own, (sub_rank, formats) in nested.items():
+            sub = child_of(src, own, path)
+            if sub is None:
                 continue
-            for name in sorted(formats & set(words(line))):
-                faults.append(f"{os.path.relpath(path, src)}:{number}: {own}/{sub}/ names the format {name}")
+            if sub != "." and sub not in sub_rank:
+                faults.append(f"{os.path.relpath(path, src)}: folder {own}/{sub} is not listed in {own}/LAYERS")
+                break  # the rankings below it do not apply
+            if not formats or sub == "." or sub_rank[sub] >= min(sub_rank[f] for f in formats):
+                continue
+            relative = os.path.relpath(path, os.path.join(src, own, sub))
+            for name in sorted(formats & set(words(relative))):
+                faults.append(f"{os.path.relpath(path, src)}: {own}/{sub}/ names the format {name} in its file name")
+            for number, line in enumerate(lines, 1):
+                if INCLUDE.match(line):
+                    continue
+                for name in sorted(formats & set(words(line))):
+                    faults.append(f"{os.path.relpath(path, src)}:{number}: {own}/{sub}/ names the format {name}")
 
     edges = {}
     for path, lines in files.items():
@@ -262,15 +274,17 @@ def check(src):
                 faults.append(f"{where}: {own}/ includes {match.group(2)} of {other}/, a higher layer")
             if other != own:
                 edges.setdefault(own, set()).add(other)
-            elif own in nested:
-                sub_rank = nested[own][0]
-                mine, theirs = subfolder_of(src, path), subfolder_of(src, target)
-                if mine in sub_rank and theirs in sub_rank and mine != theirs:
+            else:
+                # Only the innermost ranking that holds both files parts them.
+                for folder, (sub_rank, _) in nested.items():
+                    mine, theirs = child_of(src, folder, path), child_of(src, folder, target)
+                    if mine not in sub_rank or theirs not in sub_rank or mine == theirs:
+                        continue
                     if sub_rank[theirs] > sub_rank[mine]:
-                        faults.append(f"{where}: {own}/{mine}/ includes {match.group(2)} of {own}/{theirs}/, "
+                        faults.append(f"{where}: {folder}/{mine}/ includes {match.group(2)} of {folder}/{theirs}/, "
                                       "a higher layer")
                     elif sub_rank[theirs] == sub_rank[mine]:
-                        faults.append(f"{where}: {own}/{mine}/ includes {match.group(2)} of {own}/{theirs}/, "
+                        faults.append(f"{where}: {folder}/{mine}/ includes {match.group(2)} of {folder}/{theirs}/, "
                                       "a folder of the same level")
 
     cycle = find_cycle(edges)

@@ -133,6 +133,13 @@ public:
     bool KeyWrite(int i, OzmTime time, OzmFloat value, OzmUInt32 interpolation, OzmUInt32 tangentMode,
                   OzmFloat rightSlope, OzmFloat nextLeftSlope, OzmUInt32 weightedMode, OzmFloat rightWeight,
                   OzmFloat nextLeftWeight, OzmFloat rightVelocity, OzmFloat nextLeftVelocity);
+    // The flags and data words KeyWrite gives a key whose flags were
+    // oldFlags (0 for a key appended): for a reader that writes a whole
+    // curve through KeysAppendWritten.
+    static void WrittenAttr(OzmUInt32 oldFlags, OzmUInt32 interpolation, OzmUInt32 tangentMode, OzmFloat rightSlope,
+                            OzmFloat nextLeftSlope, OzmUInt32 weightedMode, OzmFloat rightWeight,
+                            OzmFloat nextLeftWeight, OzmFloat rightVelocity, OzmFloat nextLeftVelocity,
+                            OzmUInt32& flags, OzmUInt32* data);
     void KeySetInterpolationBits(int i, OzmUInt32 interpolation);
     // Fills destination with samples of this curve every period from start,
     // plus one at stop with addStopKey when the period does not divide the

@@ -328,16 +328,31 @@ bool VFCurveKeyStore::KeySetAttr(int i, OzmUInt32 flags, const OzmUInt32* data)
     if (!HasRoom(i) && (i != mKeyCount || !ResizeKeyBuffer(mKeyCount + 1, false))) return false;
     VFCurveKeyRecord& r = Slot(i);
     if (VFCurveKeyAttrPool::SameContent(r.mAttr, flags, data)) return true;
-    VFCurveKeyAttr* a = r.mAttr;
-    if (!a || VFCurveKeyAttrPool::IsShared(a))
+    if (VFCurveKeyAttr* keep = i == mKeyCount ? SharedOnAppend(i, flags, data) : nullptr)
     {
-        VFCurveKeyAttrPool::Unref(a);
-        a = VFCurveKeyAttrPool::Allocate();
-        r.mAttr = a;
+        // Appended inside a bracket whose close would merge it into its
+        // neighbour's record: it takes that record now, sparing the pool a
+        // record the merge would give back.
+        VFCurveKeyAttrPool::Unref(r.mAttr);
+        if (keep == VFCurveKeyAttrPool::GetDefault())
+            ++mPendingDefaultRefs;
+        else
+            VFCurveKeyAttrPool::AddRef(keep);
+        r.mAttr = keep;
     }
-    a->mFlags = flags;
-    std::memcpy(a->mData, data, sizeof a->mData);
-    a->mRefCount = 1;
+    else
+    {
+        VFCurveKeyAttr* a = r.mAttr;
+        if (!a || VFCurveKeyAttrPool::IsShared(a))
+        {
+            VFCurveKeyAttrPool::Unref(a);
+            a = VFCurveKeyAttrPool::Allocate();
+            r.mAttr = a;
+        }
+        a->mFlags = flags;
+        std::memcpy(a->mData, data, sizeof a->mData);
+        a->mRefCount = 1;
+    }
     mCandidateTime = OzmTime::kInfinite;
     if (i >= mKeyCount)
     {
@@ -349,6 +364,19 @@ bool VFCurveKeyStore::KeySetAttr(int i, OzmUInt32 flags, const OzmUInt32* data)
         RecordChange(eChangeKeySet, i);
     }
     return true;
+}
+
+VFCurveKeyAttr* VFCurveKeyStore::SharedOnAppend(int i, OzmUInt32 flags, const OzmUInt32* data) const
+{
+    // The merge at the bracket's close compares each written key with the
+    // record its left neighbour holds by then, and only on a curve longer
+    // than the threshold; a key appended now becomes one of those.
+    if (i <= 0 || mModifyDepth <= 0 || !(mOptions & 2u) || i + 1 <= mMergeThreshold) return nullptr;
+    VFCurveKeyAttr* left = Slot(i - 1).mAttr;
+    if (!left) return nullptr;
+    if (VFCurveKeyAttrPool::SameContent(left, flags, data)) return left;
+    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    return VFCurveKeyAttrPool::SameContent(def, flags, data) ? def : nullptr;
 }
 
 void VFCurveKeyStore::ShareEqualKeyAttrs(int first, int last)
@@ -596,6 +624,71 @@ bool VFCurveKeyStore::KeysAppend(int n, const OzmInt64* times, const OzmFloat* v
         if (runRefs > 0) VFCurveKeyAttrPool::AddRef(previous, runRefs);
     }
     Appended(first, n);
+    return true;
+}
+
+bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmFloat* values, int runs,
+                                        const OzmUInt32* flags, const OzmUInt32* words, const int* counts)
+{
+    if (n < 0 || runs < 0 || (!counts && runs != n)) return false;
+    if (counts)
+    {
+        long long total = 0;
+        for (int j = 0; j < runs; ++j) total += counts[j] > 0 ? counts[j] : 0;
+        if (total != n) return false;
+    }
+    if (n == 0) return true;
+    if (!RoomToAppend(n)) return false;
+    const int first = mKeyCount;
+    // Whether the close merges these keys: then each shares its left
+    // neighbour's record or the default one when equal in content.
+    const bool merged = mModifyDepth > 0 && (mOptions & 2u) && first + n > mMergeThreshold;
+    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    VFCurveKeyAttr* left = first > 0 ? Slot(first - 1).mAttr : nullptr;
+    int leftRefs = 0;  // references to left not yet added
+    int key = first;
+    for (int j = 0; j < runs; ++j)
+    {
+        const int count = counts ? (counts[j] > 0 ? counts[j] : 0) : 1;
+        const OzmUInt32* data = words + size_t(j) * 4;
+        for (int k = 0; k < count; ++k, ++key)
+        {
+            VFCurveKeyAttr* a = nullptr;
+            if (merged && left)
+            {
+                if (VFCurveKeyAttrPool::SameContent(left, flags[j], data))
+                    a = left;
+                else if (VFCurveKeyAttrPool::SameContent(def, flags[j], data))
+                    a = def;
+            }
+            if (a != left)
+            {
+                if (left == def)
+                    mPendingDefaultRefs += leftRefs;
+                else
+                    VFCurveKeyAttrPool::AddRef(left, leftRefs);
+                leftRefs = 0;
+            }
+            if (!a)
+            {
+                a = VFCurveKeyAttrPool::Allocate();
+                a->mFlags = flags[j];
+                std::memcpy(a->mData, data, sizeof a->mData);
+            }
+            ++leftRefs;
+            left = a;
+            Slot(key) = VFCurveKeyRecord{times[key - first], a, values[key - first]};
+        }
+    }
+    if (left == def)
+        mPendingDefaultRefs += leftRefs;
+    else
+        VFCurveKeyAttrPool::AddRef(left, leftRefs);
+    if (mPendingDefaultRefs >= kDefaultRefBatch) FlushDefaultRefs();
+    mKeyCount = first + n;
+    mCandidateTime = OzmTime::kInfinite;
+    RecordChange(eChangeKeysAdded, first);
+    RecordChange(eChangeKeySet, first + n - 1);
     return true;
 }
 

@@ -112,8 +112,12 @@ public:
     void KeySetWeightedModeBits(int i, OzmUInt32 bits, OzmUInt32 mask);
     void KeySetVelocityModeBits(int i, OzmUInt32 bits, OzmUInt32 mask);
     void UnshareKeyAttr(int i);
-    // Gives key i these flags and data words (sharing nothing). At i equal
-    // to the count the key is appended; false when i has no room.
+    // Gives key i these flags and data words. At i equal to the count the
+    // key is appended; false when i has no room. The key gets a record of
+    // its own, unless it is appended inside a bracket whose close would
+    // merge it into its left neighbour's record (or the default one): it
+    // shares that record at once. Writing a record a key shares therefore
+    // goes through copy on write, as for any shared record.
     bool KeySetAttr(int i, OzmUInt32 flags, const OzmUInt32* data);
     void ShareEqualKeyAttrs(int first, int last);
     OzmUInt32 GetOptions() const { return mOptions; }
@@ -207,6 +211,16 @@ public:
     // appended, as for KeysAppend or for a NaN word.
     template <class Fill>
     bool KeysAppendUniform(int n, OzmUInt32 flags, const OzmUInt32* words, Fill fill);
+    // Appends n keys at these times and values as n KeySetAttr appends (each
+    // followed by its time and value) leave them once the open bracket
+    // closes: for a reader that has a whole curve's keys. Run j gives its
+    // counts[j] keys flags[j] and words 4j to 4j + 3; without counts, run j
+    // is key j (runs then equals n). Keys share records as the merge at the
+    // close would leave them, else each has its own. Times are taken as they
+    // come. False, nothing appended, when n is below 0, the runs do not
+    // hold n keys, or room cannot be made.
+    bool KeysAppendWritten(int n, const OzmInt64* times, const OzmFloat* values, int runs, const OzmUInt32* flags,
+                           const OzmUInt32* words, const int* counts = nullptr);
     void KeysSetValues(int first, int n, const OzmFloat* values);
     // Rounded to single precision.
     void KeysSetValues(int first, int n, const double* values);
@@ -274,6 +288,9 @@ protected:
     // attribute; records the keys added.
     void GrowCountTo(int i);
     VFCurveKeyAttr* MakeAttrUnique(int i);
+    // The record a key appended at i with this content shares as the merge
+    // at the bracket's close would leave it; null when it keeps its own.
+    VFCurveKeyAttr* SharedOnAppend(int i, OzmUInt32 flags, const OzmUInt32* data) const;
     void SetFlagsCopyOnWrite(int i, OzmUInt32 flags);
     void FlushDefaultRefs();
     // Counts an edit of these keys and, when they were evaluated since their

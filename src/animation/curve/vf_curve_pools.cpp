@@ -1,5 +1,6 @@
 #include "animation/curve/vf_curve_pools.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -71,25 +72,103 @@ VFCurveItemPool& AttrItems()
 
 std::atomic<void*> gCachedBlock{nullptr};
 
+// Each thread keeps a few free attribute records of its own and trades
+// them with the shared pool a batch at a time, so that taking or giving
+// back one record takes no lock. The cache itself is trivially destroyed,
+// so it stays usable to the thread's very end: a thread that ends gives
+// its records to the pool (AttrCacheFlush), and records released after
+// that, by curves destroyed later, go to the pool directly.
+struct AttrThreadCache
+{
+    static constexpr int kBatch = 32;
+    static constexpr int kCapacity = 2 * kBatch;
+
+    void* Take();
+    // Up to count records from the top; answers how many.
+    int TakeMany(void** items, int count)
+    {
+        const int n = count < mCount ? count : mCount;
+        for (int k = 0; k < n; ++k) items[k] = mItems[--mCount];
+        return n;
+    }
+    void Give(void* item)
+    {
+        if (mDone)
+        {
+            AttrItems().Release(item);
+            return;
+        }
+        if (mCount == kCapacity)
+        {
+            // The older half goes back; the newer half stays warm.
+            AttrItems().ReleaseMany(mItems, kBatch);
+            std::memmove(mItems, mItems + kBatch, sizeof(void*) * (kCapacity - kBatch));
+            mCount -= kBatch;
+        }
+        mItems[mCount++] = item;
+    }
+    void Flush()
+    {
+        AttrItems().ReleaseMany(mItems, mCount);
+        mCount = 0;
+    }
+
+    void* mItems[kCapacity];
+    int mCount;
+    bool mDone;
+};
+
+thread_local AttrThreadCache tAttrCache;
+
+struct AttrCacheFlush
+{
+    ~AttrCacheFlush()
+    {
+        tAttrCache.Flush();
+        tAttrCache.mDone = true;
+    }
+};
+
+thread_local AttrCacheFlush tAttrCacheFlush;
+
+void* AttrThreadCache::Take()
+{
+    if (mCount == 0)
+    {
+        if (mDone) return AttrItems().Allocate();
+        // Using the flush registers it for the thread's end.
+        static_cast<void>(&tAttrCacheFlush);
+        // The pool's top ends on the cache's top: records still come back
+        // last in, first out.
+        AttrItems().AllocateMany(mItems, kBatch);
+        std::reverse(mItems, mItems + kBatch);
+        mCount = kBatch;
+    }
+    return mItems[--mCount];
+}
+
 }  // namespace
 
 VFCurveKeyAttr VFCurveKeyAttrPool::sDefault = {kDefaultFlags, {0, 0, kDefaultWeights, 0}, 1};
 
 VFCurveKeyAttr* VFCurveKeyAttrPool::Allocate()
 {
-    void* item = AttrItems().Allocate();
+    void* item = tAttrCache.Take();
     std::memset(item, 0, sizeof(VFCurveKeyAttr));
     return static_cast<VFCurveKeyAttr*>(item);
 }
 
 void VFCurveKeyAttrPool::Release(VFCurveKeyAttr* attr)
 {
-    if (attr && attr != &sDefault) AttrItems().Release(attr);
+    if (attr && attr != &sDefault) tAttrCache.Give(attr);
 }
 
 void VFCurveKeyAttrPool::AllocateMany(VFCurveKeyAttr** attrs, int count)
 {
-    AttrItems().AllocateMany(reinterpret_cast<void**>(attrs), count);
+    if (count <= 0) return;
+    void** items = reinterpret_cast<void**>(attrs);
+    const int cached = tAttrCache.TakeMany(items, count);
+    AttrItems().AllocateMany(items + cached, count - cached);
     for (int i = 0; i < count; ++i) std::memset(attrs[i], 0, sizeof(VFCurveKeyAttr));
 }
 
@@ -105,7 +184,7 @@ VFCurveKeyAttr* VFCurveKeyAttrPool::GetDefault()
 
 int VFCurveKeyAttrPool::GetFreeCount()
 {
-    return AttrItems().GetFreeCount();
+    return AttrItems().GetFreeCount() + tAttrCache.mCount;
 }
 
 void VFCurveKeyAttrPool::Unref(VFCurveKeyAttr* attr)
@@ -199,6 +278,7 @@ void VFCurvePoolsInit()
 
 void VFCurvePoolsRelease()
 {
+    tAttrCache.Flush();
     AttrItems().FreeAll();
     VFCurveBlockCache::FreeCached();
 }

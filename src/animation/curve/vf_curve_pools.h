@@ -51,7 +51,11 @@ private:
     std::atomic<int> mFreeCount;
 };
 
-// The key attribute records. The default record (cubic, auto,
+// The key attribute records. Allocate and Release go through a small cache
+// of the calling thread, which trades records with the shared pool in
+// batches; AllocateMany takes the thread's cached records first, ReleaseMany
+// gives to the pool directly, and VFCurvePoolsRelease frees the calling
+// thread's cached records with the pool's. The default record (cubic, auto,
 // time-independent, slopes 0, weights one third) lives as long as the
 // process, so a key that still points at it after the last manager is gone
 // stays sound; its reference count is kept atomically.
@@ -65,7 +69,7 @@ public:
     static void AllocateMany(VFCurveKeyAttr** attrs, int count);
     static void ReleaseMany(VFCurveKeyAttr* const* attrs, int count);
     static VFCurveKeyAttr* GetDefault();
-    // Free records kept for reuse.
+    // Free records kept for reuse: the pool's and the calling thread's.
     static int GetFreeCount();
 
     // Reference counting that handles the default record: AddRef ignores

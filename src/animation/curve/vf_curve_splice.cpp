@@ -84,6 +84,23 @@ OzmUInt32 KeptKind(const VFCurve& curve, double p, bool* user)
 
 }  // namespace
 
+void VFCurve::WrittenAttr(OzmUInt32 oldFlags, OzmUInt32 interpolation, OzmUInt32 tangentMode, OzmFloat rightSlope,
+                          OzmFloat nextLeftSlope, OzmUInt32 weightedMode, OzmFloat rightWeight, OzmFloat nextLeftWeight,
+                          OzmFloat rightVelocity, OzmFloat nextLeftVelocity, OzmUInt32& flags, OzmUInt32* data)
+{
+    flags = oldFlags;
+    OzmUInt32 ip = interpolation & 0xE;
+    if (!IsCubic(flags) && ip == kCubic) flags &= ~(OzmUInt32(Def::eWeightedAll) | OzmUInt32(Def::eVelocityAll));
+    flags &= ~OzmUInt32(0xE | Def::eWeightedAll | Def::eTangentShowBoth | 0x7F00u);
+    flags |= ip | (tangentMode & 0x7F00u);
+    if (ip == kCubic && (tangentMode & Def::eTangentAuto)) flags |= Def::eTangentGenericTimeIndependent;
+    flags |= weightedMode & Def::eWeightedAll;
+    data[0] = WordOf(rightSlope);
+    data[1] = WordOf(nextLeftSlope);
+    data[2] = StoredWeight(rightWeight) | (StoredWeight(nextLeftWeight) << 16);
+    data[3] = StoredShort(rightVelocity * 9999.0f) | (StoredShort(nextLeftVelocity * 9999.0f) << 16);
+}
+
 bool VFCurve::KeyWrite(int i, OzmTime time, OzmFloat value, OzmUInt32 interpolation, OzmUInt32 tangentMode,
                        OzmFloat rightSlope, OzmFloat nextLeftSlope, OzmUInt32 weightedMode, OzmFloat rightWeight,
                        OzmFloat nextLeftWeight, OzmFloat rightVelocity, OzmFloat nextLeftVelocity)
@@ -92,15 +109,9 @@ bool VFCurve::KeyWrite(int i, OzmTime time, OzmFloat value, OzmUInt32 interpolat
     // further on would leave unwritten keys in between.
     if (i < 0 || i > mKeyCount || !HasRoom(i)) return false;
     OzmUInt32 flags = FlagsAt(i);
-    OzmUInt32 ip = interpolation & 0xE;
-    if (!IsCubic(flags) && ip == kCubic) flags &= ~(OzmUInt32(Def::eWeightedAll) | OzmUInt32(Def::eVelocityAll));
-    flags &= ~OzmUInt32(0xE | Def::eWeightedAll | Def::eTangentShowBoth | 0x7F00u);
-    flags |= ip | (tangentMode & 0x7F00u);
-    if (ip == kCubic && (tangentMode & Def::eTangentAuto)) flags |= Def::eTangentGenericTimeIndependent;
-    flags |= weightedMode & Def::eWeightedAll;
-    OzmUInt32 data[4] = {WordOf(rightSlope), WordOf(nextLeftSlope),
-                         StoredWeight(rightWeight) | (StoredWeight(nextLeftWeight) << 16),
-                         StoredShort(rightVelocity * 9999.0f) | (StoredShort(nextLeftVelocity * 9999.0f) << 16)};
+    OzmUInt32 data[4];
+    WrittenAttr(flags, interpolation, tangentMode, rightSlope, nextLeftSlope, weightedMode, rightWeight, nextLeftWeight,
+                rightVelocity, nextLeftVelocity, flags, data);
     if (!KeySetAttr(i, flags, data)) return false;
     Slot(i).mTime = time.Get();
     Slot(i).mValue = value;

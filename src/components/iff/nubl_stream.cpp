@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "fileio/read/byte_cursor.h"
 #include "platform/child_process.h"
 
 namespace {
@@ -42,14 +43,15 @@ int Fail(int code)
     return code;
 }
 
+// Every field of the stream is big-endian.
 uint32_t Get32(const unsigned char* p)
 {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    return OzmLoad<uint32_t>(p, true);
 }
 
 uint64_t Get64(const unsigned char* p)
 {
-    return uint64_t(Get32(p)) << 32 | Get32(p + 4);
+    return OzmLoad<uint64_t>(p, true);
 }
 
 void Put32(unsigned char* p, uint32_t v)

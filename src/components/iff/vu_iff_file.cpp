@@ -4,6 +4,7 @@
 #include <new>
 
 #include "components/iff/nubl_stream.h"
+#include "fileio/read/byte_cursor.h"
 
 namespace {
 int NoStream()
@@ -215,7 +216,7 @@ const void* vuIffFileNubl::ReadCountedChunk(vuIffTag& tag, int64_t& size, int32_
         NublSetError(eNublBadSize);
         return nullptr;
     }
-    std::memcpy(&count, data, 4);
+    count = OzmLoad<int32_t>(data, false);
     size -= 4;
     return data + 4;
 }
@@ -230,7 +231,7 @@ void* vuIffFileNubl::ReadCountedChunkAlloc(vuIffTag& tag, int64_t& size, int32_t
         NublSetError(eNublBadSize);
         return nullptr;
     }
-    std::memcpy(&count, data, 4);
+    count = OzmLoad<int32_t>(data, false);
     size -= 4;
     return data + 4;
 }

@@ -25,7 +25,6 @@
 #include "fileio/3ds/3dsftk/ftk3ds_objects.h"
 #include "fileio/3ds/3dsftk/ftk3ds_records.h"
 #include "fileio/assemble/mesh_assembly.h"
-#include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/material_converter.h"
 #include "geometry/file_texture.h"
@@ -46,8 +45,6 @@
 #include "scenegraph/scene.h"
 
 namespace {
-const char* const kReaderExtensions[] = {"3ds", nullptr};
-const char* const kReaderDescriptions[] = {"Cubewright 3DS (*.3ds)", nullptr};
 constexpr const char* kCorrupted = "File is corrupted (or invalid)";
 constexpr const char* kInvalidData =
     "3DS-ERR_INVALID_DATA: The structure passed as an argument to the function has invalid or out of range data in "
@@ -136,6 +133,55 @@ void KeyTCB(const Ftk3dsKeyHeader& key, float* tension, float* continuity, float
     *bias = (key.flags & 4) ? key.bias : 0.0f;
 }
 
+// The TCB keys of one track for up to three curves, gathered key by key
+// and written to each curve at once, as KeySetTCB at keys 0 to n - 1
+// leaves them. A curve that has keys already takes them one by one.
+class TCBKeys
+{
+public:
+    // Before the curves' brackets open (taking an engine records a change).
+    void Begin(OzmAnimCurve* const* curves, int count, size_t keys)
+    {
+        mCount = count;
+        for (int c = 0; c < count; ++c) mEngines[c] = curves[c]->KeyGetCount() == 0 ? curves[c]->GetVFCurve() : nullptr;
+        mTimes.resize(keys);
+        mFlags.assign(keys, OzmUInt32(OzmAnimCurveDef::eInterpolationCubic) | OzmAnimCurveDef::eTangentTCB);
+        mWords.assign(keys * 4, 0u);
+        for (int c = 0; c < count; ++c) mValues[c].resize(keys);
+    }
+    void Set(size_t w, OzmTime time, const float* values, float t, float c, float b)
+    {
+        mTimes[w] = time.Get();
+        for (int ch = 0; ch < mCount; ++ch) mValues[ch][w] = values[ch];
+        std::memcpy(&mWords[w * 4], &t, 4);
+        std::memcpy(&mWords[w * 4 + 1], &c, 4);
+        std::memcpy(&mWords[w * 4 + 2], &b, 4);
+    }
+    void Write(OzmAnimCurve* const* curves)
+    {
+        const int n = int(mTimes.size());
+        for (int ch = 0; ch < mCount; ++ch)
+        {
+            if (mEngines[ch] &&
+                mEngines[ch]->KeysAppendWritten(n, mTimes.data(), mValues[ch].data(), n, mFlags.data(), mWords.data()))
+                continue;
+            for (int w = 0; w < n; ++w)
+            {
+                float tcb[3];
+                std::memcpy(tcb, &mWords[size_t(w) * 4], sizeof tcb);
+                curves[ch]->KeySetTCB(w, OzmTime(mTimes[size_t(w)]), mValues[ch][size_t(w)], tcb[0], tcb[1], tcb[2]);
+            }
+        }
+    }
+
+private:
+    int mCount = 0;
+    VFCurve* mEngines[3] = {};
+    std::vector<OzmInt64> mTimes;
+    std::vector<float> mValues[3];
+    std::vector<OzmUInt32> mFlags, mWords;
+};
+
 OzmQuaternion KeyRotation(const Ftk3dsRotation& r)
 {
     OzmVector4 axis(r.x, r.z, -r.y, 0.0);
@@ -223,6 +269,7 @@ private:
     std::vector<OzmNode*> mSpotNodes, mSpotTargetNodes;
     std::vector<OzmNode*> mCameraNodes, mCameraTargetNodes;
     std::vector<uint32_t> mKeys;
+    TCBKeys mTCBKeys;
 };
 
 // --- Materials and textures ---------------------------------------------------------
@@ -848,6 +895,7 @@ bool Builder::AnimateVector(OzmProperty& property, const Ftk3dsTrack& track, con
         if (!curves[c]) return false;
     }
     WrittenKeys(track, mKeys);
+    mTCBKeys.Begin(curves, 3, mKeys.size());
     for (OzmAnimCurve* curve : curves)
     {
         curve->ResizeKeyBuffer(int(mKeys.size()));
@@ -859,9 +907,10 @@ bool Builder::AnimateVector(OzmProperty& property, const Ftk3dsTrack& track, con
         const OzmDouble3 value = convert(&values[mKeys[w]], Factor());
         float t, c, b;
         KeyTCB(key, &t, &c, &b);
-        for (int ch = 0; ch < 3; ++ch)
-            curves[ch]->KeySetTCB(int(w), FrameTime(key.frame), OzmFloat(value[ch]), t, c, b);
+        const float three[3] = {OzmFloat(value[0]), OzmFloat(value[1]), OzmFloat(value[2])};
+        mTCBKeys.Set(w, FrameTime(key.frame), three, t, c, b);
     }
+    mTCBKeys.Write(curves);
     for (OzmAnimCurve* curve : curves) curve->KeyModifyEnd();
     ApplyReducer(curves, 3);
     return true;
@@ -876,6 +925,7 @@ bool Builder::AnimateFloat(OzmProperty& property, const Ftk3dsTrack& track, doub
     OzmAnimCurve* curve = property.GetCurve(mLayer, true);
     if (!curve) return false;
     WrittenKeys(track, mKeys);
+    mTCBKeys.Begin(&curve, 1, mKeys.size());
     curve->ResizeKeyBuffer(int(mKeys.size()));
     curve->KeyModifyBegin();
     for (size_t w = 0; w < mKeys.size(); ++w)
@@ -883,8 +933,9 @@ bool Builder::AnimateFloat(OzmProperty& property, const Ftk3dsTrack& track, doub
         const Ftk3dsKeyHeader& key = track.keyHeaders[mKeys[w]];
         float t, c, b;
         KeyTCB(key, &t, &c, &b);
-        curve->KeySetTCB(int(w), FrameTime(key.frame), values[mKeys[w]], t, c, b);
+        mTCBKeys.Set(w, FrameTime(key.frame), &values[mKeys[w]], t, c, b);
     }
+    mTCBKeys.Write(&curve);
     curve->KeyModifyEnd();
     ApplyReducer(&curve, 1);
     return true;
@@ -906,6 +957,7 @@ bool Builder::AnimateRotation(OzmNode& node, const Ftk3dsTrack& track)
         if (!curves[c]) return false;
     }
     WrittenKeys(track, mKeys);
+    mTCBKeys.Begin(curves, 3, mKeys.size());
     for (OzmAnimCurve* curve : curves)
     {
         curve->ResizeKeyBuffer(int(mKeys.size()));
@@ -922,9 +974,10 @@ bool Builder::AnimateRotation(OzmNode& node, const Ftk3dsTrack& track)
         const OzmVector4 euler = Euler(accumulated);
         float t, c, b;
         KeyTCB(key, &t, &c, &b);
-        for (int ch = 0; ch < 3; ++ch)
-            curves[ch]->KeySetTCB(int(w), FrameTime(key.frame), OzmFloat(euler[ch]), t, c, b);
+        const float three[3] = {OzmFloat(euler[0]), OzmFloat(euler[1]), OzmFloat(euler[2])};
+        mTCBKeys.Set(w, FrameTime(key.frame), three, t, c, b);
     }
+    mTCBKeys.Write(curves);
     for (OzmAnimCurve* curve : curves) curve->KeyModifyEnd();
     OzmAnimCurveFilterUnroll unroll;
     unroll.SetTestForPath(true);
@@ -1353,25 +1406,9 @@ bool OzmReader3ds::IsFileOpen()
     return mOpen;
 }
 
-bool OzmReader3ds::Read(OzmDocument* document)
+bool OzmReader3ds::ReadInto(OzmScene& scene)
 {
     OzmStatus& status = GetStatus();
-    if (!document)
-    {
-        status.SetCode(OzmStatus::eFailure, "Invalid document handle");
-        return false;
-    }
-    OzmScene* scene = OzmCast<OzmScene>(document);
-    if (!scene)
-    {
-        status.SetCode(OzmStatus::eFailure, "Document not supported");
-        return false;
-    }
-    if (!mOpen)
-    {
-        status.SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
     Options options;
     if (const OzmIOSettings* settings = GetIOSettings())
     {
@@ -1394,11 +1431,10 @@ bool OzmReader3ds::Read(OzmDocument* document)
     }
 
     mRecords = std::make_unique<Records>();
-    NotifyPluginsReadBegin(scene);
     bool ok = ReadRecords(mFileName, *mRecords, options, status, ReadStop());
     if (ok)
     {
-        Builder builder(GetManager(), status, *scene, *mRecords, options, mFileName);
+        Builder builder(GetManager(), status, scene, *mRecords, options, mFileName);
         if (!builder.SetUpScene())
         {
             if (!status.Error()) status.SetCode(OzmStatus::eFailure, "%s", kCorrupted);
@@ -1408,30 +1444,8 @@ bool OzmReader3ds::Read(OzmDocument* document)
     if (ok)
     {
         OzmMaterialConverter converter(&GetManager(), nullptr);
-        converter.ConvertToMaterialConnections(*scene);
+        converter.ConvertToMaterialConnections(scene);
         ok = !status.Error();
     }
-    NotifyPluginsReadEnd(scene);
     return ok;
-}
-
-OzmReader* OzmCreate3dsReader(OzmManager& manager, OzmImporter* importer, int /*subFormat*/, int formatId)
-{
-    if (!importer) return nullptr;
-    OzmReader* reader = new OzmReader3ds(manager, formatId, importer->GetStatus());
-    reader->SetIOSettings(importer->GetIOSettings());
-    return reader;
-}
-
-void* Ozm3dsReaderInfo(OzmReader::EInfoRequest request, int /*index*/)
-{
-    switch (request)
-    {
-    case OzmReader::eInfoExtension:
-        return const_cast<char**>(kReaderExtensions);
-    case OzmReader::eInfoDescriptions:
-        return const_cast<char**>(kReaderDescriptions);
-    default:
-        return nullptr;
-    }
 }

@@ -14,8 +14,6 @@
 #include "base/ozm_string.h"
 #include "fileio/reader.h"
 
-class OzmImporter;
-
 class OzmReader3ds : public OzmReader
 {
 public:
@@ -27,17 +25,16 @@ public:
     bool FileClose() override;
     bool IsFileOpen() override;
     bool GetReadOptions(bool /*parseFileAsNeeded*/ = true) override { return true; }
-    bool Read(OzmDocument* document) override;
 
     // What one read gathered from the file, kept until the next read or
     // the reader's end.
     struct Records;
+
+protected:
+    bool ReadInto(OzmScene& scene) override;
 
 private:
     OzmString mFileName;
     bool mOpen = false;
     std::unique_ptr<Records> mRecords;
 };
-
-OzmReader* OzmCreate3dsReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-void* Ozm3dsReaderInfo(OzmReader::EInfoRequest request, int index);

@@ -165,8 +165,7 @@ bool OzmAbcFile::Group(uint64_t offset, const uint64_t*& children, uint64_t& cou
     if (!mVisited.insert(offset).second) return false;
     const uint64_t size = mSize;
     if (offset > size || size - offset < 8) return false;
-    uint64_t n = 0;
-    std::memcpy(&n, mBytes + offset, 8);
+    const uint64_t n = OzmLoad<uint64_t>(mBytes + offset, false);
     if (!OzmReadCountFits(n, 8, size - offset - 8)) return false;
     count = n;
     children = reinterpret_cast<const uint64_t*>(mBytes + offset + 8);
@@ -182,8 +181,7 @@ bool OzmAbcFile::Data(uint64_t offset, const unsigned char*& data, uint64_t& siz
     if (offset == 0) return true;  // empty data
     const uint64_t total = mSize;
     if (offset > total || total - offset < 8) return false;
-    uint64_t n = 0;
-    std::memcpy(&n, mBytes + offset, 8);
+    const uint64_t n = OzmLoad<uint64_t>(mBytes + offset, false);
     if (n > total - offset - 8) return false;
     data = mBytes + offset + 8;
     size = n;
@@ -194,9 +192,7 @@ namespace {
 // Children of a group may lie anywhere; their offsets are read unaligned.
 uint64_t ChildAt(const uint64_t* children, uint64_t i)
 {
-    uint64_t value = 0;
-    std::memcpy(&value, reinterpret_cast<const unsigned char*>(children) + i * 8, 8);
-    return value;
+    return OzmLoad<uint64_t>(reinterpret_cast<const unsigned char*>(children) + i * 8, false);
 }
 }  // namespace
 
@@ -213,8 +209,7 @@ bool OzmAbcFile::Parse()
     mCoreType = eOgawa;
     // Only a file its writer closed properly is whole.
     if (mBytes[5] != 0xff) return false;
-    uint64_t root = 0;
-    std::memcpy(&root, mBytes + 8, 8);
+    const uint64_t root = OzmLoad<uint64_t>(mBytes + 8, false);
     const uint64_t* children = nullptr;
     uint64_t count = 0;
     if (!Group(root, children, count) || count < 6) return false;
@@ -475,9 +470,7 @@ bool OzmAbcFile::ReadSample(int property, uint32_t index, OzmAbcSample& sample) 
             OzmUInt64 product = 1;
             for (uint64_t i = 0; i < dimBytes; i += 8)
             {
-                OzmUInt64 d = 0;
-                std::memcpy(&d, dims + i, 8);
-                if (!OzmReadMultiply(product, d, product)) return false;
+                if (!OzmReadMultiply(product, OzmLoad<OzmUInt64>(dims + i, false), product)) return false;
             }
             if (product != sample.mCount) return false;
         }

@@ -1,7 +1,6 @@
 #include "fileio/alembic/alembic_reader.h"
 
 #include "fileio/alembic/alembic_archive.h"
-#include "fileio/importer.h"
 #include "geometry/cache_backends.h"
 #include "objects/document.h"
 #include "objects/status.h"
@@ -48,15 +47,9 @@ bool OzmReaderAlembic::GetReadOptions(bool)
     return true;
 }
 
-bool OzmReaderAlembic::Read(OzmDocument* document)
+bool OzmReaderAlembic::ReadInto(OzmScene& scene)
 {
-    if (!document)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "%s", "Invalid document handle");
-        return false;
-    }
-    if (!document->GetClassId().Is(OzmScene::ClassId) || !mArchive) return false;
-    return mArchive->ImportDocument(document);
+    return mArchive->ImportDocument(&scene);
 }
 
 bool OzmReaderAlembic::GetAxisInfo(OzmAxisSystem*, OzmSystemUnit*)
@@ -75,8 +68,6 @@ void OzmReaderAlembic::SetProgressHandler(OzmProgress* progress)
 }
 
 namespace {
-const char* const kExtensions[] = {"abc", nullptr};
-const char* const kDescriptions[] = {"Alembic ABC (*.abc)", nullptr};
 
 // The archive in its cache form: channel information only.
 class AlembicCacheBackend : public OzmAlembicCacheBackend
@@ -127,27 +118,6 @@ OzmAlembicCacheBackend* CreateCacheBackend()
     return new AlembicCacheBackend();
 }
 }  // namespace
-
-OzmReader* OzmCreateAlembicReader(OzmManager& manager, OzmImporter* importer, int /*subFormat*/, int formatId)
-{
-    if (!importer) return nullptr;
-    OzmReaderAlembic* reader = new OzmReaderAlembic(manager, formatId, importer->GetStatus());
-    reader->SetIOSettings(importer->GetIOSettings());
-    return reader;
-}
-
-void* OzmAlembicReaderInfo(OzmReader::EInfoRequest request, int /*index*/)
-{
-    switch (request)
-    {
-    case OzmReader::eInfoExtension:
-        return const_cast<char**>(kExtensions);
-    case OzmReader::eInfoDescriptions:
-        return const_cast<char**>(kDescriptions);
-    default:
-        return nullptr;
-    }
-}
 
 void OzmInstallAlembicCacheBackend()
 {

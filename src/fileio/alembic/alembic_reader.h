@@ -6,7 +6,6 @@
 #include "fileio/reader.h"
 
 class OzmAlembicArchive;
-class OzmImporter;
 
 class OzmReaderAlembic : public OzmReader
 {
@@ -21,17 +20,16 @@ public:
     bool FileClose() override;
     bool IsFileOpen() override;
     bool GetReadOptions(bool parseFileAsNeeded = true) override;
-    bool Read(OzmDocument* document) override;
     bool GetAxisInfo(OzmAxisSystem* axisSystem, OzmSystemUnit* systemUnit) override;
     bool GetStatistics(OzmStatistics* statistics) override;
     void SetProgressHandler(OzmProgress* progress) override;
 
+protected:
+    bool ReadInto(OzmScene& scene) override;
+
 private:
     OzmAlembicArchive* mArchive = nullptr;
 };
-
-OzmReader* OzmCreateAlembicReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-void* OzmAlembicReaderInfo(OzmReader::EInfoRequest request, int index);
 
 // Makes the archive the vertex cache's back end for Alembic caches.
 void OzmInstallAlembicCacheBackend();

@@ -1,6 +1,7 @@
 #include "fileio/assemble/mesh_assembly.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -154,7 +155,7 @@ bool OzmMeshAssembly::AllInside() const
 
 bool OzmMeshAssembly::Check(OzmStatus& status) const
 {
-    if (AllInside()) return true;
+    if (AllInside()) return CheckElements(status);
     const int polygons = mPolygonStarts.GetCount();
     const int corners = mCornerPoints.GetCount();
     for (int p = 0; p < polygons; ++p)
@@ -190,7 +191,7 @@ bool OzmMeshAssembly::Check(OzmStatus& status) const
             }
         }
     }
-    return true;
+    return CheckElements(status);
 }
 
 bool OzmMeshAssembly::FollowsPoints(EAttribute attribute) const
@@ -291,5 +292,93 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
         }
         mCornerIndices[a].Clear();
     }
+    BuildElements(mesh);
+    mElements.Clear();
     return true;
+}
+
+void OzmMeshAssembly::SetWeldTolerance(double tolerance)
+{
+    mWeldScale = tolerance > 0.0 ? 1.0 / tolerance : 0.0;
+}
+
+bool OzmMeshAssembly::WeldKey(const OzmVector4& point, double key[3]) const
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        key[i] = std::nearbyint(point[i] * mWeldScale);
+        if (std::isnan(key[i])) return false;
+        if (key[i] == 0.0) key[i] = 0.0;  // -0 and 0 alike
+    }
+    return true;
+}
+
+int OzmMeshAssembly::AddWeldedPoint(const OzmVector4& point)
+{
+    const int next = mPoints.GetCount();
+    double key[3];
+    if (mWeldScale > 0.0 && WeldKey(point, key))
+    {
+        const int held = FindOrAddWeld(key, next);
+        if (held >= 0) return held;
+    }
+    mPoints.Add(point);
+    return next;
+}
+
+int OzmMeshAssembly::AddWeldTarget(const OzmVector4& point)
+{
+    const int next = mPoints.GetCount();
+    double key[3];
+    if (mWeldScale > 0.0 && WeldKey(point, key)) FindOrAddWeld(key, next);
+    mPoints.Add(point);
+    return next;
+}
+
+namespace {
+size_t WeldHash(const double key[3])
+{
+    OzmUInt64 h = 0x9e3779b97f4a7c15ull;
+    for (int i = 0; i < 3; ++i)
+    {
+        OzmUInt64 bits;
+        std::memcpy(&bits, &key[i], sizeof(bits));
+        h = (h ^ bits) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    return size_t(h);
+}
+}  // namespace
+
+int OzmMeshAssembly::FindOrAddWeld(const double key[3], int candidate)
+{
+    if ((mWeldUsed + 1) * 2 > mWeldSlots.size()) GrowWeld();
+    const size_t mask = mWeldSlots.size() - 1;
+    for (size_t at = WeldHash(key) & mask;; at = (at + 1) & mask)
+    {
+        WeldSlot& held = mWeldSlots[at];
+        if (held.mPoint < 0)
+        {
+            for (int i = 0; i < 3; ++i) held.mKey[i] = key[i];
+            held.mPoint = candidate;
+            ++mWeldUsed;
+            return -1;
+        }
+        if (held.mKey[0] == key[0] && held.mKey[1] == key[1] && held.mKey[2] == key[2]) return held.mPoint;
+    }
+}
+
+void OzmMeshAssembly::GrowWeld()
+{
+    std::vector<WeldSlot> old;
+    old.swap(mWeldSlots);
+    mWeldSlots.assign(old.empty() ? 64 : old.size() * 2, WeldSlot());
+    const size_t mask = mWeldSlots.size() - 1;
+    for (const WeldSlot& held : old)
+    {
+        if (held.mPoint < 0) continue;
+        size_t at = WeldHash(held.mKey) & mask;
+        while (mWeldSlots[at].mPoint >= 0) at = (at + 1) & mask;
+        mWeldSlots[at] = held;
+    }
 }

@@ -18,10 +18,14 @@
 // to the mesh instead of copying them, and frees each other list once it
 // is copied: an assembly builds one mesh.
 
+#include <cstddef>
+#include <vector>
+
 #include "base/color.h"
 #include "base/double_tuples.h"
 #include "base/vector2.h"
 #include "base/vector4.h"
+#include "geometry/layer_element.h"
 #include "geometry/pod_buffer.h"
 
 class OzmMesh;
@@ -56,6 +60,7 @@ public:
     void ReservePoints(int count);
     void AddPoint(const OzmVector4& point) { mPoints.Add(point); }
     int GetPointCount() const { return mPoints.GetCount(); }
+    const OzmVector4& GetPoint(int index) const { return mPoints.GetArray()[index]; }
     void AddNormal(const OzmVector4& normal) { mNormals.Add(normal); }
     void AddUV(const OzmVector2& uv) { mUVs.Add(uv); }
     void AddColor(const OzmColor& color)
@@ -63,6 +68,19 @@ public:
         mColors.Add(OzmDouble4(color.mRed, color.mGreen, color.mBlue, color.mAlpha));
     }
     int GetValueCount(EAttribute attribute) const;
+
+    // ---- Welded points -----------------------------------------------------
+    // Formats that give every face its own corner positions weld equal
+    // ones: positions are equal when their coordinates rounded to
+    // multiples of tolerance are (NaN is equal to nothing). The first point
+    // added at a rounded position is the one later welded points take.
+    // Welding is off (every point its own) until a tolerance is set.
+    void SetWeldTolerance(double tolerance);
+    // The point already at point's rounded position, else point added.
+    int AddWeldedPoint(const OzmVector4& point);
+    // Adds point, which welds nothing to itself but becomes the point of
+    // its rounded position when none was added there yet.
+    int AddWeldTarget(const OzmVector4& point);
 
     // ---- Polygons ----------------------------------------------------------
     void ReservePolygons(int polygons, int corners);
@@ -100,6 +118,51 @@ public:
     // left as it was, when Check fails.
     bool Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetName = "UVSet");
 
+    // ---- Whole lists -------------------------------------------------------
+    // A reader that parsed its lists whole (a layer element per input, in
+    // any layer) hands each over in one call instead of corner by corner.
+
+    // count points of three doubles each.
+    void AddPoints(const double* xyz, int count);
+    // polygons polygons, polygon p's corners from starts[p] to the next
+    // start (or cornerCount) in corners. With materials, polygon p takes
+    // materials[p] and the mesh gets materials by polygon even where every
+    // index is -1.
+    void AddPolygons(const int* starts, int polygons, const int* corners, int cornerCount,
+                     const int* materials = nullptr);
+
+    enum EElement
+    {
+        eElementNormal,
+        eElementTangent,
+        eElementBinormal,
+        eElementUV,
+        eElementColor,
+        eElementMaterial,   // indices only, into the node's materials
+        eElementSmoothing,  // one value an item, rounded to an integer
+        eElementCount
+    };
+    // A layer element as the reader holds it. Values are mWidth doubles an
+    // item, of which a UV takes two, a smoothing one and the others four.
+    // The lists are read at Build and must live until then.
+    struct Element
+    {
+        EElement mKind = eElementNormal;
+        int mLayer = 0;
+        OzmLayerElement::EMappingMode mMapping = OzmLayerElement::eByPolygonVertex;
+        OzmLayerElement::EReferenceMode mReference = OzmLayerElement::eIndexToDirect;
+        const double* mValues = nullptr;
+        int mWidth = 0;
+        int mValueCount = 0;  // items
+        const int* mIndices = nullptr;
+        int mIndexCount = 0;
+    };
+    // Built after the per-corner attributes, in the order added; an
+    // element of a kind the layer holds already refills it. Check refuses
+    // an index outside the values (materials: a negative index other
+    // than -1).
+    void AddElement(const Element& element) { mElements.Add(element); }
+
 private:
     // An attribute whose indices are the corners' points from the first
     // corner on keeps no list of its own until a corner differs: most files
@@ -136,8 +199,27 @@ private:
     bool FollowsPoints(EAttribute attribute) const;
     // Whether Check finds nothing to refuse.
     bool AllInside() const;
+    // The first element index outside its values, told in status; true
+    // when none.
+    bool CheckElements(OzmStatus& status) const;
+    void BuildElements(OzmMesh& mesh) const;
+
+    // Open addressing over the points' rounded positions, grown by
+    // doubling: the point held there, -1 for a free slot.
+    struct WeldSlot
+    {
+        double mKey[3] = {0, 0, 0};
+        int mPoint = -1;
+    };
+    // The point held at key's slot, or -1 after noting candidate there.
+    int FindOrAddWeld(const double key[3], int candidate);
+    void GrowWeld();
+    bool WeldKey(const OzmVector4& point, double key[3]) const;
 
     OzmPodBuffer<OzmVector4> mPoints;
+    double mWeldScale = 0.0;  // 1 / tolerance; 0: no welding
+    std::vector<WeldSlot> mWeldSlots;
+    size_t mWeldUsed = 0;
     OzmPodBuffer<OzmVector4> mNormals;
     OzmPodBuffer<OzmVector2> mUVs;
     OzmPodBuffer<OzmDouble4> mColors;  // red, green, blue, alpha
@@ -152,4 +234,5 @@ private:
     ELayout mLayouts[eAttributeCount] = {eFollowPointsWhenAble, eFollowPointsWhenAble, eFollowPointsWhenAble};
     bool mAnyMaterial = false;
     int mMinimumCorners = 3;
+    OzmPodBuffer<Element> mElements;
 };

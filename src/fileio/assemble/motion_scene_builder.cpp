@@ -9,6 +9,7 @@
 #include "animation/filter/anim_curve_filter_unroll.h"
 #include "animation/legacy/vf_curve_node.h"
 #include "objects/criteria.h"
+#include "objects/take_info.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -207,6 +208,16 @@ void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool unroll, 
 OzmAnimStack* OzmFindAnimStack(OzmScene& scene, const char* name)
 {
     return OzmCast<OzmAnimStack>(scene.FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), name, 0));
+}
+
+void OzmSetMotionTake(OzmScene& scene, const OzmString& take, OzmTime start, OzmTime stop)
+{
+    OzmTakeInfo info;
+    info.mName = take;
+    info.mLocalTimeSpan = OzmTimeSpan(start, stop);
+    info.mReferenceTimeSpan = OzmTimeSpan(start, stop);
+    scene.SetTakeInfo(info);
+    scene.ActiveAnimStackName.Set(&info.mName, eOzmString);
 }
 
 OzmAnimLayer* OzmMotionTakeLayer(OzmScene& scene, const char* take)

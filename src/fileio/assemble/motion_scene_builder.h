@@ -10,6 +10,7 @@
 // so appending a key allocates nothing.
 
 #include "base/ozm_array.h"
+#include "base/ozm_string.h"
 #include "base/ozm_time.h"
 #include "base/ozm_types.h"
 #include "objects/property.h"
@@ -103,6 +104,11 @@ OzmAnimStack* OzmFindAnimStack(OzmScene& scene, const char* name);
 // The first layer of the stack named take, the stack and a "Layer0" made
 // when missing; null when either cannot be made.
 OzmAnimLayer* OzmMotionTakeLayer(OzmScene& scene, const char* take);
+
+// The take a motion reader made: the scene's take information for take
+// over start to stop (local and reference span alike), and take as the
+// active animation stack.
+void OzmSetMotionTake(OzmScene& scene, const OzmString& take, OzmTime start, OzmTime stop);
 
 // Joints of one skeleton, built under a scene.
 class OzmMotionSceneBuilder

@@ -2,19 +2,10 @@
 
 #include <cstring>
 
+#include "fileio/read/byte_cursor.h"
+
 namespace {
 constexpr char kSignature[12] = {'P', 'O', 'I', 'N', 'T', 'C', 'A', 'C', 'H', 'E', '2', '\0'};
-
-// One little-endian 4-byte field.
-bool ReadWord(std::FILE* file, unsigned char bytes[4])
-{
-    return std::fread(bytes, 4, 1, file) == 1;
-}
-
-uint32_t Word(const unsigned char b[4])
-{
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
 
 void PutWord(unsigned char* b, uint32_t v)
 {
@@ -22,13 +13,6 @@ void PutWord(unsigned char* b, uint32_t v)
     b[1] = static_cast<unsigned char>(v >> 8);
     b[2] = static_cast<unsigned char>(v >> 16);
     b[3] = static_cast<unsigned char>(v >> 24);
-}
-
-float AsFloat(uint32_t v)
-{
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
 }
 
 uint32_t FloatBits(float f)
@@ -56,22 +40,23 @@ bool OzmCachePc2::Open(const char* path, bool forWriting)
     if (forWriting) return mOut.OpenReplacing(path, 3, true);
     mFile = std::fopen(path, "rb");
     if (!mFile) return false;
-    unsigned char b[12];
-    if (std::fread(b, 4, 3, mFile) != 3 || std::memcmp(b, kSignature, 11) != 0) return false;
-    if (!ReadWord(mFile, b)) return false;
-    mVersion = int32_t(Word(b));
-    if (mVersion != 1) return false;
-    if (!ReadWord(mFile, b)) return false;
-    mPointCount = int32_t(Word(b));
-    if (mPointCount <= 0) return false;
-    if (!ReadWord(mFile, b)) return false;
-    mStartFrame = AsFloat(Word(b));
-    if (!ReadWord(mFile, b)) return false;
-    mSampleRate = AsFloat(Word(b));
+    unsigned char header[32];
+    OzmByteCursor cursor(header, std::fread(header, 1, sizeof header, mFile));
+    const unsigned char* signature = cursor.Take(12);
+    if (!signature || std::memcmp(signature, kSignature, 11) != 0) return false;
+    // A field is kept only when the header holds it and the fields before
+    // it passed.
+    if (!cursor.Has(4)) return false;
+    mVersion = cursor.I32();
+    if (mVersion != 1 || !cursor.Has(4)) return false;
+    mPointCount = cursor.I32();
+    if (mPointCount <= 0 || !cursor.Has(4)) return false;
+    mStartFrame = cursor.F32();
+    if (!cursor.Has(4)) return false;
+    mSampleRate = cursor.F32();
     // Written so that a NaN rate is refused too.
-    if (!(mSampleRate > 0.0f)) return false;
-    if (!ReadWord(mFile, b)) return false;
-    mSampleCount = int32_t(Word(b));
+    if (!(mSampleRate > 0.0f) || !cursor.Has(4)) return false;
+    mSampleCount = cursor.I32();
     return mSampleCount > 0;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_layer.h"
@@ -15,20 +16,6 @@
 #include "scenegraph/node.h"
 
 namespace {
-const char* Attr(OzmXmlElement element, const char* name)
-{
-    const char* value = element.Attribute(name);
-    return value ? value : "";
-}
-
-OzmString Quoted(const char* text)
-{
-    OzmString quoted("\"");
-    quoted += text ? text : "";
-    quoted += "\"";
-    return quoted;
-}
-
 const char* AfterHash(const char* text)
 {
     const char* hash = std::strchr(text, '#');
@@ -86,13 +73,14 @@ void OzmColladaSceneBuilder::IndexAnimations()
     for (const char* name : {"library_geometries", "library_controllers"})
         if (const OzmXmlElement library = root.FirstChild(name)) Collect(library, "source", sources, 1, maxDepth);
     for (int i = 0; i < sources.GetCount(); ++i)
-        if (*Attr(sources.GetAt(i), "id")) mAnimSources.Add(Named{Attr(sources.GetAt(i), "id"), sources.GetAt(i)});
+        if (*OzmColladaAttr(sources.GetAt(i), "id"))
+            mAnimSources.Add(Named{OzmColladaAttr(sources.GetAt(i), "id"), sources.GetAt(i)});
     // Stable: of equal ids the later stays last, and the last one wins.
     std::stable_sort(mAnimSources.GetArray(), mAnimSources.GetArray() + mAnimSources.GetCount(), ByText);
     for (int i = 0; i < animations.GetCount(); ++i)
         for (OzmXmlElement channel = animations.GetAt(i).FirstChild("channel"); channel;
              channel = channel.Next("channel"))
-            mChannels.Add(Named{AfterHash(Attr(channel, "target")), animations.GetAt(i)});
+            mChannels.Add(Named{AfterHash(OzmColladaAttr(channel, "target")), animations.GetAt(i)});
     std::stable_sort(mChannels.GetArray(), mChannels.GetArray() + mChannels.GetCount(), ByText);
 }
 
@@ -118,12 +106,12 @@ OzmXmlElement OzmColladaSceneBuilder::FindAnimSource(const char* id) const
 
 bool OzmColladaSceneBuilder::ReadSampler(OzmXmlElement animation, const char* target, OzmColladaSampler& sampler)
 {
-    const char* animationId = Attr(animation, "id");
+    const char* animationId = OzmColladaAttr(animation, "id");
     auto broken = [&](const char* what, const char* detail) {
         OzmString text("Animation ");
-        text += Quoted(animationId);
+        text += OzmColladaQuoted(animationId);
         text += " of ";
-        text += Quoted(target);
+        text += OzmColladaQuoted(target);
         text += " is not read: ";
         text += what;
         text += detail;
@@ -131,21 +119,22 @@ bool OzmColladaSceneBuilder::ReadSampler(OzmXmlElement animation, const char* ta
         return false;
     };
     OzmXmlElement channel = animation.FirstChild("channel");
-    while (channel && std::strcmp(AfterHash(Attr(channel, "target")), target) != 0) channel = channel.Next("channel");
-    const char* samplerId = AfterHash(Attr(channel, "source"));
+    while (channel && std::strcmp(AfterHash(OzmColladaAttr(channel, "target")), target) != 0)
+        channel = channel.Next("channel");
+    const char* samplerId = AfterHash(OzmColladaAttr(channel, "source"));
     OzmXmlElement element = animation.FirstChild();
-    while (element && std::strcmp(Attr(element, "id"), samplerId) != 0) element = element.Next();
-    if (!element || !element.Is("sampler")) return broken("there is no sampler ", Quoted(samplerId).Buffer());
+    while (element && std::strcmp(OzmColladaAttr(element, "id"), samplerId) != 0) element = element.Next();
+    if (!element || !element.Is("sampler")) return broken("there is no sampler ", OzmColladaQuoted(samplerId).Buffer());
 
     OzmXmlElement inputs[5];
     const char* const semantics[5] = {"INPUT", "OUTPUT", "INTERPOLATION", "IN_TANGENT", "OUT_TANGENT"};
     for (OzmXmlElement input = element.FirstChild("input"); input; input = input.Next("input"))
         for (int s = 0; s < 5; ++s)
-            if (!inputs[s] && std::strcmp(Attr(input, "semantic"), semantics[s]) == 0)
+            if (!inputs[s] && std::strcmp(OzmColladaAttr(input, "semantic"), semantics[s]) == 0)
             {
-                const char* sourceId = AfterHash(Attr(input, "source"));
+                const char* sourceId = AfterHash(OzmColladaAttr(input, "source"));
                 inputs[s] = FindAnimSource(sourceId);
-                if (!inputs[s]) return broken("it names the missing source ", Quoted(sourceId).Buffer());
+                if (!inputs[s]) return broken("it names the missing source ", OzmColladaQuoted(sourceId).Buffer());
             }
     if (!inputs[0] || !inputs[1]) return broken("its sampler lacks an INPUT or OUTPUT", "");
     OzmString why;
@@ -157,9 +146,9 @@ bool OzmColladaSceneBuilder::ReadSampler(OzmXmlElement animation, const char* ta
         if (!(sampler.Time(k) > sampler.Time(k - 1)))
         {
             OzmString text("Animation ");
-            text += Quoted(animationId);
+            text += OzmColladaQuoted(animationId);
             text += " of ";
-            text += Quoted(target);
+            text += OzmColladaQuoted(target);
             text += " is not read: its INPUT times are not in increasing order";
             mMessages.Warning(text.Buffer());
             return false;
@@ -212,9 +201,14 @@ bool OzmColladaSceneBuilder::FillCurve(OzmAnimCurve& curve, const OzmColladaSamp
     const bool in2D = sampler.mHasIn && inStride != 1 && inStride != stride;
     const bool out2D = sampler.mHasOut && outStride != 1 && outStride != stride;
     // The later sampler of a curve replaces its keys.
+    VFCurve* engine = curve.GetVFCurve();
     curve.KeyModifyBegin();
     curve.KeyClear();
     curve.ResizeKeyBuffer(keys);
+    // Every key's attribute first, then one write of the whole curve.
+    std::vector<OzmInt64> times(static_cast<size_t>(keys));
+    std::vector<float> values(static_cast<size_t>(keys));
+    std::vector<OzmUInt32> flagsOf(static_cast<size_t>(keys)), words(static_cast<size_t>(keys) * 4);
     for (int i = 0; i < keys; ++i)
     {
         const double t = sampler.Time(i);
@@ -293,11 +287,16 @@ bool OzmColladaSceneBuilder::FillCurve(OzmAnimCurve& curve, const OzmColladaSamp
         }
         OzmTime time;
         time.SetSecondDouble(t);
-        curve.KeySet(i, time, float(factor * v), interpolation, mode, right, nextLeft,
-                     OzmAnimCurveDef::EWeightedMode(weighted), rightWeight, nextLeftWeight);
+        times[size_t(i)] = time.Get();
+        values[size_t(i)] = float(factor * v);
+        OzmUInt32& flags = flagsOf[size_t(i)];
+        VFCurve::WrittenAttr(0, interpolation, mode, right, nextLeft, OzmAnimCurveDef::EWeightedMode(weighted),
+                             rightWeight, nextLeftWeight, 0.0f, 0.0f, flags, &words[size_t(i) * 4]);
+        // A constant key takes the standard constant mode.
         if (interpolation == OzmAnimCurveDef::eInterpolationConstant)
-            curve.KeySetConstantMode(i, OzmAnimCurveDef::eConstantStandard);
+            flags &= ~OzmUInt32(OzmAnimCurveDef::eConstantNext);
     }
+    if (engine) engine->KeysAppendWritten(keys, times.data(), values.data(), keys, flagsOf.data(), words.data());
     curve.KeyModifyEnd();
     return true;
 }
@@ -323,7 +322,7 @@ void OzmColladaSceneBuilder::ImportAnimatedValue(OzmProperty property, const cha
         const OzmXmlElement animation = mChannels.GetAt(a).mElement;
         OzmColladaSampler sampler;
         if (!ReadSampler(animation, target, sampler) || sampler.mKeys == 0) continue;
-        OzmAnimLayer* layer = mLayerFor ? mLayerFor(mLayerContext, Attr(animation, "id")) : nullptr;
+        OzmAnimLayer* layer = mLayerFor ? mLayerFor(mLayerContext, OzmColladaAttr(animation, "id")) : nullptr;
         if (!layer) continue;
         // Only lengths follow the animation's own unit.
         const double factor = (length ? AnimationUnitFactor(animation) : 1.0) * scale;
@@ -343,9 +342,9 @@ void OzmColladaSceneBuilder::ImportAnimatedValue(OzmProperty property, const cha
         else
         {
             OzmString text("Animation ");
-            text += Quoted(Attr(animation, "id"));
+            text += OzmColladaQuoted(OzmColladaAttr(animation, "id"));
             text += " of ";
-            text += Quoted(target);
+            text += OzmColladaQuoted(target);
             text += " has ";
             text += stride;
             text += " values a key: no curve is made";
@@ -367,28 +366,34 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
         if (sampler.mOutput.mStride != 16)
         {
             OzmString text("Animation ");
-            text += Quoted(Attr(animation, "id"));
+            text += OzmColladaQuoted(OzmColladaAttr(animation, "id"));
             text += " of ";
-            text += Quoted(target);
+            text += OzmColladaQuoted(target);
             text += " does not hold 16 values a key: no curve is made";
             mMessages.Error(text.Buffer());
             continue;
         }
-        OzmAnimLayer* layer = mLayerFor ? mLayerFor(mLayerContext, Attr(animation, "id")) : nullptr;
+        OzmAnimLayer* layer = mLayerFor ? mLayerFor(mLayerContext, OzmColladaAttr(animation, "id")) : nullptr;
         if (!layer) continue;
         const double factor = AnimationUnitFactor(animation);
         OzmAnimCurve* curves[9] = {};
         OzmProperty* properties[3] = {&node.LclTranslation, &node.LclRotation, &node.LclScaling};
         const char* const axes[3] = {"X", "Y", "Z"};
+        VFCurve* engines[9] = {};
         for (int k = 0; k < 9; ++k)
         {
             curves[k] = properties[k / 3]->GetCurve(layer, properties[k / 3]->GetName().Buffer(), axes[k % 3], true);
             if (!curves[k]) return;
+            engines[k] = curves[k]->GetVFCurve();
             curves[k]->KeyModifyBegin();
             curves[k]->KeyClear();
             curves[k]->ResizeKeyBuffer(sampler.mKeys);
         }
-        for (int i = 0; i < sampler.mKeys; ++i)
+        // The nine channels of every key first, then one write per curve.
+        const int keys = sampler.mKeys;
+        std::vector<OzmInt64> times(static_cast<size_t>(keys));
+        std::vector<float> values9(static_cast<size_t>(keys) * 9);
+        for (int i = 0; i < keys; ++i)
         {
             OzmAMatrix matrix;
             for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = sampler.Value(i, k);
@@ -397,11 +402,16 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
             const double values[9] = {factor * t[0], factor * t[1], factor * t[2], r[0], r[1], r[2], s[0], s[1], s[2]};
             OzmTime time;
             time.SetSecondDouble(sampler.Time(i));
-            for (int k = 0; k < 9; ++k)
-                curves[k]->KeySet(i, time, float(values[k]), OzmAnimCurveDef::eInterpolationLinear,
-                                  OzmAnimCurveDef::eTangentAuto, 0.0f, 0.0f, OzmAnimCurveDef::eWeightedNone, kWeight,
-                                  kWeight);
+            times[size_t(i)] = time.Get();
+            for (int k = 0; k < 9; ++k) values9[size_t(k) * size_t(keys) + size_t(i)] = float(values[k]);
         }
+        OzmUInt32 flags, words[4];
+        VFCurve::WrittenAttr(0, OzmAnimCurveDef::eInterpolationLinear, OzmAnimCurveDef::eTangentAuto, 0.0f, 0.0f,
+                             OzmAnimCurveDef::eWeightedNone, kWeight, kWeight, 0.0f, 0.0f, flags, words);
+        for (int k = 0; k < 9; ++k)
+            if (engines[k])
+                engines[k]->KeysAppendWritten(keys, times.data(), values9.data() + size_t(k) * size_t(keys), 1, &flags,
+                                              words, &keys);
         for (OzmAnimCurve* curve : curves) curve->KeyModifyEnd();
     }
 }

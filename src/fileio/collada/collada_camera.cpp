@@ -13,27 +13,6 @@
 #include "scenegraph/scene.h"
 
 namespace {
-const char* Attr(OzmXmlElement element, const char* name)
-{
-    const char* value = element.Attribute(name);
-    return value ? value : "";
-}
-
-OzmString Quoted(const char* text)
-{
-    OzmString quoted("\"");
-    quoted += text ? text : "";
-    quoted += "\"";
-    return quoted;
-}
-
-double FirstNumber(OzmXmlElement element)
-{
-    double value = 0.0;
-    OzmColladaReadNumbers(element, &value, 1);
-    return value;
-}
-
 void SetDouble(OzmProperty property, double value)
 {
     property.Set(&value, eOzmDouble);
@@ -58,23 +37,24 @@ bool OzmColladaSceneBuilder::IsImportableNodeId(const char* id)
 
 OzmCamera* OzmColladaSceneBuilder::ReadCamera(OzmXmlElement element)
 {
-    const OzmString id(Attr(element, "id"));
-    const char* name = Attr(element, "name");
-    const OzmXmlElement optics = element.FirstChild("optics");
-    const OzmXmlElement common = optics ? optics.FirstChild("technique_common") : OzmXmlElement();
-    if (!common)
+    OzmColladaCameraData data;
+    OzmColladaParseCamera(element, data);
+    const OzmString& id = data.mId;
+    const char* name = data.mName.Buffer();
+    if (!data.mHasCommon)
     {
-        OzmString text(optics ? "No <technique_common> element found for camera element with ID "
-                              : "No <optics> element found for camera element with ID ");
-        text += Quoted(id.Buffer());
+        OzmString text(data.mHasOptics ? "No <technique_common> element found for camera element with ID "
+                                       : "No <optics> element found for camera element with ID ");
+        text += OzmColladaQuoted(id.Buffer());
         text += ".";
         mMessages.Error(text.Buffer());
         return nullptr;
     }
     OzmCamera* camera = OzmCamera::Create(mScene, "");
     OzmColladaSetObjectName(*camera, name, id.Buffer());
-    for (OzmXmlElement projection = common.FirstChild(); projection; projection = projection.Next())
+    for (const OzmColladaParamGroup& group : data.mProjections)
     {
+        const OzmXmlElement projection = group.mElement;
         int type = OzmCamera::ePerspective;
         if (projection.Is("orthographic"))
             type = OzmCamera::eOrthogonal;
@@ -88,10 +68,11 @@ OzmCamera* OzmColladaSceneBuilder::ReadCamera(OzmXmlElement element)
         camera->ProjectionType.Set(&type, eOzmEnum);
         double xfov = -1.0, yfov = -1.0, width = 0.0, height = 0.0;
         OzmString fovTargets[2];
-        for (OzmXmlElement value = projection.FirstChild(); value; value = value.Next())
+        for (const OzmColladaParam& param : group.mParams)
         {
-            const double v = FirstNumber(value);
-            const OzmString target = id + "/" + Attr(value, "sid");
+            const OzmXmlElement value = param.mElement;
+            const double v = param.mValues[0];
+            const OzmString target = id + "/" + param.mSid;
             if (value.Is("xfov") || value.Is("yfov"))
             {
                 (value.Is("xfov") ? xfov : yfov) = v;
@@ -148,44 +129,46 @@ OzmCamera* OzmColladaSceneBuilder::ReadCamera(OzmXmlElement element)
     const OzmDouble3 interest(0.0, 0.0, -1.0);
     camera->InterestPosition.Set(&interest, eOzmDouble3);
     SetDouble(camera->FocusDistance, 5.0);
-    for (OzmXmlElement technique = optics.FirstChild("technique"); technique; technique = technique.Next("technique"))
-        for (OzmXmlElement value = technique.FirstChild(); value; value = value.Next())
+    for (const OzmColladaParam& param : data.mTechniqueParams)
+    {
+        const OzmXmlElement value = param.mElement;
+        const double v = param.mValues[0];
+        // The writer multiplies by this single-precision inch factor;
+        // dividing here lets an exported aperture come back as it was.
+        if (value.Is("vertical_aperture"))
+            camera->SetApertureHeight(v / kColladaApertureFactor);
+        else if (value.Is("horizontal_aperture"))
+            camera->SetApertureWidth(v / kColladaApertureFactor);
+        else if (value.Is("lens_squeeze"))
+            camera->SetSqueezeRatio(v);
+        else
         {
-            const double v = FirstNumber(value);
-            // The writer multiplies by this single-precision inch factor;
-            // dividing here lets an exported aperture come back as it was.
-            if (value.Is("vertical_aperture"))
-                camera->SetApertureHeight(v / kColladaApertureFactor);
-            else if (value.Is("horizontal_aperture"))
-                camera->SetApertureWidth(v / kColladaApertureFactor);
-            else if (value.Is("lens_squeeze"))
-                camera->SetSqueezeRatio(v);
-            else
-            {
-                OzmString text("Unrecognized camera technique parameter: ");
-                text += value.Name();
-                mMessages.Warning(text.Buffer());
-            }
+            OzmString text("Unrecognized camera technique parameter: ");
+            text += value.Name();
+            mMessages.Warning(text.Buffer());
         }
+    }
     return camera;
 }
 
 OzmLight* OzmColladaSceneBuilder::ReadLight(OzmXmlElement element)
 {
-    const OzmString id(Attr(element, "id"));
-    const char* name = Attr(element, "name");
-    const OzmXmlElement common = element.FirstChild("technique_common");
-    if (!common)
+    OzmColladaLightData data;
+    OzmColladaParseLight(element, data);
+    const OzmString& id = data.mId;
+    const char* name = data.mName.Buffer();
+    if (!data.mHasCommon)
     {
         OzmString text("No <technique_common> element found for light element ");
-        text += Quoted(id.Buffer());
+        text += OzmColladaQuoted(id.Buffer());
         text += ".";
         mMessages.Error(text.Buffer());
         return nullptr;
     }
     OzmLight* light = nullptr;
-    for (OzmXmlElement kind = common.FirstChild(); kind; kind = kind.Next())
+    for (const OzmColladaParamGroup& group : data.mKinds)
     {
+        const OzmXmlElement kind = group.mElement;
         // The last kind element decides; an earlier light is dropped.
         if (light)
         {
@@ -212,13 +195,13 @@ OzmLight* OzmColladaSceneBuilder::ReadLight(OzmXmlElement element)
             light->LightType.Set(&type, eOzmEnum);
             OzmColladaSetObjectName(*light, name, id.Buffer());
         }
-        for (OzmXmlElement value = kind.FirstChild(); value; value = value.Next())
+        for (const OzmColladaParam& param : group.mParams)
         {
-            const OzmString sid(Attr(value, "sid"));
+            const OzmXmlElement value = param.mElement;
+            const OzmString& sid = param.mSid;
             if (value.Is("color"))
             {
-                double rgb[3] = {0.0, 0.0, 0.0};
-                OzmColladaReadNumbers(value, rgb, 3);
+                const double* rgb = param.mValues;
                 if (light)
                 {
                     const OzmDouble3 color(rgb[0], rgb[1], rgb[2]);
@@ -242,7 +225,7 @@ OzmLight* OzmColladaSceneBuilder::ReadLight(OzmXmlElement element)
             {
                 if (light)
                 {
-                    SetDouble(light->OuterAngle, FirstNumber(value));
+                    SetDouble(light->OuterAngle, param.mValues[0]);
                     ImportAnimatedValue(light->OuterAngle, (id + "/" + sid).Buffer(), nullptr, false);
                 }
             }
@@ -251,34 +234,30 @@ OzmLight* OzmColladaSceneBuilder::ReadLight(OzmXmlElement element)
                 OzmString text("Unsupported light attribute <");
                 text += value.Name();
                 text += "> on light ";
-                text += Quoted(id.Buffer());
+                text += OzmColladaQuoted(id.Buffer());
                 mMessages.Warning(text.Buffer());
             }
         }
     }
-    for (OzmXmlElement technique = element.FirstChild("technique"); technique; technique = technique.Next("technique"))
+    for (const OzmColladaParam& param : data.mVaskoParams)
     {
-        if (std::strcmp(Attr(technique, "profile"), "VASKO") != 0) continue;
-        for (OzmXmlElement value = technique.FirstChild(); value; value = value.Next())
+        const OzmXmlElement value = param.mElement;
+        if (value.Is("intensity"))
         {
-            if (value.Is("intensity"))
-            {
-                if (!light) continue;
-                SetDouble(light->Intensity, FirstNumber(value) * 100.0);
-                ImportAnimatedValue(light->Intensity, (id + "/" + Attr(value, "sid")).Buffer(), nullptr, false);
-                // Written over 100, like the value.
-                ChangeCurves(light->Intensity, nullptr, 100.0);
-            }
-            else
-            {
-                OzmString text("Unsupported light parameter (VASKO technique): <");
-                text += value.Name();
-                text += "> on light element ";
-                text += Quoted(id.Buffer());
-                mMessages.Warning(text.Buffer());
-            }
+            if (!light) continue;
+            SetDouble(light->Intensity, param.mValues[0] * 100.0);
+            ImportAnimatedValue(light->Intensity, (id + "/" + param.mSid).Buffer(), nullptr, false);
+            // Written over 100, like the value.
+            ChangeCurves(light->Intensity, nullptr, 100.0);
         }
-        break;
+        else
+        {
+            OzmString text("Unsupported light parameter (VASKO technique): <");
+            text += value.Name();
+            text += "> on light element ";
+            text += OzmColladaQuoted(id.Buffer());
+            mMessages.Warning(text.Buffer());
+        }
     }
     return light;
 }

@@ -18,26 +18,12 @@
 #include "scenegraph/scene.h"
 
 namespace {
-const char* Attr(OzmXmlElement element, const char* name)
-{
-    const char* value = element.Attribute(name);
-    return value ? value : "";
-}
-
-OzmString Quoted(const char* text)
-{
-    OzmString quoted("\"");
-    quoted += text ? text : "";
-    quoted += "\"";
-    return quoted;
-}
-
 // The <input> of a semantic among parent's children.
 OzmXmlElement Input(OzmXmlElement parent, const char* semantic)
 {
     for (OzmXmlElement input = parent ? parent.FirstChild("input") : OzmXmlElement(); input;
          input = input.Next("input"))
-        if (std::strcmp(Attr(input, "semantic"), semantic) == 0) return input;
+        if (std::strcmp(OzmColladaAttr(input, "semantic"), semantic) == 0) return input;
     return OzmXmlElement();
 }
 
@@ -45,9 +31,9 @@ OzmXmlElement Input(OzmXmlElement parent, const char* semantic)
 OzmXmlElement SourceOf(OzmXmlElement owner, OzmXmlElement input)
 {
     if (!input) return OzmXmlElement();
-    const OzmString id = OzmColladaUrlId(Attr(input, "source"));
+    const OzmString id = OzmColladaUrlId(OzmColladaAttr(input, "source"));
     for (OzmXmlElement source = owner.FirstChild("source"); source; source = source.Next("source"))
-        if (id == Attr(source, "id")) return source;
+        if (id == OzmColladaAttr(source, "id")) return source;
     return OzmXmlElement();
 }
 
@@ -110,10 +96,10 @@ OzmGeometry* OzmColladaSceneBuilder::ReadController(const char* id, const OzmArr
         result = ReadMorph(morph, symbols);
     else if (const OzmXmlElement skin = element.FirstChild("skin"))
     {
-        const OzmString source = OzmColladaUrlId(Attr(skin, "source"));
+        const OzmString source = OzmColladaUrlId(OzmColladaAttr(skin, "source"));
         result = ReadController(source.Buffer(), symbols);
         if (!result) result = ReadGeometry(source.Buffer(), symbols);
-        if (result && !mSkins.Find(Attr(element, "id"))) mSkins.Add(Attr(element, "id"), entry);
+        if (result && !mSkins.Find(OzmColladaAttr(element, "id"))) mSkins.Add(OzmColladaAttr(element, "id"), entry);
     }
     entry->mRead = false;
     entry->mObject = result;
@@ -122,7 +108,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadController(const char* id, const OzmArr
 
 OzmGeometry* OzmColladaSceneBuilder::ReadMorph(OzmXmlElement morph, const OzmArray<const char*>& symbols)
 {
-    const OzmString source = OzmColladaUrlId(Attr(morph, "source"));
+    const OzmString source = OzmColladaUrlId(OzmColladaAttr(morph, "source"));
     if (OzmGeometry* controlled = ReadController(source.Buffer(), symbols)) return controlled;
     OzmGeometry* base = ReadGeometry(source.Buffer(), symbols);
     if (!base) return nullptr;
@@ -138,7 +124,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadMorph(OzmXmlElement morph, const OzmArr
     if (weightSource && !OzmColladaReadSource(weightSource, weights, why))
     {
         OzmString text("Morph weights of ");
-        text += Quoted(source.Buffer());
+        text += OzmColladaQuoted(source.Buffer());
         text += " cannot be read: ";
         text += why;
         mMessages.Error(text.Buffer());
@@ -154,7 +140,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadMorph(OzmXmlElement morph, const OzmArr
         if (target->GetControlPointsCount() != points)
         {
             OzmString text("Morph target ");
-            text += Quoted(targetId.Buffer());
+            text += OzmColladaQuoted(targetId.Buffer());
             text += " has ";
             text += target->GetControlPointsCount();
             text += " control points where its base has ";
@@ -178,7 +164,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadMorph(OzmXmlElement morph, const OzmArr
             // Weights are animated by their index in the weights source.
             if (weightSource)
             {
-                OzmString weightTarget(Attr(weightSource, "id"));
+                OzmString weightTarget(OzmColladaAttr(weightSource, "id"));
                 weightTarget += "(";
                 weightTarget += i;
                 weightTarget += ")";
@@ -217,8 +203,8 @@ void OzmColladaSceneBuilder::BuildSkins()
 
 bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, OzmXmlElement skinElement)
 {
-    const char* controllerId = Attr(controller, "id");
-    Entry* sourceEntry = FindEntry(OzmColladaUrlId(Attr(skinElement, "source")).Buffer());
+    const char* controllerId = OzmColladaAttr(controller, "id");
+    Entry* sourceEntry = FindEntry(OzmColladaUrlId(OzmColladaAttr(skinElement, "source")).Buffer());
     OzmObject* object = sourceEntry ? sourceEntry->mObject : nullptr;
     if (!object || !object->GetClassId().Is(OzmGeometry::ClassId)) return false;
     OzmGeometry* geometry = static_cast<OzmGeometry*>(object);
@@ -226,7 +212,7 @@ bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, OzmXmlElement s
 
     auto refuse = [&](const OzmString& why) {
         OzmString text("Skin ");
-        text += Quoted(controllerId);
+        text += OzmColladaQuoted(controllerId);
         text += " is not built: ";
         text += why;
         mMessages.Error(text.Buffer());
@@ -308,7 +294,7 @@ bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, OzmXmlElement s
     // Joints: a cluster per name, linked to its node when found, so that a
     // cluster's position is its joint index.
     OzmSkin* skin = OzmSkin::Create(mScene, "");
-    OzmColladaSetObjectName(*skin, Attr(controller, "name"), controllerId);
+    OzmColladaSetObjectName(*skin, OzmColladaAttr(controller, "name"), controllerId);
     const OzmXmlElement joints = skinElement.FirstChild("joints");
     OzmArray<std::string_view> names;
     const bool bySid = NamesOf(SourceOf(skinElement, Input(joints, "JOINT")), names);
@@ -320,7 +306,7 @@ bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, OzmXmlElement s
         if (!link)
         {
             OzmString text(bySid ? "There is no joint element with SID " : "There is no joint element with ID ");
-            text += Quoted(name.Buffer());
+            text += OzmColladaQuoted(name.Buffer());
             mMessages.Error(text.Buffer());
         }
         OzmCluster* cluster = OzmCluster::Create(mScene, name.Buffer());
@@ -360,7 +346,7 @@ bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, OzmXmlElement s
         OzmString text("Bad weight index detected: ");
         text += badWeights;
         text += " influences of skin ";
-        text += Quoted(controllerId);
+        text += OzmColladaQuoted(controllerId);
         text += " name no weight and are not kept";
         mMessages.Error(text.Buffer());
     }
@@ -369,7 +355,7 @@ bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, OzmXmlElement s
         OzmString text("Bad joint index detected: ");
         text += badJoints;
         text += " influences of skin ";
-        text += Quoted(controllerId);
+        text += OzmColladaQuoted(controllerId);
         text += " name no joint and are not kept";
         mMessages.Error(text.Buffer());
     }

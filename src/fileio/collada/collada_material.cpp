@@ -19,20 +19,6 @@
 #include "scenegraph/scene.h"
 
 namespace {
-const char* Attr(OzmXmlElement element, const char* name)
-{
-    const char* value = element.Attribute(name);
-    return value ? value : "";
-}
-
-OzmString Quoted(const char* text)
-{
-    OzmString quoted("\"");
-    quoted += text ? text : "";
-    quoted += "\"";
-    return quoted;
-}
-
 bool SameNoCase(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b)
@@ -125,7 +111,7 @@ void OzmColladaParamStack::Pop()
 OzmXmlElement OzmColladaParamStack::FindNewParam(const char* sid) const
 {
     for (int i = mNewParams.GetCount() - 1; sid && i >= 0; --i)
-        if (std::strcmp(Attr(mNewParams.GetAt(i), "sid"), sid) == 0) return mNewParams.GetAt(i);
+        if (std::strcmp(OzmColladaAttr(mNewParams.GetAt(i), "sid"), sid) == 0) return mNewParams.GetAt(i);
     return OzmXmlElement();
 }
 
@@ -137,7 +123,7 @@ OzmXmlElement OzmColladaParamStack::GetSetParam(int index) const
 OzmXmlElement OzmColladaParamStack::FindSetParam(const char* ref) const
 {
     for (int i = mSetParams.GetCount() - 1; ref && i >= 0; --i)
-        if (std::strcmp(Attr(mSetParams.GetAt(i), "ref"), ref) == 0) return mSetParams.GetAt(i);
+        if (std::strcmp(OzmColladaAttr(mSetParams.GetAt(i), "ref"), ref) == 0) return mSetParams.GetAt(i);
     return OzmXmlElement();
 }
 
@@ -151,7 +137,7 @@ OzmObject* OzmColladaSceneBuilder::GetObjectById(const char* elementName, const 
         OzmString text("No <");
         text += elementName;
         text += "> element with ID ";
-        text += Quoted(id);
+        text += OzmColladaQuoted(id);
         text += " exists.";
         mMessages.Error(text.Buffer());
         return nullptr;
@@ -182,12 +168,12 @@ void OzmColladaSceneBuilder::ImportBindMaterial(OzmNode& node, OzmXmlElement ins
     for (OzmXmlElement binding = technique.FirstChild("instance_material"); binding;
          binding = binding.Next("instance_material"))
     {
-        const char* target = Attr(binding, "target");
+        const char* target = OzmColladaAttr(binding, "target");
         const char* hash = std::strchr(target, '#');
         OzmObject* object = GetObjectById("material", hash ? hash + 1 : target);
         if (!object || !object->GetClassId().Is(OzmSurfaceMaterial::ClassId)) continue;
         node.AddMaterial(static_cast<OzmSurfaceMaterial*>(object));
-        symbols.Add(Attr(binding, "symbol"));
+        symbols.Add(OzmColladaAttr(binding, "symbol"));
     }
 }
 
@@ -195,22 +181,22 @@ void OzmColladaSceneBuilder::ImportBindMaterial(OzmNode& node, OzmXmlElement ins
 
 OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadMaterial(OzmXmlElement element)
 {
-    const char* name = Attr(element, "name");
-    const char* id = Attr(element, "id");
+    const char* name = OzmColladaAttr(element, "name");
+    const char* id = OzmColladaAttr(element, "id");
     const OzmXmlElement instance = element.FirstChild("instance_effect");
     if (!instance)
     {
         OzmString text("No <instance_effect> element found for the <material> element with ID ");
-        text += Quoted(id);
+        text += OzmColladaQuoted(id);
         mMessages.Error(text.Buffer());
         return nullptr;
     }
-    const OzmString effectId = OzmColladaUrlId(Attr(instance, "url"));
+    const OzmString effectId = OzmColladaUrlId(OzmColladaAttr(instance, "url"));
     Entry* entry = FindEntry(effectId.Buffer());
     if (!entry || !entry->mElement.Is("effect"))
     {
         OzmString text("No <effect> element with ID ");
-        text += Quoted(effectId.Buffer());
+        text += OzmColladaQuoted(effectId.Buffer());
         text += " exists.";
         mMessages.Error(text.Buffer());
         return nullptr;
@@ -231,10 +217,10 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadEffect(OzmXmlElement effect, con
 {
     // A shader imported through an FX Composer extra.
     if (const OzmXmlElement extra = effect.FirstChild("extra");
-        extra && std::strcmp(Attr(extra, "type"), "import") == 0)
+        extra && std::strcmp(OzmColladaAttr(extra, "type"), "import") == 0)
         for (OzmXmlElement technique = extra.FirstChild("technique"); technique;
              technique = technique.Next("technique"))
-            if (std::strcmp(Attr(technique, "profile"), "NVIDIA_FXCOMPOSER") == 0)
+            if (std::strcmp(OzmColladaAttr(technique, "profile"), "NVIDIA_FXCOMPOSER") == 0)
                 return ReadShaderEffect(effect, technique);
     const OzmXmlElement profile = effect.FirstChild("profile_COMMON");
     const OzmXmlElement technique = profile ? profile.FirstChild("technique") : OzmXmlElement();
@@ -255,7 +241,7 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadEffect(OzmXmlElement effect, con
         if (!SameNoCase(model, "phong"))
         {
             OzmString text("A <material> element with type ");
-            text += Quoted(model);
+            text += OzmColladaQuoted(model);
             text += " is converted to Phong material.";
             mMessages.Warning(text.Buffer());
         }
@@ -323,7 +309,7 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadShaderEffect(OzmXmlElement, OzmX
     }
     if (root)
     {
-        const char* url = Attr(import, "url");
+        const char* url = OzmColladaAttr(import, "url");
         if (OzmPathUtils::IsRelative(url))
             SetText(root->DescRelativeURL,
                     OzmPathUtils::Bind(OzmPathUtils::GetFolderName(mFileName.Buffer()).Buffer(), url).Buffer());
@@ -334,7 +320,7 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadShaderEffect(OzmXmlElement, OzmX
     for (int i = 0; i < mParams.GetSetParamCount(); ++i)
     {
         const OzmXmlElement setParam = mParams.GetSetParam(i);
-        const char* ref = Attr(setParam, "ref");
+        const char* ref = OzmColladaAttr(setParam, "ref");
         for (OzmXmlElement value = setParam.FirstChild(); value; value = value.Next())
             ReadParamValue(*material, ref, value);
         if (!root) continue;
@@ -416,7 +402,7 @@ bool OzmColladaSceneBuilder::ReadTransparency(OzmXmlElement shading, OzmSurfaceM
     }
     if (const OzmXmlElement transparent = shading.FirstChild("transparent"))
     {
-        if (*Attr(transparent, "opaque")) mode = Attr(transparent, "opaque");
+        if (*OzmColladaAttr(transparent, "opaque")) mode = OzmColladaAttr(transparent, "opaque");
         if (const OzmXmlElement color = transparent.FirstChild("color"))
         {
             OzmColladaReadNumbers(color, rgba, 4);
@@ -425,7 +411,7 @@ bool OzmColladaSceneBuilder::ReadTransparency(OzmXmlElement shading, OzmSurfaceM
         if (transparent.FirstChild("texture") && mode != "RGB_ZERO")
         {
             OzmString text("Unsupported opaque mode for transparent texture: ");
-            text += Quoted(mode.Buffer());
+            text += OzmColladaQuoted(mode.Buffer());
             mMessages.Warning(text.Buffer());
         }
     }
@@ -444,7 +430,7 @@ bool OzmColladaSceneBuilder::ReadTransparency(OzmXmlElement shading, OzmSurfaceM
     else
     {
         OzmString text("Invalid opaque mode ");
-        text += Quoted(mode.Buffer());
+        text += OzmColladaQuoted(mode.Buffer());
         mMessages.Warning(text.Buffer());
         return true;
     }
@@ -462,7 +448,7 @@ void OzmColladaSceneBuilder::ReadColorOrTexture(OzmXmlElement channel, OzmProper
     OzmXmlElement value;
     if (const OzmXmlElement param = channel.FirstChild("param"))
     {
-        const char* ref = Attr(param, "ref");
+        const char* ref = OzmColladaAttr(param, "ref");
         const OzmXmlElement newParam = mParams.FindNewParam(ref);
         if (!newParam) return;
         const OzmXmlElement setParam = mParams.FindSetParam(ref);
@@ -492,7 +478,7 @@ void OzmColladaSceneBuilder::ReadColorOrTexture(OzmXmlElement channel, OzmProper
 
 OzmFileTexture* OzmColladaSceneBuilder::ReadTexture(OzmXmlElement texture)
 {
-    OzmString imageId(Attr(texture, "texture"));
+    OzmString imageId(OzmColladaAttr(texture, "texture"));
     // A sampler names a surface, whose <init_from> names the image; a
     // texture may also name the image itself.
     if (const OzmXmlElement sampler = mParams.FindNewParam(imageId.Buffer()))
@@ -513,7 +499,8 @@ OzmFileTexture* OzmColladaSceneBuilder::ReadTexture(OzmXmlElement texture)
 
     const OzmXmlElement extra = texture.FirstChild("extra");
     OzmXmlElement technique = extra ? extra.FirstChild("technique") : OzmXmlElement();
-    while (technique && std::strcmp(Attr(technique, "profile"), "VASKO") != 0) technique = technique.Next("technique");
+    while (technique && std::strcmp(OzmColladaAttr(technique, "profile"), "VASKO") != 0)
+        technique = technique.Next("technique");
     if (!technique) return file;
     OzmTexture::EWrapMode wrapU = OzmTexture::eRepeat, wrapV = OzmTexture::eRepeat;
     OzmTexture::EBlendMode blend = OzmTexture::eTranslucent;
@@ -549,8 +536,8 @@ OzmFileTexture* OzmColladaSceneBuilder::ReadTexture(OzmXmlElement texture)
 
 OzmFileTexture* OzmColladaSceneBuilder::ReadImage(OzmXmlElement image)
 {
-    const char* id = Attr(image, "id");
-    const char* name = Attr(image, "name");
+    const char* id = OzmColladaAttr(image, "id");
+    const char* name = OzmColladaAttr(image, "name");
     const OzmXmlElement init = image.FirstChild("init_from");
     if (!init)
     {
@@ -564,7 +551,7 @@ OzmFileTexture* OzmColladaSceneBuilder::ReadImage(OzmXmlElement image)
     if (!OzmColladaDecodeUri(OzmColladaTrim(init.Text()), path))
     {
         OzmString text("Image ");
-        text += Quoted(id);
+        text += OzmColladaQuoted(id);
         text += " has an invalid file path: a broken or NUL %-escape.";
         mMessages.Error(text.Buffer());
         return nullptr;

@@ -1,5 +1,7 @@
 #include "fileio/collada/collada_parser.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,19 +43,6 @@ void NotANumber(const char* p, const char* end, const char* kind, OzmString& why
     why += OzmString(p, size_t(stop - p));
 }
 
-OzmString Quoted(const char* text)
-{
-    OzmString quoted("\"");
-    quoted += text ? text : "";
-    quoted += "\"";
-    return quoted;
-}
-
-const char* Attr(OzmXmlElement element, const char* name)
-{
-    const char* value = element.Attribute(name);
-    return value ? value : "";
-}
 }  // namespace
 
 // ---- Numbers ------------------------------------------------------------------
@@ -109,66 +98,97 @@ std::string_view OzmColladaFirstToken(std::string_view text)
     return std::string_view(p, size_t(TokenEnd(p, end) - p));
 }
 
-bool OzmColladaReadReals(std::string_view text, OzmArray<double>& values, int maxCount, OzmString& why)
+namespace {
+// Numbers part at blanks; a real starts with a digit, or a point and a
+// digit: never "inf" nor "nan".
+OzmNumberListRules ListRules(bool reals)
+{
+    OzmNumberListRules rules;
+    rules.mDigitsFirst = reals;
+    return rules;
+}
+
+// Reads the numbers of text into values after what they hold, at most
+// maxCount (-1: any number): the list's stop, with the rest of the text
+// from where it stopped in text.
+template <class T, class Read>
+OzmNumberList ReadInto(std::string_view& text, OzmArray<T>& values, int maxCount, Read readList)
 {
     const char* p = text.data();
     const char* end = p + text.size();
     // Each number takes a byte and a blank at least: no more room than that.
-    const OzmUInt64 room = OzmUInt64(text.size()) / 2 + 1;
-    const int reserve = int(maxCount >= 0 && OzmUInt64(maxCount) < room ? OzmUInt64(maxCount)
-                                                                        : (room < OzmUInt64(INT32_MAX) ? room : 0));
-    const int held = values.GetCount();
-    if (reserve > 0 && held < INT32_MAX - reserve)
-    {
-        values.Resize(held + reserve, true);
-        values.Resize(held, true);
-    }
-    int read = 0;
+    const OzmUInt64 bound = OzmUInt64(text.size()) / 2 + 1;
+    const OzmUInt64 limit = maxCount >= 0 && OzmUInt64(maxCount) < bound ? OzmUInt64(maxCount) : bound;
+    OzmNumberList list;
+    int taken = 0;
     for (;;)
     {
-        p = SkipBlanks(p, end);
-        if (p == end) return true;
-        double value = 0.0;
-        const char* next = OzmColladaReadReal(p, end, value);
-        if (!next || (next != end && !IsBlank(static_cast<unsigned char>(*next))))
+        const int held = values.GetCount();
+        const OzmUInt64 left = maxCount >= 0 ? limit - OzmUInt64(taken) : limit;
+        const int room = int(left < OzmUInt64(INT32_MAX - held) ? left : OzmUInt64(INT32_MAX - held));
+        if (room > 0)
         {
-            NotANumber(p, end, "not a number", why);
-            return false;
+            values.Reserve(held + room);
+            values.Extend(room);
         }
-        if (maxCount >= 0 && read >= maxCount)
-        {
-            why = "more numbers than its count";
-            return false;
-        }
-        values.Add(value);
-        ++read;
-        p = next;
+        list = readList(p, end, values.GetArray() + held, room);
+        values.Resize(held + list.mCount, true);
+        taken += list.mCount;
+        p = list.mAt;
+        // Full before the end: past maxCount, or past what one array holds.
+        if (list.mStop != OzmNumberList::eFull || room == 0 || (maxCount >= 0 && taken >= maxCount)) break;
     }
+    text = std::string_view(p, size_t(end - p));
+    return list;
+}
+}  // namespace
+
+bool OzmColladaReadReals(std::string_view text, OzmArray<double>& values, int maxCount, OzmString& why)
+{
+    const OzmNumberListRules rules = ListRules(true);
+    auto read = [&rules](const char* p, const char* end, double* out, int room) {
+        return OzmNumberReadReals(p, end, out, room, rules);
+    };
+    const OzmNumberList list = ReadInto(text, values, maxCount, read);
+    const char* p = text.data();
+    const char* end = p + text.size();
+    switch (list.mStop)
+    {
+    case OzmNumberList::eEnd:
+        return true;
+    case OzmNumberList::eFull:
+    {
+        // One more number: its count is exceeded only when it is one.
+        double more = 0.0;
+        if (read(p, end, &more, 1).mStop == OzmNumberList::eNotANumber) break;
+        why = "more numbers than its count";
+        return false;
+    }
+    default:
+        break;
+    }
+    NotANumber(p, end, "not a number", why);
+    return false;
 }
 
 bool OzmColladaReadInts(std::string_view text, OzmArray<int>& values, OzmString& why)
 {
+    const OzmNumberListRules rules = ListRules(false);
+    const OzmNumberList list = ReadInto(text, values, -1, [&rules](const char* p, const char* end, int* out, int room) {
+        return OzmNumberReadInts(p, end, out, room, rules);
+    });
     const char* p = text.data();
     const char* end = p + text.size();
-    for (;;)
+    switch (list.mStop)
     {
-        p = SkipBlanks(p, end);
-        if (p == end) return true;
-        int value = 0;
-        bool overflow = false;
-        const char* next = OzmColladaReadInt(p, end, value, overflow);
-        if (!next || (next != end && !IsBlank(static_cast<unsigned char>(*next))))
-        {
-            NotANumber(p, end, "not an integer", why);
-            return false;
-        }
-        if (overflow)
-        {
-            NotANumber(p, end, "an integer outside 32 bits", why);
-            return false;
-        }
-        values.Add(value);
-        p = next;
+    case OzmNumberList::eEnd:
+        return true;
+    case OzmNumberList::eOutOfRange:
+        NotANumber(p, end, "an integer outside 32 bits", why);
+        return false;
+    default:
+        NotANumber(p, end, "not an integer", why);
+        return false;
     }
 }
 
@@ -258,7 +278,7 @@ void OzmColladaSource::Read(int item, int components, int width, double fill, do
 
 bool OzmColladaReadSource(OzmXmlElement source, OzmColladaSource& out, OzmString& why)
 {
-    out.mId = Attr(source, "id");
+    out.mId = OzmColladaAttr(source, "id");
     out.mCount = 0;
     out.mStride = 1;
     out.mOffset = 0;
@@ -316,6 +336,21 @@ bool SourceFits(const OzmColladaSource& source, int components)
     if (source.mStride < components) return false;
     return OzmInt64(source.mOffset) + OzmInt64(source.mCount - 1) * source.mStride + components <=
            source.mValues.GetCount();
+}
+
+// Every item of a source that fits, width values each, into out.
+void ReadItems(const OzmColladaSource& source, int components, int width, double fill, double* out)
+{
+    if (source.mStride == width && components >= width)
+    {
+        // Items packed as wide as out: one copy.
+        if (source.mCount > 0)
+            std::memcpy(out, source.mValues.GetArray() + source.mOffset,
+                        size_t(source.mCount) * size_t(width) * sizeof(double));
+        return;
+    }
+    for (int item = 0; item < source.mCount; ++item)
+        source.Read(item, components, width, fill, out + OzmInt64(item) * width);
 }
 }  // namespace
 
@@ -407,7 +442,7 @@ private:
     bool Corrupt(const OzmString& what)
     {
         OzmString text("Geometry ");
-        text += Quoted(mGeometryId);
+        text += OzmColladaQuoted(mGeometryId);
         text += ": ";
         text += what;
         mMessages.Corrupt(text.Buffer());
@@ -448,7 +483,7 @@ const OzmColladaSource* MeshParser::Source(const OzmString& id, bool& broken)
         {
             mSources.Add(nullptr);
             mSourceElements.Add(child);
-            mSourceIds.Add(Attr(child, "id"), reinterpret_cast<void*>(intptr_t(mSources.GetCount())));
+            mSourceIds.Add(OzmColladaAttr(child, "id"), reinterpret_cast<void*>(intptr_t(mSources.GetCount())));
         }
     // The newest of equal ids comes first: the first in the document wins.
     int found = -1;
@@ -472,7 +507,7 @@ const OzmColladaSource* MeshParser::Source(const OzmString& id, bool& broken)
         delete source;
         broken = true;
         OzmString what("source ");
-        what += Quoted(id.Buffer());
+        what += OzmColladaQuoted(id.Buffer());
         what += ": ";
         what += why;
         Corrupt(what);
@@ -493,7 +528,7 @@ bool MeshParser::AppendSource(OzmColladaLayerData& layer, const OzmColladaSource
     if (!SourceFits(source, components))
     {
         OzmString what("source ");
-        what += Quoted(source.mId.Buffer());
+        what += OzmColladaQuoted(source.mId.Buffer());
         what += ": a stride below the ";
         what += components;
         what += " components read, or items past its numbers";
@@ -502,14 +537,26 @@ bool MeshParser::AppendSource(OzmColladaLayerData& layer, const OzmColladaSource
     base = layer.ItemCount();
     if (OzmInt64(base) + source.mCount > INT32_MAX / 4) return Corrupt("more layer values than a mesh holds");
     const int width = layer.mWidth;
-    const int held = layer.mValues.GetCount();
-    layer.mValues.Resize(held + source.mCount * width, true);
-    double* out = layer.mValues.GetArray() + held;
-    for (int item = 0; item < source.mCount; ++item) source.Read(item, components, width, 1.0, out + item * width);
+    // Every slot is written below: no zeroing pass first.
+    double* out = layer.mValues.Extend(source.mCount * width);
+    ReadItems(source, components, width, 1.0, out);
     layer.mSources.Add(&source);
     layer.mSourceBases.Add(base);
     return true;
 }
+
+namespace {
+// Room for extra more values at once: a large list is not grown (copied and
+// faulted in again) step by step, and many small lists still double.
+template <class T>
+void ReserveMore(OzmArray<T>& values, int extra)
+{
+    const OzmInt64 need = OzmInt64(values.GetCount()) + extra;
+    if (extra <= 0 || need <= values.GetCapacity()) return;
+    const OzmInt64 grown = std::max(need, OzmInt64(values.GetCapacity()) * 2);
+    values.Reserve(int(std::min<OzmInt64>(grown, INT_MAX)));
+}
+}  // namespace
 
 void MeshParser::PadIndices(int corners)
 {
@@ -536,7 +583,7 @@ bool MeshParser::ReadVertices()
     for (int pass = 0; pass < 2; ++pass)
         for (OzmXmlElement input = vertices.FirstChild("input"); input; input = input.Next("input"))
         {
-            const OzmString semanticText(Attr(input, "semantic"));
+            const OzmString semanticText(OzmColladaAttr(input, "semantic"));
             const char* semantic = semanticText.Buffer();
             const bool position = std::strcmp(semantic, "POSITION") == 0;
             if (position != (pass == 0)) continue;
@@ -558,7 +605,7 @@ bool MeshParser::ReadVertices()
                     continue;
                 }
             }
-            const OzmString id = OzmColladaUrlId(Attr(input, "source"));
+            const OzmString id = OzmColladaUrlId(OzmColladaAttr(input, "source"));
             const OzmColladaSource* source = Source(id, broken);
             if (broken) return false;
             if (!source)
@@ -566,23 +613,22 @@ bool MeshParser::ReadVertices()
                 OzmString what("the <vertices> input ");
                 what += semantic;
                 what += " names no source ";
-                what += Quoted(id.Buffer());
+                what += OzmColladaQuoted(id.Buffer());
                 return Corrupt(what);
             }
             if (source->mMismatch || !SourceFits(*source, components) ||
                 (kind == eOzmColladaColor && source->mStride != 3 && source->mStride != 4))
             {
                 OzmString what("the <vertices> source ");
-                what += Quoted(id.Buffer());
+                what += OzmColladaQuoted(id.Buffer());
                 what += " does not hold its count of items of its stride";
                 return Corrupt(what);
             }
             if (position)
             {
                 mOut.mPoints.Clear();
-                mOut.mPoints.Resize(source->mCount * 3, true);
-                for (int item = 0; item < source->mCount; ++item)
-                    source->Read(item, 3, 3, 0.0, mOut.mPoints.GetArray() + item * 3);
+                double* points = mOut.mPoints.Extend(source->mCount * 3);
+                ReadItems(*source, 3, 3, 0.0, points);
                 continue;
             }
             if (source->mCount > mOut.PointCount())
@@ -617,7 +663,12 @@ bool MeshParser::CheckPoint(int index, const char* where)
 
 bool MeshParser::ReadIntList(OzmXmlElement list, const char* where, OzmArray<int>& values)
 {
-    values.Resize(0, true);
+    // Emptied with its storage kept: <polygons> gives a list per polygon.
+    if (values.GetCount() > 0)
+    {
+        values.Resize(1, true);
+        values.RemoveLast();
+    }
     OzmString why;
     if (OzmColladaReadInts(list.Text(), values, why)) return true;
     OzmString what(where);
@@ -644,7 +695,7 @@ bool MeshParser::ReadOffsets(OzmXmlElement primitive, int& vertexOffset, int& pe
             return Corrupt(what);
         }
         if (offset + 1 > period) period = offset + 1;
-        if (std::strcmp(Attr(input, "semantic"), "VERTEX") == 0)
+        if (std::strcmp(OzmColladaAttr(input, "semantic"), "VERTEX") == 0)
         {
             vertexOffset = offset;
             hasVertex = true;
@@ -728,7 +779,7 @@ bool MeshParser::ReadPrimitive(OzmXmlElement primitive, int primitiveCount)
     int material = -1;
     if (mSymbols.GetCount() >= 2)
     {
-        const char* symbol = Attr(primitive, "material");
+        const char* symbol = OzmColladaAttr(primitive, "material");
         for (int i = 0; i < mSymbols.GetCount() && material < 0; ++i)
             if (std::strcmp(mSymbols.GetAt(i), symbol) == 0) material = i;
     }
@@ -751,7 +802,7 @@ bool MeshParser::ReadPrimitive(OzmXmlElement primitive, int primitiveCount)
     for (OzmXmlElement input = primitive.FirstChild("input"); input; input = input.Next("input"))
     {
         // Copied: the next attribute read may reuse the reader's room.
-        const OzmString semanticText(Attr(input, "semantic"));
+        const OzmString semanticText(OzmColladaAttr(input, "semantic"));
         const char* semantic = semanticText.Buffer();
         if (std::strcmp(semantic, "VERTEX") == 0) continue;
         int offset = 0;
@@ -759,12 +810,12 @@ bool MeshParser::ReadPrimitive(OzmXmlElement primitive, int primitiveCount)
         int set = 0;
         bool badSet = false;
         OzmColladaAttributeInt(input, "set", set, &badSet);
-        const OzmString urlText(Attr(input, "source"));
+        const OzmString urlText(OzmColladaAttr(input, "source"));
         const char* url = urlText.Buffer();
         if (badSet || set < 0 || set > kMaxLayerSet)
         {
             OzmString what("source ");
-            what += Quoted(url);
+            what += OzmColladaQuoted(url);
             what += " contains bad index value.";
             return Corrupt(what);
         }
@@ -779,7 +830,7 @@ bool MeshParser::ReadPrimitive(OzmXmlElement primitive, int primitiveCount)
             if (!source)
             {
                 OzmString text("source ");
-                text += Quoted(url);
+                text += OzmColladaQuoted(url);
                 text += " not found as <source> for <input>";
                 mMessages.Error(text.Buffer());
                 return false;
@@ -842,6 +893,16 @@ bool MeshParser::ReadPrimitive(OzmXmlElement primitive, int primitiveCount)
             what += ": corners that do not make whole triangles";
             return Corrupt(what);
         }
+        // Every tuple becomes a corner: room for them once.
+        ReserveMore(mOut.mCorners, tuples);
+        for (int i = 0; i < mInputs.GetCount(); ++i)
+            if (OzmColladaLayerData* layer = mInputs.GetArray()[i].mLayer) ReserveMore(layer->mIndices, tuples);
+        const int polygonsHere = triangles  ? tuples / 3
+                                 : polylist ? std::min(vcounts.GetCount() - vcountAt, tuples)
+                                            : 1;
+        ReserveMore(mOut.mPolygonStarts, polygonsHere);
+        ReserveMore(mOut.mPolygonMaterials, polygonsHere);
+        const int pointCount = mOut.PointCount();
         // The polygon sizes: three, the vcount list, or the whole <p>.
         int tuple = 0;
         while (tuple < tuples)
@@ -873,7 +934,9 @@ bool MeshParser::ReadPrimitive(OzmXmlElement primitive, int primitiveCount)
             for (int corner = 0; corner < size; ++corner, ++tuple)
             {
                 const int* values = mScratch.GetArray() + OzmInt64(tuple) * period;
-                if (!CheckPoint(values[vertexOffset], where.Buffer())) return false;
+                if ((values[vertexOffset] < 0 || values[vertexOffset] >= pointCount) &&
+                    !CheckPoint(values[vertexOffset], where.Buffer()))
+                    return false;
                 mOut.mCorners.Add(values[vertexOffset]);
                 for (int i = 0; i < mInputs.GetCount(); ++i)
                 {
@@ -915,7 +978,7 @@ bool MeshParser::ReadPrimitive(OzmXmlElement primitive, int primitiveCount)
     if (holes)
     {
         OzmString text("<ph> of <polygons> in geometry ");
-        text += Quoted(mGeometryId);
+        text += OzmColladaQuoted(mGeometryId);
         text += " is not supported: its holes were skipped";
         mMessages.Warning(text.Buffer());
     }
@@ -941,7 +1004,7 @@ bool MeshParser::ReadPrimitives()
             OzmString text("<");
             text += name;
             text += "> in geometry ";
-            text += Quoted(mGeometryId);
+            text += OzmColladaQuoted(mGeometryId);
             text += " is not supported and was skipped";
             mMessages.Skipped(text.Buffer());
         }
@@ -960,7 +1023,7 @@ bool MeshParser::ReadPrimitives()
     if (countSum == 0)
     {
         OzmString text("Geometry ");
-        text += Quoted(mGeometryId);
+        text += OzmColladaQuoted(mGeometryId);
         text += " has primitives without polygons";
         mMessages.Error(text.Buffer());
         return false;
@@ -986,4 +1049,144 @@ bool OzmColladaParseMesh(OzmXmlElement mesh, const char* geometryId, const OzmAr
 {
     MeshParser parser(mesh, geometryId, symbols, out, messages);
     return parser.Parse();
+}
+
+// ---- Nodes ------------------------------------------------------------------------
+
+namespace {
+struct NodeChild
+{
+    const char* mName;
+    OzmColladaNodeItem::EKind mKind;
+};
+const NodeChild kNodeChildren[] = {
+    {"translate", OzmColladaNodeItem::eTranslate},
+    {"rotate", OzmColladaNodeItem::eRotate},
+    {"scale", OzmColladaNodeItem::eScale},
+    {"matrix", OzmColladaNodeItem::eMatrix},
+    {"lookat", OzmColladaNodeItem::eLookAt},
+    {"skew", OzmColladaNodeItem::eSkew},
+    {"perspective", OzmColladaNodeItem::ePerspective},
+    {"instance_geometry", OzmColladaNodeItem::eInstanceGeometry},
+    {"instance_controller", OzmColladaNodeItem::eInstanceController},
+    {"instance_light", OzmColladaNodeItem::eInstanceLight},
+    {"instance_camera", OzmColladaNodeItem::eInstanceCamera},
+    {"instance_node", OzmColladaNodeItem::eInstanceNode},
+    {"node", OzmColladaNodeItem::eNode},
+    {"extra", OzmColladaNodeItem::eExtra},
+    {"asset", OzmColladaNodeItem::eAsset},
+    {"boundingbox", OzmColladaNodeItem::eBoundingBox},
+};
+}  // namespace
+
+void OzmColladaParseNode(OzmXmlElement node, OzmColladaNodeData& out)
+{
+    out.mName = OzmColladaAttr(node, "name");
+    out.mId = OzmColladaAttr(node, "id");
+    out.mSid = OzmColladaAttr(node, "sid");
+    out.mLayer = OzmColladaAttr(node, "layer");
+    out.mJoint = std::strcmp(OzmColladaAttr(node, "type"), "JOINT") == 0;
+    out.mItems.clear();
+    for (OzmXmlElement child = node.FirstChild(); child; child = child.Next())
+    {
+        OzmColladaNodeItem& item = out.mItems.emplace_back();
+        item.mElement = child;
+        for (const NodeChild& known : kNodeChildren)
+            if (child.Is(known.mName))
+            {
+                item.mKind = known.mKind;
+                break;
+            }
+        switch (item.mKind)
+        {
+        case OzmColladaNodeItem::eTranslate:
+            item.mSid = OzmColladaAttr(child, "sid");
+            OzmColladaReadNumbers(child, item.mValues, 3);
+            break;
+        case OzmColladaNodeItem::eRotate:
+            item.mSid = OzmColladaAttr(child, "sid");
+            OzmColladaReadNumbers(child, item.mValues, 4);
+            break;
+        case OzmColladaNodeItem::eScale:
+            item.mSid = OzmColladaAttr(child, "sid");
+            item.mValues[0] = item.mValues[1] = item.mValues[2] = 1.0;
+            OzmColladaReadNumbers(child, item.mValues, 3);
+            break;
+        case OzmColladaNodeItem::eMatrix:
+            item.mSid = OzmColladaAttr(child, "sid");
+            for (int k = 0; k < 16; k += 5) item.mValues[k] = 1.0;
+            OzmColladaReadNumbers(child, item.mValues, 16);
+            break;
+        case OzmColladaNodeItem::eSkew:
+        case OzmColladaNodeItem::ePerspective:
+            item.mSid = OzmColladaAttr(child, "sid");
+            break;
+        case OzmColladaNodeItem::eInstanceGeometry:
+        case OzmColladaNodeItem::eInstanceController:
+        case OzmColladaNodeItem::eInstanceLight:
+        case OzmColladaNodeItem::eInstanceCamera:
+        case OzmColladaNodeItem::eInstanceNode:
+            item.mUrl = OzmColladaAttr(child, "url");
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// ---- Cameras and lights ---------------------------------------------------------------
+
+namespace {
+void ReadParams(OzmXmlElement parent, std::vector<OzmColladaParam>& out)
+{
+    for (OzmXmlElement child = parent.FirstChild(); child; child = child.Next())
+    {
+        OzmColladaParam& param = out.emplace_back();
+        param.mElement = child;
+        param.mSid = OzmColladaAttr(child, "sid");
+        OzmColladaReadNumbers(child, param.mValues, 3);
+    }
+}
+
+void ReadGroups(OzmXmlElement parent, std::vector<OzmColladaParamGroup>& out)
+{
+    for (OzmXmlElement child = parent.FirstChild(); child; child = child.Next())
+    {
+        OzmColladaParamGroup& group = out.emplace_back();
+        group.mElement = child;
+        ReadParams(child, group.mParams);
+    }
+}
+}  // namespace
+
+void OzmColladaParseCamera(OzmXmlElement camera, OzmColladaCameraData& out)
+{
+    out = OzmColladaCameraData();
+    out.mId = OzmColladaAttr(camera, "id");
+    out.mName = OzmColladaAttr(camera, "name");
+    const OzmXmlElement optics = camera.FirstChild("optics");
+    const OzmXmlElement common = optics ? optics.FirstChild("technique_common") : OzmXmlElement();
+    out.mHasOptics = bool(optics);
+    out.mHasCommon = bool(common);
+    if (!common) return;
+    ReadGroups(common, out.mProjections);
+    for (OzmXmlElement technique = optics.FirstChild("technique"); technique; technique = technique.Next("technique"))
+        ReadParams(technique, out.mTechniqueParams);
+}
+
+void OzmColladaParseLight(OzmXmlElement light, OzmColladaLightData& out)
+{
+    out = OzmColladaLightData();
+    out.mId = OzmColladaAttr(light, "id");
+    out.mName = OzmColladaAttr(light, "name");
+    const OzmXmlElement common = light.FirstChild("technique_common");
+    out.mHasCommon = bool(common);
+    if (!common) return;
+    ReadGroups(common, out.mKinds);
+    for (OzmXmlElement technique = light.FirstChild("technique"); technique; technique = technique.Next("technique"))
+        if (std::strcmp(OzmColladaAttr(technique, "profile"), "VASKO") == 0)
+        {
+            ReadParams(technique, out.mVaskoParams);
+            break;
+        }
 }

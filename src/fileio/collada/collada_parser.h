@@ -11,11 +11,12 @@
 // non-finite coordinate is refused.
 
 #include <string_view>
+#include <vector>
 
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
-#include "fileio/read/xml_reader.h"
+#include "base/xml_reader.h"
 
 // The text of a status that fails a read on a broken structure.
 constexpr const char* kOzmColladaCorrupted = "Corrupted data structure";
@@ -35,6 +36,25 @@ public:
     // kOzmColladaCorrupted; text says where, as an error.
     virtual void Corrupt(const char* text) = 0;
 };
+
+// ---- Texts ---------------------------------------------------------------------
+
+// An attribute's value, empty when the element has none.
+// Valid until the next Attribute or Text of the same reader.
+inline const char* OzmColladaAttr(OzmXmlElement element, const char* name)
+{
+    const char* value = element.Attribute(name);
+    return value ? value : "";
+}
+
+// text in double quotes, as messages name ids and targets.
+inline OzmString OzmColladaQuoted(const char* text)
+{
+    OzmString quoted("\"");
+    quoted += text ? text : "";
+    quoted += "\"";
+    return quoted;
+}
 
 // ---- Numbers ------------------------------------------------------------------
 
@@ -191,3 +211,92 @@ struct OzmColladaMeshData
 // messages); lines read before the failure stay in out.
 bool OzmColladaParseMesh(OzmXmlElement mesh, const char* geometryId, const OzmArray<const char*>& symbols,
                          OzmColladaMeshData& out, OzmColladaMessages& messages);
+
+// ---- Nodes -------------------------------------------------------------------
+
+// One child element of a <node>, in document order, as the scene reads it.
+struct OzmColladaNodeItem
+{
+    enum EKind
+    {
+        // Transforms, with their numbers.
+        eTranslate,
+        eRotate,
+        eScale,
+        eMatrix,
+        eLookAt,
+        eSkew,
+        ePerspective,
+        eInstanceGeometry,
+        eInstanceController,
+        eInstanceLight,
+        eInstanceCamera,
+        eInstanceNode,
+        eNode,
+        eExtra,
+        eAsset,
+        eBoundingBox,
+        eUnknown
+    };
+    EKind mKind = eUnknown;
+    OzmXmlElement mElement;
+    OzmString mSid;  // transforms
+    OzmString mUrl;  // instances
+    // The numbers of a translate (3), rotate (axis and angle), scale (3) or
+    // matrix (16, by rows), where the text holds none the identity's: zeros,
+    // ones for a scale, the unit matrix.
+    double mValues[16] = {};
+};
+
+// A <node> without its subtree: its attributes and its children, a nested
+// <node> named only by its item.
+struct OzmColladaNodeData
+{
+    OzmString mName, mId, mSid, mLayer;
+    bool mJoint = false;  // type "JOINT"
+    std::vector<OzmColladaNodeItem> mItems;
+};
+
+// Reads node into out (emptied first).
+void OzmColladaParseNode(OzmXmlElement node, OzmColladaNodeData& out);
+
+// ---- Cameras and lights -------------------------------------------------------
+
+// One parameter element: its sid and its first three numbers (zeros where
+// the text holds none).
+struct OzmColladaParam
+{
+    OzmXmlElement mElement;
+    OzmString mSid;
+    double mValues[3] = {};
+};
+
+// The parameters of each child of list, in order, into out.
+struct OzmColladaParamGroup
+{
+    OzmXmlElement mElement;
+    std::vector<OzmColladaParam> mParams;
+};
+
+// A <camera>: its projections (the children of <optics>'s
+// <technique_common>) and the parameters of every <technique> of <optics>.
+struct OzmColladaCameraData
+{
+    OzmString mId, mName;
+    bool mHasOptics = false;
+    bool mHasCommon = false;
+    std::vector<OzmColladaParamGroup> mProjections;
+    std::vector<OzmColladaParam> mTechniqueParams;
+};
+void OzmColladaParseCamera(OzmXmlElement camera, OzmColladaCameraData& out);
+
+// A <light>: its kinds (the children of <technique_common>) and the
+// parameters of its first VASKO <technique>.
+struct OzmColladaLightData
+{
+    OzmString mId, mName;
+    bool mHasCommon = false;
+    std::vector<OzmColladaParamGroup> mKinds;
+    std::vector<OzmColladaParam> mVaskoParams;
+};
+void OzmColladaParseLight(OzmXmlElement light, OzmColladaLightData& out);

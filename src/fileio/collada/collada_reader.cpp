@@ -8,7 +8,6 @@
 #include "base/color.h"
 #include "base/file_utils.h"
 #include "base/unreadable_path.h"
-#include "fileio/importer.h"
 #include "fileio/name_clash_strategy.h"
 #include "fileio/read/read_limits.h"
 #include "objects/criteria.h"
@@ -190,24 +189,24 @@ OzmAnimLayer* OzmReaderCollada::GetAnimLayerForAnimation(const char* animationId
 
 bool OzmReaderCollada::Read(OzmDocument* document)
 {
+    if (!mOpen && OzmCast<OzmScene>(document))
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, kUnableToParse);
+        return false;
+    }
+    return OzmReader::Read(document);
+}
+
+bool OzmReaderCollada::ReadInto(OzmScene& read)
+{
     OzmStatus& status = GetStatus();
-    if (!document)
-    {
-        status.SetCode(OzmStatus::eFailure, "Invalid document handle");
-        return false;
-    }
-    if (!document->GetClassId().Is(OzmScene::ClassId))
-    {
-        status.SetCode(OzmStatus::eFailure, "Document not supported");
-        return false;
-    }
     OzmColladaNotifier notifier(GetManager(), status);
     if (!mParsed)
     {
         status.SetCode(OzmStatus::eFailure, kUnableToParse);
         return false;
     }
-    OzmScene* scene = static_cast<OzmScene*>(document);
+    OzmScene* scene = &read;
     // "Take 001" exists after every read, animated or not.
     OzmAnimStack* stack = OzmAnimStack::Create(scene, "Take 001");
     mDefaultLayer = OzmAnimLayer::Create(scene, "Layer0");
@@ -267,29 +266,3 @@ bool OzmReaderCollada::Read(OzmDocument* document)
 }
 
 // ---- The "dae" reader row ---------------------------------------------------------------
-
-namespace {
-const char* const kExtensions[] = {"dae", nullptr};
-const char* const kDescriptions[] = {"Collada DAE (*.dae)", nullptr};
-}  // namespace
-
-OzmReader* OzmCreateColladaReader(OzmManager& manager, OzmImporter* importer, int /*subFormat*/, int formatId)
-{
-    if (!importer) return nullptr;
-    OzmReaderCollada* reader = new OzmReaderCollada(manager, formatId, importer->GetStatus());
-    reader->SetIOSettings(importer->GetIOSettings());
-    return reader;
-}
-
-void* OzmColladaReaderInfo(OzmReader::EInfoRequest request, int /*index*/)
-{
-    switch (request)
-    {
-    case OzmReader::eInfoExtension:
-        return const_cast<char**>(kExtensions);
-    case OzmReader::eInfoDescriptions:
-        return const_cast<char**>(kDescriptions);
-    default:
-        return nullptr;
-    }
-}

@@ -6,12 +6,11 @@
 // builds the scene (collada_scene.h) and drops the parsed document.
 
 #include "base/ozm_array.h"
+#include "base/xml_reader.h"
 #include "fileio/collada/collada_scene.h"
-#include "fileio/read/xml_reader.h"
 #include "fileio/reader.h"
 
 class OzmAnimLayer;
-class OzmImporter;
 class OzmTakeInfo;
 
 class OzmReaderCollada : public OzmReader
@@ -25,6 +24,8 @@ public:
     bool FileClose() override;
     bool IsFileOpen() override { return mOpen; }
     bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    // The shared checks, but a scene given to a reader that is not open
+    // fails as one with nothing parsed: "Unable to parse xml/dae file".
     bool Read(OzmDocument* document) override;
     // The root asset's up axis and unit (a new settings' defaults without
     // one); false while no file is open.
@@ -35,6 +36,9 @@ public:
     // instances it gets a stack of its own (made on first use), any other
     // animation goes to "Take 001"/"Layer0". Null outside a Read.
     OzmAnimLayer* GetAnimLayerForAnimation(const char* animationId);
+
+protected:
+    bool ReadInto(OzmScene& scene) override;
 
 private:
     void ClearTakes();
@@ -52,5 +56,3 @@ private:
 };
 
 // The registry's callbacks of the "dae" reader row.
-OzmReader* OzmCreateColladaReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-void* OzmColladaReaderInfo(OzmReader::EInfoRequest request, int index);

@@ -10,6 +10,7 @@
 #include "base/amatrix.h"
 #include "base/math_constants.h"
 #include "base/time_span.h"
+#include "fileio/assemble/mesh_assembly.h"
 #include "geometry/geometry.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
@@ -31,20 +32,6 @@
 #include "scenegraph/skeleton.h"
 
 namespace {
-const char* Attr(OzmXmlElement element, const char* name)
-{
-    const char* value = element.Attribute(name);
-    return value ? value : "";
-}
-
-OzmString Quoted(const char* text)
-{
-    OzmString quoted("\"");
-    quoted += text ? text : "";
-    quoted += "\"";
-    return quoted;
-}
-
 OzmString Text(std::string_view view)
 {
     return OzmString(view.data(), view.size());
@@ -96,9 +83,9 @@ bool OneOf(const char* sid, std::initializer_list<const char*> names)
     return false;
 }
 
-EKind Classify(OzmXmlElement element, const char* sid)
+EKind Classify(OzmColladaNodeItem::EKind item, const char* sid)
 {
-    if (element.Is("translate"))
+    if (item == OzmColladaNodeItem::eTranslate)
     {
         if (OneOf(sid, {"translate", "translation", "location", "origin", ""})) return eTranslation;
         if (OneOf(sid, {"rotatePivotTranslation"})) return eRotationOffset;
@@ -109,7 +96,7 @@ EKind Classify(OzmXmlElement element, const char* sid)
         if (OneOf(sid, {"scalePivotInverse"})) return eScalingPivotInverse;
         return eNoKind;
     }
-    if (element.Is("rotate"))
+    if (item == OzmColladaNodeItem::eRotate)
     {
         if (OneOf(sid, {"jointOrientX", "jointOrientY", "jointOrientZ"})) return eJointOrient;
         if (OneOf(sid, {"rotateX", "rotateY", "rotateZ", "RotX", "RotY", "RotZ", "rotation_x", "rotation_y",
@@ -120,19 +107,20 @@ EKind Classify(OzmXmlElement element, const char* sid)
             return ePostRotation;
         return eNoKind;
     }
-    if (element.Is("scale")) return eScaling;
+    if (item == OzmColladaNodeItem::eScale) return eScaling;
     return eNoKind;
 }
 
-bool IsSupportedStack(OzmXmlElement node)
+bool IsSupportedStack(const OzmColladaNodeData& node)
 {
     int counts[eKindCount] = {};
-    for (OzmXmlElement child = node.FirstChild(); child; child = child.Next())
+    for (const OzmColladaNodeItem& child : node.mItems)
     {
-        if (child.Is("matrix")) return false;
-        const bool rotateOrTranslate = child.Is("rotate") || child.Is("translate");
-        if (!rotateOrTranslate && !child.Is("scale")) continue;
-        const EKind kind = Classify(child, Attr(child, "sid"));
+        if (child.mKind == OzmColladaNodeItem::eMatrix) return false;
+        if (child.mKind != OzmColladaNodeItem::eRotate && child.mKind != OzmColladaNodeItem::eTranslate &&
+            child.mKind != OzmColladaNodeItem::eScale)
+            continue;
+        const EKind kind = Classify(child.mKind, child.mSid.Buffer());
         if (kind == eNoKind) return false;
         ++counts[kind];
     }
@@ -143,10 +131,9 @@ bool IsSupportedStack(OzmXmlElement node)
 
 // The rotation of a <rotate> into v (degrees); the component written, 0 for
 // an axis that is not a principal one (then all three are written).
-int ReadRotate(OzmXmlElement element, OzmVector4& v)
+int ReadRotate(const OzmColladaNodeItem& rotate, OzmVector4& v)
 {
-    double values[4] = {0.0, 0.0, 0.0, 0.0};
-    OzmColladaReadNumbers(element, values, 4);
+    const double* values = rotate.mValues;
     const double x = values[0], y = values[1], z = values[2], a = values[3];
     if (x == 1.0 && y == 0.0 && z == 0.0)
     {
@@ -358,7 +345,7 @@ void OzmColladaSceneBuilder::RegisterElements(OzmXmlElement parent, const char* 
     if (depth > mDepth.Max()) return;
     for (OzmXmlElement child = parent.FirstChild(name); child; child = child.Next(name))
     {
-        const char* id = Attr(child, "id");
+        const char* id = OzmColladaAttr(child, "id");
         Entry* entry = FindEntry(id);
         if (!entry)
         {
@@ -402,89 +389,28 @@ OzmNode* OzmColladaSceneBuilder::NewHolder(OzmDisplayLayer* layer)
 // ---- Geometry ---------------------------------------------------------------------
 
 namespace {
-OzmLayerElement::EType LayerType(EOzmColladaLayerKind kind)
+// The assembly's kind of a layer input; false for one that makes nothing.
+bool ElementKind(EOzmColladaLayerKind kind, OzmMeshAssembly::EElement& out)
 {
     switch (kind)
     {
     case eOzmColladaNormal:
-        return OzmLayerElement::eNormal;
+        out = OzmMeshAssembly::eElementNormal;
+        return true;
     case eOzmColladaColor:
-        return OzmLayerElement::eVertexColor;
+        out = OzmMeshAssembly::eElementColor;
+        return true;
     case eOzmColladaUV:
-        return OzmLayerElement::eUV;
+        out = OzmMeshAssembly::eElementUV;
+        return true;
     case eOzmColladaTangent:
-        return OzmLayerElement::eTangent;
+        out = OzmMeshAssembly::eElementTangent;
+        return true;
     case eOzmColladaBinormal:
-        return OzmLayerElement::eBiNormal;
+        out = OzmMeshAssembly::eElementBinormal;
+        return true;
     default:
-        return OzmLayerElement::eUnknown;
-    }
-}
-
-template <class T, class Make>
-void FillDirect(OzmLayerElementArrayTemplate<T>& target, const OzmColladaLayerData& data, Make make)
-{
-    const int count = data.ItemCount();
-    target.Resize(count);
-    if (count == 0) return;
-    T* items = static_cast<T*>(target.GetLocked(OzmLayerElementArray::eWriteLock));
-    if (!items) return;
-    const double* values = data.mValues.GetArray();
-    for (int i = 0; i < count; ++i) items[i] = make(values + i * data.mWidth);
-    target.Release(reinterpret_cast<void**>(&items));
-}
-
-void FillIndices(OzmLayerElementArrayTemplate<int>& target, const OzmArray<int>& indices)
-{
-    const int count = indices.GetCount();
-    target.Resize(count);
-    if (count == 0) return;
-    void* items = target.GetLocked(OzmLayerElementArray::eWriteLock);
-    if (!items) return;
-    std::memcpy(items, indices.GetArray(), size_t(count) * sizeof(int));
-    target.Release(&items);
-}
-
-void BuildLayerElement(OzmMesh& mesh, const OzmColladaLayerData& data)
-{
-    const OzmLayerElement::EType type = LayerType(data.mKind);
-    if (type == OzmLayerElement::eUnknown) return;
-    while (mesh.GetLayerCount() <= data.mLayer) mesh.CreateLayer();
-    OzmLayer* layer = mesh.GetLayer(data.mLayer);
-    if (!layer) return;
-    OzmLayerElement* element = layer->GetLayerElementOfType(type);
-    if (!element) element = layer->CreateLayerElementOfType(type);
-    if (!element) return;
-    element->SetMappingMode(data.mByPoint ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
-    element->SetReferenceMode(data.mByPoint ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
-    auto vector4 = [](const double* v) { return OzmVector4(v[0], v[1], v[2], v[3]); };
-    switch (data.mKind)
-    {
-    case eOzmColladaNormal:
-    case eOzmColladaTangent:
-    case eOzmColladaBinormal:
-    {
-        auto* typed = static_cast<OzmLayerElementTemplate<OzmVector4>*>(element);
-        FillDirect(typed->GetDirectArray(), data, vector4);
-        if (!data.mByPoint) FillIndices(typed->GetIndexArray(), data.mIndices);
-        break;
-    }
-    case eOzmColladaColor:
-    {
-        auto* typed = static_cast<OzmLayerElementVertexColor*>(element);
-        FillDirect(typed->GetDirectArray(), data, [](const double* v) { return OzmColor(v[0], v[1], v[2], v[3]); });
-        if (!data.mByPoint) FillIndices(typed->GetIndexArray(), data.mIndices);
-        break;
-    }
-    case eOzmColladaUV:
-    {
-        auto* typed = static_cast<OzmLayerElementUV*>(element);
-        FillDirect(typed->GetDirectArray(), data, [](const double* v) { return OzmVector2(v[0], v[1]); });
-        if (!data.mByPoint) FillIndices(typed->GetIndexArray(), data.mIndices);
-        break;
-    }
-    default:
-        break;
+        return false;
     }
 }
 
@@ -498,28 +424,50 @@ void SetPoints(OzmGeometryBase& geometry, const OzmColladaMeshData& data)
     for (int i = 0; i < count; ++i) points[i] = OzmVector4(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 1.0);
 }
 
-void BuildMesh(OzmMesh& mesh, const OzmColladaMeshData& data)
+// False, with why, when the assembly refuses what the grammar handed over.
+bool BuildMesh(OzmMesh& mesh, const OzmColladaMeshData& data, OzmStatus& why)
 {
-    SetPoints(mesh, data);
-    if (mesh.GetLayerCount() == 0) mesh.CreateLayer();
-    if (data.mMaterialMapping == OzmColladaMeshData::eByPolygon) mesh.InitMaterialIndices(OzmLayerElement::eByPolygon);
-    const int polygons = data.PolygonCount();
-    const int* corners = data.mCorners.GetArray();
-    for (int p = 0; p < polygons; ++p)
+    OzmMeshAssembly assembly;
+    assembly.AddPoints(data.mPoints.GetArray(), data.PointCount());
+    // Polygons of one or two corners are kept as the file gives them.
+    assembly.SetMinimumCorners(1);
+    const bool byPolygon = data.mMaterialMapping == OzmColladaMeshData::eByPolygon;
+    assembly.AddPolygons(data.mPolygonStarts.GetArray(), data.PolygonCount(), data.mCorners.GetArray(),
+                         data.mCorners.GetCount(), byPolygon ? data.mPolygonMaterials.GetArray() : nullptr);
+    if (byPolygon && data.PolygonCount() == 0)
     {
-        mesh.BeginPolygon(data.mPolygonMaterials.GetAt(p), -1, -1, false);
-        const int begin = data.mPolygonStarts.GetAt(p);
-        const int end = begin + data.PolygonSize(p);
-        for (int c = begin; c < end; ++c) mesh.AddPolygon(corners[c]);
-        mesh.EndPolygon();
+        // Materials by polygon even without polygons.
+        OzmMeshAssembly::Element materials;
+        materials.mKind = OzmMeshAssembly::eElementMaterial;
+        materials.mMapping = OzmLayerElement::eByPolygon;
+        assembly.AddElement(materials);
     }
     if (data.mMaterialMapping == OzmColladaMeshData::eAllSame)
     {
-        mesh.InitMaterialIndices(OzmLayerElement::eAllSame);
-        if (OzmLayerElementMaterial* materials = mesh.GetLayer(0)->GetMaterials())
-            materials->GetIndexArray().SetAt(0, data.mAllSameMaterial);
+        OzmMeshAssembly::Element materials;
+        materials.mKind = OzmMeshAssembly::eElementMaterial;
+        materials.mMapping = OzmLayerElement::eAllSame;
+        materials.mIndices = &data.mAllSameMaterial;
+        materials.mIndexCount = 1;
+        assembly.AddElement(materials);
     }
-    for (int i = 0; i < data.mLayers.GetCount(); ++i) BuildLayerElement(mesh, *data.mLayers.GetAt(i));
+    for (int i = 0; i < data.mLayers.GetCount(); ++i)
+    {
+        const OzmColladaLayerData& layer = *data.mLayers.GetAt(i);
+        OzmMeshAssembly::Element element;
+        if (!ElementKind(layer.mKind, element.mKind)) continue;
+        element.mLayer = layer.mLayer;
+        element.mMapping = layer.mByPoint ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex;
+        element.mReference = layer.mByPoint ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect;
+        element.mValues = layer.mValues.GetArray();
+        element.mWidth = layer.mWidth;
+        element.mValueCount = layer.ItemCount();
+        element.mIndices = layer.mIndices.GetArray();
+        element.mIndexCount = layer.mIndices.GetCount();
+        assembly.AddElement(element);
+    }
+    if (mesh.GetLayerCount() == 0) mesh.CreateLayer();
+    return assembly.Build(mesh, why);
 }
 
 void BuildLine(OzmLine& line, const OzmColladaMeshData& data, const OzmColladaLineData& lines)
@@ -541,8 +489,8 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
                    : nullptr;
     entry->mRead = true;
     const OzmXmlElement element = entry->mElement;
-    const char* geometryId = Attr(element, "id");
-    const OzmString name(Attr(element, "name"));
+    const char* geometryId = OzmColladaAttr(element, "id");
+    const OzmString name(OzmColladaAttr(element, "name"));
     OzmGeometry* result = nullptr;
     double factor = 1.0;
     for (OzmXmlElement child = element.FirstChild(); child; child = child.Next())
@@ -572,7 +520,8 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
             {
                 OzmMesh* mesh = OzmMesh::Create(mScene, "");
                 OzmColladaSetObjectName(*mesh, name.Buffer(), geometryId);
-                BuildMesh(*mesh, data);
+                OzmStatus refused;
+                if (!BuildMesh(*mesh, data, refused)) mMessages.Corrupt(refused.GetErrorString());
                 entry->mGeometries.InsertAt(0, mesh);
                 result = mesh;
             }
@@ -659,51 +608,50 @@ bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& inter
     return true;
 }
 
-bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode& node)
+bool OzmColladaSceneBuilder::ImportNodeTransforms(const OzmColladaNodeData& data, OzmNode& node)
 {
     node.SetTransformationInheritType(OzmTransform::eInheritRSrs);
-    const char* id = Attr(element, "id");
-    const OzmString nodeId(id);
-    const bool pattern = IsSupportedStack(element);
+    const OzmString& nodeId = data.mId;
+    const bool pattern = IsSupportedStack(data);
     OzmAMatrix accumulated;
     OzmArray<int> axes;
     // Children from last to first: each new element multiplies from the
     // left, so the first in the document ends outermost.
-    OzmArray<OzmXmlElement> children;
-    for (OzmXmlElement child = element.FirstChild(); child; child = child.Next()) children.Add(child);
-    for (int i = children.GetCount() - 1; i >= 0; --i)
+    for (int i = int(data.mItems.size()) - 1; i >= 0; --i)
     {
-        const OzmXmlElement child = children.GetAt(i);
-        const OzmString sid(Attr(child, "sid"));
-        if (child.Is("perspective") || child.Is("skew"))
+        const OzmColladaNodeItem& child = data.mItems[size_t(i)];
+        const OzmString& sid = child.mSid;
+        const double* values = child.mValues;
+        switch (child.mKind)
+        {
+        case OzmColladaNodeItem::ePerspective:
+        case OzmColladaNodeItem::eSkew:
         {
             OzmString text("<");
-            text += child.Name();
+            text += child.mElement.Name();
             text += "> is not supported.";
             mMessages.Warning(text.Buffer());
+            break;
         }
-        else if (child.Is("matrix"))
+        case OzmColladaNodeItem::eMatrix:
         {
-            double values[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-            OzmColladaReadNumbers(child, values, 16);
             OzmAMatrix matrix;
             // Collada writes rows with the translation last: the transpose.
             for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = values[k];
             accumulated = matrix * accumulated;
             ImportMatrixAnimation(node, (nodeId + "/matrix").Buffer());
             ImportMatrixAnimation(node, (nodeId + "/transform").Buffer());
+            break;
         }
-        else if (child.Is("rotate"))
+        case OzmColladaNodeItem::eRotate:
         {
             if (!pattern)
             {
-                double values[4] = {0, 0, 0, 0};
-                OzmColladaReadNumbers(child, values, 4);
                 if (values[3] != 0.0)
                     accumulated = RotationMatrix(values[0], values[1], values[2], values[3]) * accumulated;
-                continue;
+                break;
             }
-            const EKind kind = Classify(child, sid.Buffer());
+            const EKind kind = Classify(child.mKind, sid.Buffer());
             if (kind == eJointOrient)
             {
                 OzmVector4 v = node.GetPreRotation(OzmNode::eSourcePivot);
@@ -730,11 +678,11 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
                 const char* const axisNames[3] = {"X", "Y", "Z"};
                 ImportAnimatedValue(node.LclRotation, (nodeId + "/" + sid + ".ANGLE").Buffer(), axisNames[k], false);
             }
+            break;
         }
-        else if (child.Is("scale"))
+        case OzmColladaNodeItem::eScale:
         {
-            double s[3] = {1, 1, 1};
-            OzmColladaReadNumbers(child, s, 3);
+            const double* s = values;
             if (!pattern)
             {
                 if (s[0] != 1.0 || s[1] != 1.0 || s[2] != 1.0)
@@ -753,14 +701,14 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
             else
             {
                 OzmString text("Unknown <scale> element with SID ");
-                text += Quoted(sid.Buffer());
+                text += OzmColladaQuoted(sid.Buffer());
                 mMessages.Warning(text.Buffer());
             }
+            break;
         }
-        else if (child.Is("translate"))
+        case OzmColladaNodeItem::eTranslate:
         {
-            double t[3] = {0, 0, 0};
-            OzmColladaReadNumbers(child, t, 3);
+            const double* t = values;
             const OzmVector4 v(t[0], t[1], t[2], 0.0);
             if (!pattern)
             {
@@ -770,9 +718,9 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
                     translation.SetT(v);
                     accumulated = translation * accumulated;
                 }
-                continue;
+                break;
             }
-            switch (Classify(child, sid.Buffer()))
+            switch (Classify(child.mKind, sid.Buffer()))
             {
             case eRotationPivot:
                 node.SetRotationPivot(OzmNode::eSourcePivot, v);
@@ -800,20 +748,19 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
             default:
                 break;
             }
+            break;
         }
-        else if (child.Is("instance_geometry") || child.Is("extra") || child.Is("instance_camera") ||
-                 child.Is("instance_light") || child.Is("instance_controller") || child.Is("boundingbox") ||
-                 child.Is("node") || child.Is("lookat") || child.Is("instance_node") || child.Is("asset"))
-        {
-            // Not part of the transform; <asset> is a legal child of a node.
-        }
-        else
+        case OzmColladaNodeItem::eUnknown:
         {
             OzmString text("Structure ");
-            text += child.Name();
+            text += child.mElement.Name();
             text += " unknown\n";
             mMessages.Error(text.Buffer());
             return false;
+        }
+        default:
+            // Not part of the transform; <asset> is a legal child of a node.
+            break;
         }
     }
     if (!pattern)
@@ -826,7 +773,7 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
         node.SetRotationActive(true);
         node.LclScaling.Set(&scaling, eOzmDouble3);
         OzmString text("The transform of node ");
-        text += Quoted(nodeId.Buffer());
+        text += OzmColladaQuoted(nodeId.Buffer());
         text += " is not compatible with OZM, so it is baked into TRS.";
         mMessages.Warning(text.Buffer());
     }
@@ -843,7 +790,7 @@ void OzmColladaSceneBuilder::ImportNodeExtra(OzmXmlElement technique, OzmNode& n
         OzmString text("The unsupported element in node ");
         text += kind;
         text += " extension: ";
-        text += Quoted(element.Name());
+        text += OzmColladaQuoted(element.Name());
         mMessages.Warning(text.Buffer());
     };
     if (std::strcmp(profile, "FCOLLADA") == 0)
@@ -871,7 +818,7 @@ void OzmColladaSceneBuilder::ImportNodeExtra(OzmXmlElement technique, OzmNode& n
             }
             for (OzmXmlElement item = child.FirstChild(); item; item = item.Next())
             {
-                if (std::strcmp(Attr(item, "sid"), "visibility") != 0) continue;
+                if (std::strcmp(OzmColladaAttr(item, "sid"), "visibility") != 0) continue;
                 const std::string_view token = OzmColladaFirstToken(item.Text());
                 double value = -1.0;
                 if (token == "TRUE") value = 1.0;
@@ -899,9 +846,9 @@ void OzmColladaSceneBuilder::ImportNodeExtra(OzmXmlElement technique, OzmNode& n
     else
     {
         OzmString text("The unsupported technique element with profile ");
-        text += Quoted(profile);
+        text += OzmColladaQuoted(profile);
         text += " in node element ";
-        text += Quoted(id);
+        text += OzmColladaQuoted(id);
         mMessages.Warning(text.Buffer());
     }
 }
@@ -909,23 +856,23 @@ void OzmColladaSceneBuilder::ImportNodeExtra(OzmXmlElement technique, OzmNode& n
 void OzmColladaSceneBuilder::SkippedInstanceNode(const char* url, const char* why)
 {
     OzmString text("<instance_node> of ");
-    text += Quoted(url);
+    text += OzmColladaQuoted(url);
     text += " was skipped: ";
     text += why;
     mStatus.AddWarning(text.Buffer());
 }
 
-OzmNode* OzmColladaSceneBuilder::InstanceNode(OzmXmlElement instance)
+OzmNode* OzmColladaSceneBuilder::InstanceNode(const char* url)
 {
     OzmString document;
-    const OzmString fragment = OzmColladaUrlId(Attr(instance, "url"), &document);
+    const OzmString fragment = OzmColladaUrlId(url, &document);
     if (document.GetLen() > 0)
     {
         OzmString text("External file reference is not supported: ");
         OzmString reference(document);
         reference += "#";
         reference += fragment;
-        text += Quoted(reference.Buffer());
+        text += OzmColladaQuoted(reference.Buffer());
         mMessages.Warning(text.Buffer());
         SkippedInstanceNode(reference.Buffer(), "it names another file");
         return nullptr;
@@ -934,7 +881,7 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(OzmXmlElement instance)
     if (!entry || !entry->mElement.Is("node"))
     {
         OzmString text("No <node> element with ID ");
-        text += Quoted(fragment.Buffer());
+        text += OzmColladaQuoted(fragment.Buffer());
         text += " exists.";
         mMessages.Error(text.Buffer());
         SkippedInstanceNode(fragment.Buffer(), "no <node> has that ID");
@@ -945,7 +892,7 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(OzmXmlElement instance)
         if (mInstancing.GetAt(i) == key)
         {
             OzmString text("The <instance_node> of ");
-            text += Quoted(fragment.Buffer());
+            text += OzmColladaQuoted(fragment.Buffer());
             text += " instances itself: the cycle is not followed";
             mMessages.Error(text.Buffer());
             return nullptr;
@@ -962,7 +909,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
     if (!depth.Entered())
     {
         OzmString text("Node ");
-        text += Quoted(Attr(element, "id"));
+        text += OzmColladaQuoted(OzmColladaAttr(element, "id"));
         text += " is nested deeper than ";
         text += mDepth.Max();
         text += " levels: its subtree is not read";
@@ -982,23 +929,28 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
         }
         ++mInstancedNodes;
     }
-    const OzmString name(Attr(element, "name"));
-    const OzmString id(Attr(element, "id"));
-    const OzmString sid(Attr(element, "sid"));
+    OzmColladaNodeData data;
+    OzmColladaParseNode(element, data);
+    const OzmString& name = data.mName;
+    const OzmString& id = data.mId;
+    const OzmString& sid = data.mSid;
     if (!IsImportableNodeId(id.Buffer())) return nullptr;
-    OzmDisplayLayer* layer = DisplayLayer(Attr(element, "layer"));
+    OzmDisplayLayer* layer = DisplayLayer(data.mLayer.Buffer());
     OzmNode* node = OzmNode::Create(mScene, "");
     if (layer) layer->AddMember(node);
-    ImportNodeTransforms(element, *node);
+    ImportNodeTransforms(data, *node);
 
     OzmNode* holder = node;
     OzmArray<const char*> symbols;
-    for (OzmXmlElement child = element.FirstChild(); child; child = child.Next())
+    for (const OzmColladaNodeItem& item : data.mItems)
     {
-        if (child.Is("instance_geometry"))
+        const OzmXmlElement child = item.mElement;
+        switch (item.mKind)
+        {
+        case OzmColladaNodeItem::eInstanceGeometry:
         {
             ImportBindMaterial(*holder, child, symbols);
-            const OzmString fragment = OzmColladaUrlId(Attr(child, "url"));
+            const OzmString fragment = OzmColladaUrlId(item.mUrl.Buffer());
             if (OzmGeometry* geometry = ReadGeometry(fragment.Buffer(), symbols))
             {
                 holder->SetName(geometry->GetName());
@@ -1010,20 +962,22 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
                         holder->AddNodeAttribute(static_cast<OzmNodeAttribute*>(member));
                 }
             }
+            break;
         }
-        else if (child.Is("instance_controller"))
+        case OzmColladaNodeItem::eInstanceController:
         {
             ImportBindMaterial(*holder, child, symbols);
-            const OzmString fragment = OzmColladaUrlId(Attr(child, "url"));
+            const OzmString fragment = OzmColladaUrlId(item.mUrl.Buffer());
             if (OzmGeometry* geometry = ReadController(fragment.Buffer(), symbols))
             {
                 holder->SetName(geometry->GetName());
                 holder->AddNodeAttribute(geometry);
             }
+            break;
         }
-        else if (child.Is("instance_light"))
+        case OzmColladaNodeItem::eInstanceLight:
         {
-            const OzmString fragment = OzmColladaUrlId(Attr(child, "url"));
+            const OzmString fragment = OzmColladaUrlId(item.mUrl.Buffer());
             OzmObject* object = GetObjectById("light", fragment.Buffer());
             if (object && object->GetClassId().Is(OzmLight::ClassId))
             {
@@ -1037,10 +991,11 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
                 }
                 holder->SetNodeAttribute(light);
             }
+            break;
         }
-        else if (child.Is("instance_camera"))
+        case OzmColladaNodeItem::eInstanceCamera:
         {
-            const OzmString fragment = OzmColladaUrlId(Attr(child, "url"));
+            const OzmString fragment = OzmColladaUrlId(item.mUrl.Buffer());
             OzmObject* object = GetObjectById("camera", fragment.Buffer());
             if (object && object->GetClassId().Is(OzmCamera::ClassId))
             {
@@ -1067,32 +1022,38 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
                 holder->SetRotationActive(true);
                 holder->SetNodeAttribute(camera);
             }
+            break;
         }
-        else if (child.Is("node"))
-        {
+        case OzmColladaNodeItem::eNode:
             if (OzmNode* nested = ImportNode(child)) node->AddChild(nested);
-        }
-        else if (child.Is("instance_node"))
-        {
-            if (OzmNode* instanced = InstanceNode(child)) node->AddChild(instanced);
-        }
-        else if (child.Is("extra"))
-        {
+            break;
+        case OzmColladaNodeItem::eInstanceNode:
+            if (OzmNode* instanced = InstanceNode(item.mUrl.Buffer())) node->AddChild(instanced);
+            break;
+        case OzmColladaNodeItem::eExtra:
             for (OzmXmlElement technique = child.FirstChild("technique"); technique;
                  technique = technique.Next("technique"))
-                ImportNodeExtra(technique, *node, Attr(technique, "profile"), id.Buffer());
-        }
-        else if (child.Is("lookat") || child.Is("matrix") || child.Is("rotate") || child.Is("scale") ||
-                 child.Is("skew") || child.Is("translate") || child.Is("asset"))
-        {
+                ImportNodeExtra(technique, *node, OzmColladaAttr(technique, "profile"), id.Buffer());
+            break;
+        case OzmColladaNodeItem::eLookAt:
+        case OzmColladaNodeItem::eMatrix:
+        case OzmColladaNodeItem::eRotate:
+        case OzmColladaNodeItem::eScale:
+        case OzmColladaNodeItem::eSkew:
+        case OzmColladaNodeItem::eTranslate:
+        case OzmColladaNodeItem::eAsset:
             // Read with the transform; <asset> is a legal child.
-        }
-        else
+            break;
+        case OzmColladaNodeItem::ePerspective:
+        case OzmColladaNodeItem::eBoundingBox:
+        case OzmColladaNodeItem::eUnknown:
         {
             OzmString text("Structure ");
             text += child.Name();
             text += " unknown";
             mMessages.Error(text.Buffer());
+            break;
+        }
         }
         if (holder->GetNodeAttribute())
         {
@@ -1105,7 +1066,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
     OzmColladaSetObjectName(*node, name.Buffer(), id.Buffer());
     if (!node->GetNodeAttribute())
     {
-        if (std::strcmp(Attr(element, "type"), "JOINT") == 0)
+        if (data.mJoint)
         {
             OzmSkeleton* skeleton = OzmSkeleton::Create(mScene, "");
             OzmColladaSetObjectName(*skeleton, name.Buffer(), id.Buffer());
@@ -1142,7 +1103,7 @@ void UnsupportedSceneElement(OzmColladaMessages& messages, const char* profile, 
     OzmString text("The unsupported element in visual_scene ");
     text += profile;
     text += " extension: ";
-    text += Quoted(element.Name());
+    text += OzmColladaQuoted(element.Name());
     messages.Warning(text.Buffer());
 }
 }  // namespace
@@ -1205,7 +1166,7 @@ void OzmColladaSceneBuilder::ImportSceneLayers(OzmXmlElement technique)
             UnsupportedSceneElement(mMessages, "VASKO", child);
             continue;
         }
-        OzmDisplayLayer* layer = DisplayLayer(Attr(child, "name"));
+        OzmDisplayLayer* layer = DisplayLayer(OzmColladaAttr(child, "name"));
         if (!layer) continue;
         const std::string_view text = child.Text();
         const char* p = text.data();
@@ -1223,7 +1184,7 @@ void OzmColladaSceneBuilder::ImportSceneLayers(OzmXmlElement technique)
 
 void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
 {
-    OzmColladaSetObjectName(*mScene, Attr(visualScene, "name"), Attr(visualScene, "id"));
+    OzmColladaSetObjectName(*mScene, OzmColladaAttr(visualScene, "name"), OzmColladaAttr(visualScene, "id"));
     OzmSystemUnit unit = mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit::cm;
     OzmNode* root = mScene->GetRootNode();
     for (OzmXmlElement child = visualScene.FirstChild(); child; child = child.Next())
@@ -1238,7 +1199,7 @@ void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
             for (OzmXmlElement technique = child.FirstChild("technique"); technique;
                  technique = technique.Next("technique"))
             {
-                const char* profile = Attr(technique, "profile");
+                const char* profile = OzmColladaAttr(technique, "profile");
                 if (std::strcmp(profile, "FCOLLADA") == 0)
                     ImportSceneTimeline(technique);
                 else if (std::strcmp(profile, "DEXMO3D") == 0)
@@ -1248,9 +1209,9 @@ void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
                 else
                 {
                     OzmString text("The unsupported technique element with profile ");
-                    text += Quoted(profile);
+                    text += OzmColladaQuoted(profile);
                     text += " in visual_scene element ";
-                    text += Quoted(Attr(visualScene, "id"));
+                    text += OzmColladaQuoted(OzmColladaAttr(visualScene, "id"));
                     mMessages.Warning(text.Buffer());
                 }
             }
@@ -1289,7 +1250,7 @@ bool OzmColladaSceneBuilder::ImportScene()
         mMessages.Error("There is no <instance_visual_scene> element in the <scene> element.");
         return false;
     }
-    const OzmString fragment = OzmColladaUrlId(Attr(instance, "url"));
+    const OzmString fragment = OzmColladaUrlId(OzmColladaAttr(instance, "url"));
     OzmXmlElement library = root.FirstChild("library_visual_scenes");
     if (!library)
     {
@@ -1299,13 +1260,13 @@ bool OzmColladaSceneBuilder::ImportScene()
     // Every library of visual scenes, in document order.
     for (; library; library = library.Next("library_visual_scenes"))
         for (OzmXmlElement visual = library.FirstChild("visual_scene"); visual; visual = visual.Next("visual_scene"))
-            if (std::strcmp(Attr(visual, "id"), fragment.Buffer()) == 0)
+            if (std::strcmp(OzmColladaAttr(visual, "id"), fragment.Buffer()) == 0)
             {
                 ImportVisualScene(visual);
                 return true;
             }
     OzmString text("There is no <visual_scene> element with ID ");
-    text += Quoted(fragment.Buffer());
+    text += OzmColladaQuoted(fragment.Buffer());
     text += ".";
     mMessages.Error(text.Buffer());
     return false;

@@ -14,9 +14,9 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/system_unit.h"
+#include "base/xml_reader.h"
 #include "fileio/collada/collada_parser.h"
 #include "fileio/read/read_limits.h"
-#include "fileio/read/xml_reader.h"
 
 class OzmAnimCurve;
 class OzmAnimLayer;
@@ -205,10 +205,11 @@ private:
     void ImportSceneTimeline(OzmXmlElement technique);
     void ImportSceneFrameRate(OzmXmlElement technique);
     void ImportSceneLayers(OzmXmlElement technique);
-    bool ImportNodeTransforms(OzmXmlElement element, OzmNode& node);
+    bool ImportNodeTransforms(const OzmColladaNodeData& data, OzmNode& node);
     void ImportNodeExtra(OzmXmlElement technique, OzmNode& node, const char* profile, const char* id);
     OzmDisplayLayer* DisplayLayer(const char* name);
-    OzmNode* InstanceNode(OzmXmlElement instance);
+    // The library node an <instance_node> url names, made anew.
+    OzmNode* InstanceNode(const char* url);
     // An <instance_node> left out, as a warning in the status.
     void SkippedInstanceNode(const char* url, const char* why);
     OzmNode* NewHolder(OzmDisplayLayer* layer);

@@ -17,10 +17,10 @@
 #include "base/path_utils.h"
 #include "base/quaternion.h"
 #include "base/time_span.h"
+#include "fileio/assemble/export_mesh.h"
 #include "fileio/collada/collada_scene.h"
 #include "fileio/collada/collada_writer_text.h"
 #include "fileio/export_anim_stack.h"
-#include "fileio/exporter.h"
 #include "fileio/io_settings.h"
 #include "fileio/material_converter.h"
 #include "fileio/name_clash_strategy.h"
@@ -53,8 +53,6 @@
 #include "scenegraph/scene.h"
 
 namespace {
-const char* const kWriterExtensions[] = {"dae", nullptr};
-const char* const kWriterDescriptions[] = {"Collada DAE (*.dae)", nullptr};
 const char* const kNamespace = "http://www.collada.org/2005/11/COLLADASchema";
 
 bool NonZero(double value)
@@ -642,19 +640,13 @@ void OzmColladaExport::MeshInstance(OzmColladaXml& xml, OzmNode& node, OzmMesh& 
     if (found == mGeometries.end())
     {
         // Triangulation works on a copy: the scene keeps its polygons.
-        OzmMesh* temporary = nullptr;
-        OzmMesh* mesh = &source;
-        if (mTriangulate && source.GetPolygonCount() > 0 && !source.IsTriangleMesh())
-        {
-            OzmGeometryConverter converter(&mManager);
-            temporary = converter.TriangulateMeshPlanar(&source);
-            if (temporary)
-                mesh = temporary;
-            else
-                mMessages.Warning(("The mesh of node '" + std::string(node.GetName()) +
-                                   "' could not be triangulated: its polygons are written as they are.")
-                                      .c_str());
-        }
+        bool failed = false;
+        OzmMesh* temporary = mTriangulate ? OzmTriangulateForExport(mManager, source, &failed) : nullptr;
+        OzmMesh* mesh = temporary ? temporary : &source;
+        if (failed)
+            mMessages.Warning(("The mesh of node '" + std::string(node.GetName()) +
+                               "' could not be triangulated: its polygons are written as they are.")
+                                  .c_str());
         const bool ok = WriteGeometry(node, source, source, *mesh);
         if (temporary) temporary->Destroy();
         if (!ok)
@@ -690,22 +682,7 @@ void OzmColladaExport::SurfaceInstance(OzmColladaXml& xml, OzmNode& node, OzmGeo
         // The converter samples a mesh that belongs to no node; it goes, with
         // the skin and shapes made for it, once written.
         OzmGeometryConverter converter(&mManager);
-        OzmMesh* mesh = nullptr;
-        switch (surface.GetAttributeType())
-        {
-        case OzmNodeAttribute::eNurbs:
-            mesh = converter.TriangulateNurbs(static_cast<OzmNurbs*>(&surface));
-            break;
-        case OzmNodeAttribute::ePatch:
-            mesh = converter.TriangulatePatch(static_cast<OzmPatch*>(&surface));
-            break;
-        default:
-            if (OzmNurbs* nurbs = converter.ConvertNurbsSurfaceToNurbs(static_cast<OzmNurbsSurface*>(&surface)))
-            {
-                mesh = converter.TriangulateNurbs(nurbs);
-                nurbs->Destroy();
-            }
-        }
+        OzmMesh* mesh = OzmSurfaceMeshForExport(mManager, surface);
         bool ok = false;
         if (mesh)
         {
@@ -2107,12 +2084,6 @@ bool OzmColladaExport::Build(std::string& out)
 
 // ---- Writer ------------------------------------------------------------------------
 
-OzmWriterCollada::OzmWriterCollada(OzmManager& manager, int pluginId, OzmStatus& status)
-    : OzmWriter(manager, pluginId, status)
-{}
-
-OzmWriterCollada::~OzmWriterCollada() = default;
-
 bool OzmWriterCollada::FileCreate(const char* fileName)
 {
     FileClose();
@@ -2121,12 +2092,7 @@ bool OzmWriterCollada::FileCreate(const char* fileName)
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
     }
-    return CreateTextFile(mFile, OzmPathUtils::Clean(fileName).Buffer());
-}
-
-bool OzmWriterCollada::FileClose()
-{
-    return CloseOutputFile(mFile);
+    return OzmDiskFileWriter::FileCreate(OzmPathUtils::Clean(fileName).Buffer());
 }
 
 bool OzmWriterCollada::PreprocessScene(OzmScene& scene)
@@ -2145,26 +2111,10 @@ bool OzmWriterCollada::PostprocessScene(OzmScene& /*scene*/)
     return true;
 }
 
-bool OzmWriterCollada::Write(OzmDocument* document)
+bool OzmWriterCollada::WriteFrom(OzmScene& scene)
 {
-    if (!document)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
-        return false;
-    }
-    OzmScene* scene = OzmCast<OzmScene>(document);
-    if (!scene)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
-        return false;
-    }
-    if (!mFile.IsOpen())
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
     OzmColladaNotifier messages(GetManager(), GetStatus());
-    OzmColladaExport run(GetManager(), *scene, messages);
+    OzmColladaExport run(GetManager(), scene, messages);
     if (OzmIOSettings* settings = GetIOSettings())
     {
         run.mTriangulate = settings->GetBoolProp("Export|AdvOptGrp|Collada|Triangulate", true);
@@ -2175,39 +2125,18 @@ bool OzmWriterCollada::Write(OzmDocument* document)
         else
             messages.Warning("The FrameRate option is not a positive number: 30 frames per second are used.");
     }
-    NotifyPluginsWriteBegin(scene);
     std::string text;
     bool ok;
     {
         // The caller's scene gets its own names back after the write.
-        OzmKeptNames names(scene);
-        PreprocessScene(*scene);
+        OzmKeptNames names(&scene);
+        PreprocessScene(scene);
         ok = run.Build(text);
     }
-    NotifyPluginsWriteEnd(scene);
     if (!ok) return false;
 
     // The file takes the target's place when it is closed.
     if (mFile.Write(text.data(), text.size()) == text.size()) return true;
     ReportFileFailure("The file could not be written", mFile.DescribeFailure());
     return false;
-}
-
-OzmWriter* OzmCreateColladaWriter(OzmManager& manager, OzmExporter* exporter, int /*subFormat*/, int formatId)
-{
-    if (!exporter) return nullptr;
-    return new OzmWriterCollada(manager, formatId, exporter->GetStatus());
-}
-
-void* OzmColladaWriterInfo(OzmReader::EInfoRequest request, int /*index*/)
-{
-    switch (request)
-    {
-    case OzmReader::eInfoExtension:
-        return const_cast<char**>(kWriterExtensions);
-    case OzmReader::eInfoDescriptions:
-        return const_cast<char**>(kWriterDescriptions);
-    default:
-        return nullptr;
-    }
 }

@@ -9,30 +9,21 @@
 // The document goes to a file beside the target, which replaces the target
 // only once it is whole; a failed write leaves the old file.
 
-#include "base/disk_file.h"
-#include "fileio/reader.h"
-#include "fileio/writer.h"
+#include "fileio/disk_file_writer.h"
 
-class OzmExporter;
-
-class OzmWriterCollada : public OzmWriter
+class OzmWriterCollada : public OzmDiskFileWriter
 {
 public:
-    OzmWriterCollada(OzmManager& manager, int pluginId, OzmStatus& status);
-    ~OzmWriterCollada() override;
+    using OzmDiskFileWriter::OzmDiskFileWriter;
 
-    using OzmWriter::FileCreate;
+    using OzmDiskFileWriter::FileCreate;
+    // Ends a file still open first; an empty name fails with "File not
+    // opened".
     bool FileCreate(const char* fileName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override { return mFile.IsOpen(); }
     void GetWriteOptions() override {}
-    bool Write(OzmDocument* document) override;
     bool PreprocessScene(OzmScene& scene) override;
     bool PostprocessScene(OzmScene& scene) override;
 
-private:
-    OzmDiskFile mFile;
+protected:
+    bool WriteFrom(OzmScene& scene) override;
 };
-
-OzmWriter* OzmCreateColladaWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
-void* OzmColladaWriterInfo(OzmReader::EInfoRequest request, int index);

@@ -11,29 +11,15 @@
 // one. What is skipped (a face pointing outside its vertices, a block that
 // inserts itself) is told to the manager's user notification.
 
-#include "base/disk_file.h"
-#include "base/ozm_string.h"
-#include "fileio/reader.h"
+#include "fileio/disk_file_reader.h"
 
-class OzmImporter;
-
-class OzmReaderDxf : public OzmReader
+class OzmReaderDxf : public OzmDiskFileReader
 {
 public:
-    OzmReaderDxf(OzmManager& manager, int pluginId, OzmStatus& status);
-    ~OzmReaderDxf() override;
+    using OzmDiskFileReader::OzmDiskFileReader;
 
-    using OzmReader::FileOpen;
-    bool FileOpen(const char* fileName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
     bool GetReadOptions(bool /*parseFileAsNeeded*/ = true) override { return true; }
-    bool Read(OzmDocument* document) override;
 
-private:
-    OzmDiskFile mFile;
-    OzmString mFileName;
+protected:
+    bool ReadInto(OzmScene& scene) override;
 };
-
-OzmReader* OzmCreateDxfReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-void* OzmDxfReaderInfo(OzmReader::EInfoRequest request, int index);

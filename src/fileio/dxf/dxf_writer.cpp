@@ -8,16 +8,12 @@
 #include "base/number_text.h"
 #include "base/path_utils.h"
 #include "fileio/assemble/export_deformation.h"
+#include "fileio/assemble/export_mesh.h"
 #include "fileio/dxf/dxf_colors.h"
-#include "fileio/exporter.h"
 #include "fileio/io_settings.h"
 #include "fileio/text_names.h"
-#include "geometry/converter.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
-#include "geometry/nurbs.h"
-#include "geometry/nurbs_surface.h"
-#include "geometry/patch.h"
 #include "geometry/surface_material.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -26,8 +22,6 @@
 #include "scenegraph/scene.h"
 
 namespace {
-const char* const kWriterExtensions[] = {"dxf", nullptr};
-const char* const kWriterDescriptions[] = {"Draftwell DXF (*.dxf)", nullptr};
 constexpr size_t kFlushBytes = size_t(1) << 20;
 // Characters layer names may not hold; a value line loses its trailing
 // blanks on reading.
@@ -177,27 +171,14 @@ void Export::Gather(OzmNode* node)
     if (!node) return;
     OzmMesh* mesh = node->GetMesh();
     OzmMesh* temporary = nullptr;
-    OzmGeometryConverter converter(&mWriter.GetManager());
     if (mesh)
     {
-        if (mTriangulate && mesh->GetPolygonCount() > 0 && !mesh->IsTriangleMesh())
-            if ((temporary = converter.TriangulateMeshPlanar(mesh))) mesh = temporary;
+        if (mTriangulate && (temporary = OzmTriangulateForExport(mWriter.GetManager(), *mesh))) mesh = temporary;
     }
     else if (OzmNodeAttribute* attribute = node->GetNodeAttribute())
     {
         const OzmNodeAttribute::EType type = attribute->GetAttributeType();
-        if (type == OzmNodeAttribute::eNurbs)
-            temporary = converter.TriangulateNurbs(static_cast<OzmNurbs*>(attribute));
-        else if (type == OzmNodeAttribute::ePatch)
-            temporary = converter.TriangulatePatch(static_cast<OzmPatch*>(attribute));
-        else if (type == OzmNodeAttribute::eNurbsSurface)
-        {
-            if (OzmNurbs* nurbs = converter.ConvertNurbsSurfaceToNurbs(static_cast<OzmNurbsSurface*>(attribute)))
-            {
-                temporary = converter.TriangulateNurbs(nurbs);
-                nurbs->Destroy();
-            }
-        }
+        temporary = OzmSurfaceMeshForExport(mWriter.GetManager(), *attribute);
         // Either kind of NURBS left without triangles is named, not dropped
         // unseen.
         if ((type == OzmNodeAttribute::eNurbs || type == OzmNodeAttribute::eNurbsSurface) && !temporary &&
@@ -356,29 +337,6 @@ void Export::WritePolyline(const Entry& entry)
 }
 }  // namespace
 
-OzmWriterDxf::OzmWriterDxf(OzmManager& manager, int pluginId, OzmStatus& status) : OzmWriter(manager, pluginId, status)
-{}
-
-OzmWriterDxf::~OzmWriterDxf() = default;
-
-bool OzmWriterDxf::FileCreate(const char* fileName)
-{
-    if (!CreateTextFile(mFile, fileName)) return false;
-    mFileName = fileName;
-    return true;
-}
-
-bool OzmWriterDxf::FileClose()
-{
-    mFileName = "";
-    return CloseOutputFile(mFile);
-}
-
-bool OzmWriterDxf::IsFileOpen()
-{
-    return mFile.IsOpen();
-}
-
 bool OzmWriterDxf::PreprocessScene(OzmScene& /*scene*/)
 {
     // Names are written as they are (layer names made fit and unique on
@@ -391,51 +349,14 @@ bool OzmWriterDxf::PostprocessScene(OzmScene& /*scene*/)
     return false;
 }
 
-bool OzmWriterDxf::Write(OzmDocument* document)
+bool OzmWriterDxf::WriteFrom(OzmScene& scene)
 {
-    if (!document)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
-        return false;
-    }
-    OzmScene* scene = OzmCast<OzmScene>(document);
-    if (!scene)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
-        return false;
-    }
-    if (!mFile.IsOpen())
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
-    NotifyPluginsWriteBegin(scene);
-    PreprocessScene(*scene);
+    PreprocessScene(scene);
     bool ok;
     {
-        Export run(*this, *scene, mFile);
+        Export run(*this, scene, mFile);
         ok = run.Run();
     }
-    PostprocessScene(*scene);
-    NotifyPluginsWriteEnd(scene);
+    PostprocessScene(scene);
     return ok;
-}
-
-OzmWriter* OzmCreateDxfWriter(OzmManager& manager, OzmExporter* exporter, int /*subFormat*/, int formatId)
-{
-    if (!exporter) return nullptr;
-    return new OzmWriterDxf(manager, formatId, exporter->GetStatus());
-}
-
-void* OzmDxfWriterInfo(OzmReader::EInfoRequest request, int /*index*/)
-{
-    switch (request)
-    {
-    case OzmReader::eInfoExtension:
-        return const_cast<char**>(kWriterExtensions);
-    case OzmReader::eInfoDescriptions:
-        return const_cast<char**>(kWriterDescriptions);
-    default:
-        return nullptr;
-    }
 }

@@ -7,32 +7,17 @@
 // works on temporary meshes and deformation on copies of the points, so
 // exporting twice writes the same file.
 
-#include "base/disk_file.h"
-#include "base/ozm_string.h"
-#include "fileio/reader.h"
-#include "fileio/writer.h"
+#include "fileio/disk_file_writer.h"
 
-class OzmExporter;
-
-class OzmWriterDxf : public OzmWriter
+class OzmWriterDxf : public OzmDiskFileWriter
 {
 public:
-    OzmWriterDxf(OzmManager& manager, int pluginId, OzmStatus& status);
-    ~OzmWriterDxf() override;
+    using OzmDiskFileWriter::OzmDiskFileWriter;
 
-    using OzmWriter::FileCreate;
-    bool FileCreate(const char* fileName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
     void GetWriteOptions() override {}
-    bool Write(OzmDocument* document) override;
     bool PreprocessScene(OzmScene& scene) override;
     bool PostprocessScene(OzmScene& scene) override;
 
-private:
-    OzmDiskFile mFile;
-    OzmString mFileName;
+protected:
+    bool WriteFrom(OzmScene& scene) override;
 };
-
-OzmWriter* OzmCreateDxfWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
-void* OzmDxfWriterInfo(OzmReader::EInfoRequest request, int index);

@@ -204,8 +204,7 @@ bool OzmAmcFile::ReadFrame(OzmAsfSkeleton& skeleton, OzmTime time, bool baseTInO
         }
         double values[eAsfDofCount] = {};
         double extra = 0.0;
-        int read = 0;
-        while (read < eAsfDofCount && ReadDouble(values[read])) ++read;
+        const int read = ReadDoubles(values, eAsfDofCount);
         if (read < bone->mDofCount && mShortLine.mLine == 0)
             mShortLine = {GetLineNumber(), bone->mName, read, bone->mDofCount};
         while (ReadDouble(extra))

@@ -14,21 +14,15 @@
 #include "base/euler.h"
 #include "base/path_utils.h"
 #include "fileio/assemble/motion_scene_builder.h"
-#include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/status.h"
-#include "objects/take_info.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_limits_editor.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
 
 namespace {
-const char* const kAsfExtensions[] = {"asf", nullptr};
-const char* const kAsfDescriptions[] = {"Acclaim ASF (*.asf)", nullptr};
-const char* const kAmcExtensions[] = {"amc", nullptr};
-const char* const kAmcDescriptions[] = {"Acclaim AMC (*.amc)", nullptr};
 constexpr const char* kCorrupted = "File is corrupted (or invalid)";
 constexpr const char* kNoSkeleton = "No ASF skeleton: import the .asf file first with the same IO settings";
 
@@ -373,27 +367,6 @@ OzmMotionFrameRate* OzmMotionTextReader::ImportRecord() const
     return settings ? &settings->mImportMotion : nullptr;
 }
 
-OzmScene* OzmMotionTextReader::CheckRead(OzmDocument* document)
-{
-    if (!document)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
-        return nullptr;
-    }
-    OzmScene* scene = OzmCast<OzmScene>(document);
-    if (!scene)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
-        return nullptr;
-    }
-    if (!mFile)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return nullptr;
-    }
-    return scene;
-}
-
 // ---- ASF ---------------------------------------------------------------------------------------
 
 bool OzmReaderAsf::GetReadOptions(bool)
@@ -407,10 +380,9 @@ bool OzmReaderAsf::GetReadOptions(bool)
     return true;
 }
 
-bool OzmReaderAsf::Read(OzmDocument* document)
+bool OzmReaderAsf::ReadInto(OzmScene& into)
 {
-    OzmScene* scene = CheckRead(document);
-    if (!scene) return false;
+    OzmScene* scene = &into;
     const AcclaimOptions options = ReadOptions(GetIOSettings(), "Acclaim_ASF");
     std::unique_ptr<OzmAsfSkeleton> skeleton(new OzmAsfSkeleton());
     if (!static_cast<OzmAsfFile*>(mFile.get())->Parse(*skeleton, options.mDummies, options.mBaseT, options.mBaseR))
@@ -497,10 +469,9 @@ OzmString OzmReaderAmc::MakeTakeName(OzmScene& scene, const char* fileName)
     return name;
 }
 
-bool OzmReaderAmc::Read(OzmDocument* document)
+bool OzmReaderAmc::ReadInto(OzmScene& into)
 {
-    OzmScene* scene = CheckRead(document);
-    if (!scene) return false;
+    OzmScene* scene = &into;
     if (!mOptionsRead && !GetReadOptions(true)) return false;
     OzmMotionFrameRate* record = ImportRecord();
     OzmAsfSkeleton* skeleton = record ? dynamic_cast<OzmAsfSkeleton*>(record->GetSkeleton()) : nullptr;
@@ -562,39 +533,8 @@ bool OzmReaderAmc::Read(OzmDocument* document)
         settings ? settings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0) : 0;
     OzmTime stop = start;
     if (frames > 0) stop = start + record->GetFramePeriod() * (frames - 1);
-    OzmTakeInfo info;
-    info.mName = take;
-    info.mLocalTimeSpan = OzmTimeSpan(start, stop);
-    info.mReferenceTimeSpan = OzmTimeSpan(start, stop);
-    scene->SetTakeInfo(info);
-    scene->ActiveAnimStackName.Set(&info.mName, eOzmString);
+    OzmSetMotionTake(*scene, take, start, stop);
     return true;
 }
 
 // ---- Registry entries ------------------------------------------------------------------------
-
-OzmReader* OzmCreateAsfReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
-{
-    if (!importer) return nullptr;
-    return new OzmReaderAsf(manager, formatId, importer->GetStatus());
-}
-
-void* OzmAsfReaderInfo(OzmReader::EInfoRequest request, int)
-{
-    if (request == OzmReader::eInfoExtension) return const_cast<char**>(kAsfExtensions);
-    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(kAsfDescriptions);
-    return nullptr;
-}
-
-OzmReader* OzmCreateAmcReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
-{
-    if (!importer) return nullptr;
-    return new OzmReaderAmc(manager, formatId, importer->GetStatus());
-}
-
-void* OzmAmcReaderInfo(OzmReader::EInfoRequest request, int)
-{
-    if (request == OzmReader::eInfoExtension) return const_cast<char**>(kAmcExtensions);
-    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(kAmcDescriptions);
-    return nullptr;
-}

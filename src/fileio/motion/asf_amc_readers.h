@@ -15,7 +15,6 @@
 #include "fileio/reader.h"
 
 class OzmAnimLayer;
-class OzmImporter;
 class OzmMotionFrameRate;
 class OzmNode;
 
@@ -38,9 +37,6 @@ protected:
     virtual OzmMotionTextFile* NewFile() = 0;
     // The import frame-rate record of the IO settings, or null.
     OzmMotionFrameRate* ImportRecord() const;
-    // The checks every Read starts with: a document that is a scene, an open
-    // file. Null (status set) when one fails.
-    OzmScene* CheckRead(OzmDocument* document);
 
     std::unique_ptr<OzmMotionTextFile> mFile;
     OzmString mFileName;
@@ -51,9 +47,9 @@ class OzmReaderAsf : public OzmMotionTextReader
 public:
     using OzmMotionTextReader::OzmMotionTextReader;
     bool GetReadOptions(bool parseFileAsNeeded = true) override;
-    bool Read(OzmDocument* document) override;
 
 protected:
+    bool ReadInto(OzmScene& scene) override;
     OzmMotionTextFile* NewFile() override { return new OzmAsfFile(); }
 };
 
@@ -66,14 +62,14 @@ public:
     // Keeps the held skeleton; reads the file's rate, start and frame count
     // into the options.
     bool GetReadOptions(bool parseFileAsNeeded = true) override;
-    // Runs the option step itself when it has not run since FileOpen.
-    bool Read(OzmDocument* document) override;
 
     // The file's name without folder and extension, followed by " 1", " 2"
     // ... while the scene has a stack of that name.
     static OzmString MakeTakeName(OzmScene& scene, const char* fileName);
 
 protected:
+    // Runs the option step itself when it has not run since FileOpen.
+    bool ReadInto(OzmScene& scene) override;
     OzmMotionTextFile* NewFile() override { return new OzmAmcFile(); }
 
 private:
@@ -88,8 +84,3 @@ private:
 bool OzmAsfBindOrBuildNodes(OzmAsfSkeleton& skeleton, OzmScene& scene, OzmNode& parent, OzmAnimLayer* layer,
                             bool limits, bool baseTInOffset, bool baseRInPreRotation, bool bind,
                             OzmNode** rootNode = nullptr);
-
-OzmReader* OzmCreateAsfReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-void* OzmAsfReaderInfo(OzmReader::EInfoRequest request, int index);
-OzmReader* OzmCreateAmcReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-void* OzmAmcReaderInfo(OzmReader::EInfoRequest request, int index);

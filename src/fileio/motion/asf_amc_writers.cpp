@@ -21,10 +21,6 @@
 #include "scenegraph/skeleton.h"
 
 namespace {
-const char* const kAsfExtensions[] = {"asf", nullptr};
-const char* const kAsfDescriptions[] = {"Acclaim ASF (*.asf)", nullptr};
-const char* const kAmcExtensions[] = {"amc", nullptr};
-const char* const kAmcDescriptions[] = {"Acclaim AMC (*.amc)", nullptr};
 constexpr const char* kNoSkeleton = "No ASF skeleton: export the .asf file first with the same IO settings";
 constexpr const char* kNoRoot = "Scene must have a single root node";
 constexpr const char* kGlobalOption = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFromGlobalPosition";
@@ -470,10 +466,9 @@ void OzmWriterAsf::GetWriteOptions()
     settings->SetBoolProp(OptionPath("Acclaim_ASF", "MotionWriteDefaultAsBaseTR").c_str(), false);
 }
 
-bool OzmWriterAsf::Write(OzmDocument* document)
+bool OzmWriterAsf::WriteFrom(OzmScene& from)
 {
-    OzmScene* scene = CheckWrite(document);
-    if (!scene) return false;
+    OzmScene* scene = &from;
     OzmNode* root = FindSelectedRoot(scene);
     if (!root)
     {
@@ -540,10 +535,9 @@ void OzmWriterAmc::GetWriteOptions()
     settings->SetBoolProp(OptionPath("Acclaim_AMC", "MotionFrameRange").c_str(), false);
 }
 
-bool OzmWriterAmc::Write(OzmDocument* document)
+bool OzmWriterAmc::WriteFrom(OzmScene& from)
 {
-    OzmScene* scene = CheckWrite(document);
-    if (!scene) return false;
+    OzmScene* scene = &from;
     OzmNode* root = FindSelectedRoot(scene);
     if (!root)
     {
@@ -607,29 +601,3 @@ bool OzmWriterAmc::Write(OzmDocument* document)
 }
 
 // ---- Registry entries ------------------------------------------------------------------------
-
-OzmWriter* OzmCreateAsfWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
-{
-    if (!exporter) return nullptr;
-    return new OzmWriterAsf(manager, formatId, exporter->GetStatus());
-}
-
-void* OzmAsfWriterInfo(OzmReader::EInfoRequest request, int)
-{
-    if (request == OzmReader::eInfoExtension) return const_cast<char**>(kAsfExtensions);
-    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(kAsfDescriptions);
-    return nullptr;
-}
-
-OzmWriter* OzmCreateAmcWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
-{
-    if (!exporter) return nullptr;
-    return new OzmWriterAmc(manager, formatId, exporter->GetStatus());
-}
-
-void* OzmAmcWriterInfo(OzmReader::EInfoRequest request, int)
-{
-    if (request == OzmReader::eInfoExtension) return const_cast<char**>(kAmcExtensions);
-    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(kAmcDescriptions);
-    return nullptr;
-}

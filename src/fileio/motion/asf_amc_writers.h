@@ -14,9 +14,9 @@ class OzmWriterAsf : public OzmMotionTextWriter
 public:
     using OzmMotionTextWriter::OzmMotionTextWriter;
     void GetWriteOptions() override;
-    bool Write(OzmDocument* document) override;
 
 protected:
+    bool WriteFrom(OzmScene& scene) override;
     OzmMotionTextFile* NewFile() override { return new OzmAsfFile(); }
 };
 
@@ -26,13 +26,8 @@ public:
     using OzmMotionTextWriter::OzmMotionTextWriter;
     // Keeps the skeleton the ASF export left: it is what this file moves.
     void GetWriteOptions() override;
-    bool Write(OzmDocument* document) override;
 
 protected:
+    bool WriteFrom(OzmScene& scene) override;
     OzmMotionTextFile* NewFile() override { return new OzmAmcFile(); }
 };
-
-OzmWriter* OzmCreateAsfWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
-void* OzmAsfWriterInfo(OzmReader::EInfoRequest request, int index);
-OzmWriter* OzmCreateAmcWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
-void* OzmAmcWriterInfo(OzmReader::EInfoRequest request, int index);

@@ -3,27 +3,12 @@
 #include <cfloat>
 #include <cmath>
 
-#include "base/digit_words.h"
 #include "base/number_text.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion_frame_rate.h"
 
 namespace {
 constexpr size_t kMaxNameLength = 127;
-// The plain values: fifteen digits at most, so that the integer they spell
-// and the power of ten are both exact doubles.
-constexpr int kPlainDigits = 15;
-constexpr double kExactTens[kPlainDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// The digits at q appended to mantissa (which wraps past nineteen: the
-// caller counts them).
-inline const char* ReadDigitRun(const char* q, const char* end, OzmUInt64& mantissa)
-{
-    for (; q != end && unsigned(*q - '0') < 10u; ++q) mantissa = mantissa * 10 + unsigned(*q - '0');
-    return q;
-}
-
 // True when the keyword (in any case) opens the line at the cursor; the
 // cursor moves behind it.
 bool Expect(OzmMotionTextFile& file, const char* keyword)
@@ -185,83 +170,8 @@ bool OzmBvhFile::ScanMotionHeader(OzmMotionFrameRate& record)
     return ok;
 }
 
-// An optional minus, digits, and a point with digits after it: the digits
-// as an integer over a power of ten, both exact, round once to the value
-// any correct reading gives. Exponents, signs of plus, infinities and
-// longer digit runs are left to the general reader.
-[[gnu::always_inline]] inline const char* OzmBvhFile::ReadPlainValue(const char* p, const char* end,
-                                                                     double& value) const
-{
-    const bool negative = p != end && *p == '-';
-    const char* q = p + (negative ? 1 : 0);
-    if (kOzmDigitWords && end - q >= 8)
-    {
-        // Most values fit in the eight bytes at q ("12.375", "-0.5"): with
-        // the point taken out, one count and one sum read them whole.
-        const OzmUInt64 word = OzmDigitWordAt(q);
-        const int integer = OzmDigitWordCount(word);
-        if (integer == 0) return nullptr;
-        if (integer < 7 && char(word >> (8 * integer)) == '.')
-        {
-            const OzmUInt64 low = (OzmUInt64(1) << (8 * integer)) - 1;
-            const OzmUInt64 joined = (word & low) | ((word >> 8) & ~low);
-            // At most seven: the top byte of joined is zero. A digit after
-            // them (a longer run) fails the separator test.
-            const int all = OzmDigitWordCount(joined);
-            const char* after = q + all + 1;
-            if (all > integer && (after == end || IsSeparator(*after)))
-            {
-                const double magnitude = double(OzmDigitWordValue(joined, all)) / kExactTens[all - integer];
-                value = negative ? -magnitude : magnitude;
-                return after;
-            }
-        }
-    }
-    OzmUInt64 mantissa = 0;
-    const char* digits = q;
-    q = ReadDigitRun(q, end, mantissa);
-    if (q == digits) return nullptr;
-    ptrdiff_t count = q - digits;
-    ptrdiff_t decimals = 0;
-    if (q != end && *q == '.')
-    {
-        const char* first = ++q;
-        q = ReadDigitRun(q, end, mantissa);
-        decimals = q - first;
-        if (decimals == 0) return nullptr;
-        count += decimals;
-    }
-    if (count > kPlainDigits || (q != end && !IsSeparator(*q))) return nullptr;
-    const double magnitude = double(mantissa) / kExactTens[decimals];
-    value = negative ? -magnitude : magnitude;
-    return q;
-}
-
 bool OzmBvhFile::ReadFrameValues(double* values)
 {
-    if (!NextLine()) return false;
-    // What ReadDoubles reads, the usual spelling without its general
-    // reader; the line's rest is not looked at.
-    const std::string_view line = Rest();
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    for (int read = 0; read < mChannelCount; ++read)
-    {
-        if (p == end) return false;
-        const char* after = ReadPlainValue(p, end, values[read]);
-        if (!after)
-        {
-            // An infinity is the whole rest of the line.
-            const std::string_view rest(p, size_t(end - p));
-            if (rest == "-inf" || rest == "inf")
-            {
-                values[read] = rest[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-                after = end;
-            }
-            else if (!(after = OzmNumberReadReal(p, end, values[read])))
-                return false;
-        }
-        for (p = after; p != end && IsSeparator(*p);) ++p;
-    }
-    return true;
+    // The line's rest after the channels is not looked at.
+    return NextLine() && ReadDoubles(values, mChannelCount) == mChannelCount;
 }

@@ -64,9 +64,6 @@ private:
     bool ReadRoot();
     bool ReadName(std::string& name);
     bool ReadOffset(OzmVector4& offset);
-    // The frame value at p in its usual spelling, up to a separator or end:
-    // behind it, or null for any other spelling.
-    const char* ReadPlainValue(const char* p, const char* end, double& value) const;
 
     std::vector<OzmBvhJoint> mJoints;
     int mChannelCount = 0;

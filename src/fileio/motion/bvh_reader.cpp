@@ -18,18 +18,14 @@
 #include "base/path_utils.h"
 #include "base/quaternion.h"
 #include "fileio/assemble/motion_scene_builder.h"
-#include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/status.h"
-#include "objects/take_info.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
 
 namespace {
-const char* const kBvhExtensions[] = {"bvh", nullptr};
-const char* const kBvhDescriptions[] = {"Biovision BVH (*.bvh)", nullptr};
 constexpr const char* kCorrupted = "File is corrupted (or invalid)";
 constexpr const char* kFrameCountOption = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
 // Keys reserved up front at most: the Frames line alone never sizes a
@@ -154,10 +150,9 @@ bool OzmReaderBvh::GetReadOptions(bool)
     return true;
 }
 
-bool OzmReaderBvh::Read(OzmDocument* document)
+bool OzmReaderBvh::ReadInto(OzmScene& into)
 {
-    OzmScene* scene = CheckRead(document);
-    if (!scene) return false;
+    OzmScene* scene = &into;
     OzmMotionFrameRate* record = ImportRecord();
     OzmIOSettings* settings = GetIOSettings();
     OzmBvhFile& file = *static_cast<OzmBvhFile*>(mFile.get());
@@ -334,24 +329,6 @@ bool OzmReaderBvh::Read(OzmDocument* document)
     const int frameOption = settings ? settings->GetIntProp(kFrameCountOption, 0) : 0;
     OzmTime stop = start;
     if (frameOption > 0) stop = start + period * (frameOption - 1);
-    OzmTakeInfo info;
-    info.mName = take;
-    info.mLocalTimeSpan = OzmTimeSpan(start, stop);
-    info.mReferenceTimeSpan = OzmTimeSpan(start, stop);
-    scene->SetTakeInfo(info);
-    scene->ActiveAnimStackName.Set(&info.mName, eOzmString);
+    OzmSetMotionTake(*scene, take, start, stop);
     return true;
-}
-
-OzmReader* OzmCreateBvhReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
-{
-    if (!importer) return nullptr;
-    return new OzmReaderBvh(manager, formatId, importer->GetStatus());
-}
-
-void* OzmBvhReaderInfo(OzmReader::EInfoRequest request, int)
-{
-    if (request == OzmReader::eInfoExtension) return const_cast<char**>(kBvhExtensions);
-    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(kBvhDescriptions);
-    return nullptr;
 }

@@ -11,11 +11,8 @@ class OzmReaderBvh : public OzmMotionTextReader
 public:
     using OzmMotionTextReader::OzmMotionTextReader;
     bool GetReadOptions(bool parseFileAsNeeded = true) override;
-    bool Read(OzmDocument* document) override;
 
 protected:
+    bool ReadInto(OzmScene& scene) override;
     OzmMotionTextFile* NewFile() override { return new OzmBvhFile(); }
 };
-
-OzmReader* OzmCreateBvhReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-void* OzmBvhReaderInfo(OzmReader::EInfoRequest request, int index);

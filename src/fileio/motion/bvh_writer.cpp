@@ -24,8 +24,6 @@
 #include "scenegraph/skeleton.h"
 
 namespace {
-const char* const kBvhExtensions[] = {"bvh", nullptr};
-const char* const kBvhDescriptions[] = {"Biovision BVH (*.bvh)", nullptr};
 constexpr const char* kTranslationOption = "Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation";
 constexpr const char* kGlobalOption = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFromGlobalPosition";
 // A joint's name is the one token after its keyword.
@@ -253,10 +251,9 @@ void OzmWriterBvh::GetWriteOptions()
     }
 }
 
-bool OzmWriterBvh::Write(OzmDocument* document)
+bool OzmWriterBvh::WriteFrom(OzmScene& from)
 {
-    OzmScene* scene = CheckWrite(document);
-    if (!scene) return false;
+    OzmScene* scene = &from;
     OzmNode* root = FindSelectedRoot(scene);
     if (!root)
     {
@@ -417,17 +414,4 @@ bool OzmWriterBvh::Write(OzmDocument* document)
     }
     OzmWarnNoMotionFrames(GetStatus(), frames);
     return true;
-}
-
-OzmWriter* OzmCreateBvhWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
-{
-    if (!exporter) return nullptr;
-    return new OzmWriterBvh(manager, formatId, exporter->GetStatus());
-}
-
-void* OzmBvhWriterInfo(OzmReader::EInfoRequest request, int)
-{
-    if (request == OzmReader::eInfoExtension) return const_cast<char**>(kBvhExtensions);
-    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(kBvhDescriptions);
-    return nullptr;
 }

@@ -13,14 +13,11 @@ class OzmWriterBvh : public OzmMotionTextWriter
 public:
     using OzmMotionTextWriter::OzmMotionTextWriter;
     void GetWriteOptions() override;
-    bool Write(OzmDocument* document) override;
     // A leaf that is an only child and brings no motion of its own (or is
     // named "..._End") is written as an End Site.
     static bool IsEndSite(OzmNode* node);
 
 protected:
+    bool WriteFrom(OzmScene& scene) override;
     OzmMotionTextFile* NewFile() override { return new OzmBvhFile(); }
 };
-
-OzmWriter* OzmCreateBvhWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
-void* OzmBvhWriterInfo(OzmReader::EInfoRequest request, int index);

@@ -70,7 +70,7 @@ OzmInt64 OzmC3dValue::IntAt(size_t k) const
     case 1:
         return *at;
     case 2:
-        return int16_t(uint16_t(at[0] | (at[1] << 8)));
+        return OzmLoad<int16_t>(at, false);
     case 4:
     {
         const double value = FloatAt(k);
@@ -85,9 +85,7 @@ double OzmC3dValue::FloatAt(size_t k) const
 {
     if (mType != 4) return double(IntAt(k));
     if (k >= Count()) return 0.0;
-    float value;
-    std::memcpy(&value, mData.data() + k * 4, 4);
-    return value;
+    return OzmLoad<float>(mData.data() + k * 4, false);
 }
 
 size_t OzmC3dValue::EntryCount() const
@@ -204,18 +202,15 @@ bool OzmC3dBlockFile::SkipBytes(OzmUInt64 count)
 
 uint16_t OzmC3dBlockFile::Word(const unsigned char* bytes) const
 {
-    unsigned char b[2] = {bytes[0], bytes[1]};
-    OzmC3dSwapWord(mProcessor, eOzmC3dIntel, b);
-    return uint16_t(b[0] | (b[1] << 8));
+    // Only MIPS words are big-endian.
+    return OzmLoad<uint16_t>(bytes, mProcessor == eOzmC3dMips);
 }
 
 float OzmC3dBlockFile::Float(const unsigned char* bytes) const
 {
     unsigned char b[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
     OzmC3dConvertFloat(mProcessor, eOzmC3dIntel, b);
-    float value;
-    std::memcpy(&value, b, 4);
-    return value;
+    return OzmLoad<float>(b, false);
 }
 
 bool OzmC3dBlockFile::ReadWord(uint16_t& value)
@@ -274,7 +269,7 @@ bool OzmC3dBlockFile::ReadHeader()
 {
     unsigned char key[2];
     if (!ReadBytes(key, 2)) return false;
-    const int first = key[0] | (key[1] << 8);
+    const int first = OzmLoad<uint16_t>(key, false);
     if ((first >> 12) != 5) return false;
     mParameterBlock = first & 0x0FFF;
     uint16_t words[5];
@@ -483,11 +478,7 @@ void OzmC3dBlockFile::AppendParameter(std::vector<unsigned char>& section, const
         {
             const unsigned char* at = value.mData.data() + k * size_t(value.ElementSize());
             if (value.ElementSize() == 4)
-            {
-                float f;
-                std::memcpy(&f, at, 4);
-                PutFloat(section, f);
-            }
+                PutFloat(section, OzmLoad<float>(at, false));
             else
                 section.insert(section.end(), at, at + value.ElementSize());
         }

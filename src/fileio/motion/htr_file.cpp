@@ -286,11 +286,10 @@ bool OzmHtrFile::ParseBasePositions()
             return false;
         }
         double values[7];
-        for (int i = 0; i < 7; ++i)
+        if (const int read = ReadDoubles(values, 7); read < 7)
         {
-            if (ReadDouble(values[i])) continue;
-            ReportError(i < 3 ? "Can't read segment base translation"
-                              : (i < 6 ? "Can't read segment base rotation" : "Can't read segment length"));
+            ReportError(read < 3 ? "Can't read segment base translation"
+                                 : (read < 6 ? "Can't read segment base rotation" : "Can't read segment length"));
             return false;
         }
         segment.mBaseTranslation = OzmVector4(values[0] * scale, values[1] * scale, values[2] * scale, 0.0);
@@ -378,11 +377,10 @@ bool OzmHtrFile::ReadFrame(OzmVector4& translation, OzmVector4& rotation)
         return false;
     }
     double values[7];
-    for (int i = 0; i < 7; ++i)
+    if (const int read = ReadDoubles(values, 7); read < 7)
     {
-        if (ReadDouble(values[i])) continue;
-        ReportError(i < 3 ? "Can't read frame translation"
-                          : (i < 6 ? "Can't read frame rotation" : "Can't read frame scaling"));
+        ReportError(read < 3 ? "Can't read frame translation"
+                             : (read < 6 ? "Can't read frame rotation" : "Can't read frame scaling"));
         return false;
     }
     const double scale = GetUnitScale();

@@ -12,11 +12,9 @@
 #include "base/matrix.h"
 #include "base/path_utils.h"
 #include "fileio/assemble/motion_scene_builder.h"
-#include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/status.h"
-#include "objects/take_info.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_limits_editor.h"
 #include "scenegraph/pose.h"
@@ -24,8 +22,6 @@
 #include "scenegraph/skeleton.h"
 
 namespace {
-const char* const kHtrExtensions[] = {"htr", nullptr};
-const char* const kHtrDescriptions[] = {"Motion Analysis HTR (*.htr)", nullptr};
 constexpr const char* kCorrupted = "File is corrupted (or invalid)";
 constexpr const char* kFrameCountOption = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
 constexpr const char* kStartOption = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
@@ -96,10 +92,9 @@ bool OzmReaderHtr::GetReadOptions(bool)
     return true;
 }
 
-bool OzmReaderHtr::Read(OzmDocument* document)
+bool OzmReaderHtr::ReadInto(OzmScene& into)
 {
-    OzmScene* scene = CheckRead(document);
-    if (!scene) return false;
+    OzmScene* scene = &into;
     if (!mOptionsRead && !GetReadOptions(true)) return false;
     OzmMotionFrameRate* record = ImportRecord();
     OzmIOSettings* settings = GetIOSettings();
@@ -269,13 +264,8 @@ bool OzmReaderHtr::Read(OzmDocument* document)
         return false;
     }
 
-    OzmTakeInfo info;
-    info.mName = take;
     const OzmTime stop = frames > 0 ? start + period * (frames - 1) : start;
-    info.mLocalTimeSpan = OzmTimeSpan(start, stop);
-    info.mReferenceTimeSpan = OzmTimeSpan(start, stop);
-    scene->SetTakeInfo(info);
-    scene->ActiveAnimStackName.Set(&info.mName, eOzmString);
+    OzmSetMotionTake(*scene, take, start, stop);
 
     // The base positions as a rest pose.
     const std::string poseName = std::string(parent->GetName()) + "_RESTPOSE";
@@ -291,17 +281,4 @@ bool OzmReaderHtr::Read(OzmDocument* document)
         scene->AddPose(pose);
     }
     return true;
-}
-
-OzmReader* OzmCreateHtrReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
-{
-    if (!importer) return nullptr;
-    return new OzmReaderHtr(manager, formatId, importer->GetStatus());
-}
-
-void* OzmHtrReaderInfo(OzmReader::EInfoRequest request, int)
-{
-    if (request == OzmReader::eInfoExtension) return const_cast<char**>(kHtrExtensions);
-    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(kHtrDescriptions);
-    return nullptr;
 }

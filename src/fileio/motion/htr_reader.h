@@ -17,15 +17,12 @@ public:
     // The header's frame count and rate go into the options here only, so
     // values the caller changes afterwards are what Read uses.
     bool GetReadOptions(bool parseFileAsNeeded = true) override;
-    // Runs the option step itself when it has not run since FileOpen.
-    bool Read(OzmDocument* document) override;
 
 protected:
+    // Runs the option step itself when it has not run since FileOpen.
+    bool ReadInto(OzmScene& scene) override;
     OzmMotionTextFile* NewFile() override { return new OzmHtrFile(); }
 
 private:
     bool mOptionsRead = false;
 };
-
-OzmReader* OzmCreateHtrReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-void* OzmHtrReaderInfo(OzmReader::EInfoRequest request, int index);

@@ -22,8 +22,6 @@
 #include "scenegraph/scene.h"
 
 namespace {
-const char* const kHtrExtensions[] = {"htr", nullptr};
-const char* const kHtrDescriptions[] = {"Motion Analysis HTR (*.htr)", nullptr};
 constexpr const char* kGlobalOption = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFromGlobalPosition";
 constexpr const char* kCountOption = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
 constexpr const char* kStartOption = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
@@ -89,10 +87,9 @@ void OzmWriterHtr::GetWriteOptions()
     if (OzmIOSettings* settings = GetIOSettings()) settings->SetBoolProp(kGlobalOption, false);
 }
 
-bool OzmWriterHtr::Write(OzmDocument* document)
+bool OzmWriterHtr::WriteFrom(OzmScene& from)
 {
-    OzmScene* scene = CheckWrite(document);
-    if (!scene) return false;
+    OzmScene* scene = &from;
     OzmNode* root = FindSelectedRoot(scene);
     if (!root)
     {
@@ -201,17 +198,4 @@ bool OzmWriterHtr::Write(OzmDocument* document)
     }
     OzmWarnNoMotionFrames(GetStatus(), frames);
     return true;
-}
-
-OzmWriter* OzmCreateHtrWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
-{
-    if (!exporter) return nullptr;
-    return new OzmWriterHtr(manager, formatId, exporter->GetStatus());
-}
-
-void* OzmHtrWriterInfo(OzmReader::EInfoRequest request, int)
-{
-    if (request == OzmReader::eInfoExtension) return const_cast<char**>(kHtrExtensions);
-    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(kHtrDescriptions);
-    return nullptr;
 }

@@ -16,13 +16,10 @@ class OzmWriterHtr : public OzmMotionTextWriter
 public:
     using OzmMotionTextWriter::OzmMotionTextWriter;
     void GetWriteOptions() override;
-    bool Write(OzmDocument* document) override;
     // A leaf whose name without namespace holds "_End": never a segment.
     static bool IsEndNode(OzmNode* node);
 
 protected:
+    bool WriteFrom(OzmScene& scene) override;
     OzmMotionTextFile* NewFile() override { return new OzmHtrFile(); }
 };
-
-OzmWriter* OzmCreateHtrWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
-void* OzmHtrWriterInfo(OzmReader::EInfoRequest request, int index);

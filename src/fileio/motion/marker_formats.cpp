@@ -3,8 +3,6 @@
 #include <cmath>
 #include <memory>
 
-#include "fileio/exporter.h"
-#include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion/c3d_file.h"
 #include "fileio/motion/marker_text_files.h"
@@ -39,22 +37,6 @@ OzmMarkerFile* OpenFile(const char* path, const char* mode, OzmIOSettings* setti
     std::unique_ptr<OzmMarkerFile> file(NewFile<File>(settings));
     if (!file->Open(path, mode)) return nullptr;
     return file.release();
-}
-
-const char* const kAoaExtensions[] = {"aoa", nullptr};
-const char* const kAoaDescriptions[] = {"Adaptive Optics AOA (*.aoa)", nullptr};
-const char* const kMcdExtensions[] = {"mcd", nullptr};
-const char* const kMcdDescriptions[] = {"Superfluo MCD (*.mcd)", nullptr};
-const char* const kTrcExtensions[] = {"trc", nullptr};
-const char* const kTrcDescriptions[] = {"Motion Analysis TRC (*.trc)", nullptr};
-const char* const kC3dExtensions[] = {"c3d", nullptr};
-const char* const kC3dDescriptions[] = {"Vicon C3D (*.c3d)", nullptr};
-
-void* Info(OzmReader::EInfoRequest request, const char* const* extensions, const char* const* descriptions)
-{
-    if (request == OzmReader::eInfoExtension) return const_cast<char**>(extensions);
-    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(descriptions);
-    return nullptr;
 }
 }  // namespace
 
@@ -138,64 +120,4 @@ bool OzmWriterC3d::PreprocessScene(OzmScene&)
     if (frames >= 0 && first >= 0 && first <= 65535 && first + frames - 1 <= 65535) return true;
     GetStatus().SetCode(OzmStatus::eFailure, "Vicon C3D only support frame range [0, 65536]");
     return false;
-}
-
-OzmReader* OzmCreateAoaReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
-{
-    return importer ? new OzmReaderMcdAoa(manager, formatId, importer->GetStatus(), false) : nullptr;
-}
-
-OzmReader* OzmCreateMcdReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
-{
-    return importer ? new OzmReaderMcdAoa(manager, formatId, importer->GetStatus(), true) : nullptr;
-}
-
-OzmReader* OzmCreateTrcReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
-{
-    return importer ? new OzmReaderTrc(manager, formatId, importer->GetStatus()) : nullptr;
-}
-
-OzmReader* OzmCreateC3dReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
-{
-    return importer ? new OzmReaderC3d(manager, formatId, importer->GetStatus()) : nullptr;
-}
-
-OzmWriter* OzmCreateAoaWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
-{
-    return exporter ? new OzmWriterMcdAoa(manager, formatId, exporter->GetStatus()) : nullptr;
-}
-
-OzmWriter* OzmCreateMcdWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
-{
-    return exporter ? new OzmWriterMcdAoa(manager, formatId, exporter->GetStatus()) : nullptr;
-}
-
-OzmWriter* OzmCreateTrcWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
-{
-    return exporter ? new OzmWriterTrc(manager, formatId, exporter->GetStatus()) : nullptr;
-}
-
-OzmWriter* OzmCreateC3dWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
-{
-    return exporter ? new OzmWriterC3d(manager, formatId, exporter->GetStatus()) : nullptr;
-}
-
-void* OzmAoaIOInfo(OzmReader::EInfoRequest request, int)
-{
-    return Info(request, kAoaExtensions, kAoaDescriptions);
-}
-
-void* OzmMcdIOInfo(OzmReader::EInfoRequest request, int)
-{
-    return Info(request, kMcdExtensions, kMcdDescriptions);
-}
-
-void* OzmTrcIOInfo(OzmReader::EInfoRequest request, int)
-{
-    return Info(request, kTrcExtensions, kTrcDescriptions);
-}
-
-void* OzmC3dIOInfo(OzmReader::EInfoRequest request, int)
-{
-    return Info(request, kC3dExtensions, kC3dDescriptions);
 }

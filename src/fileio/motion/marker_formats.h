@@ -5,9 +5,6 @@
 
 #include "fileio/motion/optical_marker_io.h"
 
-class OzmImporter;
-class OzmExporter;
-
 class OzmReaderMcdAoa : public OzmReaderOpticalMarker
 {
 public:
@@ -75,16 +72,3 @@ protected:
     OzmMarkerFile* NewMarkerFile() override;
     void SetFormatWriteOptions() override;
 };
-
-OzmReader* OzmCreateAoaReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-OzmReader* OzmCreateMcdReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-OzmReader* OzmCreateTrcReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-OzmReader* OzmCreateC3dReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-OzmWriter* OzmCreateAoaWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
-OzmWriter* OzmCreateMcdWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
-OzmWriter* OzmCreateTrcWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
-OzmWriter* OzmCreateC3dWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
-void* OzmAoaIOInfo(OzmReader::EInfoRequest request, int index);
-void* OzmMcdIOInfo(OzmReader::EInfoRequest request, int index);
-void* OzmTrcIOInfo(OzmReader::EInfoRequest request, int index);
-void* OzmC3dIOInfo(OzmReader::EInfoRequest request, int index);

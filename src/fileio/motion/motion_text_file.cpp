@@ -232,33 +232,22 @@ bool OzmMotionTextFile::ReadDouble(double& value, double scale)
 int OzmMotionTextFile::ReadDoubles(double* values, int count)
 {
     const char* line = mLine.data();
-    const size_t size = mLine.size();
-    size_t cursor = mCursor;
-    int read = 0;
-    for (; read < count && cursor < size; ++read)
-    {
-        // An infinity is the whole rest of the line: four bytes at most.
-        if (size - cursor <= 4)
-        {
-            const std::string_view rest(line + cursor, size - cursor);
-            const bool minus = mExactInfinity ? rest == "-inf" : EqualsNoCase(rest, "-inf");
-            const bool plus = mExactInfinity ? rest == "inf" : EqualsNoCase(rest, "inf");
-            if (minus || plus)
-            {
-                values[read] = minus ? -HUGE_VAL : HUGE_VAL;
-                cursor = size;
-                continue;
-            }
-        }
-        double number = 0.0;
-        const char* after = OzmNumberReadReal(line + cursor, line + size, number);
-        if (!after) break;
-        values[read] = number;
-        cursor = size_t(after - line);
-        while (cursor < size && IsSeparator(line[cursor])) ++cursor;
-    }
-    mCursor = cursor;
-    return read;
+    const char* end = line + mLine.size();
+    if (count <= 0 || mCursor >= mLine.size()) return 0;
+    // The first number stands at the cursor, separators or not; those
+    // after each number are passed over. An infinity spelled "inf" reads
+    // as the number reader reads it.
+    double first = 0.0;
+    const char* after = OzmNumberReadReal(line + mCursor, end, first);
+    if (!after) return 0;
+    values[0] = first;
+    while (after != end && IsSeparator(*after)) ++after;
+    OzmNumberListRules rules;
+    rules.mSeparators = mSeparatorTable;
+    rules.mSeparated = false;
+    const OzmNumberList list = OzmNumberReadReals(after, end, values + 1, count - 1, rules);
+    mCursor = size_t(list.mAt - line);
+    return 1 + list.mCount;
 }
 
 bool OzmMotionTextFile::ReadDoublePair(double* values, double scale)

@@ -28,11 +28,7 @@ bool OzmMotionTextWriter::FileCreate(const char* fileName)
 bool OzmMotionTextWriter::FileClose()
 {
     if (!mFile) return true;
-    bool closed = true;
-    if (!KeepsOutput())
-        mFile->Close();
-    else if (!(closed = mFile->Commit()) && !GetStatus().Error())
-        ReportFileFailure("The file could not be written", mFile->DescribeFailure());
+    const bool closed = EndOutputFile(*mFile);
     mFile.reset();
     return closed;
 }
@@ -46,26 +42,4 @@ OzmMotionFrameRate* OzmMotionTextWriter::ExportRecord()
 {
     OzmIOSettings* settings = GetIOSettings();
     return settings ? &settings->mExportMotion : nullptr;
-}
-
-OzmScene* OzmMotionTextWriter::CheckWrite(OzmDocument* document)
-{
-    if (!document)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
-        return nullptr;
-    }
-    OzmScene* scene = OzmCast<OzmScene>(document);
-    if (!scene)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
-        return nullptr;
-    }
-    PreprocessScene(*scene);
-    if (!mFile)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return nullptr;
-    }
-    return scene;
 }

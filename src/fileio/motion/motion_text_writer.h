@@ -34,8 +34,6 @@ protected:
     virtual OzmMotionTextFile* NewFile() = 0;
     // The export frame-rate record of the IO settings, or null.
     OzmMotionFrameRate* ExportRecord();
-    // A document that is a scene and an open file; null (status set) else.
-    OzmScene* CheckWrite(OzmDocument* document);
     // eFailure "Cannot write the file", then the path and the system's
     // reason when the file knows them.
     void ReportWriteFailure();

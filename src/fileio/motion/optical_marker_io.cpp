@@ -19,7 +19,6 @@
 #include "fileio/motion_frame_rate.h"
 #include "objects/manager.h"
 #include "objects/status.h"
-#include "objects/take_info.h"
 #include "objects/user_notification.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/marker.h"
@@ -220,24 +219,9 @@ bool OzmReaderOpticalMarker::GetReadOptions(bool)
     return true;
 }
 
-bool OzmReaderOpticalMarker::Read(OzmDocument* document)
+bool OzmReaderOpticalMarker::ReadInto(OzmScene& into)
 {
-    if (!document)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
-        return false;
-    }
-    OzmScene* scene = OzmCast<OzmScene>(document);
-    if (!scene)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
-        return false;
-    }
-    if (!mFile)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
+    OzmScene* scene = &into;
     if (!mOptionsRead && !GetReadOptions(true)) return false;
     OzmIOSettings* settings = GetIOSettings();
     OzmMotionFrameRate* record = ImportRecord();
@@ -431,12 +415,7 @@ bool OzmReaderOpticalMarker::Read(OzmDocument* document)
         }
     }
 
-    OzmTakeInfo info;
-    info.mName = take;
-    info.mLocalTimeSpan = OzmTimeSpan(start, stop);
-    info.mReferenceTimeSpan = OzmTimeSpan(start, stop);
-    scene->SetTakeInfo(info);
-    scene->ActiveAnimStackName.Set(&info.mName, eOzmString);
+    OzmSetMotionTake(*scene, take, start, stop);
     if (record && record->mTimeMode != 0)
         if (OzmGlobalSettings* global = scene->GetGlobalSettings())
             global->SetTimeMode(OzmTime::EMode(record->mTimeMode));
@@ -477,11 +456,7 @@ bool OzmWriterOpticalMarker::FileClose()
         return false;
     }
     // The file takes its target's place only after a whole write.
-    bool closed = true;
-    if (!KeepsOutput())
-        mFile->Close();
-    else if (!(closed = mFile->Commit()) && !GetStatus().Error())
-        ReportFileFailure("The file could not be written", mFile->DescribeFailure());
+    const bool closed = EndOutputFile(*mFile);
     mFile.reset();
     return closed;
 }
@@ -492,25 +467,10 @@ void OzmWriterOpticalMarker::GetWriteOptions()
     SetFormatWriteOptions();
 }
 
-bool OzmWriterOpticalMarker::Write(OzmDocument* document)
+bool OzmWriterOpticalMarker::WriteFrom(OzmScene& from)
 {
-    if (!document)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
-        return false;
-    }
-    OzmScene* scene = OzmCast<OzmScene>(document);
-    if (!scene)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
-        return false;
-    }
-    if (!PreprocessScene(*scene)) return false;
-    if (!mFile)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
+    OzmScene* scene = &from;
+    if (!PreprocessScene(from)) return false;
     OzmIOSettings* settings = GetIOSettings();
     auto flag = [settings](const char* name, bool fallback) {
         return settings ? settings->GetBoolProp(Option(kExport, name).c_str(), fallback) : fallback;

@@ -34,13 +34,13 @@ public:
     // The header into "MotionStart", "MotionFrameCount" and the frame-rate
     // record, then the format's own choices.
     bool GetReadOptions(bool parseFileAsNeeded = true) override;
-    // Runs the option step itself when it has not run since FileOpen.
-    bool Read(OzmDocument* document) override;
 
     const char* GetFormatName() const { return mFormatName.Buffer(); }
     OzmMarkerFile* GetMarkerFile() const { return mFile.get(); }
 
 protected:
+    // Runs the option step itself when it has not run since FileOpen.
+    bool ReadInto(OzmScene& scene) override;
     virtual OzmMarkerFile* OpenMarkerFile(const char* path) = 0;
     virtual void SetFormatReadOptions() {}
     OzmMotionFrameRate* ImportRecord();
@@ -63,13 +63,13 @@ public:
     bool FileClose() override;
     bool IsFileOpen() override { return mFile != nullptr; }
     void GetWriteOptions() override;
-    // The scene is only read: positions come from the evaluator, which
-    // applies pivots without baking them into the caller's scene.
-    bool Write(OzmDocument* document) override;
     bool PreprocessScene(OzmScene&) override { return true; }
     bool PostprocessScene(OzmScene&) override { return true; }
 
 protected:
+    // The scene is only read: positions come from the evaluator, which
+    // applies pivots without baking them into the caller's scene.
+    bool WriteFrom(OzmScene& scene) override;
     // A new file of the format, not open, with the writer's IO settings.
     virtual OzmMarkerFile* NewMarkerFile() = 0;
     virtual void SetFormatWriteOptions() {}

@@ -2,7 +2,7 @@
 // "PluginParameters" field per plug-in the manager holds, with what the
 // plug-in writes into a parameters object made for the occasion.
 
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/writer.h"
 #include "objects/manager.h"
 #include "objects/object.h"

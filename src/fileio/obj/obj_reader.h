@@ -8,29 +8,15 @@
 // Every Read starts from the file's start with nothing kept from an
 // earlier one.
 
-#include "base/disk_file.h"
-#include "base/ozm_string.h"
-#include "fileio/reader.h"
+#include "fileio/disk_file_reader.h"
 
-class OzmImporter;
-
-class OzmReaderObj : public OzmReader
+class OzmReaderObj : public OzmDiskFileReader
 {
 public:
-    OzmReaderObj(OzmManager& manager, int pluginId, OzmStatus& status);
-    ~OzmReaderObj() override;
+    using OzmDiskFileReader::OzmDiskFileReader;
 
-    using OzmReader::FileOpen;
-    bool FileOpen(const char* fileName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
     bool GetReadOptions(bool /*parseFileAsNeeded*/ = true) override { return true; }
-    bool Read(OzmDocument* document) override;
 
-private:
-    OzmDiskFile mFile;
-    OzmString mFileName;
+protected:
+    bool ReadInto(OzmScene& scene) override;
 };
-
-OzmReader* OzmCreateObjReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-void* OzmObjReaderInfo(OzmReader::EInfoRequest request, int index);

@@ -28,19 +28,11 @@ std::string_view OzmObjFirstWord(std::string_view text)
 
 int OzmObjReadReals(std::string_view text, double* values, int max)
 {
-    const char* at = text.data();
-    const char* end = at + text.size();
-    int count = 0;
-    // Records mostly end with their last number: no read is tried past it.
-    while (count < max && at != end)
-    {
-        double value = 0.0;
-        const char* next = OzmNumberReadReal(at, end, value);
-        if (!next) break;
-        values[count++] = value;
-        at = next;
-    }
-    return count;
+    // Each number may run into what follows it ("1.5x" reads 1.5 and stops
+    // there); the blanks after the last are never a failed read.
+    OzmNumberListRules rules;
+    rules.mSeparated = false;
+    return OzmNumberReadReals(text.data(), text.data() + text.size(), values, max > 0 ? max : 0, rules).mCount;
 }
 
 OzmObjScan OzmObjScanCorner(const char*& at, const char* end, OzmObjCorner& corner)

@@ -13,7 +13,7 @@
 #include "base/number_text.h"
 #include "base/path_utils.h"
 #include "fileio/assemble/export_deformation.h"
-#include "fileio/exporter.h"
+#include "fileio/assemble/export_mesh.h"
 #include "fileio/io_settings.h"
 #include "fileio/material_converter.h"
 #include "fileio/obj/obj_records.h"
@@ -21,13 +21,9 @@
 #include "fileio/scene_renamer.h"
 #include "fileio/text_names.h"
 #include "fileio/texture_sources.h"
-#include "geometry/converter.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
-#include "geometry/nurbs.h"
-#include "geometry/nurbs_surface.h"
-#include "geometry/patch.h"
 #include "geometry/surface_material.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -37,8 +33,6 @@
 #include "scenegraph/scene.h"
 
 namespace {
-const char* const kWriterExtensions[] = {"obj", nullptr};
-const char* const kWriterDescriptions[] = {"Tolva OBJ (*.obj)", nullptr};
 constexpr size_t kFlushBytes = size_t(1) << 20;
 // A material name is the first word of its record; a group name or a file
 // name the whole rest, its blanks at either end trimmed. A line ending in
@@ -237,19 +231,7 @@ void Export::WriteNode(OzmNode* node)
     {
         // NURBS, NURBS surfaces and patches are written as the triangles of
         // a temporary mesh; the scene keeps its surfaces.
-        OzmGeometryConverter converter(&mWriter.GetManager());
-        OzmMesh* surface = nullptr;
-        if (attribute->GetAttributeType() == OzmNodeAttribute::eNurbs)
-            surface = converter.TriangulateNurbs(static_cast<OzmNurbs*>(attribute));
-        else if (attribute->GetAttributeType() == OzmNodeAttribute::ePatch)
-            surface = converter.TriangulatePatch(static_cast<OzmPatch*>(attribute));
-        else if (attribute->GetAttributeType() == OzmNodeAttribute::eNurbsSurface)
-            if (OzmNurbs* nurbs = converter.ConvertNurbsSurfaceToNurbs(static_cast<OzmNurbsSurface*>(attribute)))
-            {
-                surface = converter.TriangulateNurbs(nurbs);
-                nurbs->Destroy();
-            }
-        if (surface)
+        if (OzmMesh* surface = OzmSurfaceMeshForExport(mWriter.GetManager(), *attribute))
         {
             WriteMesh(*node, *surface);
             surface->Destroy();
@@ -418,14 +400,8 @@ int PolygonMaterial(const OzmMesh& mesh, const OzmLayerElementMaterial* element,
 
 void Export::WriteMesh(OzmNode& node, OzmMesh& source)
 {
-    OzmMesh* temporary = nullptr;
-    OzmMesh* mesh = &source;
-    if (mTriangulate && source.GetPolygonCount() > 0 && !source.IsTriangleMesh())
-    {
-        OzmGeometryConverter converter(&mWriter.GetManager());
-        temporary = converter.TriangulateMeshPlanar(&source);
-        if (temporary) mesh = temporary;
-    }
+    OzmMesh* temporary = mTriangulate ? OzmTriangulateForExport(mWriter.GetManager(), source) : nullptr;
+    OzmMesh* mesh = temporary ? temporary : &source;
     const OzmAMatrix global = node.EvaluateGlobalTransform();
     const OzmAMatrix normalMatrix = global.Inverse().Transpose();
 
@@ -619,24 +595,10 @@ bool OzmObjCopyOpenTexture(const char* folder, const char* source, FILE* in, Ozm
     return false;
 }
 
-OzmWriterObj::OzmWriterObj(OzmManager& manager, int pluginId, OzmStatus& status) : OzmWriter(manager, pluginId, status)
-{}
-
-OzmWriterObj::~OzmWriterObj() = default;
-
-bool OzmWriterObj::FileCreate(const char* fileName)
-{
-    if (!CreateTextFile(mFile, fileName)) return false;
-    mFileName = fileName;
-    return true;
-}
-
 bool OzmWriterObj::FileClose()
 {
-    mFileName = "";
     const bool kept = KeepsOutput() && mFile.IsOpen();
-    const bool closed = CloseOutputFile(mFile);
-    // The material library follows its OBJ file.
+    const bool closed = OzmDiskFileWriter::FileClose();
     if (!mMtlFile.IsOpen()) return closed;
     if (!kept || !closed)
         mMtlFile.Close();
@@ -646,11 +608,6 @@ bool OzmWriterObj::FileClose()
                 OzmUserNotification::eFileIONotify,
                 (OzmString("Error writing the material library: ") + mMtlFile.DescribeFailure() + "\n").Buffer());
     return closed;
-}
-
-bool OzmWriterObj::IsFileOpen()
-{
-    return mFile.IsOpen();
 }
 
 bool OzmWriterObj::PreprocessScene(OzmScene& scene)
@@ -669,54 +626,17 @@ bool OzmWriterObj::PostprocessScene(OzmScene& /*scene*/)
     return false;
 }
 
-bool OzmWriterObj::Write(OzmDocument* document)
+bool OzmWriterObj::WriteFrom(OzmScene& scene)
 {
-    if (!document)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
-        return false;
-    }
-    OzmScene* scene = OzmCast<OzmScene>(document);
-    if (!scene)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
-        return false;
-    }
-    if (!mFile.IsOpen())
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
-    NotifyPluginsWriteBegin(scene);
     // The caller's scene gets its own names back after the write.
-    OzmKeptNames names(scene);
-    PreprocessScene(*scene);
+    OzmKeptNames names(&scene);
+    PreprocessScene(scene);
     bool ok;
     {
-        Export run(*this, *scene, mFileName, mFile, mMtlFile);
+        Export run(*this, scene, mFileName, mFile, mMtlFile);
         ok = run.Run();
     }
-    PostprocessScene(*scene);
+    PostprocessScene(scene);
     names.Restore();
-    NotifyPluginsWriteEnd(scene);
     return ok;
-}
-
-OzmWriter* OzmCreateObjWriter(OzmManager& manager, OzmExporter* exporter, int /*subFormat*/, int formatId)
-{
-    if (!exporter) return nullptr;
-    return new OzmWriterObj(manager, formatId, exporter->GetStatus());
-}
-
-void* OzmObjWriterInfo(OzmReader::EInfoRequest request, int /*index*/)
-{
-    switch (request)
-    {
-    case OzmReader::eInfoExtension:
-        return const_cast<char**>(kWriterExtensions);
-    case OzmReader::eInfoDescriptions:
-        return const_cast<char**>(kWriterDescriptions);
-    default:
-        return nullptr;
-    }
 }

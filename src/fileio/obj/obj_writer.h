@@ -11,32 +11,27 @@
 
 #include "base/disk_file.h"
 #include "base/ozm_string.h"
-#include "fileio/reader.h"
-#include "fileio/writer.h"
+#include "fileio/disk_file_writer.h"
 
-class OzmExporter;
 class OzmUserNotification;
 
-class OzmWriterObj : public OzmWriter
+class OzmWriterObj : public OzmDiskFileWriter
 {
 public:
-    OzmWriterObj(OzmManager& manager, int pluginId, OzmStatus& status);
-    ~OzmWriterObj() override;
+    using OzmDiskFileWriter::OzmDiskFileWriter;
 
-    using OzmWriter::FileCreate;
-    bool FileCreate(const char* fileName) override;
+    // The material library follows its OBJ file.
     bool FileClose() override;
-    bool IsFileOpen() override;
     void GetWriteOptions() override {}
-    bool Write(OzmDocument* document) override;
     bool PreprocessScene(OzmScene& scene) override;
     bool PostprocessScene(OzmScene& scene) override;
 
+protected:
+    bool WriteFrom(OzmScene& scene) override;
+
 private:
-    OzmDiskFile mFile;
     // Written beside mFile and committed with it.
     OzmDiskFile mMtlFile;
-    OzmString mFileName;
 };
 
 // The library's path for an .obj path: the file name lower-cased with its
@@ -53,6 +48,3 @@ bool OzmObjCopyTextureFile(const char* folder, const char* source, OzmUserNotifi
 // The same with the source already open at in (null when it could not be
 // opened), which is closed here.
 bool OzmObjCopyOpenTexture(const char* folder, const char* source, FILE* in, OzmUserNotification* notification);
-
-OzmWriter* OzmCreateObjWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
-void* OzmObjWriterInfo(OzmReader::EInfoRequest request, int index);

@@ -25,8 +25,6 @@
 #include "platform/usable_cpus.h"
 
 namespace {
-const char* const kZipExtensions[] = {"zip", nullptr};
-const char* const kZipDescriptions[] = {"(*.zip)", nullptr};
 constexpr const char* kAccessError = "Error while accessing Zip file content";
 // The longest entry name the archive layout can hold.
 constexpr size_t kMaxEntryName = 65535;
@@ -466,18 +464,4 @@ bool OzmReaderZip::Read(OzmDocument* document)
     if (!imported) PassOn(importer->GetStatus());
     importer->Destroy();
     return imported;
-}
-
-OzmReader* OzmCreateZipReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
-{
-    if (!importer) return nullptr;
-    return new OzmReaderZip(manager, formatId, importer->GetStatus(),
-                            importer->GetEmbeddingExtractionFolder().Buffer());
-}
-
-void* OzmZipReaderInfo(OzmReader::EInfoRequest request, int)
-{
-    if (request == OzmReader::eInfoExtension) return const_cast<char**>(kZipExtensions);
-    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(kZipDescriptions);
-    return nullptr;
 }

@@ -71,6 +71,3 @@ private:
     int mContentFormat = -1;
     bool mOpen = false;
 };
-
-OzmReader* OzmCreateZipReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-void* OzmZipReaderInfo(OzmReader::EInfoRequest request, int index);

@@ -1,13 +1,9 @@
 #include "geometry/shading/implementation_loader.h"
 
-#include <libxml/tree.h>
-
-#include <memory>
-
 #include "base/color.h"
 #include "base/double_tuples.h"
 #include "base/xml_attributes.h"
-#include "base/xml_walk.h"
+#include "base/xml_reader.h"
 #include "geometry/shading/binding_operator.h"
 #include "geometry/shading/binding_table.h"
 #include "geometry/shading/entry_accessor.h"
@@ -19,11 +15,11 @@
 namespace {
 struct LoadState
 {
-    xmlNode* mRoot;
+    const void* mRoot;
     OzmImplementation* mImplementation;
     OzmXRefManager* mXRef;
     // The element whose children are being read, and what they fill.
-    xmlNode* mContainer = nullptr;
+    const void* mContainer = nullptr;
     OzmBindingTable* mTable = nullptr;
     OzmBindingOperator* mOperator = nullptr;
 };
@@ -59,7 +55,7 @@ OzmString ResolvedLocations(const OzmString& list, OzmXRefManager* xref)
 // One mapping element: the destination names a shader parameter, the
 // source is of the accessor's kind.
 template <class SourceKind>
-void AddMapping(OzmBindingTableBase* table, const xmlNode* element)
+void AddMapping(OzmBindingTableBase* table, const OzmXmlElement& element)
 {
     OzmBindingTableEntry& entry = table->AddNewEntry();
     OzmSemanticEntry destination(&entry, false, true);
@@ -69,15 +65,15 @@ void AddMapping(OzmBindingTableBase* table, const xmlNode* element)
 }
 
 template <class T>
-void SetConstant(OzmImplementation* implementation, const xmlNode* element, const OzmDataType& dataType, const T& value,
-                 EOzmType type)
+void SetConstant(OzmImplementation* implementation, const OzmXmlElement& element, const OzmDataType& dataType,
+                 const T& value, EOzmType type)
 {
     const OzmString name = OzmXmlGetStringAttribute(element, "name");
     OzmProperty constant = OzmProperty::Create(implementation->GetConstants(), dataType, name.Buffer(), "", true);
     constant.Set(&value, type, true);
 }
 
-void ReadConstant(OzmImplementation* implementation, const xmlNode* element)
+void ReadConstant(OzmImplementation* implementation, const OzmXmlElement& element)
 {
     if (OzmXmlIsElement(element, "float"))
         SetConstant(implementation, element, OzmFloatDT, OzmXmlGetFloatAttribute(element, "val", 0.0f), eOzmFloat);
@@ -100,7 +96,7 @@ void ReadConstant(OzmImplementation* implementation, const xmlNode* element)
 
 // "desc" and "code": the locations into both properties, the tag into its
 // own; an absent attribute changes nothing.
-void ReadShaderFile(const LoadState& state, const xmlNode* element, OzmProperty& relative, OzmProperty& absolute,
+void ReadShaderFile(const LoadState& state, const OzmXmlElement& element, OzmProperty& relative, OzmProperty& absolute,
                     OzmProperty& tag)
 {
     if (OzmXmlHasAttribute(element, "val"))
@@ -112,7 +108,7 @@ void ReadShaderFile(const LoadState& state, const xmlNode* element, OzmProperty&
     if (OzmXmlHasAttribute(element, "tag")) SetText(tag, OzmXmlGetStringAttribute(element, "tag"));
 }
 
-void ReadTableChild(const LoadState& state, const xmlNode* element)
+void ReadTableChild(const LoadState& state, const OzmXmlElement& element)
 {
     OzmBindingTable* table = state.mTable;
     if (OzmXmlIsElement(element, "map_interface"))
@@ -127,7 +123,7 @@ void ReadTableChild(const LoadState& state, const xmlNode* element)
         ReadShaderFile(state, element, table->CodeRelativeURL, table->CodeAbsoluteURL, table->CodeTAG);
 }
 
-void ReadOperatorChild(const LoadState& state, const xmlNode* element)
+void ReadOperatorChild(const LoadState& state, const OzmXmlElement& element)
 {
     if (OzmXmlIsElement(element, "map_interface"))
         AddMapping<OzmPropertyEntry>(state.mOperator, element);
@@ -138,7 +134,7 @@ void ReadOperatorChild(const LoadState& state, const xmlNode* element)
 }
 
 // A child of the root; answers whether its children are read too.
-bool ReadTopLevel(LoadState& state, xmlNode* element)
+bool ReadTopLevel(LoadState& state, const OzmXmlElement& element)
 {
     OzmImplementation* implementation = state.mImplementation;
     state.mContainer = nullptr;
@@ -160,39 +156,39 @@ bool ReadTopLevel(LoadState& state, xmlNode* element)
     }
     else if (OzmXmlIsElement(element, "constants"))
     {
-        state.mContainer = element;
+        state.mContainer = element.Key();
     }
     else if (OzmXmlIsElement(element, "bindings"))
     {
         state.mTable = implementation->AddNewTable(OzmXmlGetStringAttribute(element, "name").Buffer(),
                                                    OzmXmlGetStringAttribute(element, "target", "default").Buffer());
-        if (state.mTable) state.mContainer = element;
+        if (state.mTable) state.mContainer = element.Key();
     }
     else if (OzmXmlIsElement(element, "operator"))
     {
         state.mOperator = implementation->AddNewBindingOperator(OzmXmlGetStringAttribute(element, "name").Buffer(),
                                                                 OzmXmlGetStringAttribute(element, "function").Buffer());
-        if (state.mOperator) state.mContainer = element;
+        if (state.mOperator) state.mContainer = element.Key();
     }
-    return state.mContainer == element;
+    return state.mContainer == element.Key();
 }
 
 // The walk visits the root, its children, and the children of the
 // containers it was let into; text, comments and entity references are
 // passed over.
-bool Visit(xmlNode* node, void* data)
+bool Visit(OzmXmlElement element, void* data)
 {
     LoadState& state = *static_cast<LoadState*>(data);
-    if (node == state.mRoot) return true;
-    if (node->type != XML_ELEMENT_NODE) return false;
-    if (node->parent == state.mRoot) return ReadTopLevel(state, node);
-    if (node->parent != state.mContainer) return false;
+    if (element.Key() == state.mRoot) return true;
+    const void* parent = element.Parent().Key();
+    if (parent == state.mRoot) return ReadTopLevel(state, element);
+    if (parent != state.mContainer) return false;
     if (state.mTable)
-        ReadTableChild(state, node);
+        ReadTableChild(state, element);
     else if (state.mOperator)
-        ReadOperatorChild(state, node);
+        ReadOperatorChild(state, element);
     else
-        ReadConstant(state.mImplementation, node);
+        ReadConstant(state.mImplementation, element);
     return false;
 }
 }  // namespace
@@ -201,8 +197,9 @@ OzmImplementation* OzmLoadShadingImplementation(const char* path, const OzmObjec
 {
     OzmManager* manager = object ? object->GetManager() : nullptr;
     if (!manager) return nullptr;
-    const std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> document(OzmXmlReadRegularFile(path), xmlFreeDoc);
-    xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
+    OzmXmlReader document;
+    document.ParseFile(path);
+    const OzmXmlElement root = document.Root();
     if (!root)
     {
         OzmXmlPrintError("Cannot read file %s", path);
@@ -212,8 +209,8 @@ OzmImplementation* OzmLoadShadingImplementation(const char* path, const OzmObjec
     OzmImplementation* implementation = OzmImplementation::Create(manager, render.Buffer());
     if (!implementation) return nullptr;
     implementation->RenderName = render;
-    LoadState state{root, implementation, manager->GetXRefManager()};
-    OzmXmlWalkElements(root, &Visit, &state);
+    LoadState state{root.Key(), implementation, manager->GetXRefManager()};
+    document.Walk(root, &Visit, &state);
     if (filter && !filter->Match(implementation)) return nullptr;
     object->ConnectSrcObject(implementation);
     return implementation;

@@ -14,9 +14,12 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/number_text.h"
 #include "support/comma_locale.h"
+#include "support/number_list_model.h"
 #include "support/param_names.h"
 
 namespace {
@@ -610,6 +613,155 @@ TEST(NumberText, TrimmedDecimalsOrTheShortestText)
         EXPECT_EQ(std::string(text, size_t(OzmNumberFormatTrimmed(text, c.mValue, 6))), c.mText) << c.mText;
 }
 
+// --- Lists -------------------------------------------------------------------------
+
+// The list readers answer what the one-number readers give a number at a
+// time (support/number_list_model.h), for every way a list may be cut: each
+// text is read with every end inside it, under each set of rules and with
+// rooms from none to plenty.
+const bool* CommaAndSpace()
+{
+    static const bool* table = [] {
+        static bool bytes[256] = {};
+        bytes[size_t(',')] = bytes[size_t(' ')] = true;
+        return bytes;
+    }();
+    return table;
+}
+
+std::vector<std::pair<const char*, OzmNumberListRules>> ListRules()
+{
+    OzmNumberListRules loose;
+    loose.mSeparated = false;
+    OzmNumberListRules digits;
+    digits.mDigitsFirst = true;
+    OzmNumberListRules commas;
+    commas.mSeparators = CommaAndSpace();
+    OzmNumberListRules commasLoose = commas;
+    commasLoose.mSeparated = false;
+    return {
+        {"blanks", {}}, {"loose", loose}, {"digits first", digits}, {"commas", commas}, {"commas loose", commasLoose}};
+}
+
+bool SameReal(double a, double b)
+{
+    return std::bit_cast<OzmUInt64>(a) == std::bit_cast<OzmUInt64>(b) || (std::isnan(a) && std::isnan(b));
+}
+
+void ExpectSameList(const OzmNumberList& got, const OzmNumberList& want, const std::string& what)
+{
+    EXPECT_EQ(got.mStop, want.mStop) << what;
+    EXPECT_EQ(got.mAt, want.mAt) << what;
+    EXPECT_EQ(got.mCount, want.mCount) << what;
+    EXPECT_EQ(got.mOutOfRange, want.mOutOfRange) << what;
+}
+
+void CheckListAgainstModel(const std::string& text)
+{
+    std::vector<double> reals(text.size() + 1), wantReals(text.size() + 1);
+    std::vector<int> ints(text.size() + 1), wantInts(text.size() + 1);
+    for (const auto& [name, rules] : ListRules())
+    {
+        const OzmNumberListModel model{rules};
+        for (size_t length = 0; length <= text.size(); ++length)
+        {
+            const char* begin = text.data();
+            const char* end = begin + length;
+            for (int room : {0, 1, 2, int(text.size()) + 1})
+            {
+                const std::string what = "\"" + text.substr(0, length) + "\" " + name + " room " + std::to_string(room);
+                const OzmNumberList wantReal = model.Reals(begin, end, wantReals.data(), room);
+                const OzmNumberList gotReal = OzmNumberReadReals(begin, end, reals.data(), room, rules);
+                ExpectSameList(gotReal, wantReal, "reals " + what);
+                for (int i = 0; i < wantReal.mCount && i < gotReal.mCount; ++i)
+                    EXPECT_TRUE(SameReal(reals[size_t(i)], wantReals[size_t(i)])) << what << " number " << i;
+                const OzmNumberList wantInt = model.Ints(begin, end, wantInts.data(), room);
+                const OzmNumberList gotInt = OzmNumberReadInts(begin, end, ints.data(), room, rules);
+                ExpectSameList(gotInt, wantInt, "ints " + what);
+                for (int i = 0; i < wantInt.mCount && i < gotInt.mCount; ++i)
+                    EXPECT_EQ(ints[size_t(i)], wantInts[size_t(i)]) << what << " number " << i;
+            }
+        }
+    }
+}
+
+const char* const kLists[] = {
+    "1 2 3",
+    " \t0.125 -2.5e3\n+.5 5. 7\r\n",
+    "12345678 123456789 1234567 00000001 -2147483648 2147483647 2147483648",
+    "0.1234567 12.345678 1.5e-3 1e22 1e23 9007199254740993 3.14159265358979323846",
+    "1 2x 3",
+    "1,2, 3 ,,4",
+    "1e400 -1e400 2e-324 4.9e-324",
+    "inf -Infinity nan +INF .5 -.5 . -",
+    "+-1 --2 - 3",
+    "99999999999999999999 -99999999999999999999 0x10",
+    "5e 1e+ 1E3 7.25e-2",
+    "1\v2\f3",
+};
+
+TEST(NumberText, ListsReadAsOneNumberAtATime)
+{
+    for (const char* text : kLists) CheckListAgainstModel(text);
+    for (const RealCase& c : kReals)
+        if (c.mText.size() < 64) CheckListAgainstModel(c.mText);
+    for (const DecimalCase& c : kDecimals) CheckListAgainstModel(c.mText);
+}
+
+TEST(NumberText, ListsOfRandomTokensReadAsOneNumberAtATime)
+{
+    std::mt19937 random(20261217);
+    const std::string bytes = "0123456789012345678901234567890123456789....++--eEx  \t,";
+    std::uniform_int_distribution<size_t> pick(0, bytes.size() - 1);
+    std::uniform_int_distribution<size_t> length(1, 40);
+    for (int round = 0; round < 300; ++round)
+    {
+        std::string text(length(random), ' ');
+        for (char& c : text) c = bytes[pick(random)];
+        CheckListAgainstModel(text);
+    }
+}
+
+// The model checked by hand where it matters most to callers.
+TEST(NumberText, ListsStopWhereCallersLookForTheCause)
+{
+    double reals[4] = {};
+    int ints[4] = {};
+    const std::string text = "1 2x 3";
+    OzmNumberList list = OzmNumberReadReals(text.data(), text.data() + text.size(), reals, 4);
+    EXPECT_EQ(list.mStop, OzmNumberList::eNotANumber);
+    EXPECT_EQ(list.mCount, 1);
+    EXPECT_EQ(list.mAt, text.data() + 2);
+
+    const std::string wide = "7 -2147483648 2147483648";
+    list = OzmNumberReadInts(wide.data(), wide.data() + wide.size(), ints, 4);
+    EXPECT_EQ(list.mStop, OzmNumberList::eOutOfRange);
+    EXPECT_EQ(list.mCount, 2);
+    EXPECT_EQ(ints[1], INT_MIN);
+    EXPECT_EQ(list.mAt, wide.data() + 14);
+
+    const std::string full = "1 2 3 ";
+    list = OzmNumberReadReals(full.data(), full.data() + full.size(), reals, 2);
+    EXPECT_EQ(list.mStop, OzmNumberList::eFull);
+    EXPECT_EQ(list.mAt, full.data() + 4);
+    list = OzmNumberReadReals(full.data(), full.data() + full.size(), reals, 3);
+    EXPECT_EQ(list.mStop, OzmNumberList::eEnd);
+    EXPECT_EQ(list.mAt, full.data() + full.size());
+
+    const std::string far = "1e400 2";
+    list = OzmNumberReadReals(far.data(), far.data() + far.size(), reals, 4);
+    EXPECT_EQ(list.mStop, OzmNumberList::eEnd);
+    EXPECT_TRUE(list.mOutOfRange);
+    EXPECT_EQ(reals[0], kInf);
+
+    OzmNumberListRules digits;
+    digits.mDigitsFirst = true;
+    const std::string words = "1 inf";
+    list = OzmNumberReadReals(words.data(), words.data() + words.size(), reals, 4, digits);
+    EXPECT_EQ(list.mStop, OzmNumberList::eNotANumber);
+    EXPECT_EQ(list.mCount, 1);
+}
+
 // --- Every table again, with a decimal comma in the process locale -------------
 
 TEST(NumberText, TheProcessLocaleChangesNothing)
@@ -622,6 +774,7 @@ TEST(NumberText, TheProcessLocaleChangesNothing)
     for (const DecimalCase& c : kDecimals) CheckDecimal(c);
     for (const RangeCase& c : kRanges) CheckRange(c);
     for (const RealCase& c : kReals) CheckReal(c);
+    for (const char* list : kLists) CheckListAgainstModel(list);
     char text[kOzmNumberFixedRoom];
     EXPECT_EQ(std::string(text, size_t(OzmNumberFormatGeneral(text, 1.5, 6))), "1.5");
     EXPECT_EQ(std::string(text, size_t(OzmNumberFormatFixed(text, sizeof text, 1.5, 6))), "1.500000");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "components/cache/cache_channel_file.h"
@@ -144,6 +145,46 @@ TEST(CachePc2, RefusedHeadersWriteNothingAndAWrittenHeaderReadsBack)
     EXPECT_EQ(pc2.GetStartFrame(), 3.5f);
     EXPECT_EQ(pc2.GetSampleRate(), 1.0f);
     EXPECT_FALSE(pc2.Open("", false));
+}
+
+// A header cut short refuses the file; the fields read before the cut are
+// taken, those after it keep what the previous file gave.
+TEST(CachePc2, HeaderCutShortKeepsTheFieldsBeforeTheCut)
+{
+    TempFolder folder;
+    const std::string full = folder.Path() + "/full.pc2";
+    const std::string other = folder.Path() + "/other.pc2";
+    for (const auto& [path, points, samples, start, rate] :
+         {std::tuple{full, 5, 10, 3.5f, 1.0f}, std::tuple{other, 7, 9, 2.5f, 4.0f}})
+    {
+        OzmCachePc2 pc2;
+        ASSERT_TRUE(pc2.Open(path.c_str(), true));
+        ASSERT_TRUE(pc2.WriteHeader(points, samples, start, rate));
+    }
+    const std::string header = ReadBytes(full);
+    ASSERT_EQ(header.size(), 32u);
+    struct Case
+    {
+        size_t length;
+        int points;
+        float start;
+        float rate;
+    };
+    // Fields after the version: points at 16, start at 20, rate at 24,
+    // samples at 28.
+    for (const Case& c :
+         {Case{15, 7, 2.5f, 4.0f}, Case{20, 5, 2.5f, 4.0f}, Case{27, 5, 3.5f, 4.0f}, Case{31, 5, 3.5f, 1.0f}})
+    {
+        const std::string cut = folder.Path() + "/cut.pc2";
+        ASSERT_TRUE(WriteBytes(cut, header.substr(0, c.length)));
+        OzmCachePc2 pc2;
+        ASSERT_TRUE(pc2.Open(other.c_str(), false));
+        EXPECT_FALSE(pc2.Open(cut.c_str(), false)) << c.length;
+        EXPECT_EQ(pc2.GetPointCount(), c.points) << c.length;
+        EXPECT_EQ(pc2.GetStartFrame(), c.start) << c.length;
+        EXPECT_EQ(pc2.GetSampleRate(), c.rate) << c.length;
+        EXPECT_EQ(pc2.GetSampleCount(), 9) << c.length;
+    }
 }
 
 TEST(CacheChannelFile, AdapterAnswersBeforeAndWithoutFiles)

@@ -11,8 +11,8 @@
 #include "../animation/vf_curve_fixture.h"
 #include "animation/curve/vf_curve.h"
 #include "animation/curve/vf_curve_pools.h"
-#include "fileio/native/curve_storage.h"
-#include "fileio/native/io_anim_fields.h"
+#include "fileio/native/codec/io_anim_fields.h"
+#include "fileio/native/records/curve_storage.h"
 #include "fileio/read/byte_cursor.h"
 #include "ozm_io_test_util.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/memory_file.h"
 #include "base/user_stream.h"
-#include "fileio/native/io_cipher_stream.h"
+#include "fileio/native/codec/io_cipher_stream.h"
 #include "support/counting_hooks.h"
 #include "support/param_names.h"
 #include "support/temp_folder.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/memory_file.h"
-#include "fileio/native/io_crc_stream.h"
+#include "fileio/native/codec/io_crc_stream.h"
 #include "support/temp_folder.h"
 
 namespace {

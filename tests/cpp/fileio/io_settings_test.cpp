@@ -332,7 +332,7 @@ TEST_F(IOSettingsTest, BuildersRunAgainResetOrKeepAsTheirFormatSays)
     const char* compress = "Export|AdvOptGrp|Ozm|Compress_Level";
     mSettings->SetBoolProp(weld, false);
     mSettings->SetIntProp(compress, 9);
-    FillDxfReaderIOSettings(*mSettings);
+    OzmFillOptions<kDxfReaderOptions>(*mSettings);
     FillOzmWriterIOSettings(*mSettings);
     EXPECT_TRUE(mSettings->GetBoolProp(weld, false));
     EXPECT_EQ(mSettings->GetIntProp(compress, 0), 9);
@@ -342,7 +342,7 @@ TEST_F(IOSettingsTest, BuildersRunAgainResetOrKeepAsTheirFormatSays)
     // A builder whose parent is gone adds nothing.
     mSettings->GetProperty("Export|AdvOptGrp|FileFormat|Obj").DestroyRecursively();
     mSettings->GetProperty("Export|AdvOptGrp|FileFormat").DestroyRecursively();
-    FillObjWriterIOSettings(*mSettings);
+    OzmFillOptions<kObjWriterOptions>(*mSettings);
     EXPECT_FALSE(mSettings->GetProperty("Export|AdvOptGrp|FileFormat").IsValid());
 }
 
@@ -355,7 +355,7 @@ TEST_F(IOSettingsTest, SettingsFreeEverythingTheyAllocate)
         OzmIOSettings* settings = OzmIOSettings::Create(mManager.get(), "IOSRoot");
         settings->AddProperty(settings->GetProperty("Import"), "Extra", OzmBoolDT, "Extra");
         settings->AddProperty(settings->GetProperty("Import"), "Extra", OzmBoolDT, "Again");
-        FillDxfWriterIOSettings(*settings);
+        OzmFillOptions<kDxfWriterOptions>(*settings);
         settings->Destroy();
     };
     cycle();

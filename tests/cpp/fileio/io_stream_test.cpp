@@ -4,7 +4,7 @@
 
 #include "base/alloc.h"
 #include "base/memory_file.h"
-#include "fileio/native/io_stream.h"
+#include "fileio/native/codec/io_stream.h"
 #include "support/counting_hooks.h"
 #include "support/temp_folder.h"
 

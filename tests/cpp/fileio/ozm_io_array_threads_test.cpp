@@ -20,8 +20,8 @@
 
 #include "base/alloc.h"
 #include "cpp/fileio/ozm_io_test_util.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/ozm_io_compressor.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/codec/ozm_io_compressor.h"
 #include "support/param_names.h"
 
 using namespace ozmio_test;

@@ -16,8 +16,8 @@
 
 #include "base/alloc.h"
 #include "cpp/fileio/ozm_io_test_util.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/ozm_io_ascii.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/codec/ozm_io_ascii.h"
 #include "support/param_names.h"
 #include "support/temp_folder.h"
 

@@ -11,7 +11,7 @@
 
 #include "base/disk_file.h"
 #include "cpp/fileio/ozm_io_test_util.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/writer.h"
 #include "objects/manager.h"
 #include "support/temp_folder.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/path_utils.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "objects/callback.h"
 #include "objects/manager.h"
 #include "support/temp_folder.h"

@@ -17,8 +17,8 @@
 #include <zlib.h>
 
 #include "cpp/fileio/ozm_io_test_util.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/ozm_io_field_block.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/codec/ozm_io_field_block.h"
 #include "support/param_names.h"
 #include "support/temp_folder.h"
 

@@ -13,7 +13,7 @@
 #include "base/disk_file.h"
 #include "base/memory_file.h"
 #include "cpp/fileio/ozm_io_test_util.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "support/temp_folder.h"
 
 using namespace ozmio_test;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/user_stream.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/ozm_io_field_block.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/codec/ozm_io_field_block.h"
 #include "support/memory_user_stream.h"
 
 namespace ozmio_test {

@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 #include "cpp/fileio/ozm_io_test_util.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "support/param_names.h"
 
 using namespace ozmio_test;

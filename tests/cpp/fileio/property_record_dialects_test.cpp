@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "fileio/native/legacy_fields.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/property_record.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/legacy_fields.h"
+#include "fileio/native/records/property_record.h"
 #include "fileio/ozm_io_header_info.h"
 #include "objects/blob.h"
 #include "objects/manager.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fileio/native/property_template.h"
+#include "fileio/native/records/property_template.h"
 #include "objects/manager.h"
 #include "objects/property.h"
 #include "scenegraph/node.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cpp/fileio/v7_record_fixture.h"
-#include "fileio/native/record_fields.h"
+#include "fileio/native/records/record_fields.h"
 #include "support/param_names.h"
 
 using namespace v7_record_test;

@@ -11,8 +11,8 @@
 
 #include "cpp/fileio/native_file_fixture.h"
 #include "cpp/fileio/ozm_io_test_util.h"
-#include "fileio/native/ozm_io_field_block.h"
-#include "fileio/native/v5/block_view5.h"
+#include "fileio/native/codec/ozm_io_field_block.h"
+#include "fileio/native/v5/block_view.h"
 #include "objects/data_type.h"
 #include "objects/status.h"
 #include "scenegraph/marker.h"

@@ -14,7 +14,7 @@
 #include "cpp/fileio/native_file_fixture.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/v5/writer_ozm5.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"

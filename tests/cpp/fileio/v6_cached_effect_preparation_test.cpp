@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fileio/native/scene_preparation.h"
+#include "fileio/native/records/scene_preparation.h"
 #include "geometry/cache.h"
 #include "geometry/cached_effect.h"
 #include "geometry/vertex_cache_deformer.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fileio/io_settings.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
 #include "geometry/deformer.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fileio/native/scene_preparation.h"
+#include "fileio/native/records/scene_preparation.h"
 #include "objects/manager.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cpp/fileio/ozm_io_test_util.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/property_record.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/property_record.h"
 #include "fileio/native/v6/property_record_cache.h"
 #include "objects/manager.h"
 #include "objects/property_table.h"

@@ -15,7 +15,7 @@
 #include "animation/character/scene_characters.h"
 #include "cpp/fileio/ozm_io_test_util.h"
 #include "cpp/fileio/v7_record_fixture.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/manager.h"

@@ -16,7 +16,7 @@
 #include "animation/character/constraint_single_chain_ik.h"
 #include "cpp/fileio/ozm_io_test_util.h"
 #include "cpp/fileio/v7_record_fixture.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/v7/constraint_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"

@@ -11,7 +11,7 @@
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
-#include "fileio/native/scene_preparation.h"
+#include "fileio/native/records/scene_preparation.h"
 #include "geometry/blend_shape.h"
 #include "geometry/geometry.h"
 #include "geometry/shape.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "cpp/fileio/ozm_io_test_util.h"
-#include "fileio/native/object_collection.h"
-#include "fileio/native/object_type_table.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/property_record.h"
-#include "fileio/native/property_template.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/object_collection.h"
+#include "fileio/native/records/object_type_table.h"
+#include "fileio/native/records/property_record.h"
+#include "fileio/native/records/property_template.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/statistics.h"

@@ -14,7 +14,7 @@
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "cpp/fileio/v7_record_fixture.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "geometry/cache.h"
 #include "geometry/vertex_cache_deformer.h"

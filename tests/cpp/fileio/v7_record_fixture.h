@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cpp/fileio/ozm_io_test_util.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"

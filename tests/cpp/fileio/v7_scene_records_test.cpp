@@ -12,8 +12,8 @@
 
 #include "animation/character/character.h"
 #include "cpp/fileio/ozm_io_test_util.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/scene_preparation.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/scene_preparation.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"

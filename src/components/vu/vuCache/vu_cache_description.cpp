@@ -7,8 +7,8 @@
 
 #include "base/disk_file.h"
 #include "base/number_text.h"
+#include "base/xml_reader.h"
 #include "components/vu/vuCache/vu_cache_channel.h"
-#include "fileio/read/xml_reader.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "components/iff/nubl.h"
 #include "components/vu/vuCache/vu_cache_channel.h"
+#include "fileio/read/byte_cursor.h"
 #include "fileio/read/read_limits.h"
 
 namespace {
@@ -17,30 +18,6 @@ constexpr size_t kSwapBlock = 64 * 1024;
 size_t WordSize(int dataType)
 {
     return dataType == kVuDoubleArray || dataType == kVuDoubleVectorArray ? 8 : 4;
-}
-
-void SwapWords(unsigned char* bytes, size_t n, size_t word)
-{
-    if (word == 8)
-    {
-        for (size_t i = 0; i < n; i += 8)
-        {
-            uint64_t v;
-            std::memcpy(&v, bytes + i, 8);
-            v = __builtin_bswap64(v);
-            std::memcpy(bytes + i, &v, 8);
-        }
-    }
-    else
-    {
-        for (size_t i = 0; i < n; i += 4)
-        {
-            uint32_t v;
-            std::memcpy(&v, bytes + i, 4);
-            v = __builtin_bswap32(v);
-            std::memcpy(bytes + i, &v, 4);
-        }
-    }
 }
 
 bool IsFormat(const vuString& format, const char16_t* word)
@@ -330,7 +307,8 @@ bool vuCacheFileIffIO::FinishArray(int dataType, void* buffer, uint32_t n)
         return false;
     }
     if (mFile->EndReadChunk() != 0) return false;
-    SwapWords(static_cast<unsigned char*>(buffer), size_t(bytes), WordSize(dataType));
+    const size_t word = WordSize(dataType);
+    OzmSwapElements(buffer, size_t(bytes) / word, int(word));
     return true;
 }
 
@@ -369,7 +347,7 @@ bool vuCacheFileIffIO::WriteArray(int dataType, const void* values, uint32_t n)
     {
         const size_t part = size_t(bytes - done < kSwapBlock ? bytes - done : kSwapBlock);
         std::memcpy(block, from + done, part);
-        SwapWords(block, part, word);
+        OzmSwapElements(block, part / word, int(word));
         ok = mFile->Write(block, int64_t(part)) == int64_t(part);
         done += part;
     }
@@ -429,7 +407,7 @@ bool vuCacheFileIffIO::ReadInt32Chunk(vuIffTag expected, int32_t& value)
     unsigned char bytes[4];
     const bool ok = tag == expected && size == 4 && mFile->Read(bytes, 4) == 4;
     if (mFile->EndReadChunk() != 0 || !ok) return false;
-    value = int32_t(uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]);
+    value = OzmLoad<int32_t>(bytes, true);
     return true;
 }
 

@@ -12,13 +12,11 @@
 
 #include "base/alloc.h"
 #include "base/disk_file.h"
+#include "base/hook_vector.h"
 #include "fileio/3ds/3dsftk/ftk3ds.h"
 #include "fileio/3ds/3dsftk/ftk3ds_records.h"
 
 namespace {
-template <class T>
-using HookVector = std::vector<T, OzmHookAllocator<T>>;
-
 struct Frame
 {
     Ftk3dsChunk* chunk;
@@ -70,7 +68,7 @@ void ReadTree(Ftk3dsChunk* root, bool xdata)
         Ftk3dsPushError(kFtk3dsErrReadingDatabase);
         return;
     }
-    HookVector<Frame> stack;
+    OzmHookVector<Frame> stack;
     stack.reserve(16);
     stack.push_back(Frame{root, rootEnd, LastChild(root), xdata});
     while (!stack.empty())
@@ -201,91 +199,29 @@ void Ftk3dsAddChildChunk(Ftk3dsChunk* parent, Ftk3dsChunk* child)
         parent->children = child;
 }
 
+namespace {
+struct TagRank
+{
+    uint16_t tag;
+    uint8_t rank;
+};
+// Where a chunk inserted among its siblings goes: before every sibling of a
+// lower rank. Tags not listed rank 0, last.
+constexpr TagRank kOrderRanks[] = {
+    {0x0000, 35}, {0x2D2D, 34}, {0x2D3D, 33}, {0x4D4D, 32}, {0x0002, 31}, {0x3D3D, 30}, {0xB000, 29}, {0x0011, 28},
+    {0x0012, 27}, {0x3D3E, 26}, {0xAFFF, 25}, {0xB00A, 24}, {0x0100, 23}, {0x7001, 22}, {0x1400, 21}, {0x1420, 20},
+    {0x1450, 19}, {0x1460, 18}, {0x1500, 17}, {0x2100, 16}, {0x1200, 15}, {0x1100, 14}, {0x1300, 13}, {0x1101, 12},
+    {0x1201, 12}, {0x1301, 12}, {0x2200, 11}, {0x2302, 10}, {0x2300, 9},  {0x3000, 8},  {0x4000, 7},  {0xB008, 6},
+    {0xB009, 5},  {0xB002, 4},  {0xB003, 4},  {0xB004, 4},  {0xB006, 4},  {0xB007, 4},  {0xB001, 3},  {0x4100, 2},
+    {0x4600, 2},  {0x4700, 2},  {0x4010, 1},
+};
+}  // namespace
+
 int Ftk3dsChunkOrderRank(int32_t tag)
 {
-    switch (tag)
-    {
-    case 0x0000:
-        return 35;
-    case 0x2D2D:
-        return 34;
-    case 0x2D3D:
-        return 33;
-    case 0x4D4D:
-        return 32;
-    case 0x0002:
-        return 31;
-    case 0x3D3D:
-        return 30;
-    case 0xB000:
-        return 29;
-    case 0x0011:
-        return 28;
-    case 0x0012:
-        return 27;
-    case 0x3D3E:
-        return 26;
-    case 0xAFFF:
-        return 25;
-    case 0xB00A:
-        return 24;
-    case 0x0100:
-        return 23;
-    case 0x7001:
-        return 22;
-    case 0x1400:
-        return 21;
-    case 0x1420:
-        return 20;
-    case 0x1450:
-        return 19;
-    case 0x1460:
-        return 18;
-    case 0x1500:
-        return 17;
-    case 0x2100:
-        return 16;
-    case 0x1200:
-        return 15;
-    case 0x1100:
-        return 14;
-    case 0x1300:
-        return 13;
-    case 0x1101:
-    case 0x1201:
-    case 0x1301:
-        return 12;
-    case 0x2200:
-        return 11;
-    case 0x2302:
-        return 10;
-    case 0x2300:
-        return 9;
-    case 0x3000:
-        return 8;
-    case 0x4000:
-        return 7;
-    case 0xB008:
-        return 6;
-    case 0xB009:
-        return 5;
-    case 0xB002:
-    case 0xB003:
-    case 0xB004:
-    case 0xB006:
-    case 0xB007:
-        return 4;
-    case 0xB001:
-        return 3;
-    case 0x4100:
-    case 0x4600:
-    case 0x4700:
-        return 2;
-    case 0x4010:
-        return 1;
-    default:
-        return 0;
-    }
+    for (const TagRank& entry : kOrderRanks)
+        if (entry.tag == tag) return entry.rank;
+    return 0;
 }
 
 void Ftk3dsInsertChildChunk(Ftk3dsChunk* parent, Ftk3dsChunk* child)
@@ -317,7 +253,7 @@ void Ftk3dsFindChunk(Ftk3dsChunk* start, int32_t tag, Ftk3dsChunk** chunk)
         return;
     }
     // Each entry is the next sibling to visit at its level.
-    HookVector<Ftk3dsChunk*> stack;
+    OzmHookVector<Ftk3dsChunk*> stack;
     stack.reserve(16);
     stack.push_back(start->children);
     while (!stack.empty())
@@ -381,7 +317,7 @@ void Ftk3dsCopyChunk(Ftk3dsChunk* source, Ftk3dsChunk** copy)
 void Ftk3dsFreeChunkTree(Ftk3dsChunk** chunk)
 {
     if (!chunk || !*chunk) return;
-    HookVector<Ftk3dsChunk*> chains;
+    OzmHookVector<Ftk3dsChunk*> chains;
     chains.push_back(*chunk);
     while (!chains.empty())
     {

@@ -1,6 +1,7 @@
 #include "fileio/native/v5/ozm5_families.h"
 
-#include "fileio/native/v5/model_records5.h"
+#include "fileio/native/v5/model_records.h"
+#include "fileio/native/v7/ozm7_families.h"
 
 namespace {
 using Reader = OzmReaderOzm5Impl;
@@ -38,6 +39,8 @@ bool ReadSceneObject(OzmRecordReader& base, OzmObject*, const Head& head)
 }
 
 // ---- The version-5 families -------------------------------------------------------
+// Its own rows only: version 5 shares no layout with the version-7 table,
+// whose rows it would see after these.
 // clang-format off
 const OzmRecordFamily kFamilies[] = {
     {.mType = "Model", .mClass = "OzmNode", .mVersions = kOzmRecordV5,
@@ -72,5 +75,5 @@ const OzmRecordFamily* OzmGetVersion5Families(int* count)
 }
 
 OzmVersion5Families::OzmVersion5Families(const OzmManager& manager)
-    : OzmRecordFamilies(kFamilies, int(sizeof(kFamilies) / sizeof(kFamilies[0])), kOzmRecordV5, manager)
+    : OzmOlderVersionFamilies(kFamilies, int(sizeof(kFamilies) / sizeof(kFamilies[0])), kOzmRecordV5, manager)
 {}

@@ -1,21 +1,20 @@
 #include "fileio/native/v5/reader_ozm5.h"
 
 #include "animation/scene_validator.h"
-#include "base/path_utils.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/material_converter.h"
 #include "fileio/name_clash_strategy.h"
-#include "fileio/native/attribute_fields.h"
-#include "fileio/native/legacy_fields.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/object_checks.h"
 #include "fileio/native/older_file_repairs.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/summary_records.h"
-#include "fileio/native/v5/character_records5.h"
-#include "fileio/native/v5/media_records5.h"
-#include "fileio/native/v5/model_records5.h"
-#include "fileio/native/v5/take_records5.h"
+#include "fileio/native/records/attribute_fields.h"
+#include "fileio/native/records/legacy_fields.h"
+#include "fileio/native/records/summary_records.h"
+#include "fileio/native/v5/character_records.h"
+#include "fileio/native/v5/media_records.h"
+#include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/take_records.h"
 #include "objects/document.h"
 #include "objects/status.h"
 #include "objects/take_info.h"
@@ -23,16 +22,13 @@
 #include "scenegraph/scene.h"
 
 OzmReaderOzm5::OzmReaderOzm5(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status)
-    : OzmReader(manager, pluginId, status), mImporter(importer)
+    : OzmNativeReader(manager, importer, pluginId, status)
 {
     if (importer) SetIOSettings(importer->GetIOSettings());
 }
 
 OzmReaderOzm5::~OzmReaderOzm5()
 {
-    if (mIO) FileClose();
-    delete mIO;
-    for (int i = 0; i < mTakeInfos.GetCount(); ++i) delete mTakeInfos.GetAt(i);
     ReplaceSceneInfo(nullptr);
 }
 
@@ -41,27 +37,6 @@ void OzmReaderOzm5::ReplaceSceneInfo(OzmDocumentInfo* info)
     OzmDocumentInfo* held = mSceneInfo.Get();
     mSceneInfo = info;
     if (held && held != info) held->Destroy();
-}
-
-bool OzmReaderOzm5::IsVersion5File(const char* fileName, OzmUserStream* stream, void* streamData)
-{
-    // Only the header is looked at: nothing the probe meets is reported.
-    OzmStatus scratch;
-    OzmIO io(OzmIO::BinaryNormal, scratch);
-    io.SetCacheSize(0);
-    const bool opened = fileName ? io.OpenProject(fileName, nullptr, false, false)
-                                 : io.OpenProjectOnStream(stream, streamData, nullptr, false, false);
-    const int version = io.GetFileVersion();
-    if (opened) io.CloseProject();
-    return opened && version >= 2000 && version / 1000 <= 5;
-}
-
-void OzmReaderOzm5::GetVersion(int& major, int& minor, int& revision)
-{
-    const int version = mIO ? mIO->GetSectionVersion(0) : 0;
-    major = version / 1000;
-    minor = version % 1000 / 100;
-    revision = version % 100;
 }
 
 void OzmReaderOzm5::DetectLegacyLayout(OzmIO& io, bool selectMain)
@@ -85,73 +60,11 @@ void OzmReaderOzm5::DetectLegacyLayout(OzmIO& io, bool selectMain)
 
 bool OzmReaderOzm5::Open(const char* fileName, OzmUserStream* stream, void* streamData)
 {
-    if (!mIO)
-    {
-        mIO = OzmIO::Create(OzmIO::BinaryNormal, GetStatus());
-        OzmIOSettings* settings = GetIOSettings();
-        mIO->SetCacheSize(settings ? settings->GetIntProp("Import|AdvOptGrp|Cache|CacheSize", 8) : 8);
-    }
     OzmIOFileHeaderInfo local;
     OzmIOFileHeaderInfo* header = fileName && mImporter ? mImporter->GetFileHeaderInfo() : &local;
-    bool opened;
-    if (fileName)
-    {
-        OzmString workPath;
-        OzmGetCurrentWorkPath(workPath);
-        const OzmString path = OzmPathUtils::Bind(workPath.Buffer(), fileName, true);
-        opened = mIO->OpenProject(path.Buffer(), this, false, false, header);
-    }
-    else
-        opened = mIO->OpenProjectOnStream(stream, streamData, this, false, false, header);
-    if (!opened) return false;
-    const OzmIODefaultRenderResolution& resolution = header->mDefaultRenderResolution;
-    if (resolution.mResolutionW != 0.0 && resolution.mResolutionH != 0.0 && !resolution.mResolutionMode.IsEmpty())
-        SetDefaultRenderResolution(resolution.mCameraName.Buffer(), resolution.mResolutionMode.Buffer(),
-                                   resolution.mResolutionW, resolution.mResolutionH);
+    if (!OpenNormalWidth(fileName, stream, streamData, false, header)) return false;
+    TakeRenderResolution(header->mDefaultRenderResolution);
     return true;
-}
-
-bool OzmReaderOzm5::FileOpen(const char* fileName, EFileOpenSpecialFlags)
-{
-    return FileOpen(fileName);
-}
-
-bool OzmReaderOzm5::FileOpen(const char* fileName)
-{
-    return fileName && Open(fileName, nullptr, nullptr);
-}
-
-bool OzmReaderOzm5::FileOpen(OzmUserStream* stream, void* streamData)
-{
-    return stream && Open(nullptr, stream, streamData);
-}
-
-bool OzmReaderOzm5::FileClose()
-{
-    if (!mIO)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure);
-        return false;
-    }
-    if (!mIO->CloseProject()) return false;
-    delete mIO;
-    mIO = nullptr;
-    return true;
-}
-
-bool OzmReaderOzm5::IsFileOpen()
-{
-    return mIO != nullptr;
-}
-
-void OzmReaderOzm5::SetEmbeddingExtractionFolder(const char* folder)
-{
-    if (mIO) mIO->SetMediaFolder(folder);
-}
-
-void OzmReaderOzm5::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
-{
-    if (mIO) mIO->SetEmbeddedFileCallback(callback);
 }
 
 bool OzmReaderOzm5::GetReadOptions(bool parseFileAsNeeded)

@@ -4,33 +4,21 @@
 // newer files embed (a character pose's "PoseScene"), read at the current
 // block of the caller's open file.
 
-#include "base/ozm_array.h"
-#include "fileio/reader.h"
+#include "fileio/native/native_reader.h"
 #include "objects/document_info.h"
 #include "objects/watched_pointer.h"
 
-class OzmImporter;
-class OzmIO;
 class OzmReaderOzm5Impl;
 class OzmScene;
-class OzmTakeInfo;
 
-class OzmReaderOzm5 : public OzmReader
+class OzmReaderOzm5 : public OzmNativeReader
 {
 public:
     // importer may be null (a reader made outside an import).
     OzmReaderOzm5(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status);
     ~OzmReaderOzm5() override;
-    OzmReaderOzm5(const OzmReaderOzm5&) = delete;
-    OzmReaderOzm5& operator=(const OzmReaderOzm5&) = delete;
 
-    void GetVersion(int& major, int& minor, int& revision) override;
-    using OzmReader::FileOpen;
-    bool FileOpen(const char* fileName, EFileOpenSpecialFlags flags) override;
-    bool FileOpen(const char* fileName) override;
-    bool FileOpen(OzmUserStream* stream, void* streamData) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
+    // Open reads neither global settings nor statistics.
     bool GetReadOptions(bool parseFileAsNeeded = true) override;
     // With a caller's codec (null: the reader's own file), restored on every exit.
     bool GetReadOptions(OzmIO* codec, bool parseFileAsNeeded);
@@ -39,18 +27,11 @@ public:
     // codec is given (no password check, no rewind), else from the
     // reader's own file.
     bool Read(OzmDocument* document, OzmIO* codec);
-    void SetEmbeddingExtractionFolder(const char* folder) override;
-    void SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback) override;
-    void SetProgressHandler(OzmProgress*) override {}
-    bool SupportsStreams() const override { return true; }
     bool GetAxisInfo(OzmAxisSystem*, OzmSystemUnit*) override { return false; }
+    // Leaves the caller's statistics as they were.
     bool GetStatistics(OzmStatistics*) override { return false; }
-    OzmArray<OzmTakeInfo*>* GetTakeInfo() override { return &mTakeInfos; }
     OzmDocumentInfo* GetSceneInfo() override { return mSceneInfo; }
 
-    // Whether the file (by name, or on the stream) is of major version 5 or
-    // below; the stream is left closed.
-    static bool IsVersion5File(const char* fileName, OzmUserStream* stream, void* streamData);
     // The file's layout flag on the codec: legacy below 5.8, and for 5.8.0
     // files whose main section has no "Definitions". With selectMain the
     // main section is selected for the test and released again.
@@ -64,7 +45,7 @@ public:
     static void FinishScene(OzmScene& scene, bool legacyLayout);
 
 private:
-    bool Open(const char* fileName, OzmUserStream* stream, void* streamData);
+    bool Open(const char* fileName, OzmUserStream* stream, void* streamData) override;
     bool ReadScene(OzmDocument* document, OzmIO& io, bool embedded);
     // The "SceneGenericPersistence" block of the current block: the poses
     // (character poses with the character option), then the document's
@@ -79,9 +60,6 @@ private:
     // The import options as the current block tells them (no summary).
     void ScanSummaryFields(OzmIO& io);
 
-    OzmImporter* mImporter;
-    OzmIO* mIO = nullptr;
-    OzmArray<OzmTakeInfo*> mTakeInfos;
     // Read from the summary or the scene persistence block; owned.
     OzmWatchedPointer<OzmDocumentInfo> mSceneInfo;
 };

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/amatrix.h"
-#include "fileio/native/legacy_fields.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/record_fields.h"
-#include "fileio/native/v5/model_records5.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/legacy_fields.h"
+#include "fileio/native/records/record_fields.h"
+#include "fileio/native/v5/model_records.h"
 #include "fileio/read/read_limits.h"
 #include "geometry/converter.h"
 #include "geometry/layer.h"

@@ -3,9 +3,9 @@
 // operators, and the files a binding table or a container embeds in binary
 // files.
 
-#include "fileio/native/binding_fields.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/record_fields.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/binding_fields.h"
+#include "fileio/native/records/record_fields.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/shading/binding_table.h"

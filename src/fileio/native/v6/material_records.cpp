@@ -3,10 +3,10 @@
 // older readers look for; records before version 102 are converted from
 // those values on reading.
 
-#include "fileio/native/material_fields.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/property_template.h"
-#include "fileio/native/record_fields.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/material_fields.h"
+#include "fileio/native/records/property_template.h"
+#include "fileio/native/records/record_fields.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/surface_material.h"

@@ -4,11 +4,11 @@
 // video's names and, in binary files when asked, its embedded file.
 
 #include "fileio/kept_property_value.h"
-#include "fileio/native/media_fields.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/property_template.h"
-#include "fileio/native/record_fields.h"
-#include "fileio/native/texture_fields.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/media_fields.h"
+#include "fileio/native/records/property_template.h"
+#include "fileio/native/records/record_fields.h"
+#include "fileio/native/records/texture_fields.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/file_texture.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "fileio/native/attribute_fields.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/property_template.h"
-#include "fileio/native/record_fields.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/attribute_fields.h"
+#include "fileio/native/records/property_template.h"
+#include "fileio/native/records/record_fields.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/mesh.h"

@@ -4,6 +4,7 @@
 #include "animation/character/control_set_plug.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
+#include "fileio/native/v7/ozm7_families.h"
 #include "geometry/file_texture.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layered_texture.h"
@@ -293,14 +294,12 @@ constexpr char kDeformerWord[] = "Deformer";
 constexpr char kCacheWord[] = "Cache";
 constexpr char kCollectionWord[] = "Collection";
 
-// A record of a kind without a reader of its own: an object of the class
-// its type and sub-type name among the row's class and its children, with
-// its properties.
-constexpr OzmRecordReading kResolved = {.mMake = eResolved};
-
 // ---- The version-6 families -------------------------------------------------------
-// In the reader's order of matching; the writer's steps as the file lays
-// the records out, the generic records after all of them.
+// The rows where version 6 differs from the version-7 table, in the reader's
+// order of matching; the rows of that table that cover version 6 come after
+// them (the generic geometry, deformer and texture rows, and the kinds
+// both versions take as generic objects). The writer's steps
+// as the file lays the records out, the generic records after all of them.
 // clang-format off
 const OzmRecordFamily kFamilies[] = {
     {.mType = "Document", .mClass = "OzmDocument", .mVersions = kOzmRecordV6,
@@ -316,7 +315,7 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "NodeAttribute", .mClass = "OzmNodeAttribute", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
      .mWrite = {.mSceneStep = 24, .mDocumentStep = 110, .mBody = WriteNodeAttribute}},
-    // geometry_records.cpp: a mesh of a node is written in its model's record.
+    // geometry_content.cpp: a mesh of a node is written in its model's record.
     {.mType = "Geometry", .mSubType = "Mesh", .mClass = "OzmMesh", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
      .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
@@ -395,7 +394,7 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "LayeredTexture", .mClass = "OzmLayeredTexture", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadLayeredTexture},
      .mWrite = {.mSceneStep = 121, .mDocumentStep = 37, .mBody = WriteLayeredTexture}},
-    // deformer_records.cpp
+    // plain_records.cpp
     {.mType = "GeometryWeightedMap", .mClass = kWeightedMap, .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadPlain<kWeightedMap>},
      .mWrite = {.mSceneStep = 26, .mBody = WriteWeightedMap}},
@@ -440,25 +439,12 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadAnimationStack}},
     {.mType = "AnimationLayer", .mClass = "OzmAnimLayer", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadAnimationLayer}},
-    // Geometry kinds without a version-6 record of their own are read with
-    // their properties. The writer refuses them (no body, not generic):
-    // these files leave such objects out, and a file must not silently
-    // lack what the scene holds (a procedural geometry, an application's class).
-    {.mType = "Geometry", .mClass = "OzmGeometry", .mVersions = kOzmRecordV6, .mRead = kResolved},
     // thumbnail_records.cpp; a scene's own thumbnails are kept too, after its textures.
     {.mType = "Thumbnail", .mClass = "OzmThumbnail", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadThumbnail},
      .mWrite = {.mSceneStep = 125, .mDocumentStep = 95, .mBody = WriteThumbnail}},
-    // Other textures have no version-6 record; the preparation hides the
-    // procedural ones, anything else is refused as the geometry row says.
-    {.mClass = "OzmTexture", .mVersions = kOzmRecordV6},
-    // Other deformers are plain records of their properties, read in scenes only.
-    {.mType = "Deformer", .mClass = "OzmDeformer", .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eResolved, .mScope = eSceneOnly}, .mWrite = {.mGeneric = true}},
     // A layer container that is no geometry has no record either: refused.
     {.mClass = "OzmLayerContainer", .mVersions = kOzmRecordV6},
-    // Display layers and the like are generic objects.
-    {.mClass = "OzmCollectionExclusive", .mVersions = kOzmRecordV6, .mWrite = {.mGeneric = true}},
     {.mType = kOzmAnyRecordType, .mClass = "OzmObject", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eGeneric}, .mWrite = {.mGeneric = true}},
 };
@@ -472,5 +458,5 @@ const OzmRecordFamily* OzmGetVersion6Families(int* count)
 }
 
 OzmVersion6Families::OzmVersion6Families(const OzmManager& manager)
-    : OzmRecordFamilies(kFamilies, int(sizeof(kFamilies) / sizeof(kFamilies[0])), kOzmRecordV6, manager)
+    : OzmOlderVersionFamilies(kFamilies, int(sizeof(kFamilies) / sizeof(kFamilies[0])), kOzmRecordV6, manager)
 {}

@@ -39,14 +39,3 @@ void* OzmOzm6WriterInfo(OzmReader::EInfoRequest request, int /*index*/)
         return nullptr;
     }
 }
-
-OzmReader* OzmProbeOzm6Reader(OzmManager& manager, OzmImporter& importer, int formatId)
-{
-    // The name the importer was given, not what an override would answer.
-    const OzmString name = importer.OzmIOBase::GetFileName();
-    OzmUserStream* stream = importer.GetStream();
-    if (!stream && name.IsEmpty()) return nullptr;
-    if (!OzmReaderOzm6::IsVersion6File(manager, stream ? nullptr : name.Buffer(), stream, importer.GetStreamData()))
-        return nullptr;
-    return new OzmReaderOzm6(manager, &importer, formatId, importer.GetStatus());
-}

@@ -6,6 +6,3 @@
 
 OzmWriter* OzmCreateOzm6Writer(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
 void* OzmOzm6WriterInfo(OzmReader::EInfoRequest request, int index);
-// A version-6 reader when the file (by name, or the stream) is of major
-// version 6; null otherwise. The reader is not left open.
-OzmReader* OzmProbeOzm6Reader(OzmManager& manager, OzmImporter& importer, int formatId);

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/property_template.h"
-#include "fileio/native/record_fields.h"
-#include "fileio/native/selection_fields.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/property_template.h"
+#include "fileio/native/records/record_fields.h"
+#include "fileio/native/records/selection_fields.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "objects/document.h"

@@ -11,7 +11,7 @@
 #include "animation/character/constraint.h"
 #include "fileio/material_converter.h"
 #include "fileio/native/older_file_repairs.h"
-#include "fileio/native/surface_records.h"
+#include "fileio/native/records/surface_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "geometry/blend_shape.h"
 #include "geometry/deformer.h"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "base/ozm_string.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "objects/data_type.h"
 #include "objects/object.h"
 #include "objects/property.h"
@@ -120,7 +120,7 @@ const OzmPropertyRecordCache::Shape& OzmPropertyRecordCache::Find(const OzmPrope
 
 void OzmPropertyRecordCache::Grow()
 {
-    Vector<int> slots(mSlots.size() * 2, -1);
+    OzmHookVector<int> slots(mSlots.size() * 2, -1);
     const size_t mask = slots.size() - 1;
     for (size_t i = 0; i < mShapes.size(); ++i)
     {

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/hook_vector.h"
 #include "base/ozm_types.h"
-#include "fileio/native/property_record.h"
+#include "fileio/native/records/property_record.h"
 
 class OzmIO;
 class OzmObject;
@@ -103,13 +104,11 @@ private:
     // run; the caller then writes the record the usual way.
     unsigned char* Record(OzmIO& io, const Shape& shape, size_t size, int count);
 
-    template <class T>
-    using Vector = std::vector<T, OzmHookAllocator<T>>;
-    Vector<Shape> mShapes;
-    Vector<int> mSlots;  // index into mShapes, -1 empty; a power of two long
-    Vector<unsigned char> mBytes;
-    Vector<int> mHints;  // by position: the shape last written there, -1 none
-    Shape mSlow;         // the shape of records the cache does not cover
+    OzmHookVector<Shape> mShapes;
+    OzmHookVector<int> mSlots;  // index into mShapes, -1 empty; a power of two long
+    OzmHookVector<unsigned char> mBytes;
+    OzmHookVector<int> mHints;  // by position: the shape last written there, -1 none
+    Shape mSlow;                // the shape of records the cache does not cover
     // The open run of records in io's write buffer.
     unsigned char* mRun = nullptr;
     size_t mRunRoom = 0;

@@ -3,15 +3,14 @@
 #include <cstring>
 
 #include "animation/scene_validator.h"
-#include "base/path_utils.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/name_clash_strategy.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/first_error.h"
-#include "fileio/native/legacy_fields.h"
 #include "fileio/native/object_checks.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/take_infos.h"
+#include "fileio/native/records/legacy_fields.h"
+#include "fileio/native/records/take_infos.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
@@ -36,14 +35,12 @@ OzmString CountOption(const char* name)
 }  // namespace
 
 OzmReaderOzm6::OzmReaderOzm6(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status)
-    : OzmReader(manager, pluginId, status), mImporter(importer)
+    : OzmNativeReader(manager, importer, pluginId, status)
 {}
 
 OzmReaderOzm6::~OzmReaderOzm6()
 {
-    if (mIO) FileClose();
     DropSceneInfo();
-    ClearTakeInfos();
 }
 
 void OzmReaderOzm6::DropSceneInfo()
@@ -58,114 +55,16 @@ void OzmReaderOzm6::ClearTakeInfos()
     OzmClearTakeInfos(mTakeInfos);
 }
 
-bool OzmReaderOzm6::IsVersion6File(OzmManager& /*manager*/, const char* fileName, OzmUserStream* stream,
-                                   void* streamData)
-{
-    // Only the header is looked at: nothing the probe meets is reported.
-    OzmStatus scratch;
-    OzmIO io(OzmIO::BinaryNormal, scratch);
-    io.SetCacheSize(0);
-    const bool opened = fileName ? io.OpenProject(fileName, nullptr, false, false)
-                                 : io.OpenProjectOnStream(stream, streamData, nullptr, false, false);
-    const int version = io.GetFileVersion();
-    if (opened) io.CloseProject();
-    return opened && version / 1000 == 6;
-}
-
-void OzmReaderOzm6::GetVersion(int& major, int& minor, int& revision)
-{
-    int version = mIO ? mIO->GetSectionVersion(0) : 0;
-    major = version / 1000;
-    minor = version % 1000 / 100;
-    revision = version % 100;
-}
-
 bool OzmReaderOzm6::Open(const char* fileName, OzmUserStream* stream, void* streamData)
 {
-    if (!mIO)
-    {
-        mIO = OzmIO::Create(OzmIO::BinaryNormal, GetStatus());
-        OzmIOSettings* settings = GetIOSettings();
-        mIO->SetCacheSize(settings ? settings->GetIntProp("Import|AdvOptGrp|Cache|CacheSize", 8) : 8);
-    }
     OzmIOFileHeaderInfo local;
     OzmIOFileHeaderInfo* header = mImporter ? mImporter->GetFileHeaderInfo() : &local;
-    bool opened;
-    if (fileName)
-    {
-        OzmString workPath;
-        OzmGetCurrentWorkPath(workPath);
-        const OzmString path = OzmPathUtils::Bind(workPath.Buffer(), fileName, true);
-        opened = mIO->OpenProject(path.Buffer(), this, false, true, header);
-    }
-    else
-        opened = mIO->OpenProjectOnStream(stream, streamData, this, false, true, header);
-    if (!opened) return false;
-    const OzmIODefaultRenderResolution& resolution = header->mDefaultRenderResolution;
-    if (fileName && resolution.mResolutionW != 0.0 && resolution.mResolutionH != 0.0 &&
-        !resolution.mResolutionMode.IsEmpty())
-        SetDefaultRenderResolution(resolution.mCameraName.Buffer(), resolution.mResolutionMode.Buffer(),
-                                   resolution.mResolutionW, resolution.mResolutionH);
+    if (!OpenNormalWidth(fileName, stream, streamData, true, header)) return false;
+    // A stream's resolution is not taken.
+    if (fileName) TakeRenderResolution(header->mDefaultRenderResolution);
     mIO->FinishSection();
     if (mParseGlobalSettings) ReadOpenTimeInfo();
     if (mParseStatistics) ReadStatistics();
-    return true;
-}
-
-bool OzmReaderOzm6::FileOpen(const char* fileName, EFileOpenSpecialFlags flags)
-{
-    mParseGlobalSettings = (flags & eParseForGlobalSettings) != 0;
-    mParseStatistics = (flags & eParseForStatistics) != 0;
-    return FileOpen(fileName);
-}
-
-bool OzmReaderOzm6::FileOpen(const char* fileName)
-{
-    return fileName && Open(fileName, nullptr, nullptr);
-}
-
-bool OzmReaderOzm6::FileOpen(OzmUserStream* stream, void* streamData)
-{
-    return stream && Open(nullptr, stream, streamData);
-}
-
-bool OzmReaderOzm6::FileClose()
-{
-    if (!mIO)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
-    const bool result = mIO->CloseProject();
-    delete mIO;
-    mIO = nullptr;
-    return result;
-}
-
-bool OzmReaderOzm6::IsFileOpen()
-{
-    return mIO != nullptr;
-}
-
-void OzmReaderOzm6::SetEmbeddingExtractionFolder(const char* folder)
-{
-    if (mIO) mIO->SetMediaFolder(folder);
-}
-
-void OzmReaderOzm6::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
-{
-    if (mIO) mIO->SetEmbeddedFileCallback(callback);
-}
-
-bool OzmReaderOzm6::GetStatistics(OzmStatistics* statistics)
-{
-    if (!statistics) return false;
-    if (!mHasStatistics)
-    {
-        statistics->Reset();
-        return false;
-    }
-    *statistics = mStatistics;
     return true;
 }
 

@@ -7,34 +7,23 @@
 // even when a later step only warns.
 
 #include "base/axis_system.h"
-#include "base/ozm_array.h"
 #include "base/system_unit.h"
-#include "fileio/reader.h"
-#include "fileio/statistics.h"
+#include "fileio/native/native_reader.h"
 #include "objects/document_info.h"
 #include "objects/watched_pointer.h"
 
-class OzmImporter;
-class OzmIO;
 class OzmReaderOzm6Impl;
-class OzmTakeInfo;
 
-class OzmReaderOzm6 : public OzmReader
+class OzmReaderOzm6 : public OzmNativeReader
 {
 public:
     // importer may be null (a reader made outside an import).
     OzmReaderOzm6(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status);
     ~OzmReaderOzm6() override;
 
-    void GetVersion(int& major, int& minor, int& revision) override;
-    using OzmReader::FileOpen;
-    // Bit eParseForGlobalSettings reads the axis system, unit and time mode
-    // at open; eParseForStatistics counts the file's objects per type.
-    bool FileOpen(const char* fileName, EFileOpenSpecialFlags flags) override;
-    bool FileOpen(const char* fileName) override;
-    bool FileOpen(OzmUserStream* stream, void* streamData) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
+    // Open reads the axis system, unit and time mode when asked for global
+    // settings, and counts the file's objects per type when asked for
+    // statistics.
     // True when a summary was read (or, with parseFileAsNeeded, derived
     // from the main section of a file without one).
     bool GetReadOptions(bool parseFileAsNeeded = true) override;
@@ -47,24 +36,14 @@ public:
     // password check and without rewinding. The codec's version-7 mode is
     // off for the read and given back after it.
     bool Read(OzmDocument* document, OzmIO* codec);
-    void SetEmbeddingExtractionFolder(const char* folder) override;
-    void SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback) override;
-    void SetProgressHandler(OzmProgress* progress) override { mProgress = progress; }
-    bool SupportsStreams() const override { return true; }
-    bool GetStatistics(OzmStatistics* statistics) override;
     OzmDocumentInfo* GetSceneInfo() override { return mSceneInfo; }
-    OzmArray<OzmTakeInfo*>* GetTakeInfo() override { return &mTakeInfos; }
     bool GetAxisInfo(OzmAxisSystem* axisSystem, OzmSystemUnit* systemUnit) override;
     bool GetTimeMode(int& timeMode) override;
     // The plug-in parameter record being read, its marked properties passed over.
     void PluginReadParameters(OzmObject& parameters) override;
 
-    // Whether the file (by name, or on the stream) is of major version 6;
-    // the stream is left closed.
-    static bool IsVersion6File(OzmManager& manager, const char* fileName, OzmUserStream* stream, void* streamData);
-
 private:
-    bool Open(const char* fileName, OzmUserStream* stream, void* streamData);
+    bool Open(const char* fileName, OzmUserStream* stream, void* streamData) override;
     // own: the reader's file, whose password is checked.
     bool ReadBody(OzmDocument* document, bool own);
     // Puts a caller's codec in the reader's place until it goes.
@@ -81,18 +60,10 @@ private:
     void ClearTakeInfos();
     void DropSceneInfo();
 
-    OzmImporter* mImporter;
-    OzmIO* mIO = nullptr;
-    OzmProgress* mProgress = nullptr;
     OzmReaderOzm6Impl* mImpl = nullptr;
-    bool mParseGlobalSettings = false;
-    bool mParseStatistics = true;
-    bool mHasStatistics = false;
-    OzmStatistics mStatistics;
     bool mHasTimeInfo = false;
     OzmAxisSystem mAxisSystem;
     OzmSystemUnit mSystemUnit;
     int mTimeMode = 0;
     OzmWatchedPointer<OzmDocumentInfo> mSceneInfo;
-    OzmArray<OzmTakeInfo*> mTakeInfos;
 };

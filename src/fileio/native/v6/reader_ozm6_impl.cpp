@@ -1,5 +1,5 @@
 #include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/native/attribute_fields.h"
+#include "fileio/native/records/attribute_fields.h"
 
 #include <array>
 #include <cstring>
@@ -9,11 +9,11 @@
 #include "base/ozm_time.h"
 #include "base/time_span.h"
 #include "fileio/io_settings.h"
-#include "fileio/native/connection_records.h"
-#include "fileio/native/legacy_fields.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/ozm_io_value_decode.h"
-#include "fileio/native/scene_info_record.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/codec/ozm_io_value_decode.h"
+#include "fileio/native/records/connection_records.h"
+#include "fileio/native/records/legacy_fields.h"
+#include "fileio/native/records/scene_info_record.h"
 #include "fileio/progress.h"
 #include "fileio/reader.h"
 #include "fileio/statistics.h"

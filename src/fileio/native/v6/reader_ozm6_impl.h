@@ -18,9 +18,9 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/ptr_pair_set.h"
-#include "fileio/native/geometry_records.h"
-#include "fileio/native/property_record.h"
-#include "fileio/native/property_template.h"
+#include "fileio/native/records/geometry_records.h"
+#include "fileio/native/records/property_record.h"
+#include "fileio/native/records/property_template.h"
 #include "fileio/native/v6/ozm6_families.h"
 #include "fileio/native/v6/record_name_index.h"
 
@@ -180,7 +180,7 @@ public:
     // attribute class answers to).
     bool ReadModelRecord(const OzmRecordHead& head);
     bool ReadNodeAttributeRecord(const OzmRecordHead& head);
-    // deformer_records.cpp: an object of the class with its "Version" and
+    // plain_records.cpp: an object of the class with its "Version" and
     // properties, stored and made a member; null when none can be made.
     OzmObject* ReadPlainRecord(const OzmRecordHead& head, const char* className);
     // Skins and clusters with their fields after the properties.
@@ -264,7 +264,7 @@ private:
     bool ReadAttributeFields(OzmNodeAttribute& attribute, const char* type);
     // A stereo camera's embedded precomposition file, into the media folder.
     void ExtractPrecompFile(OzmObject& stereo);
-    // geometry_records.cpp: a geometry's content.
+    // geometry_content.cpp: a geometry's content.
     bool ReadGeometryContent(OzmNodeAttribute& attribute);
     void ClearTypeNames();
     // take_records.cpp

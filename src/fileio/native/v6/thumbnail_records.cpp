@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "fileio/kept_property_value.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/property_record.h"
-#include "fileio/native/property_template.h"
-#include "fileio/native/record_fields.h"
-#include "fileio/native/thumbnail_fields.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/property_record.h"
+#include "fileio/native/records/property_template.h"
+#include "fileio/native/records/record_fields.h"
+#include "fileio/native/records/thumbnail_fields.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/thumbnail.h"

@@ -5,7 +5,7 @@
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
 #include "fileio/name_clash_strategy.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "fileio/native_writer_versions.h"
 #include "fileio/scene_renamer.h"
@@ -20,16 +20,14 @@ constexpr int kFileVersion = 6100;
 }  // namespace
 
 OzmWriterOzm6::OzmWriterOzm6(OzmManager& manager, OzmExporter* exporter, int mode, int pluginId, OzmStatus& status)
-    : OzmWriter(manager, pluginId, status), mExporter(exporter), mMode(mode)
+    : OzmNativeWriter(manager, mode, kFileVersion, pluginId, status), mExporter(exporter)
 {}
 
-OzmWriterOzm6::~OzmWriterOzm6()
-{
-    if (mIO) FileClose();
-}
+OzmWriterOzm6::~OzmWriterOzm6() = default;
 
 bool OzmWriterOzm6::Create(const char* fileName, OzmUserStream* stream, void* streamData)
 {
+    if (!fileName && !stream) return false;
     delete mIO;
     mIO = OzmIO::Create(OzmIO::BinaryNormal, GetStatus());
     OzmIOSettings* settings = GetIOSettings();
@@ -49,54 +47,6 @@ bool OzmWriterOzm6::Create(const char* fileName, OzmUserStream* stream, void* st
     delete mIO;
     mIO = nullptr;
     return false;
-}
-
-bool OzmWriterOzm6::FileCreate(const char* fileName)
-{
-    return fileName && Create(fileName, nullptr, nullptr);
-}
-
-bool OzmWriterOzm6::FileCreate(OzmUserStream* stream, void* streamData)
-{
-    return stream && Create(nullptr, stream, streamData);
-}
-
-bool OzmWriterOzm6::FileClose()
-{
-    if (!mIO)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
-    bool result = false;
-    if (mWriteFailed || !KeepsOutput())
-        // Drops the file being written: the target keeps what it held.
-        mIO->Reset();
-    else
-    {
-        if (!mStarted)
-        {
-            OzmIOFileHeaderInfo header;
-            header.mFileVersion = kFileVersion;
-            header.mCreationTimeStampPresent = false;
-            mStarted = true;
-            mIO->StartFile(&header);
-        }
-        result = mIO->CloseProject() && !GetStatus().Error();
-    }
-    delete mIO;
-    mIO = nullptr;
-    return result;
-}
-
-bool OzmWriterOzm6::IsFileOpen()
-{
-    return mIO != nullptr;
-}
-
-void OzmWriterOzm6::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
-{
-    if (mIO) mIO->SetEmbeddedFileCallback(callback);
 }
 
 bool OzmWriterOzm6::PreprocessScene(OzmScene& scene)

@@ -15,9 +15,9 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/ptr_pair_set.h"
-#include "fileio/native/object_type_table.h"
-#include "fileio/native/property_record.h"
-#include "fileio/native/scene_preparation.h"
+#include "fileio/native/records/object_type_table.h"
+#include "fileio/native/records/property_record.h"
+#include "fileio/native/records/scene_preparation.h"
 #include "fileio/native/v6/ozm6_families.h"
 #include "fileio/native/v6/property_record_cache.h"
 
@@ -133,7 +133,7 @@ public:
     // that has a record of its own; attributes without a node.
     void WriteModelRecord(OzmNode& node);
     void WriteNodeAttributeRecord(OzmNodeAttribute& attribute);
-    // deformer_records.cpp: "Version" 100 and the properties, then a skin's
+    // plain_records.cpp: "Version" 100 and the properties, then a skin's
     // or a cluster's fields.
     void WritePlainRecord(OzmObject& object, const char* typeWord);
     // Its element counts and relations; the reader keeps the map alone.
@@ -243,7 +243,7 @@ private:
     std::string AttributeKey(const OzmNodeAttribute& attribute);
     // The precomposition file inside binary files when media are embedded.
     void WritePrecompFile(OzmCameraStereo& stereo);
-    // geometry_records.cpp: a geometry's content.
+    // geometry_content.cpp: a geometry's content.
     void WriteGeometryContent(OzmNodeAttribute& attribute);
     // take_records.cpp
     void WriteTimeWarps(OzmTakeObjectMap* warps);

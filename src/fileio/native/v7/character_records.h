@@ -4,4 +4,4 @@
 // export versions.
 
 #include "fileio/native/older_file_repairs.h"
-#include "fileio/native/scene_preparation.h"
+#include "fileio/native/records/scene_preparation.h"

@@ -5,9 +5,9 @@
 
 #include "animation/character/constraint.h"
 #include "animation/character/constraint_parent.h"
-#include "fileio/native/constraint_fields.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/record_fields.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/constraint_fields.h"
+#include "fileio/native/records/record_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/manager.h"

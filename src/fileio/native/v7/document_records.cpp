@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "base/path_utils.h"
-#include "fileio/native/object_collection.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/property_record.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/object_collection.h"
+#include "fileio/native/records/property_record.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"

@@ -2,8 +2,8 @@
 // tells a reader which material class to make, the multi-layer flag and the
 // properties, among them the flat legacy values older readers look for.
 
-#include "fileio/native/material_fields.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/material_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "geometry/surface_material.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/path_utils.h"
-#include "fileio/native/media_target.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/media_target.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "objects/object.h"
 #include "objects/property.h"

@@ -3,7 +3,7 @@
 // writer put beside a node's or an attribute's properties, and the fix-ups
 // that older files need after they are read.
 
-#include "fileio/native/attribute_fields.h"
 #include "fileio/native/older_file_repairs.h"
+#include "fileio/native/records/attribute_fields.h"
 
 class OzmObject;

@@ -24,17 +24,6 @@ OzmReader* OzmCreateOzm7Reader(OzmManager& manager, OzmImporter* importer, int /
     return new OzmReaderOzm7(manager, importer, formatId, importer->GetStatus());
 }
 
-OzmReader* OzmProbeOzm7Reader(OzmManager& manager, OzmImporter& importer, int formatId)
-{
-    // The name the importer was given, not what an override would answer.
-    const OzmString name = importer.OzmIOBase::GetFileName();
-    OzmUserStream* stream = importer.GetStream();
-    if (!stream && name.IsEmpty()) return nullptr;
-    if (!OzmReaderOzm7::IsVersion7File(stream ? nullptr : name.Buffer(), stream, importer.GetStreamData()))
-        return nullptr;
-    return new OzmReaderOzm7(manager, &importer, formatId, importer.GetStatus());
-}
-
 void* OzmNativeReaderInfo(OzmReader::EInfoRequest request, int /*index*/)
 {
     switch (request)

@@ -6,9 +6,6 @@
 
 // A version-7 reader for the importer, whatever its file.
 OzmReader* OzmCreateOzm7Reader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
-// A version-7 reader when the file (by name, or the stream) is of major
-// version 7 or 8; null otherwise. The reader is not left open.
-OzmReader* OzmProbeOzm7Reader(OzmManager& manager, OzmImporter& importer, int formatId);
 void* OzmNativeReaderInfo(OzmReader::EInfoRequest request, int index);
 OzmWriter* OzmCreateOzm7Writer(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
 void* OzmOzm7WriterInfo(OzmReader::EInfoRequest request, int index);

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/record_fields.h"
-#include "fileio/native/selection_fields.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/record_fields.h"
+#include "fileio/native/records/selection_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/manager.h"

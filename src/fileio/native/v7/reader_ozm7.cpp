@@ -5,10 +5,10 @@
 #include "animation/scene_validator.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/first_error.h"
 #include "fileio/native/object_checks.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/take_infos.h"
+#include "fileio/native/records/take_infos.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
@@ -82,15 +82,13 @@ OzmString TextCutBetweenSections(OzmIO& io)
 }  // namespace
 
 OzmReaderOzm7::OzmReaderOzm7(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status)
-    : OzmReader(manager, pluginId, status), mImporter(importer)
+    : OzmNativeReader(manager, importer, pluginId, status)
 {}
 
 OzmReaderOzm7::~OzmReaderOzm7()
 {
-    if (mIO) FileClose();
     DropSceneInfo(mHeaderSceneInfo);
     DropSceneInfo(mSceneInfoCopy);
-    OzmClearTakeInfos(mTakeInfos);
 }
 
 void OzmReaderOzm7::DropSceneInfo(OzmWatchedPointer<OzmDocumentInfo>& info)
@@ -105,45 +103,9 @@ OzmDocumentInfo* OzmReaderOzm7::GetSceneInfo()
     return mSceneInfoCopy;
 }
 
-OzmArray<OzmTakeInfo*>* OzmReaderOzm7::GetTakeInfo()
-{
-    return &mTakeInfos;
-}
-
-void OzmReaderOzm7::GetVersion(int& major, int& minor, int& revision)
-{
-    int version = mIO ? mIO->GetSectionVersion(0) : mRefusedVersion;
-    major = version / 1000;
-    minor = version % 1000 / 100;
-    revision = version % 100;
-}
-
-bool OzmReaderOzm7::IsVersion7File(const char* fileName, OzmUserStream* stream, void* streamData)
-{
-    OzmStatus scratch;
-    const OzmIO::BinaryType widths[2] = {OzmIO::BinaryLarge, OzmIO::BinaryNormal};
-    for (OzmIO::BinaryType width : widths)
-    {
-        OzmIO io(width, scratch);
-        io.SetCacheSize(0);
-        io.SetVersion7Mode(true);
-        const bool opened = fileName ? io.OpenProject(fileName, nullptr, false, false)
-                                     : io.OpenProjectOnStream(stream, streamData, nullptr, false, false);
-        const int major = io.GetFileVersion() / 1000;
-        if (opened) io.CloseProject();
-        // The header was read when the open succeeded or refused its
-        // version; a quiet failure is a file of the other record width, and
-        // any other error (no such file, no native header) is final.
-        if (opened || scratch.GetCode() == OzmStatus::eInvalidFileVersion) return major == 7 || major == 8;
-        if (scratch.Error()) return false;
-    }
-    return false;
-}
-
 bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* streamData)
 {
-    OzmIOSettings* settings = GetIOSettings();
-    int cache = settings ? settings->GetIntProp("Import|AdvOptGrp|Cache|CacheSize", 8) : 8;
+    const int cache = CacheSize();
     const OzmIO::BinaryType widths[2] = {OzmIO::BinaryLarge, OzmIO::BinaryNormal};
     for (int attempt = 0; attempt < 2; ++attempt)
     {
@@ -157,6 +119,7 @@ bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* stre
         mIO->SetCacheSize(cache);
         mIO->SetVersion7Mode(true);
         SceneInfoHeader info(GetManager(), GetStatus());
+        if (fileName) LendHeldFile(*mIO, fileName);
         bool opened = fileName ? mIO->OpenProject(fileName, this, false, false, &info)
                                : mIO->OpenProjectOnStream(stream, streamData, this, false, false, &info);
         if (opened)
@@ -193,59 +156,7 @@ void OzmReaderOzm7::TakeHeader(const OzmIOFileHeaderInfo& header)
     // The importer learns the header whole; the resolution is also this
     // reader's answer, so both say the same.
     if (mImporter) *mImporter->GetFileHeaderInfo() = header;
-    const OzmIODefaultRenderResolution& resolution = header.mDefaultRenderResolution;
-    if (resolution.mIsOK && resolution.mResolutionW != 0.0 && resolution.mResolutionH != 0.0 &&
-        !resolution.mResolutionMode.IsEmpty())
-        SetDefaultRenderResolution(resolution.mCameraName.Buffer(), resolution.mResolutionMode.Buffer(),
-                                   resolution.mResolutionW, resolution.mResolutionH);
-}
-
-bool OzmReaderOzm7::FileOpen(const char* fileName, EFileOpenSpecialFlags flags)
-{
-    mParseStatistics = (flags & eParseForStatistics) != 0;
-    return FileOpen(fileName);
-}
-
-bool OzmReaderOzm7::GetStatistics(OzmStatistics* statistics)
-{
-    if (!statistics) return false;
-    if (!mHasStatistics)
-    {
-        statistics->Reset();
-        return false;
-    }
-    *statistics = mStatistics;
-    return true;
-}
-
-bool OzmReaderOzm7::FileOpen(const char* fileName)
-{
-    if (!fileName) return false;
-    return Open(fileName, nullptr, nullptr);
-}
-
-bool OzmReaderOzm7::FileOpen(OzmUserStream* stream, void* streamData)
-{
-    if (!stream) return false;
-    return Open(nullptr, stream, streamData);
-}
-
-bool OzmReaderOzm7::FileClose()
-{
-    if (!mIO)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
-    bool result = mIO->CloseProject();
-    delete mIO;
-    mIO = nullptr;
-    return result;
-}
-
-bool OzmReaderOzm7::IsFileOpen()
-{
-    return mIO != nullptr;
+    if (header.mDefaultRenderResolution.mIsOK) TakeRenderResolution(header.mDefaultRenderResolution);
 }
 
 bool OzmReaderOzm7::GetReadOptions(bool parseFileAsNeeded)
@@ -293,21 +204,6 @@ bool OzmReaderOzm7::GetReadOptions(bool parseFileAsNeeded)
     }
     if (!selected) mIO->FinishSection();
     return true;
-}
-
-void OzmReaderOzm7::SetEmbeddingExtractionFolder(const char* folder)
-{
-    if (mIO) mIO->SetMediaFolder(folder);
-}
-
-void OzmReaderOzm7::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
-{
-    if (mIO) mIO->SetEmbeddedFileCallback(callback);
-}
-
-void OzmReaderOzm7::SetProgressHandler(OzmProgress* progress)
-{
-    mProgress = progress;
 }
 
 bool OzmReaderOzm7::Read(OzmDocument* document)

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "fileio/io_settings.h"
-#include "fileio/native/connection_records.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/property_record.h"
-#include "fileio/native/record_fields.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/connection_records.h"
+#include "fileio/native/records/property_record.h"
+#include "fileio/native/records/record_fields.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/progress.h"
 #include "fileio/reader.h"

@@ -15,10 +15,10 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
-#include "fileio/native/geometry_records.h"
-#include "fileio/native/property_record.h"
-#include "fileio/native/property_template.h"
-#include "fileio/native/v7/record_families.h"
+#include "fileio/native/records/geometry_records.h"
+#include "fileio/native/records/property_record.h"
+#include "fileio/native/records/property_template.h"
+#include "fileio/native/v7/ozm7_families.h"
 
 class OzmDocumentInfo;
 class OzmIO;

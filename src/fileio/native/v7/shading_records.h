@@ -3,7 +3,7 @@
 // objects: the bodies and contents the record-family rows name, and the
 // inline thumbnail that scene information and takes carry.
 
-#include "fileio/native/v7/record_families.h"
+#include "fileio/native/v7/ozm7_families.h"
 
 class OzmDocumentInfo;
 class OzmIO;
@@ -44,6 +44,6 @@ void OzmWriteStackThumbnail(OzmWriterOzm7Impl& writer, OzmObject& stack);
 // when there is none or it holds no raw picture.
 OzmThumbnail* OzmReadInlineThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status);
 // The "SceneInfo" record of the current block with its inline scene
-// thumbnail (see fileio/native/scene_info_record.h).
+// thumbnail (see fileio/native/records/scene_info_record.h).
 OzmDocumentInfo* OzmReadSceneInfoWithThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status);
 void OzmWriteSceneInfoWithThumbnail(OzmWriterOzm7Impl& writer, OzmIO& io, const OzmDocumentInfo& info);

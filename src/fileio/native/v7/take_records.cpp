@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "fileio/io_settings.h"
-#include "fileio/native/ozm_io.h"
-#include "fileio/native/take_infos.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/take_infos.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"

@@ -6,7 +6,7 @@
 
 #include "base/path_utils.h"
 #include "fileio/io_settings.h"
-#include "fileio/native/ozm_io.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/v7/externals_collapse.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/criteria.h"
@@ -36,13 +36,10 @@ private:
 }  // namespace
 
 OzmWriterOzm7::OzmWriterOzm7(OzmManager& manager, OzmExporter* /*exporter*/, int mode, int pluginId, OzmStatus& status)
-    : OzmWriter(manager, pluginId, status), mMode(mode)
+    : OzmNativeWriter(manager, mode, 7700, pluginId, status)
 {}
 
-OzmWriterOzm7::~OzmWriterOzm7()
-{
-    if (mIO) FileClose();
-}
+OzmWriterOzm7::~OzmWriterOzm7() = default;
 
 int OzmWriterOzm7::FileVersionFromName(const char* versionName)
 {
@@ -64,10 +61,11 @@ int OzmWriterOzm7::FileVersionFromName(const char* versionName)
     }
 }
 
-bool OzmWriterOzm7::PrepareCodec(int& fileVersion)
+bool OzmWriterOzm7::Create(const char* fileName, OzmUserStream* stream, void* streamData)
 {
+    if (!fileName && !stream) return false;
     if (GetFileExportVersion().IsEmpty()) SetFileExportVersion(OzmString("OZM202000"));
-    fileVersion = FileVersionFromName(GetFileExportVersion().Buffer());
+    const int fileVersion = FileVersionFromName(GetFileExportVersion().Buffer());
     if (mIO)
     {
         delete mIO;
@@ -81,74 +79,16 @@ bool OzmWriterOzm7::PrepareCodec(int& fileVersion)
     mFileVersion = fileVersion;
     mStarted = false;
     mWriteFailed = false;
-    return true;
-}
-
-bool OzmWriterOzm7::FileCreate(const char* fileName)
-{
-    int version = 0;
-    PrepareCodec(version);
     OzmIOFileHeaderInfo info;
-    info.mFileVersion = version;
-    bool binary = mMode != eASCII;
-    if (!mIO->CreateProjectFile(fileName, this, binary, mMode == eEncrypted, &info))
-    {
-        delete mIO;
-        mIO = nullptr;
-        return false;
-    }
-    return true;
-}
-
-bool OzmWriterOzm7::FileCreate(OzmUserStream* stream, void* streamData)
-{
-    int version = 0;
-    PrepareCodec(version);
-    OzmIOFileHeaderInfo info;
-    info.mFileVersion = version;
-    if (!mIO->CreateProjectOnStream(stream, streamData, this, mMode != eASCII, mMode == eEncrypted, &info))
-    {
-        delete mIO;
-        mIO = nullptr;
-        return false;
-    }
-    return true;
-}
-
-bool OzmWriterOzm7::FileClose()
-{
-    if (!mIO)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
-    bool result = true;
-    if (mWriteFailed || !KeepsOutput())
-    {
-        // Drops the file being written: the target keeps what it held.
-        mIO->Reset();
-        result = false;
-    }
-    else
-    {
-        if (!mStarted)
-        {
-            // Nothing was written: the file still gets its header.
-            OzmIOFileHeaderInfo info;
-            info.mFileVersion = mFileVersion;
-            mStarted = true;
-            mIO->StartFile(&info);
-        }
-        result = mIO->CloseProject() && !GetStatus().Error();
-    }
+    info.mFileVersion = fileVersion;
+    const bool binary = mMode != eASCII;
+    const bool created = fileName
+                             ? mIO->CreateProjectFile(fileName, this, binary, mMode == eEncrypted, &info)
+                             : mIO->CreateProjectOnStream(stream, streamData, this, binary, mMode == eEncrypted, &info);
+    if (created) return true;
     delete mIO;
     mIO = nullptr;
-    return result;
-}
-
-bool OzmWriterOzm7::IsFileOpen()
-{
-    return mIO != nullptr;
+    return false;
 }
 
 void OzmWriterOzm7::GetWriteOptions()
@@ -185,16 +125,6 @@ bool OzmWriterOzm7::PostprocessScene(OzmScene& /*scene*/)
 {
     mPreparation.Restore();
     return true;
-}
-
-void OzmWriterOzm7::SetProgressHandler(OzmProgress* progress)
-{
-    mProgress = progress;
-}
-
-void OzmWriterOzm7::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
-{
-    if (mIO) mIO->SetEmbeddedFileCallback(callback);
 }
 
 bool OzmWriterOzm7::Write(OzmDocument* document)

@@ -22,9 +22,9 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
-#include "fileio/native/object_type_table.h"
-#include "fileio/native/scene_preparation.h"
-#include "fileio/native/v7/record_families.h"
+#include "fileio/native/records/object_type_table.h"
+#include "fileio/native/records/scene_preparation.h"
+#include "fileio/native/v7/ozm7_families.h"
 
 class OzmCharacterPose;
 class OzmControlSetPlug;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
@@ -281,4 +283,74 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"CornerValuesIndexed", OzmMeshAssembly::eCornerValuesIndexed,
                                  OzmLayerElement::eByPolygonVertex, OzmLayerElement::eIndexToDirect, 6, "0 1 2 3 4 5"}),
     [](const ::testing::TestParamInfo<LayoutCase>& param) { return std::string(param.param.name); });
+}  // namespace
+
+namespace {
+// ---- Welded points ------------------------------------------------------------
+
+// A point added as welded (w) or as a target (t), and the index it gets.
+struct WeldStep
+{
+    char how;
+    double x, y, z;
+    int index;
+};
+
+struct WeldCase
+{
+    const char* id;
+    double tolerance;  // 0: welding off
+    std::vector<WeldStep> steps;
+};
+
+class MeshAssemblyWeld : public ::testing::TestWithParam<WeldCase>
+{};
+
+TEST_P(MeshAssemblyWeld, GivesEqualPositionsTheFirstPoint)
+{
+    OzmMeshAssembly assembly;
+    assembly.SetWeldTolerance(GetParam().tolerance);
+    int added = 0;
+    for (const WeldStep& step : GetParam().steps)
+    {
+        const OzmVector4 point(step.x, step.y, step.z, 1.0);
+        const int index = step.how == 'w' ? assembly.AddWeldedPoint(point) : assembly.AddWeldTarget(point);
+        EXPECT_EQ(index, step.index) << "step " << added;
+        ++added;
+    }
+    // Welded points are not added again; each point is where it was first
+    // given.
+    int count = 0;
+    for (const WeldStep& step : GetParam().steps)
+        if (step.index == count)
+        {
+            const OzmVector4& point = assembly.GetPoint(count);
+            EXPECT_TRUE(std::isnan(step.x) ? std::isnan(point[0]) : point[0] == step.x);
+            EXPECT_EQ(point[1], step.y);
+            EXPECT_EQ(point[2], step.z);
+            ++count;
+        }
+    EXPECT_EQ(assembly.GetPointCount(), count);
+}
+
+const double kNaN = std::nan("");
+
+const WeldCase kWeldCases[] = {
+    {"WithinTheToleranceIsTheFirst", 1e-6, {{'w', 0, 0, 0, 0}, {'w', 1, 0, 0, 1}, {'w', 4e-7, -4e-7, 0, 0}}},
+    {"NegativeZeroIsZero", 1e-6, {{'w', 0, 0, 0, 0}, {'w', -0.0, -1e-9, 0, 0}}},
+    {"RoundedApartStaysApart", 1e-6, {{'w', 0, 0, 0, 0}, {'w', 6e-7, 0, 0, 1}}},
+    {"NaNWeldsNothing", 1e-6, {{'w', kNaN, 0, 0, 0}, {'w', kNaN, 0, 0, 1}}},
+    {"TargetsAreNotWeldedButTakenByLaterPoints", 1e-6, {{'t', 2, 2, 2, 0}, {'t', 2, 2, 2, 1}, {'w', 2, 2, 2, 0}}},
+    {"OffAddsEveryPoint", 0, {{'w', 1, 1, 1, 0}, {'w', 1, 1, 1, 1}, {'t', 1, 1, 1, 2}}},
+    // Enough positions to grow the table several times.
+    {"ManyPositionsKeepTheirs", 1e-6,
+     [] {
+         std::vector<WeldStep> steps;
+         for (int i = 0; i < 300; ++i) steps.push_back({'w', double(i), double(i % 7), 0, i});
+         for (int i = 0; i < 300; i += 37) steps.push_back({'w', double(i), double(i % 7), 1e-7, i});
+         return steps;
+     }()},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, MeshAssemblyWeld, ::testing::ValuesIn(kWeldCases),
+                         [](const ::testing::TestParamInfo<WeldCase>& row) { return std::string(row.param.id); });
 }  // namespace

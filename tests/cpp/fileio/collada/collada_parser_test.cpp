@@ -319,14 +319,15 @@ TEST(ColladaMesh, OffsetsSetsAndPolygonKinds)
         EXPECT_EQ(uvs->mWidth, 2);
     }
     {
-        // <polygons>: each <p> one polygon.
+        // <polygons>: each <p> one polygon; a shorter list after a longer
+        // one keeps nothing of it.
         Parsed parsed;
         ParseMesh(parsed, R"(<polygons count="2"><input semantic="VERTEX" source="#v" offset="0"/>
             <p>0 1 2 3</p><p>1 2 4</p></polygons>)");
         ASSERT_TRUE(parsed.mOk);
         ASSERT_EQ(parsed.mData.PolygonCount(), 2);
-        EXPECT_EQ(parsed.mData.PolygonSize(0), 4);
-        EXPECT_EQ(parsed.mData.PolygonSize(1), 3);
+        EXPECT_EQ(Polygon(parsed.mData, 0), (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_EQ(Polygon(parsed.mData, 1), (std::vector<int>{1, 2, 4}));
     }
 }
 
@@ -507,3 +508,120 @@ TEST(ColladaMesh, VerticesFaultsAndSkippedPrimitivesAreTold)
     }
 }
 }  // namespace
+
+// --- Nodes ----------------------------------------------------------------------
+
+// Every child in document order with its kind; transforms keep their sid
+// and numbers, where the text runs short (or holds a word) the identity's;
+// instances keep their url whole, the nested node stays unread.
+TEST(ColladaNode, ChildrenInDocumentOrderWithIdentityWhereNumbersAreMissing)
+{
+    const std::string xml = R"(<node id="n1" name="Arm" sid="arm" layer="L1" type="JOINT">
+        <translate sid="translate">1 inf 3</translate>
+        <rotate sid="rotateY">0 1</rotate>
+        <scale/>
+        <matrix>2 0 0 5</matrix>
+        <instance_geometry url="other.dae#g1"><bind_material/></instance_geometry>
+        <node id="n2"><translate>9 9 9</translate></node>
+        <instance_node url="#lib"/>
+        <perspective/>
+        <extra/>
+        <frobnicate/>
+      </node>)";
+    OzmXmlReader reader;
+    ASSERT_TRUE(reader.ParseMemory(xml.data(), xml.size())) << reader.ErrorText();
+    OzmColladaNodeData data;
+    OzmColladaParseNode(reader.Root(), data);
+
+    EXPECT_STREQ(data.mId.Buffer(), "n1");
+    EXPECT_STREQ(data.mName.Buffer(), "Arm");
+    EXPECT_STREQ(data.mSid.Buffer(), "arm");
+    EXPECT_STREQ(data.mLayer.Buffer(), "L1");
+    EXPECT_TRUE(data.mJoint);
+
+    using Item = OzmColladaNodeItem;
+    const std::vector<Item::EKind> kinds = {
+        Item::eTranslate, Item::eRotate,       Item::eScale,       Item::eMatrix, Item::eInstanceGeometry,
+        Item::eNode,      Item::eInstanceNode, Item::ePerspective, Item::eExtra,  Item::eUnknown};
+    ASSERT_EQ(data.mItems.size(), kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(data.mItems[i].mKind, kinds[i]) << "item " << i;
+
+    EXPECT_STREQ(data.mItems[0].mSid.Buffer(), "translate");
+    EXPECT_EQ(std::vector<double>(data.mItems[0].mValues, data.mItems[0].mValues + 3), (std::vector<double>{1, 0, 0}));
+    EXPECT_STREQ(data.mItems[1].mSid.Buffer(), "rotateY");
+    EXPECT_EQ(std::vector<double>(data.mItems[1].mValues, data.mItems[1].mValues + 4),
+              (std::vector<double>{0, 1, 0, 0}));
+    EXPECT_EQ(std::vector<double>(data.mItems[2].mValues, data.mItems[2].mValues + 3), (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(std::vector<double>(data.mItems[3].mValues, data.mItems[3].mValues + 16),
+              (std::vector<double>{2, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    EXPECT_STREQ(data.mItems[4].mUrl.Buffer(), "other.dae#g1");
+    EXPECT_STREQ(data.mItems[6].mUrl.Buffer(), "#lib");
+    EXPECT_STREQ(data.mItems[9].mElement.Name(), "frobnicate");
+
+    // A node read again starts empty.
+    OzmColladaParseNode(reader.Root().FirstChild("node"), data);
+    EXPECT_STREQ(data.mId.Buffer(), "n2");
+    EXPECT_FALSE(data.mJoint);
+    EXPECT_TRUE(data.mName.IsEmpty());
+    ASSERT_EQ(data.mItems.size(), 1u);
+    EXPECT_EQ(data.mItems[0].mValues[2], 9.0);
+}
+
+// --- Cameras and lights ---------------------------------------------------------
+
+// Projections and light kinds keep their parameters in order with sid and
+// numbers; only the first VASKO technique of a light counts, and a camera
+// without <technique_common> says which element is missing.
+TEST(ColladaCameraLight, ParametersInOrderWithTheirNumbers)
+{
+    const std::string xml = R"(<library>
+        <camera id="c" name="Cam"><optics>
+          <technique_common><perspective><xfov sid="xfov">45 9</xfov><znear>x</znear></perspective></technique_common>
+          <technique profile="A"><vertical_aperture>2.54</vertical_aperture></technique>
+          <technique profile="B"><lens_squeeze>1.5</lens_squeeze></technique>
+        </optics></camera>
+        <camera id="bare"><optics/></camera>
+        <light id="l"><technique_common>
+            <spot><color sid="color">0.5 0.25</color><falloff_angle sid="fa">30</falloff_angle></spot>
+          </technique_common>
+          <technique profile="OTHER"><intensity>7</intensity></technique>
+          <technique profile="VASKO"><intensity sid="i">2</intensity></technique>
+          <technique profile="VASKO"><intensity>3</intensity></technique>
+        </light>
+      </library>)";
+    OzmXmlReader reader;
+    ASSERT_TRUE(reader.ParseMemory(xml.data(), xml.size())) << reader.ErrorText();
+    const OzmXmlElement root = reader.Root();
+
+    OzmColladaCameraData camera;
+    OzmColladaParseCamera(root.FirstChild("camera"), camera);
+    EXPECT_STREQ(camera.mName.Buffer(), "Cam");
+    ASSERT_TRUE(camera.mHasCommon);
+    ASSERT_EQ(camera.mProjections.size(), 1u);
+    ASSERT_TRUE(camera.mProjections[0].mElement.Is("perspective"));
+    const std::vector<OzmColladaParam>& params = camera.mProjections[0].mParams;
+    ASSERT_EQ(params.size(), 2u);
+    EXPECT_STREQ(params[0].mSid.Buffer(), "xfov");
+    EXPECT_EQ(params[0].mValues[0], 45.0);
+    EXPECT_EQ(params[0].mValues[1], 9.0);
+    EXPECT_EQ(params[1].mValues[0], 0.0);
+    ASSERT_EQ(camera.mTechniqueParams.size(), 2u);
+    EXPECT_TRUE(camera.mTechniqueParams[1].mElement.Is("lens_squeeze"));
+
+    OzmColladaParseCamera(root.FirstChild("camera").Next("camera"), camera);
+    EXPECT_STREQ(camera.mId.Buffer(), "bare");
+    EXPECT_TRUE(camera.mHasOptics);
+    EXPECT_FALSE(camera.mHasCommon);
+    EXPECT_TRUE(camera.mProjections.empty());
+
+    OzmColladaLightData light;
+    OzmColladaParseLight(root.FirstChild("light"), light);
+    ASSERT_EQ(light.mKinds.size(), 1u);
+    ASSERT_EQ(light.mKinds[0].mParams.size(), 2u);
+    EXPECT_EQ(std::vector<double>(light.mKinds[0].mParams[0].mValues, light.mKinds[0].mParams[0].mValues + 3),
+              (std::vector<double>{0.5, 0.25, 0.0}));
+    EXPECT_STREQ(light.mKinds[0].mParams[1].mSid.Buffer(), "fa");
+    ASSERT_EQ(light.mVaskoParams.size(), 1u);
+    EXPECT_STREQ(light.mVaskoParams[0].mSid.Buffer(), "i");
+    EXPECT_EQ(light.mVaskoParams[0].mValues[0], 2.0);
+}

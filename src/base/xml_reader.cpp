@@ -1,0 +1,345 @@
+#include "base/xml_reader.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include "base/file_utils.h"
+
+namespace {
+const char* C(const xmlChar* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
+
+xmlNode* NodeOf(void* node)
+{
+    return static_cast<xmlNode*>(node);
+}
+
+bool Named(const xmlNode* node, const char* name)
+{
+    return !name || std::strcmp(C(node->name), name) == 0;
+}
+
+// The first element at or after node among its siblings, with that name.
+xmlNode* ElementFrom(xmlNode* node, const char* name)
+{
+    for (; node; node = node->next)
+        if (node->type == XML_ELEMENT_NODE && Named(node, name)) return node;
+    return nullptr;
+}
+
+bool IsText(const xmlNode* node)
+{
+    return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
+}
+
+// The text of the text nodes among first and its siblings: in place when
+// there is one, else joined into scratch.
+std::string_view JoinText(xmlNode* first, OzmString& scratch)
+{
+    xmlNode* only = nullptr;
+    int pieces = 0;
+    for (xmlNode* node = first; node; node = node->next)
+        if (IsText(node) && node->content && *node->content)
+        {
+            only = node;
+            ++pieces;
+        }
+    if (pieces == 0) return std::string_view("", 0);
+    if (pieces == 1) return std::string_view(C(only->content));
+    scratch.Clear();
+    for (xmlNode* node = first; node; node = node->next)
+        if (IsText(node) && node->content) scratch += C(node->content);
+    return std::string_view(scratch.Buffer(), scratch.GetLen());
+}
+
+struct ParseState
+{
+    bool mDoctype = false;
+    bool mFatal = false;
+    long mLine = 0;
+};
+
+// In place of the tree builder's DOCTYPE handler: nothing after a DOCTYPE
+// is parsed.
+void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    xmlParserCtxt* parser = static_cast<xmlParserCtxt*>(context);
+    ParseState* state = static_cast<ParseState*>(parser->_private);
+    state->mDoctype = true;
+    state->mLine = parser->input ? long(parser->input->line) : 0;
+    xmlStopParser(parser);
+}
+
+// libxml2 sets up its globals on first use; two first parses on different
+// threads must not both do it. Asked on every parse, since the last manager
+// may tear the library down again.
+void InitLibrary()
+{
+    static std::mutex sLock;
+    std::lock_guard<std::mutex> lock(sLock);
+    xmlInitParser();
+}
+}  // namespace
+
+// --- OzmXmlElement ------------------------------------------------------------
+
+const char* OzmXmlElement::Name() const
+{
+    return mNode ? C(NodeOf(mNode)->name) : "";
+}
+
+bool OzmXmlElement::Is(const char* name) const
+{
+    return mNode && name && std::strcmp(Name(), name) == 0;
+}
+
+OzmXmlElement OzmXmlElement::FirstChild(const char* name) const
+{
+    return mNode ? OzmXmlElement(mReader, ElementFrom(NodeOf(mNode)->children, name)) : OzmXmlElement();
+}
+
+OzmXmlElement OzmXmlElement::Next(const char* name) const
+{
+    return mNode ? OzmXmlElement(mReader, ElementFrom(NodeOf(mNode)->next, name)) : OzmXmlElement();
+}
+
+OzmXmlElement OzmXmlElement::Parent() const
+{
+    xmlNode* parent = mNode ? NodeOf(mNode)->parent : nullptr;
+    return parent && parent->type == XML_ELEMENT_NODE ? OzmXmlElement(mReader, parent) : OzmXmlElement();
+}
+
+const char* OzmXmlElement::Attribute(const char* name) const
+{
+    if (!mNode || !name) return nullptr;
+    for (xmlAttr* attribute = NodeOf(mNode)->properties; attribute; attribute = attribute->next)
+    {
+        if (std::strcmp(C(attribute->name), name) != 0) continue;
+        std::string_view text = JoinText(attribute->children, mReader->mScratch);
+        // One piece ends at its own NUL; joined text at the scratch's.
+        return text.data();
+    }
+    return nullptr;
+}
+
+std::string_view OzmXmlElement::Text() const
+{
+    if (!mNode) return std::string_view();
+    return JoinText(NodeOf(mNode)->children, mReader->mScratch);
+}
+
+OzmXmlAttribute OzmXmlElement::FirstAttribute() const
+{
+    return mNode ? OzmXmlAttribute(mReader, NodeOf(mNode)->properties) : OzmXmlAttribute();
+}
+
+OzmString OzmXmlElement::DeclaredAttribute(const char* name, const char* space) const
+{
+    if (!mNode || !name) return OzmString();
+    const xmlChar* key = reinterpret_cast<const xmlChar*>(name);
+    xmlChar* value = space ? xmlGetNsProp(NodeOf(mNode), key, reinterpret_cast<const xmlChar*>(space))
+                           : xmlGetProp(NodeOf(mNode), key);
+    OzmString text;
+    try
+    {
+        text = OzmString(value ? C(value) : "");
+    }
+    catch (...)
+    {
+        xmlFree(value);
+        throw;
+    }
+    xmlFree(value);
+    return text;
+}
+
+const char* OzmXmlElement::LeadingText() const
+{
+    const xmlNode* child = mNode ? NodeOf(mNode)->children : nullptr;
+    return child && child->type == XML_TEXT_NODE && child->content ? C(child->content) : nullptr;
+}
+
+long OzmXmlElement::Line() const
+{
+    return mNode ? xmlGetLineNo(NodeOf(mNode)) : 0;
+}
+
+// --- OzmXmlAttribute -----------------------------------------------------------
+
+const char* OzmXmlAttribute::Name() const
+{
+    return mAttribute ? C(static_cast<xmlAttr*>(mAttribute)->name) : "";
+}
+
+bool OzmXmlAttribute::InNamespace() const
+{
+    return mAttribute && static_cast<xmlAttr*>(mAttribute)->ns;
+}
+
+const char* OzmXmlAttribute::Value() const
+{
+    if (!mAttribute) return nullptr;
+    // One piece ends at its own NUL; joined text at the scratch's.
+    return JoinText(static_cast<xmlAttr*>(mAttribute)->children, mReader->mScratch).data();
+}
+
+OzmXmlAttribute OzmXmlAttribute::Next() const
+{
+    return mAttribute ? OzmXmlAttribute(mReader, static_cast<xmlAttr*>(mAttribute)->next) : OzmXmlAttribute();
+}
+
+// --- OzmXmlReader --------------------------------------------------------------
+
+const char* const OzmXmlReader::kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+
+OzmXmlReader::~OzmXmlReader()
+{
+    Clear();
+}
+
+void OzmXmlReader::Clear()
+{
+    if (mDocument) xmlFreeDoc(static_cast<xmlDoc*>(mDocument));
+    mDocument = nullptr;
+    mError.Clear();
+    mErrorLine = 0;
+    mRefusedDoctype = false;
+}
+
+bool OzmXmlReader::Parse(const void* data, size_t size, int fd, const OzmXmlReadOptions& options)
+{
+    InitLibrary();
+    xmlParserCtxt* parser = xmlNewParserCtxt();
+    if (!parser)
+    {
+        mError = "the XML parser could not be made";
+        return false;
+    }
+    // Faults are kept in the parser for ErrorText, never printed. After a
+    // fatal one libxml2 would go on checking the rest with its callbacks
+    // off, our DOCTYPE refusal among them, decoding entities as it goes:
+    // nothing is parsed past the first.
+    parser->sax->serror = [](void* context, xmlErrorPtr error) {
+        if (!error || error->level != XML_ERR_FATAL || !context || error->ctxt != context) return;
+        xmlParserCtxt* stopped = static_cast<xmlParserCtxt*>(context);
+        // An entity's text is parsed in a context of its own, which
+        // libxml2 must finish to mark the entity checked: halting it would
+        // parse the entity again at every reference. Its fault reaches
+        // the document's context too.
+        if (stopped->depth > 0) return;
+        static_cast<ParseState*>(stopped->_private)->mFatal = true;
+        xmlStopParser(stopped);
+    };
+    ParseState state;
+    parser->_private = &state;
+    const bool refuseDoctype = options.mLargeText || options.mRefuseDoctype;
+    if (refuseDoctype) parser->sax->internalSubset = RefuseDoctype;
+    int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
+    if (options.mLargeText) flags |= XML_PARSE_HUGE;
+    xmlDoc* document =
+        fd >= 0 ? xmlCtxtReadFd(parser, fd, nullptr, nullptr, flags)
+                : xmlCtxtReadMemory(parser, static_cast<const char*>(data), int(size), nullptr, nullptr, flags);
+    // A document a fatal fault stopped is no document, whatever libxml2
+    // kept of it.
+    if (state.mFatal && !state.mDoctype && document)
+    {
+        xmlFreeDoc(document);
+        document = nullptr;
+    }
+    if (state.mDoctype)
+    {
+        if (document) xmlFreeDoc(document);
+        document = nullptr;
+        mRefusedDoctype = true;
+        mError = "a document with a DOCTYPE is not accepted";
+        mErrorLine = state.mLine;
+    }
+    else if (!document)
+    {
+        const xmlError* error = xmlCtxtGetLastError(parser);
+        if (error && error->message)
+        {
+            // libxml2 ends its messages with a line feed.
+            size_t length = std::strlen(error->message);
+            while (length > 0 && (error->message[length - 1] == '\n' || error->message[length - 1] == ' ')) --length;
+            mError = OzmString(error->message, length);
+            mErrorLine = error->line;
+        }
+        else
+        {
+            mError = "the document is not well-formed XML";
+        }
+    }
+    xmlFreeParserCtxt(parser);
+    mDocument = document;
+    return document != nullptr;
+}
+
+bool OzmXmlReader::ParseMemory(const void* data, size_t size, const OzmXmlReadOptions& options)
+{
+    Clear();
+    if (!data || size > size_t(INT_MAX))
+    {
+        mError = data ? "the document is too large to read from memory" : "no document";
+        return false;
+    }
+    return Parse(data, size, -1, options);
+}
+
+bool OzmXmlReader::ParseFile(const char* path, const OzmXmlReadOptions& options)
+{
+    Clear();
+    // A folder would fail noisily and a pipe could block the reader.
+    OzmPlatformFileInfo record;
+    if (!path || !OzmFileStat(record, path) || record.type != eOzmPlatformRegularFile)
+    {
+        mError = "not a regular file";
+        return false;
+    }
+    FILE* file = OzmFileOpen(path, "rb");
+    if (!file)
+    {
+        mError = "the file could not be opened";
+        return false;
+    }
+    const bool ok = Parse(nullptr, 0, fileno(file), options);
+    std::fclose(file);
+    return ok;
+}
+
+OzmXmlElement OzmXmlReader::Root() const
+{
+    xmlNode* root = mDocument ? xmlDocGetRootElement(static_cast<xmlDoc*>(mDocument)) : nullptr;
+    return OzmXmlElement(this, root);
+}
+
+void OzmXmlReader::Walk(OzmXmlElement from, Visit visit, void* data) const
+{
+    if (!from || !visit) return;
+    // Only elements are visited: text, comments and entity references have
+    // no element below them that belongs to the document (a reference's
+    // children are its declaration). No stack, however deep the tree.
+    xmlNode* top = NodeOf(from.mNode);
+    xmlNode* current = top;
+    for (;;)
+    {
+        if (visit(OzmXmlElement(this, current), data))
+            if (xmlNode* child = ElementFrom(current->children, nullptr))
+            {
+                current = child;
+                continue;
+            }
+        xmlNode* next = nullptr;
+        while (current != top && !(next = ElementFrom(current->next, nullptr))) current = current->parent;
+        if (current == top) return;
+        current = next;
+    }
+}

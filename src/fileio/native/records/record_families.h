@@ -1,0 +1,224 @@
+#pragma once
+// The record families of the "Objects" section of native files: one row
+// per kind of record,
+// with its type word and sub-type, the class it makes and writes, how the
+// reader makes the object and reads the body, how the writer finds the
+// objects and writes each record, and the file versions it covers. The
+// reader's dispatch, the writer's order and the classes left to the generic
+// object writer are all views of the rows, so a class is named once.
+//
+// Each row covers file versions. A reader or writer of another version adds
+// its rows to the table: a family alike in both versions keeps one row that
+// covers both, a family that differs has a row per version, and each
+// version's reader and writer see only the rows that cover it. A version's
+// rows call its own reader and writer, which derive from the record reader
+// and writer below.
+
+#include "base/ozm_array.h"
+#include "base/ozm_types.h"
+#include "objects/class_id.h"
+
+class OzmManager;
+class OzmObject;
+struct OzmRecordFamily;
+
+// The reader, and the writer, of one file that a version's rows call: each
+// version's record bodies take their own.
+class OzmRecordReader
+{
+public:
+    virtual ~OzmRecordReader() = default;
+};
+
+class OzmRecordWriter
+{
+public:
+    virtual ~OzmRecordWriter() = default;
+};
+
+// The file versions a row covers, one bit each.
+enum OzmRecordVersion : unsigned
+{
+    kOzmRecordV5 = 1u << 0,
+    kOzmRecordV6 = 1u << 1,
+    kOzmRecordV7 = 1u << 2
+};
+
+// The type word of the row that takes every type word no other row takes.
+inline constexpr char kOzmAnyRecordType[] = "*";
+
+// What the head of a record told the reader.
+struct OzmRecordHead
+{
+    const char* mType;
+    const char* mSubType;
+    const char* mName;
+    OzmInt64 mId;
+    OzmObject* mContainer;   // the document the object joins
+    OzmObject* mReferenced;  // the object the record is a reference of; null for none
+};
+
+// The body of a record, after the "Version" the row passes over, into the
+// object made for it; false when the object cannot be kept (it is then
+// destroyed). A row that makes nothing itself (OzmRecordMake::eByBody) gets
+// a null object and answers false when the record is to be read as a
+// generic object instead.
+using OzmRecordReadBody = bool (*)(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head);
+// What follows the properties in a record of an object of the row's class,
+// whichever row made the object; false as for a body.
+using OzmRecordReadContent = bool (*)(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
+// The whole record of one object the row found (for OzmRecordGather::
+// eDocument, the document itself).
+using OzmRecordWriteBody = void (*)(OzmRecordWriter& writer, OzmObject& object);
+// What follows the properties in a record of an object of the row's class.
+using OzmRecordWriteContent = void (*)(OzmRecordWriter& writer, OzmObject& object);
+
+// How the reader makes the object of a record.
+enum class OzmRecordMake : unsigned char
+{
+    eNothing,        // the record is passed over
+    eByBody,         // the body reads the whole record and makes what it keeps
+    eClass,          // an object of the row's class
+    eGeneric,        // the class its type and sub-type name, among all classes
+    eResolved,       // the class its type and sub-type name, among the row's class and its children
+    eNodeAttribute,  // the attribute class of the sub-type word, else as eResolved
+    eReference       // as eClass, kept as a reference of the manager, not a member of the document
+};
+
+// Where the reader takes the record.
+enum class OzmRecordScope : unsigned char
+{
+    eAnywhere,
+    eSceneOnly,        // passed over outside a scene
+    eSceneElseGeneric  // read as a generic object outside a scene
+};
+
+// The import option the record needs.
+enum class OzmRecordImport : unsigned char
+{
+    eAlwaysRead,
+    eShape,
+    eAnimation,
+    eAudio,
+    eAnimationOrAudio
+};
+
+// The export option the family's records need.
+enum class OzmRecordExport : unsigned char
+{
+    eAlwaysWritten,
+    eModelInScene,  // in a scene, only with models
+    eCharacter,
+    eConstraintOrCharacter,
+    eSettingsInObjects  // only when the file keeps the global settings inside "Objects"
+};
+
+// The objects the writer writes with the row, in writing order.
+enum class OzmRecordGather : unsigned char
+{
+    eByClass,             // savable objects of the class and its children, nested documents too
+    eExactClass,          // as eByClass, of the class itself
+    eExactInstanceClass,  // as eByClass, whose instance class is the class
+    eModels,              // a scene's nodes but its root, savable or not; another document's savable nodes
+    eSceneMembers,        // the scene's own members of the class, savable or not
+    eCharacterPoses,      // the scene's savable character poses
+    eControlSetPlugs,     // the scene's savable control-set plugs
+    eDocument,            // the document itself
+    eGenericObjects,      // savable objects whose type the definitions leave to the generic writer
+    eWithOwner            // none: the record of the object that holds them carries them
+};
+
+struct OzmRecordReading
+{
+    OzmRecordMake mMake = OzmRecordMake::eClass;
+    OzmRecordScope mScope = OzmRecordScope::eAnywhere;
+    OzmRecordImport mImport = OzmRecordImport::eAlwaysRead;
+    // The body starts with a "Version" that nothing reads.
+    bool mSkipVersion = false;
+    // An application's class made instead of the row's class when it is registered.
+    const char* mAppClass = nullptr;
+    // Null: the properties, then the content of the object's class.
+    OzmRecordReadBody mBody = nullptr;
+    OzmRecordReadContent mContent = nullptr;
+};
+
+struct OzmRecordWriting
+{
+    // The family's place among the records of a scene and of any other
+    // document, ascending; 0: not written there by this row.
+    short mSceneStep = 0;
+    short mDocumentStep = 0;
+    OzmRecordExport mExport = OzmRecordExport::eAlwaysWritten;
+    OzmRecordGather mGather = OzmRecordGather::eByClass;
+    // The "Version" a plain record of an object of the class starts with; 0: none.
+    int mVersion = 0;
+    OzmRecordWriteBody mBody = nullptr;
+    OzmRecordWriteContent mContent = nullptr;
+    // The generic object writer takes the objects of the class (and of its
+    // children, unless a row of theirs says otherwise).
+    bool mGeneric = false;
+};
+
+struct OzmRecordFamily
+{
+    // The record's type word; kOzmAnyRecordType for the row of every other
+    // word; null for a class that has no record of its own.
+    const char* mType = nullptr;
+    const char* mSubType = nullptr;  // null: any sub-type
+    // The class made and written; for eResolved, the parent of the classes made.
+    const char* mClass = nullptr;
+    unsigned mVersions = kOzmRecordV7;
+    OzmRecordReading mRead = {};
+    OzmRecordWriting mWrite = {};
+};
+
+// The rows of a table that cover one version, with their classes as a
+// manager knows them (an invalid id for a class the SDK does not define).
+// Built once per read or write; its answers take no allocation but the
+// first for each class asked about.
+class OzmRecordFamilies
+{
+public:
+    // rows should hold an any-type row that covers version; without one,
+    // records of other types are read, and classes without a row are
+    // written, as generic objects all the same.
+    OzmRecordFamilies(const OzmRecordFamily* rows, int count, unsigned version, const OzmManager& manager);
+    // A version's own rows (its overrides and additions) before the rows of
+    // a base table that cover it: an own row is matched, and its class
+    // found, before a base row of the same type word or class.
+    OzmRecordFamilies(const OzmRecordFamily* own, int ownCount, const OzmRecordFamily* base, int baseCount,
+                      unsigned version, const OzmManager& manager);
+    OzmRecordFamilies(const OzmRecordFamilies&) = delete;
+    OzmRecordFamilies& operator=(const OzmRecordFamilies&) = delete;
+
+    int GetCount() const { return mRows.GetCount(); }
+    // The caller keeps index within [0, count).
+    const OzmRecordFamily& GetAt(int index) const { return *mRows.GetAt(index); }
+    const OzmClassId& ClassOf(const OzmRecordFamily& family) const;
+
+    // The reader's dispatch: the first row of the type word whose sub-type
+    // is subType or any; the any-type row for every other record.
+    const OzmRecordFamily& Find(const char* type, const char* subType) const;
+    const OzmRecordFamily& GetAnyType() const { return *mAnyType; }
+    // The row of a class: the row of the class or of its nearest parent
+    // that has one (the first of rows of the same class).
+    const OzmRecordFamily& ForClass(const OzmClassId& classId) const;
+    // The writer's order: the rows that write in a scene (or in another
+    // document), by step.
+    void GetWriteOrder(bool scene, OzmArray<const OzmRecordFamily*>& order) const;
+
+private:
+    void AddTable(const OzmRecordFamily* rows, int count, unsigned version, const OzmManager& manager);
+
+    // The tables the rows come from; mClasses holds a class per row of
+    // each, the own table's first.
+    const OzmRecordFamily* mTable = nullptr;
+    int mTableCount = 0;
+    const OzmRecordFamily* mBase = nullptr;
+    OzmArray<const OzmRecordFamily*> mRows;
+    OzmArray<OzmClassId> mClasses;
+    const OzmRecordFamily* mAnyType = nullptr;
+    // ForClass answers by class slot: the row's index in mRows plus one.
+    mutable OzmArray<int> mByClassSlot;
+    mutable unsigned mDestroyCount = 0;
+};

@@ -1,0 +1,435 @@
+// Version-5 camera records: a camera's fields inline in its model record,
+// the switcher's small attribute record and the top-level "Switcher" block
+// that names the scene's cameras.
+
+#include <cstring>
+
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/attribute_fields.h"
+#include "fileio/native/records/legacy_fields.h"
+#include "fileio/native/records/record_fields.h"
+#include "fileio/native/v5/model_records.h"
+#include "geometry/file_texture.h"
+#include "objects/criteria.h"
+#include "scenegraph/camera.h"
+#include "scenegraph/camera_switcher.h"
+#include "scenegraph/global_camera_settings.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+namespace {
+// The record version written; the reader's version tests compare with it.
+constexpr int kCameraVersion = 220;
+
+// "FormatName" by OzmCamera::EFormat.
+const char* const kFormats[] = {"Custom",  "D1 NTSC", "NTSC",    "PAL",     "D1 PAL",     "HD",
+                                "640x480", "320x200", "320x240", "128x128", "Full Screen"};
+// "ApertureFormat" by OzmCamera::EApertureFormat.
+const char* const kApertures[] = {"Custom",
+                                  "16mm Theatrical",
+                                  "Super 16mm",
+                                  "35mm Academy",
+                                  "35mm TV Projection",
+                                  "35mm Full Aperture",
+                                  "35mm 1.85 Projection",
+                                  "35mm Anamorphic",
+                                  "70mm Projection",
+                                  "VistaVision",
+                                  "Dynavision",
+                                  "Imax"};
+constexpr int kFormatCount = int(sizeof(kFormats) / sizeof(kFormats[0]));
+constexpr int kApertureCount = int(sizeof(kApertures) / sizeof(kApertures[0]));
+
+int Find(const char* const* table, int count, const char* text, int otherwise)
+{
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(table[i], text) == 0) return i;
+    return otherwise;
+}
+
+void PutBool(OzmProperty& property, bool value)
+{
+    const OzmBool stored = value;
+    property.Set(&stored, eOzmBool);
+}
+
+void PutInt(OzmProperty& property, int value)
+{
+    property.Set(&value, eOzmInt);
+}
+
+void PutDouble(OzmProperty& property, double value)
+{
+    property.Set(&value, eOzmDouble);
+}
+
+void PutDouble3(OzmProperty& property, const double* value)
+{
+    const OzmDouble3 stored(value[0], value[1], value[2]);
+    property.Set(&stored, eOzmDouble3);
+}
+
+bool GetBool(const OzmProperty& property)
+{
+    OzmBool value = false;
+    property.Get(&value, eOzmBool);
+    return value;
+}
+
+int GetInt(const OzmProperty& property)
+{
+    int value = 0;
+    property.Get(&value, eOzmInt);
+    return value;
+}
+
+double GetDouble(const OzmProperty& property)
+{
+    double value = 0.0;
+    property.Get(&value, eOzmDouble);
+    return value;
+}
+
+void WriteDouble3(OzmIO& io, const char* field, const OzmProperty& property)
+{
+    OzmDouble3 value;
+    property.Get(&value, eOzmDouble3);
+    io.WriteFieldDoubles(field, value.Buffer(), 3);
+}
+
+// The plain switches, counts and values of the record, in writing order
+// between "ViewLookAt" and "DisplaySafeAreaOnRender"; mAlways: read in
+// both layouts.
+struct PlainField
+{
+    const char* mField;
+    OzmProperty& (*mProperty)(OzmCamera&);
+    bool mAlways;
+    bool mDefault;
+};
+// clang-format off
+const PlainField kSwitches[] = {
+    {"ViewLookAt", [](OzmCamera& c) -> OzmProperty& { return c.ViewCameraToLookAt; }, false, true},
+    {"ViewFrustum", [](OzmCamera& c) -> OzmProperty& { return c.ViewFrustumNearFarPlane; }, false, false},
+    {"ShowGrid", [](OzmCamera& c) -> OzmProperty& { return c.ShowGrid; }, false, true},
+    {"ShowAzimut", [](OzmCamera& c) -> OzmProperty& { return c.ShowAzimut; }, false, true},
+    {"ShowName", [](OzmCamera& c) -> OzmProperty& { return c.ShowName; }, false, true},
+    {"ShowInfoOnMoving", [](OzmCamera& c) -> OzmProperty& { return c.ShowInfoOnMoving; }, true, true},
+    {"ShowTimeCode", [](OzmCamera& c) -> OzmProperty& { return c.ShowTimeCode; }, false, false},
+    {"DisplaySafeArea", [](OzmCamera& c) -> OzmProperty& { return c.DisplaySafeArea; }, false, false},
+};
+// clang-format on
+}  // namespace
+
+// ---- Writing ----------------------------------------------------------------------
+
+void OzmWriterOzm5Impl::WriteCamera(OzmCamera& camera, bool omitType)
+{
+    if (!omitType) mIO.WriteFieldString("Type", "Camera");
+    mIO.WriteFieldString("TypeFlags", "Camera");
+    mIO.WriteFieldInt("Version", kCameraVersion);
+    OzmNode* node = camera.GetNode(0);
+    mIO.WriteFieldString("Name", node ? node->GetNameWithNameSpacePrefix().Buffer() : "");
+    WriteDouble3(mIO, "Position", camera.Position);
+    WriteDouble3(mIO, "Up", camera.UpVector);
+    WriteDouble3(mIO, "LookAt", camera.InterestPosition);
+    mIO.WriteFieldDouble("Roll", GetDouble(camera.Roll));
+    mIO.WriteFieldDouble("TurnTable", GetDouble(camera.TurnTable));
+    mIO.WriteFieldInt("Type", GetInt(camera.ProjectionType));
+    const int format = int(camera.GetFormat());
+    mIO.WriteFieldString("FormatName", kFormats[format >= 0 && format < kFormatCount ? format : 0]);
+    mIO.WriteFieldInt("AspectType", int(camera.GetAspectRatioMode()));
+    mIO.WriteFieldDouble("AspectW", GetDouble(camera.AspectWidth));
+    mIO.WriteFieldDouble("AspectH", GetDouble(camera.AspectHeight));
+    mIO.WriteFieldDouble("PixelRatio", camera.GetPixelRatio());
+    mIO.WriteFieldDouble("NearPlane", camera.GetNearPlane());
+    mIO.WriteFieldDouble("FarPlane", camera.GetFarPlane());
+    mIO.WriteFieldInt("CameraLock", GetBool(camera.LockMode) ? 1 : 0);
+    const int aperture = int(camera.GetApertureFormat());
+    mIO.WriteFieldString("ApertureFormat", kApertures[aperture >= 0 && aperture < kApertureCount ? aperture : 0]);
+    mIO.WriteFieldInt("ApertureMode", int(camera.GetApertureMode()));
+    const double film[2] = {camera.GetApertureWidth(), camera.GetApertureHeight()};
+    mIO.WriteFieldDoubles("CameraAperture", film, 2);
+    mIO.WriteFieldDouble("SqueezeRatio", camera.GetSqueezeRatio());
+    mIO.WriteFieldDouble("FocalLength", GetDouble(camera.FocalLength));
+    mIO.WriteFieldDouble("Aperture", GetDouble(camera.FieldOfView));
+    mIO.WriteFieldDouble("FieldOfViewXProperty", GetDouble(camera.FieldOfViewX));
+    mIO.WriteFieldDouble("FieldOfViewYProperty", GetDouble(camera.FieldOfViewY));
+    mIO.WriteFieldDouble("OpticalCenterXProperty", GetDouble(camera.OpticalCenterX));
+    mIO.WriteFieldDouble("OpticalCenterYProperty", GetDouble(camera.OpticalCenterY));
+    const char* media = camera.GetBackgroundMediaName();
+    if (media && *media) mIO.WriteFieldString("Media", media);
+    mIO.WriteFieldInt("ViewFrustumPlane", GetInt(camera.ViewFrustumBackPlaneMode));
+    mIO.WriteFieldInt("ForegroundTransparent", GetBool(camera.ShowFrontplate) ? 1 : 0);
+    mIO.WriteFieldDouble("BackgroundTreshold", GetDouble(camera.BackgroundAlphaTreshold));
+    const int display = (GetBool(camera.BackPlateFitImage) ? 1 : 0) | (GetBool(camera.BackPlateCenter) ? 2 : 0) |
+                        (GetBool(camera.BackPlateKeepRatio) ? 4 : 0) | (GetBool(camera.BackPlateCrop) ? 8 : 0);
+    mIO.WriteFieldInt("DisplayMode", display);
+    mIO.WriteFieldDouble("ViewFrustumPlaneDistance", GetDouble(camera.BackPlaneDistance));
+    mIO.WriteFieldInt("ViewFrustumPlaneDistanceMode", GetInt(camera.BackPlaneDistanceMode));
+    for (const PlainField& field : kSwitches) mIO.WriteFieldInt(field.mField, GetBool(field.mProperty(camera)) ? 1 : 0);
+    mIO.WriteFieldInt("SafeAreaStyle", GetInt(camera.SafeAreaDisplayStyle));
+    mIO.WriteFieldInt("DisplaySafeAreaOnRender", GetBool(camera.DisplaySafeAreaOnRender) ? 1 : 0);
+    mIO.WriteFieldInt("ShowAudio", GetBool(camera.ShowAudio) ? 1 : 0);
+    WriteDouble3(mIO, "BackGroundColor", camera.BackgroundColor);
+    WriteDouble3(mIO, "AudioColor", camera.AudioColor);
+    // Readers take the zoom in both layouts: without it an orthographic
+    // camera comes back at 1.
+    mIO.WriteFieldDouble("CameraOrthoZoom", GetDouble(camera.OrthoZoom));
+    mIO.WriteFieldInt("UseFrameColor", GetBool(camera.UseFrameColor) ? 1 : 0);
+    WriteDouble3(mIO, "FrameColor", camera.FrameColor);
+
+    mIO.BeginFieldWrite("CameraAndLens");
+    mIO.BeginBlockWrite();
+    mIO.BeginFieldWrite("DepthOfField");
+    mIO.WriteValueInt(GetBool(camera.UseDepthOfField) ? 1 : 0);
+    mIO.WriteValueInt(GetInt(camera.FocusSource));
+    mIO.WriteValueDouble(GetDouble(camera.FocusAngle));
+    mIO.WriteValueDouble(GetDouble(camera.FocusDistance));
+    mIO.EndFieldWrite();
+    mIO.BeginFieldWrite("Antialiasing");
+    mIO.WriteValueInt(GetBool(camera.UseAntialiasing) ? 1 : 0);
+    mIO.WriteValueInt(GetInt(camera.AntialiasingMethod));
+    mIO.WriteValueDouble(GetDouble(camera.AntialiasingIntensity));
+    mIO.EndFieldWrite();
+    mIO.BeginFieldWrite("OverSampling");
+    mIO.WriteValueInt(GetInt(camera.FrameSamplingCount));
+    mIO.WriteValueInt(GetInt(camera.FrameSamplingType));
+    mIO.WriteValueInt(GetBool(camera.UseAccumulationBuffer) ? 1 : 0);
+    mIO.EndFieldWrite();
+    // Stored in the readers' sense, 0 for real time, so that files of
+    // other producers read as they always did.
+    mIO.WriteFieldInt("UseOverSamplingTime", GetBool(camera.UseRealTimeDOFAndAA) ? 0 : 1);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm5Impl::WriteProducerCamera(OzmCamera& camera)
+{
+    // The file says hidden and wireframe, as readers expect of these
+    // cameras; the caller's node keeps its own state.
+    mIO.WriteFieldInt("Version", 194);
+    mIO.WriteFieldBool("MultiLayer", false);
+    mIO.WriteFieldInt("MultiTake", 0);
+    mIO.WriteFieldString("Hidden", "True");
+    mIO.WriteFieldChar("Shading", 'W');
+    OzmNode* node = camera.GetNode(0);
+    static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
+    const int culling = node ? int(node->GetCullingType()) : 0;
+    mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
+    if (node)
+    {
+        WriteModelLimits(*node);
+        WritePropertyLists(*node);
+    }
+    WriteCamera(camera, true);
+}
+
+void OzmWriterOzm5Impl::WriteCameraSwitcher(const OzmCameraSwitcher& switcher)
+{
+    // The type word lets a reader tell the record from a mesh's.
+    mIO.WriteFieldString("Type", "CameraSwitcher");
+    mIO.WriteFieldString("AnimationMode", "Global");
+    mIO.WriteFieldInt("Version", 100);
+    mIO.WriteFieldString("Name", "Camera Switcher");
+    mIO.WriteFieldInt("CameraId", switcher.GetDefaultCameraIndex());
+    mIO.WriteFieldInt("CameraName", 100);
+}
+
+void OzmWriterOzm5Impl::WriteSwitcher(OzmScene& scene)
+{
+    OzmArray<OzmObject*> cameras;
+    OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmCamera::ClassId), cameras);
+    if (cameras.GetCount() == 0) return;
+    mIO.BeginFieldWrite("Switcher");
+    mIO.BeginBlockWrite();
+    OzmCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+    if (switcher && switcher->GetNode(0))
+    {
+        mIO.WriteFieldInt("CameraId", switcher->GetDefaultCameraIndex());
+    }
+    mIO.BeginFieldWrite("CameraIndexName");
+    for (int i = 0; i < cameras.GetCount(); ++i)
+        mIO.WriteValueString(cameras.GetAt(i)->GetNameWithNameSpacePrefix().Buffer());
+    mIO.EndFieldWrite();
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+// ---- Reading ----------------------------------------------------------------------
+
+void OzmReaderOzm5Impl::ReadProducerCamera(OzmCamera& camera)
+{
+    // The block starts with its node's model fields: their "Version" first.
+    mIO.ReadFieldInt("Version", 0);
+    ReadCamera(camera);
+}
+
+void OzmReaderOzm5Impl::ReadCamera(OzmCamera& camera)
+{
+    // In a model record the model's own "Version" and the attribute's
+    // "Type" were read before: these reads meet the record's.
+    const int version = mIO.ReadFieldInt("Version", 0);
+    const bool legacy = mIO.IsLegacyLayout();
+    // Position, up, interest, the info, audio and zoom fields: both layouts.
+    OzmReadCameraFields(mIO, camera);
+    double values[3];
+    if (legacy)
+    {
+        PutDouble(camera.Roll, mIO.ReadFieldDouble("Roll", 0.0));
+        if (mIO.BeginFieldRead("TurnTable"))
+        {
+            if (mIO.GetRemainingValueCount() > 0) PutDouble(camera.TurnTable, mIO.ReadValueDouble());
+            mIO.EndFieldRead();
+        }
+        PutInt(camera.ProjectionType, mIO.ReadFieldInt("Type", 0) == 1 ? 1 : 0);
+        const int format = Find(kFormats + 1, kFormatCount - 1, mIO.ReadFieldString("FormatName", ""), -1) + 1;
+        const int aspect = mIO.ReadFieldInt("AspectType", 0);
+        double width = 0.0, height = 0.0;
+        if (version < 117)
+        {
+            width = mIO.ReadFieldInt("AspectW", 0);
+            height = mIO.ReadFieldInt("AspectH", 0);
+        }
+        else
+        {
+            width = mIO.ReadFieldDouble("AspectW", 0.0);
+            height = mIO.ReadFieldDouble("AspectH", 0.0);
+        }
+        camera.SetAspect(OzmCamera::EAspectRatioMode(aspect), width, height);
+        camera.SetPixelRatio(mIO.ReadFieldDouble("PixelRatio", 1.0));
+        camera.SetNearPlane(mIO.ReadFieldDouble("NearPlane", 10.0));
+        camera.SetFarPlane(mIO.ReadFieldDouble("FarPlane", 4000.0));
+        // Set last and alone: setting the aspect makes a camera's format
+        // custom, and the format's own aspect would replace the file's.
+        PutInt(camera.CameraFormat, format);
+        PutBool(camera.LockMode, mIO.ReadFieldInt("CameraLock", 0) != 0);
+        const char* apertureText = OzmObject::StripPrefix(mIO.ReadFieldString("ApertureFormat", ""));
+        const int aperture =
+            *apertureText ? Find(kApertures, kApertureCount, apertureText, 0) : int(OzmCamera::e35mmTVProjection);
+        camera.SetApertureFormat(OzmCamera::EApertureFormat(aperture));
+        camera.SetApertureMode(OzmCamera::EApertureMode(mIO.ReadFieldInt("ApertureMode", 0)));
+        double film[2];
+        if (OzmReadFieldNumbers(mIO, "CameraAperture", film, 2))
+        {
+            camera.SetApertureWidth(film[0]);
+            camera.SetApertureHeight(film[1]);
+        }
+        camera.SetSqueezeRatio(mIO.ReadFieldDouble("SqueezeRatio", 0.0));
+        // The film values make the aperture custom; the file's word stays.
+        PutInt(camera.FilmFormat, aperture);
+        if (version >= 210)
+            PutDouble(camera.FocalLength, mIO.ReadFieldDouble("FocalLength", 35.0));
+        else
+            PutDouble(camera.FieldOfView, mIO.ReadFieldDouble("Aperture", 0.0));
+        static const char* const kOptional[] = {"FieldOfViewXProperty", "FieldOfViewYProperty",
+                                                "OpticalCenterXProperty", "OpticalCenterYProperty"};
+        OzmProperty* optional[] = {&camera.FieldOfViewX, &camera.FieldOfViewY, &camera.OpticalCenterX,
+                                   &camera.OpticalCenterY};
+        for (int i = 0; i < 4; ++i)
+            if (OzmReadFieldNumbers(mIO, kOptional[i], values, 1)) PutDouble(*optional[i], values[0]);
+        if (version >= 200)
+            camera.SetBackgroundMediaName(mIO.ReadFieldString("Media", ""));
+        else
+        {
+            // The clip's texture, when present, wins over the still one.
+            if (mIO.BeginFieldRead("BackgroundTexture"))
+            {
+                if (mIO.GetRemainingValueCount() > 0) camera.SetBackgroundFileName(mIO.ReadValueString());
+                mIO.EndFieldRead();
+            }
+            if (mIO.BeginFieldRead("VideoClipTexture"))
+            {
+                if (mIO.GetRemainingValueCount() > 0) camera.SetBackgroundFileName(mIO.ReadValueString());
+                mIO.EndFieldRead();
+            }
+        }
+        // The texture of that name becomes the background once all are read.
+        const char* background = camera.GetBackgroundFileName();
+        if (mIO.IsLegacyLayout() && background && background[0]) mBackgrounds.Add(background, &camera);
+        PutInt(camera.ViewFrustumBackPlaneMode, mIO.ReadFieldInt("ViewFrustumPlane", 2));
+        PutBool(camera.ShowFrontplate, mIO.ReadFieldInt("ForegroundTransparent", 1) != 0);
+        PutDouble(camera.BackgroundAlphaTreshold, mIO.ReadFieldDouble("BackgroundTreshold", 0.5));
+        const int display = mIO.ReadFieldInt("DisplayMode", 6);
+        PutBool(camera.BackPlateFitImage, (display & 1) != 0);
+        PutBool(camera.BackPlateCenter, (display & 2) != 0);
+        PutBool(camera.BackPlateKeepRatio, (display & 4) != 0);
+        PutBool(camera.BackPlateCrop, (display & 8) != 0);
+        PutDouble(camera.BackPlaneDistance, mIO.ReadFieldDouble("ViewFrustumPlaneDistance", 100.0));
+        PutInt(camera.BackPlaneDistanceMode, mIO.ReadFieldInt("ViewFrustumPlaneDistanceMode", 0));
+    }
+    if (!legacy) return;
+    for (const PlainField& field : kSwitches)
+        if (!field.mAlways)
+            PutBool(field.mProperty(camera), mIO.ReadFieldInt(field.mField, field.mDefault ? 1 : 0) != 0);
+    PutInt(camera.SafeAreaDisplayStyle, mIO.ReadFieldInt("SafeAreaStyle", 1));
+    PutBool(camera.DisplaySafeAreaOnRender, mIO.ReadFieldInt("DisplaySafeAreaOnRender", 0) != 0);
+    double color[3] = {0.0, 0.0, 0.0};
+    OzmReadFieldNumbers(mIO, "BackGroundColor", color, 3);
+    PutDouble3(camera.BackgroundColor, color);
+    PutBool(camera.UseFrameColor, mIO.ReadFieldInt("UseFrameColor", 0) != 0);
+    double frame[3] = {0.3, 0.3, 0.3};
+    OzmReadFieldNumbers(mIO, "FrameColor", frame, 3);
+    PutDouble3(camera.FrameColor, frame);
+    ReadCameraAndLens(camera);
+}
+
+void OzmReaderOzm5Impl::ReadCameraAndLens(OzmCamera& camera)
+{
+    if (!mIO.BeginFieldRead("CameraAndLens")) return;
+    if (!mIO.BeginBlockRead())
+    {
+        mIO.EndFieldRead();
+        return;
+    }
+    // Each value only when the file holds it, an int or a real.
+    auto next = [this](double& value) {
+        if (mIO.GetRemainingValueCount() <= 0) return false;
+        const char type = mIO.IsBinary() ? mIO.GetNextValueType() : 'D';
+        value = type == 'D' || type == 'F' ? mIO.ReadValueDouble() : double(mIO.ReadValueInt());
+        return true;
+    };
+    double value = 0.0;
+    if (mIO.BeginFieldRead("DepthOfField"))
+    {
+        if (next(value)) PutBool(camera.UseDepthOfField, value != 0.0);
+        if (next(value)) PutInt(camera.FocusSource, int(value));
+        if (next(value)) PutDouble(camera.FocusAngle, value);
+        if (next(value)) PutDouble(camera.FocusDistance, value);
+        mIO.EndFieldRead();
+    }
+    if (mIO.BeginFieldRead("Antialiasing"))
+    {
+        if (next(value)) PutBool(camera.UseAntialiasing, value != 0.0);
+        if (next(value)) PutInt(camera.AntialiasingMethod, int(value));
+        if (next(value)) PutDouble(camera.AntialiasingIntensity, value);
+        mIO.EndFieldRead();
+    }
+    if (mIO.BeginFieldRead("OverSampling"))
+    {
+        if (next(value)) PutInt(camera.FrameSamplingCount, int(value));
+        if (next(value)) PutInt(camera.FrameSamplingType, int(value));
+        if (next(value)) PutBool(camera.UseAccumulationBuffer, value != 0.0);
+        mIO.EndFieldRead();
+    }
+    PutBool(camera.UseRealTimeDOFAndAA, mIO.ReadFieldInt("UseOverSamplingTime", 1) == 0);
+    mIO.EndBlockRead();
+    mIO.EndFieldRead();
+}
+
+void OzmReaderOzm5Impl::ConnectCameraBackgroundTextures(OzmScene& scene)
+{
+    for (int i = 0; i < mBackgrounds.GetCount(); ++i)
+    {
+        const char* name = nullptr;
+        auto* camera = static_cast<OzmCamera*>(mBackgrounds.GetFromIndex(i, &name));
+        for (int t = 0; t < scene.GetTextureCount(); ++t)
+        {
+            OzmFileTexture* texture = OzmCast<OzmFileTexture>(scene.GetTexture(t));
+            if (!texture || std::strcmp(texture->GetName(), name) != 0) continue;
+            if (camera->BackgroundTexture.GetSrcObject(0) == texture) continue;
+            camera->BackgroundTexture.DisconnectAllSrcObject();
+            camera->BackgroundTexture.ConnectSrcObject(texture);
+        }
+    }
+}

@@ -1,0 +1,2542 @@
+#include "fileio/native/v5/model_records.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
+#include "base/color.h"
+#include "fileio/io_settings.h"
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/older_file_repairs.h"
+#include "fileio/native/records/attribute_fields.h"
+#include "fileio/native/records/property_record.h"
+#include "fileio/native/records/record_fields.h"
+#include "fileio/native/v5/block_view.h"
+#include "fileio/native/v5/legacy_links.h"
+#include "fileio/native/v5/ozm5_families.h"
+#include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/patch.h"
+#include "objects/criteria.h"
+#include "objects/data_type.h"
+#include "objects/manager.h"
+#include "objects/property_table.h"
+#include "objects/simple_objects.h"
+#include "objects/status.h"
+#include "objects/type_helpers.h"
+#include "objects/user_notification.h"
+#include "platform/text_case.h"
+#include "scenegraph/camera.h"
+#include "scenegraph/camera_switcher.h"
+#include "scenegraph/light.h"
+#include "scenegraph/marker.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/node_limits_editor.h"
+#include "scenegraph/node_name_index.h"
+#include "scenegraph/optical_reference.h"
+#include "scenegraph/scene.h"
+#include "scenegraph/skeleton.h"
+
+namespace {
+// The record "Version" this writer gives every node; below 232 a reader
+// takes the node as loaded from an old record.
+constexpr int kModelVersion = 194;
+constexpr int kOldRecordVersion = 232;
+const char* const kComponentNames[16] = {"X", "Y", "Z", "W", "4", "5", "6", "7",
+                                         "8", "9", "A", "B", "C", "D", "E", "F"};
+const char* const kMatrixNames[16] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"};
+
+// The name with the class's prefix ("Model::" for nodes).
+OzmString Prefixed(const OzmObject& object)
+{
+    return object.GetNameWithNameSpacePrefix();
+}
+
+OzmVector4 Vector(const OzmDouble3& value)
+{
+    return OzmVector4(value[0], value[1], value[2]);
+}
+
+// The count of values a numeric property of this type carries; 0 for others.
+int NumericCount(EOzmType type)
+{
+    switch (type)
+    {
+    case eOzmBool:
+    case eOzmInt:
+    case eOzmFloat:
+    case eOzmDouble:
+        return 1;
+    case eOzmDouble2:
+        return 2;
+    case eOzmDouble3:
+        return 3;
+    case eOzmDouble4:
+        return 4;
+    case eOzmDouble4x4:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+void SetDouble(OzmProperty& property, double value)
+{
+    property.Set(&value, eOzmDouble);
+}
+
+void SetDouble3(OzmProperty& property, const OzmDouble3& value)
+{
+    property.Set(&value, eOzmDouble3);
+}
+
+bool IsUserProperty(const OzmProperty& property)
+{
+    return property.GetFlag(OzmPropertyFlags::eUserDefined);
+}
+
+// The property's name without a copy.
+const char* NameOf(const OzmProperty& property)
+{
+    const OzmPropertyInfo* info = property.GetTable()->GetInfo(property.GetId());
+    return info ? info->GetName() : "";
+}
+
+// Set as OzmProperty::Set does it, asking the owner only when the value
+// changes: a value equal to the inherited one (the value a table below the
+// property's own holds, null when its own table may hold one) leaves the
+// property inheriting without an event (answers true). Most of a block
+// repeats the class's defaults.
+bool SetBlockValue(OzmProperty& property, const void* value, EOzmType type, const OzmPropertyValue* inherited)
+{
+    if (inherited)
+    {
+        // A value stored as the type asked for compares in place.
+        if (inherited->GetType() == type)
+        {
+            const void* data = inherited->GetData();
+            if (data && OzmTypeCompare(type, data, value)) return true;
+        }
+        else
+        {
+            alignas(16) unsigned char held[sizeof(OzmDouble4x4)];
+            if (inherited->Get(held, type) && OzmTypeCompare(type, held, value)) return true;
+        }
+    }
+    property.Set(value, type);
+    return false;
+}
+
+// OzmProperty::Set of a value: one equal to the value the property
+// inherits is left out before the owner is asked (Set would leave it).
+bool SameHeldValue(EOzmType type, const void* held, const void* value)
+{
+    switch (type)
+    {
+    case eOzmFloat:
+    case eOzmDouble:
+    case eOzmDouble2:
+    case eOzmDouble3:
+    case eOzmDouble4:
+    case eOzmDouble4x4:
+        return std::memcmp(held, value, OzmTypeSizeOf(type)) == 0;
+    default:
+        return OzmTypeCompare(type, held, value);
+    }
+}
+
+void SetUnlessInherited(OzmProperty& property, const void* value, EOzmType type)
+{
+    OzmPropertyTable* table = property.GetTable();
+    OzmPropertyTable* holder = nullptr;
+    const OzmPropertyValue* current = table ? table->GetValue(property.GetId(), &holder) : nullptr;
+    // A value the property holds itself already, stored as the type asked
+    // for, is not written again: channels mostly repeat the block's values.
+    // Numbers compare bit for bit, so a -0 from the file still replaces a 0.
+    if (current && holder == table && current->GetType() == type)
+    {
+        const void* data = current->GetData();
+        if (data && SameHeldValue(type, data, value)) return;
+    }
+    SetBlockValue(property, value, type, current && holder != table ? current : nullptr);
+}
+}  // namespace
+
+OzmString OzmDecorateUserPropertyName(const char* name)
+{
+    static const char* const kTypes[] = {"Bool", "Number", "Color", "Integer", "Vector"};
+    OzmString text(name ? name : "");
+    const size_t length = std::strlen(text.Buffer());
+    for (const char* type : kTypes)
+    {
+        const size_t suffix = std::strlen(type) + 3;  // " (" type ")"
+        if (length < suffix) continue;
+        const char* tail = text.Buffer() + length - suffix;
+        if (tail[0] == ' ' && tail[1] == '(' && std::strncmp(tail + 2, type, suffix - 3) == 0 &&
+            tail[suffix - 1] == ')')
+            return OzmString(text.Buffer(), length - suffix);
+    }
+    return text;
+}
+
+OzmProperty OzmTakeAttributeProperty(OzmNode& node, const char** listName)
+{
+    OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    if (OzmLight* light = OzmCast<OzmLight>(attribute))
+    {
+        if (listName) *listName = "mLightColor";
+        return light->Color;
+    }
+    if (OzmCamera* camera = OzmCast<OzmCamera>(attribute))
+    {
+        if (listName) *listName = "mBackColorProperty";
+        return camera->BackgroundColor;
+    }
+    return OzmProperty();
+}
+
+// ---- Reading --------------------------------------------------------------------------
+
+OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
+    : mIO(io), mManager(manager), mStatus(status), mSettings(settings),
+      mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
+{}
+
+OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
+{
+    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
+    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
+}
+
+void OzmReaderOzm5Impl::Notify(const char* what, const OzmNode& node)
+{
+    OzmUserNotification* notification = mManager.GetUserNotification();
+    if (!notification || !notification->IsInitialized()) return;
+    OzmString text("Node '");
+    text += node.GetName();
+    text += "': ";
+    text += what;
+    notification->AddDetail(OzmUserNotification::eFileIONotify, text.Buffer());
+}
+
+bool OzmReaderOzm5Impl::ReadModels()
+{
+    const int count = mIO.GetFieldInstanceCount("Model");
+    for (int i = 0; i < count; ++i)
+    {
+        if (!mIO.BeginFieldRead("Model")) continue;
+        const char* value = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+        OzmNode* node = OzmNode::Create(&mManager, OzmObject::StripPrefix(value));
+        if (!node)
+        {
+            mIO.EndFieldRead();
+            continue;
+        }
+        mModels.Add(node);
+        if (mIO.BeginBlockRead())
+        {
+            ReadModel(*node);
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    return mStatus.GetCode() != OzmStatus::eInvalidFile;
+}
+
+void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
+{
+    mMadeUserProperties.clear();
+    mMadeNames.clear();
+    mAttachedNull = nullptr;
+    node.SetLoadedFromFile(mIO.ReadFieldInt("Version", 100) < kOldRecordVersion);
+    ReadModelDisplay(node);
+    ReadModelCulling(node);
+    ReadModelTarget(node);
+    ReadModelChildren(node);
+    ReadNodeAttribute(node);
+    if (mIO.IsLegacyLayout())
+    {
+        // Before the limits and pivots, which the block's values do not
+        // override.
+        ReadModelPropertyBlock(node);
+        ReadModelLimits(node);
+        if (mReadPivots) ReadModelPivots(node);
+        // The fields fill the node's pivot data; its properties follow them.
+        node.SyncPropertiesFromPivotData(nullptr, nullptr, &mPivotMemo);
+        mPivotMemo.mValid = false;
+    }
+    else
+        node.SyncPivotDataFromProperties();
+    ReadModelChannels(node);
+}
+
+void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
+{
+    // The node's block follows the one a null, marker or skeleton record
+    // holds: it is the record's last "Properties", when there is one more.
+    // A null the record attached to the new node is its only attribute,
+    // the default one unless the attaching failed.
+    OzmNodeAttribute* attribute = mAttachedNull && node.GetDefaultNodeAttributeIndex() == 0
+                                      ? static_cast<OzmNodeAttribute*>(mAttachedNull)
+                                      : node.GetNodeAttribute();
+    const int own =
+        attribute && (OzmCast<OzmNull>(attribute) || OzmCast<OzmMarker>(attribute) || OzmCast<OzmSkeleton>(attribute))
+            ? 1
+            : 0;
+    const int count = mIO.GetFieldInstanceCount("Properties");
+    if (count <= own) return;
+    mIO.ClearCurrentBlock();
+    for (int i = 0; i + 1 < count; ++i)
+        if (mIO.BeginFieldRead("Properties")) mIO.EndFieldRead();
+    // The record's inline attribute decides the attribute index, and a
+    // marker's record its colour (clamped as the record writes it).
+    const int attributeIndex = node.GetDefaultNodeAttributeIndex();
+    OzmMarker* marker = OzmCast<OzmMarker>(attribute);
+    const OzmDouble3 markerColor = marker ? marker->Color.Get() : OzmDouble3();
+    ReadProperties(node, attribute);
+    SetUnlessInherited(node.DefaultAttributeIndex, &attributeIndex, eOzmInt);
+    if (marker) marker->Color.Set(&markerColor, eOzmDouble3);
+    node.SyncPivotDataFromProperties(&mPivotMemo);
+    // Later readers of the record start again at each field's first one.
+    mIO.ClearCurrentBlock();
+}
+
+void OzmReaderOzm5Impl::ReadModelDisplay(OzmNode& node)
+{
+    bool visible = true;
+    if (mIO.BeginFieldRead("Hidden"))
+    {
+        if (mIO.GetRemainingValueCount() > 0 && OzmPlatformCompareNoCase(mIO.ReadValueString(), "True") == 0)
+            visible = false;
+        mIO.EndFieldRead();
+    }
+    node.SetVisibility(visible);
+    node.Show.Set(&visible, eOzmBool);
+    OzmNode::EShadingMode mode = OzmNode::eHardShading;
+    if (mIO.BeginFieldRead("Shading"))
+    {
+        switch (mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueChar() : 0)
+        {
+        case 'W':
+            mode = OzmNode::eWireFrame;
+            break;
+        case 'F':
+            mode = OzmNode::eFlatShading;
+            break;
+        case 'Y':
+            mode = OzmNode::eLightShading;
+            break;
+        case 'T':
+            mode = OzmNode::eTextureShading;
+            break;
+        case 'U':
+            mode = OzmNode::eFullShading;
+            break;
+        default:
+            break;
+        }
+        mIO.EndFieldRead();
+    }
+    node.SetShadingMode(mode);
+}
+
+void OzmReaderOzm5Impl::ReadModelCulling(OzmNode& node)
+{
+    const char* culling = mIO.ReadFieldString("Culling", "");
+    OzmNode::ECullingType type = OzmNode::eCullingOff;
+    if (std::strcmp(culling, "CullingOnCCW") == 0)
+        type = OzmNode::eCullingOnCCW;
+    else if (std::strcmp(culling, "CullingOnCW") == 0)
+        type = OzmNode::eCullingOnCW;
+    node.SetCullingType(type);
+}
+
+void OzmReaderOzm5Impl::ReadModelTarget(OzmNode& node)
+{
+    if (mIO.BeginFieldRead("LookAtModel"))
+    {
+        if (mIO.GetRemainingValueCount() > 0)
+        {
+            mLookAtNames.Add(OzmObject::StripPrefix(mIO.ReadValueString()), &node);
+        }
+        mIO.EndFieldRead();
+    }
+    OzmVector4 vector;
+    mIO.ReadFieldVector3("PostTargetRotation", vector, OzmVector4(0, 0, 0));
+    node.SetPostTargetRotation(vector);
+    mIO.ReadFieldVector3("UpTargetRotation", vector, OzmVector4(0, 0, 0));
+    node.SetTargetUpVector(vector);
+    if (mIO.BeginFieldRead("UpVectorModel"))
+    {
+        if (mIO.GetRemainingValueCount() > 0)
+        {
+            mUpVectorNames.Add(OzmObject::StripPrefix(mIO.ReadValueString()), &node);
+        }
+        mIO.EndFieldRead();
+    }
+}
+
+void OzmReaderOzm5Impl::ReadModelChildren(OzmNode& node)
+{
+    if (!mIO.BeginFieldRead("Children")) return;
+    while (mIO.GetRemainingValueCount() > 0)
+    {
+        const char* name = mIO.ReadValueString();
+        if (!name || !*name) break;
+        node.AddChildName(OzmObject::StripPrefix(name));
+    }
+    mIO.EndFieldRead();
+}
+
+void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
+{
+    if (!mIO.BeginFieldRead("Type"))
+    {
+        // A record without a type word holds a mesh; one that fails to read
+        // leaves the node without attribute.
+        OzmMesh* mesh = OzmMesh::Create(&mManager, "");
+        if (!mesh) return;
+        if (!ReadMesh(*mesh))
+        {
+            DiscardGeometryObjects(*mesh);
+            mesh->Destroy();
+            Notify("its mesh is not read", node);
+            return;
+        }
+        node.SetNodeAttribute(mesh);
+        mReadMeshes = true;
+        ReadUserProperties(node);
+        return;
+    }
+    // Copied before the field ends; a type word fits the buffer but for
+    // an unknown long one.
+    const char* read = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+    char word[32];
+    OzmString longWord;
+    const size_t length = std::strlen(read);
+    if (length < sizeof(word))
+        std::memcpy(word, read, length + 1);
+    else
+        longWord = read;
+    mIO.EndFieldRead();
+    const char* name = length < sizeof(word) ? word : longWord.Buffer();
+    bool withUserProperties = true;
+    if (std::strcmp(name, "Null") == 0)
+    {
+        OzmNull* null = OzmNull::Create(&mManager, "");
+        if (mIO.BeginFieldRead("Properties"))
+        {
+            // Its "Size" where the codec holds the block, unless a name
+            // would read otherwise by name.
+            static constexpr OzmBlockView5::Name kSize[1] = {{"Size", 4}};
+            const OzmBlockView5 view(mIO);
+            OzmRecordView5 records[8];
+            int count = 0;
+            const OzmRecordView5* size = nullptr;
+            bool inPlace = view.ParseCurrent(mIO, records, 8, count);
+            for (int r = 0; inPlace && r < count; ++r)
+            {
+                const int match = OzmBlockView5::Match(records[r], kSize, 1);
+                if (match == -2)
+                    inPlace = false;
+                else if (match == 0 && !size)
+                    size = &records[r];
+            }
+            if (inPlace)
+            {
+                if (size && size->mCount > 0)
+                    SetDouble(null->Size, OzmValueCursor5(view, *size, false, mBlockText).ReadValueDouble());
+            }
+            else if (mIO.BeginBlockRead())
+            {
+                if (mIO.BeginFieldRead("Size"))
+                {
+                    if (mIO.GetRemainingValueCount() > 0) SetDouble(null->Size, mIO.ReadValueDouble());
+                    mIO.EndFieldRead();
+                }
+                mIO.EndBlockRead();
+            }
+            mIO.EndFieldRead();
+        }
+        node.SetNodeAttribute(null);
+        mAttachedNull = null;
+    }
+    else if (std::strcmp(name, "Marker") == 0 || std::strcmp(name, "OpticalMarker") == 0 ||
+             std::strcmp(name, "IKEffector") == 0 || std::strcmp(name, "FKEffector") == 0)
+    {
+        OzmMarker* marker = OzmMarker::Create(&mManager, "");
+        marker->SetType(name[0] == 'M'   ? OzmMarker::eStandard
+                        : name[0] == 'O' ? OzmMarker::eOptical
+                        : name[0] == 'I' ? OzmMarker::eEffectorIK
+                                         : OzmMarker::eEffectorFK);
+        node.SetNodeAttribute(marker);
+        ReadMarker(node);
+    }
+    else if (std::strcmp(name, "Optical") == 0)
+        node.SetNodeAttribute(OzmOpticalReference::Create(&mManager, ""));
+    else if (std::strcmp(name, "Root") == 0)
+        ReadSkeleton(node, OzmSkeleton::eRoot, name);
+    else if (std::strcmp(name, "Limb") == 0)
+        ReadSkeleton(node, OzmSkeleton::eLimb, name);
+    else if (std::strcmp(name, "LimbNode") == 0)
+        ReadSkeleton(node, OzmSkeleton::eLimbNode, name);
+    else if (std::strcmp(name, "Effector") == 0)
+        ReadSkeleton(node, OzmSkeleton::eEffector, name);
+    else if (std::strcmp(name, "Camera") == 0)
+    {
+        OzmCamera* camera = OzmCamera::Create(&mManager, "");
+        ReadCamera(*camera);
+        node.SetNodeAttribute(camera);
+    }
+    else if (std::strcmp(name, "CameraSwitcher") == 0)
+    {
+        OzmCameraSwitcher* switcher = OzmCameraSwitcher::Create(&mManager, "");
+        node.SetNodeAttribute(switcher);
+        OzmReadCameraSwitcherFields(mIO, *switcher);
+        withUserProperties = false;
+    }
+    else if (std::strcmp(name, "Light") == 0)
+    {
+        OzmLight* light = OzmLight::Create(&mManager, "");
+        node.SetNodeAttribute(light);
+        OzmReadOlderLight(mIO, *light);
+    }
+    else if (std::strcmp(name, "Nurb") == 0)
+    {
+        // Attached only when the surface's data fit.
+        OzmNurbs* nurbs = OzmNurbs::Create(&mManager, "");
+        if (ReadNurbs(*nurbs))
+            node.SetNodeAttribute(nurbs);
+        else
+        {
+            DiscardGeometryObjects(*nurbs);
+            nurbs->Destroy();
+            Notify("its NURBS surface is not read", node);
+        }
+    }
+    else if (std::strcmp(name, "Patch") == 0)
+    {
+        OzmPatch* patch = OzmPatch::Create(&mManager, "");
+        ReadPatch(*patch);
+        node.SetNodeAttribute(patch);
+    }
+    else
+    {
+        OzmString what("its attribute of type '");
+        what += name;
+        what += "' is not read";
+        Notify(what.Buffer(), node);
+        withUserProperties = false;
+    }
+    if (withUserProperties) ReadUserProperties(node);
+}
+
+void OzmReaderOzm5Impl::ReadMarker(OzmNode& node)
+{
+    OzmMarker& marker = *node.GetMarker();
+    OzmColor color(marker.Color.Get());
+    if (mIO.BeginFieldRead("Properties"))
+    {
+        if (mIO.BeginBlockRead())
+        {
+            const int look = mIO.ReadFieldInt("Look", int(marker.Look.Get()));
+            marker.Look.Set(&look, eOzmInt);
+            SetDouble(marker.Size, mIO.ReadFieldDouble("Size", marker.Size.Get()));
+            double rgb[3];
+            if (OzmReadFieldNumbers(mIO, "Color", rgb, 3)) color = OzmColor(rgb[0], rgb[1], rgb[2]);
+            const bool label = mIO.ReadFieldInt("ShowLabel", marker.ShowLabel.Get() ? 1 : 0) != 0;
+            marker.ShowLabel.Set(&label, eOzmBool);
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    while (mIO.BeginFieldRead("Channel"))
+    {
+        const bool isColor = mIO.GetRemainingValueCount() > 0 &&
+                             std::strcmp(OzmObject::StripPrefix(mIO.ReadValueString()), "Color") == 0;
+        if (isColor && mIO.BeginBlockRead())
+        {
+            while (mIO.BeginFieldRead("Channel"))
+            {
+                const char* component = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                const int index = std::strcmp(component, "X") == 0   ? 0
+                                  : std::strcmp(component, "Y") == 0 ? 1
+                                  : std::strcmp(component, "Z") == 0 ? 2
+                                                                     : -1;
+                if (index >= 0 && mIO.BeginBlockRead())
+                {
+                    const double current = index == 0 ? color.mRed : index == 1 ? color.mGreen : color.mBlue;
+                    const double value = mIO.ReadFieldDouble("Default", current);
+                    color = OzmColor(index == 0 ? value : color.mRed, index == 1 ? value : color.mGreen,
+                                     index == 2 ? value : color.mBlue);
+                    mIO.EndBlockRead();
+                }
+                mIO.EndFieldRead();
+            }
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+        if (isColor) break;
+    }
+    // Later readers of the block start again at each field's first occurrence.
+    mIO.ClearCurrentBlock();
+    SetDouble3(marker.Color, OzmDouble3(color.mRed, color.mGreen, color.mBlue));
+    if (marker.GetType() != OzmMarker::eEffectorIK) return;
+    marker.SetDefaultIKReachTranslation(mIO.ReadFieldDouble("IKReachTranslation", 0.0));
+    marker.SetDefaultIKReachRotation(mIO.ReadFieldDouble("IKReachRotation", 0.0));
+    const OzmProperty root = marker.RootProperty;
+    if (!root.Find("IK Reach Translation").IsValid())
+        OzmProperty::Create(&marker, OzmIKReachTranslationDT, "IK Reach Translation")
+            .ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+    if (!root.Find("IK Reach Rotation").IsValid())
+        OzmProperty::Create(&marker, OzmIKReachRotationDT, "IK Reach Rotation")
+            .ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+}
+
+void OzmReaderOzm5Impl::ReadSkeleton(OzmNode& node, int type, const char* typeName)
+{
+    OzmSkeleton* skeleton = OzmSkeleton::Create(&mManager, "");
+    skeleton->SetSkeletonType(OzmSkeleton::EType(type));
+    node.SetNodeAttribute(skeleton);
+    if (type == OzmSkeleton::eLimb && mIO.BeginFieldRead("LimbLength"))
+    {
+        if (mIO.GetRemainingValueCount() > 0) SetDouble(skeleton->LimbLength, mIO.ReadValueDouble());
+        mIO.EndFieldRead();
+    }
+    if (!mIO.BeginFieldRead("Properties"))
+    {
+        // Old bone records keep their size at the top, in hundredths.
+        if (std::strcmp(typeName, "LimbNode") == 0 && mIO.BeginFieldRead("Size"))
+        {
+            if (mIO.GetRemainingValueCount() > 0) SetDouble(skeleton->Size, mIO.ReadValueDouble() * 100.0);
+            mIO.EndFieldRead();
+        }
+        return;
+    }
+    if (mIO.BeginBlockRead())
+    {
+        if (mIO.BeginFieldRead("Size"))
+        {
+            if (mIO.GetRemainingValueCount() > 0) SetDouble(skeleton->Size, mIO.ReadValueDouble());
+            mIO.EndFieldRead();
+        }
+        double rgb[3];
+        if (type != OzmSkeleton::eRoot && type != OzmSkeleton::eEffector && OzmReadFieldNumbers(mIO, "Color", rgb, 3))
+            skeleton->SetLimbNodeColor(OzmColor(rgb[0], rgb[1], rgb[2], 1.0));
+        mIO.EndBlockRead();
+    }
+    mIO.EndFieldRead();
+}
+
+namespace {
+// Whether two names are equal without regard to ASCII case, as the
+// codec's lookups compare them.
+bool SameFieldName(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        const unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        const unsigned char fx = x >= 'A' && x <= 'Z' ? x + ('a' - 'A') : x;
+        const unsigned char fy = y >= 'A' && y <= 'Z' ? y + ('a' - 'A') : y;
+        if (fx != fy) return false;
+        if (!x) return true;
+    }
+}
+
+// The places among the current block's fields of count names (-1 for a
+// name the block lacks), found in one walk of the block's names: a block
+// that holds few of many names spares a lookup for each missing one.
+void PlaceFields(OzmIO& io, const char* const* names, int count, int* places)
+{
+    for (int n = 0; n < count; ++n) places[n] = -1;
+    const int fields = io.GetFieldNameCount();
+    for (int f = 0; f < fields; ++f)
+    {
+        const char* field = io.GetFieldName(f);
+        for (int n = 0; n < count; ++n)
+            if (places[n] < 0 && SameFieldName(field, names[n]))
+            {
+                places[n] = f;
+                break;
+            }
+    }
+}
+
+// ReadFieldInt and ReadFieldDouble of the field at place (-1: none).
+int ReadPlacedInt(OzmIO& io, int place, int defaultValue)
+{
+    if (place < 0 || !io.BeginFieldReadIndex(place)) return defaultValue;
+    const int value = io.ReadValueInt();
+    io.EndFieldRead();
+    return value;
+}
+
+double ReadPlacedDouble(OzmIO& io, int place, double defaultValue)
+{
+    if (place < 0 || !io.BeginFieldReadIndex(place)) return defaultValue;
+    const double value = io.ReadValueDouble();
+    io.EndFieldRead();
+    return value;
+}
+}  // namespace
+
+namespace {
+// Kinds T, R, S: "Auto", "Enable", three "Default"s each; then "RType"
+// and the post-rotation's three axes. The writer leaves most out.
+constexpr OzmBlockView5::Name kLimitNames[] = {{"TAuto", 5},     {"RAuto", 5},     {"SAuto", 5},     {"TEnable", 7},
+                                               {"REnable", 7},   {"SEnable", 7},   {"TXDefault", 9}, {"TYDefault", 9},
+                                               {"TZDefault", 9}, {"RXDefault", 9}, {"RYDefault", 9}, {"RZDefault", 9},
+                                               {"SXDefault", 9}, {"SYDefault", 9}, {"SZDefault", 9}, {"RType", 5},
+                                               {"RXAxis", 6},    {"RYAxis", 6},    {"RZAxis", 6}};
+constexpr int kLimitCount = int(sizeof(kLimitNames) / sizeof(kLimitNames[0]));
+// The most records of a "Limits" block read in place.
+constexpr int kLimitRecords = 32;
+
+// The limits' fields of a block entered through the codec, at their places.
+struct CodecLimitFields
+{
+    OzmIO& mIO;
+    const int* mAt;
+    int Int(int name, int defaultValue) { return ReadPlacedInt(mIO, mAt[name], defaultValue); }
+    double Double(int name, double defaultValue) { return ReadPlacedDouble(mIO, mAt[name], defaultValue); }
+};
+
+// The same of a block read in place: the first record of each name.
+struct PlacedLimitFields
+{
+    const OzmBlockView5& mView;
+    const OzmRecordView5* const* mFirst;
+    std::string& mText;
+    int Int(int name, int defaultValue)
+    {
+        return mFirst[name] ? OzmValueCursor5(mView, *mFirst[name], false, mText).ReadValueInt() : defaultValue;
+    }
+    double Double(int name, double defaultValue)
+    {
+        return mFirst[name] ? OzmValueCursor5(mView, *mFirst[name], false, mText).ReadValueDouble() : defaultValue;
+    }
+};
+
+template <class Fields>
+void ApplyLimits(OzmNode& node, Fields& fields)
+{
+    OzmNodeLimitsEditor editor(&node);
+    constexpr int kEnable = 3, kDefault = 6, kRType = 15, kAxis = 16;
+    for (int kind = 0; kind < 3; ++kind) editor.SetAuto(kind, fields.Int(kind, 1) != 0);
+    for (int kind = 0; kind < 3; ++kind) editor.SetEnable(kind, fields.Int(kEnable + kind, 0) != 0);
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        const double base = kind == 2 ? 1.0 : 0.0;
+        const int place = kDefault + 3 * kind;
+        editor.SetDefault(kind, OzmVector4(fields.Double(place, base), fields.Double(place + 1, base),
+                                           fields.Double(place + 2, base)));
+    }
+    editor.SetEulerOrSpheric(fields.Int(kRType, 1) != 0);
+    editor.SetPostRotation(
+        OzmVector4(fields.Double(kAxis, 0.0), fields.Double(kAxis + 1, 0.0), fields.Double(kAxis + 2, 0.0)));
+}
+}  // namespace
+
+void OzmReaderOzm5Impl::ReadModelLimits(OzmNode& node)
+{
+    if (!mIO.BeginFieldRead("Limits")) return;
+    // A block the codec holds is read where it lies, unless a name would
+    // read otherwise by name (case, a zero byte).
+    const OzmBlockView5 view(mIO);
+    OzmRecordView5 records[kLimitRecords];
+    int count = 0;
+    bool inPlace = view.ParseCurrent(mIO, records, kLimitRecords, count);
+    const OzmRecordView5* first[kLimitCount] = {};
+    for (int r = 0; inPlace && r < count; ++r)
+    {
+        const int match = OzmBlockView5::Match(records[r], kLimitNames, kLimitCount);
+        if (match == -2)
+            inPlace = false;
+        else if (match >= 0 && !first[match])
+            first[match] = &records[r];
+    }
+    if (inPlace)
+    {
+        PlacedLimitFields fields{view, first, mBlockText};
+        ApplyLimits(node, fields);
+    }
+    else if (mIO.BeginBlockRead())
+    {
+        const char* names[kLimitCount];
+        for (int n = 0; n < kLimitCount; ++n) names[n] = kLimitNames[n].mText;
+        int at[kLimitCount];
+        PlaceFields(mIO, names, kLimitCount, at);
+        CodecLimitFields fields{mIO, at};
+        ApplyLimits(node, fields);
+        mIO.EndBlockRead();
+    }
+    mIO.EndFieldRead();
+}
+
+void OzmReaderOzm5Impl::ReadModelPivots(OzmNode& node)
+{
+    if (!mIO.BeginFieldRead("Pivots")) return;
+    if (mIO.BeginBlockRead())
+    {
+        static const char* const kSets[2] = {"Package", "File"};
+        for (int set = 0; set < 2; ++set)
+        {
+            if (!mIO.BeginFieldRead(kSets[set])) continue;
+            if (mIO.BeginBlockRead())
+            {
+                const OzmNode::EPivotSet pivots = OzmNode::EPivotSet(set);
+                if (mIO.BeginFieldRead("PivotEnabled"))
+                {
+                    const bool on = mIO.GetRemainingValueCount() > 0 && mIO.ReadValueInt() != 0;
+                    node.SetPivotState(pivots, on ? OzmNode::ePivotActive : OzmNode::ePivotReference);
+                    mIO.EndFieldRead();
+                }
+                double v[3];
+                if (OzmReadFieldNumbers(mIO, "TranslationOffset", v, 3))
+                    node.SetRotationOffset(pivots, OzmVector4(v[0], v[1], v[2]));
+                if (OzmReadFieldNumbers(mIO, "RotationPivot", v, 3))
+                    node.SetRotationPivot(pivots, OzmVector4(v[0], v[1], v[2]));
+                if (OzmReadFieldNumbers(mIO, "PreRotation", v, 3))
+                    node.SetPreRotation(pivots, OzmVector4(v[0], v[1], v[2]));
+                if (OzmReadFieldNumbers(mIO, "PostRotation", v, 3))
+                    node.SetPostRotation(pivots, OzmVector4(v[0], v[1], v[2]));
+                if (OzmReadFieldNumbers(mIO, "ScalingPivot", v, 3))
+                    node.SetScalingPivot(pivots, OzmVector4(v[0], v[1], v[2]));
+                mIO.EndBlockRead();
+            }
+            mIO.EndFieldRead();
+        }
+        mIO.EndBlockRead();
+    }
+    mIO.EndFieldRead();
+}
+
+namespace {
+// The types a "Properties" block carries a value for.
+bool IsBlockValueType(EOzmType type)
+{
+    switch (type)
+    {
+    case eOzmBool:
+    case eOzmInt:
+    case eOzmFloat:
+    case eOzmDouble:
+    case eOzmDouble3:
+    case eOzmDouble4:
+    case eOzmDouble4x4:
+    case eOzmEnum:
+    case eOzmString:
+    case eOzmTime:
+    case eOzmDistance:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the block holds a value for the object's user property of that
+// name: an animatable one was left out, so a name the attribute also writes
+// is the user property's only when it occurs twice.
+// instances: the count of the block's fields of that name.
+bool BlockHoldsUserValue(int instances, const char* name, const OzmObject* attribute)
+{
+    const OzmProperty shared = attribute ? attribute->RootProperty.Find(name) : OzmProperty();
+    const bool attributeWrites = shared.IsValid() && !shared.GetFlag(OzmPropertyFlags::eAnimatable);
+    return instances > (attributeWrites ? 1 : 0);
+}
+
+// True when the value read equalled the inherited one and nothing was set.
+// Reader: the codec, or a record's values read in place.
+template <class Reader>
+bool ReadBlockValue(Reader& io, OzmProperty& property, EOzmType type, const OzmPropertyValue* inherited)
+{
+    switch (type)
+    {
+    case eOzmBool:
+    {
+        const bool value = io.ReadValueInt() != 0;
+        return SetBlockValue(property, &value, eOzmBool, inherited);
+    }
+    case eOzmInt:
+    case eOzmEnum:
+    {
+        const int value = io.ReadValueInt();
+        return SetBlockValue(property, &value, eOzmInt, inherited);
+    }
+    case eOzmFloat:
+    {
+        const float value = io.ReadValueFloat();
+        return SetBlockValue(property, &value, eOzmFloat, inherited);
+    }
+    case eOzmDouble:
+    {
+        const double value = io.ReadValueDouble();
+        return SetBlockValue(property, &value, eOzmDouble, inherited);
+    }
+    case eOzmDouble3:
+    case eOzmDouble4:
+    {
+        double values[4] = {};
+        io.ReadValueDoubles(values, type == eOzmDouble3 ? 3 : 4);
+        return SetBlockValue(property, values, type, inherited);
+    }
+    case eOzmDouble4x4:
+    {
+        OzmDouble4x4 matrix;
+        io.ReadValueDoubles(matrix.Buffer(), 16);
+        return SetBlockValue(property, &matrix, type, inherited);
+    }
+    case eOzmString:
+    {
+        const OzmString value(io.ReadValueString());
+        property.Set(&value, eOzmString);
+        break;
+    }
+    case eOzmTime:
+    {
+        const OzmTime value = io.ReadValueTime();
+        property.Set(&value, eOzmTime);
+        break;
+    }
+    case eOzmDistance:
+    {
+        const float value = io.ReadValueFloat();
+        const OzmDistance distance(value, io.ReadValueString());
+        property.Set(&distance, eOzmDistance);
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+}  // namespace
+
+namespace {
+// The value type a "Properties" block reads for a property of that definition.
+EOzmType BlockValueType(const OzmPropertyInfo* info)
+{
+    return info && info->GetDataTypeTable() ? info->GetType() : eOzmUndefined;
+}
+}  // namespace
+
+void OzmReaderOzm5Impl::KeepBlockProperty(int id, uint32_t flags, const OzmPropertyInfo* info, EOzmType type,
+                                          const OzmPropertyValue* inherited, bool userOwner, bool classValue)
+{
+    // The "UserProperty" records make every user property animatable; one
+    // the block holds was not when written.
+    const bool user = userOwner && (flags & OzmPropertyFlags::eUserDefined);
+    if ((flags & OzmPropertyFlags::eAnimatable) && !user) return;
+    mBlockProperties.push_back({id, info, inherited, type, user, classValue && inherited && !user});
+}
+
+const OzmReaderOzm5Impl::ClassList& OzmReaderOzm5Impl::ClassProperties(const OzmPropertyTable& classTable)
+{
+    ClassList* list = nullptr;
+    for (ClassList& known : mClassLists)
+        if (known.mTable == &classTable) list = &known;
+    if (!list)
+    {
+        mClassLists.push_back({&classTable, 0, {}, {}});
+        list = &mClassLists.back();
+    }
+    else if (list->mChanges == classTable.GetChangeCount())
+        return *list;
+    list->mChanges = classTable.GetChangeCount();
+    list->mItems.clear();
+    ++mClassListsBuilt;
+    for (OzmPropertyCursor cursor(&classTable); cursor.Next();)
+        list->mItems.push_back({cursor.GetId(), cursor.GetMergedFlags(), cursor.GetInfo(),
+                                BlockValueType(cursor.GetInfo()), cursor.GetValue()});
+    // What the owners keep of them, made as they would keep it.
+    std::vector<BlockProperty> held = std::move(mBlockProperties);
+    for (int userOwner = 0; userOwner < 2; ++userOwner)
+    {
+        mBlockProperties.clear();
+        for (const ClassProperty& item : list->mItems)
+            KeepBlockProperty(item.mId, item.mFlags, item.mInfo, item.mType, item.mValue, userOwner != 0, true);
+        list->mKept[userOwner] = mBlockProperties;
+    }
+    mBlockProperties = std::move(held);
+    return *list;
+}
+
+void OzmReaderOzm5Impl::GatherBlockProperties(OzmPropertyTable& table, bool userOwner)
+{
+    // The properties the block may hold, in the order of their ids (as a
+    // cursor walks them), gathered before any value changes the table. The
+    // values of the ids the table holds itself may be its own: none is
+    // passed as inherited.
+    mBlockProperties.clear();
+    mOwnIds.clear();
+    for (int id = table.GetNextOwnId(-1); id >= 0; id = table.GetNextOwnId(id)) mOwnIds.push_back(id);
+    const OzmPropertyTable* classTable = table.GetParent();
+    if (!classTable || classTable->GetParent())
+    {
+        for (OzmPropertyCursor cursor(&table); cursor.Next();)
+        {
+            const int id = cursor.GetId();
+            const bool own = std::binary_search(mOwnIds.begin(), mOwnIds.end(), id);
+            KeepBlockProperty(id, cursor.GetMergedFlags(), cursor.GetInfo(), BlockValueType(cursor.GetInfo()),
+                              own ? nullptr : cursor.GetValue(), userOwner);
+        }
+        return;
+    }
+    // An instance of a class table: the class's part, walked once per class
+    // (and again when the class changes), merged with the instance's own
+    // ids, which are looked up along the chain.
+    const ClassList& list = ClassProperties(*classTable);
+    const std::vector<ClassProperty>& shared = list.mItems;
+    // The class items an owner keeps go over in runs between the own ids,
+    // which take their places.
+    const std::vector<BlockProperty>& kept = list.mKept[userOwner ? 1 : 0];
+    size_t c = 0, k = 0;
+    for (const int ownId : mOwnIds)
+    {
+        size_t run = k;
+        while (run < kept.size() && kept[run].mId < ownId) ++run;
+        mBlockProperties.insert(mBlockProperties.end(), kept.begin() + std::ptrdiff_t(k),
+                                kept.begin() + std::ptrdiff_t(run));
+        k = run;
+        if (k < kept.size() && kept[k].mId == ownId) ++k;
+        while (c < shared.size() && shared[c].mId < ownId) ++c;
+        const bool inClass = c < shared.size() && shared[c].mId == ownId;
+        if (inClass) ++c;
+        // The root, and other roots of the table's own, are no properties
+        // of the walk.
+        if (ownId == 0) continue;
+        if (!inClass)
+        {
+            const OzmPropertyTableEntry* entry = table.FindEntry(ownId);
+            if (!entry || entry->GetParentId() == -1) continue;
+        }
+        const OzmPropertyInfo* info = table.GetInfo(ownId);
+        KeepBlockProperty(ownId, table.GetMergedFlags(ownId), info, BlockValueType(info), nullptr, userOwner);
+    }
+    mBlockProperties.insert(mBlockProperties.end(), kept.begin() + std::ptrdiff_t(k), kept.end());
+}
+
+bool OzmReaderOzm5Impl::BeginBlockField(const char* name, int& next)
+{
+    // The writer keeps the properties' order: the name is mostly the next
+    // one of the block, or the one after it ("Version" first). A name that
+    // matches exactly is the field a lookup would find.
+    const int count = int(mBlockNames.size());
+    for (int at = next; at < count && at < next + 2; ++at)
+        if (std::strcmp(mBlockNames[size_t(at)], name) == 0)
+        {
+            next = at + 1;
+            return mIO.BeginFieldReadIndex(at);
+        }
+    return mIO.BeginFieldRead(name);
+}
+
+namespace {
+// Names hash folded to lower case: a read by name takes them without
+// regard to ASCII case.
+uint32_t FoldedHash(const char* name, size_t length)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i)
+    {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash;
+}
+
+bool SameFolded(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+    {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The most records of a "Properties" block read in place.
+constexpr int kMostBlockRecords = 1024;
+}  // namespace
+
+void OzmReaderOzm5Impl::AdoptBlockShape(int count)
+{
+    mShapeNames.clear();
+    mShapeStarts.clear();
+    for (int i = 0; i < count; ++i)
+    {
+        const OzmRecordView5& record = mBlockRecords[size_t(i)];
+        // A name cut at a zero byte is not the record's.
+        if (std::memchr(record.mName, 0, record.mNameLength))
+        {
+            mShapeCount = -1;
+            return;
+        }
+        mShapeStarts.push_back(uint32_t(mShapeNames.size()));
+        mShapeNames.append(record.mName, record.mNameLength);
+        mShapeNames.push_back('\0');
+    }
+    // One start more: where the last name ends.
+    mShapeStarts.push_back(uint32_t(mShapeNames.size()));
+    size_t slots = 16;
+    while (slots < size_t(count) * 2) slots *= 2;
+    mShapeIndex.assign(slots, -1);
+    for (int i = 0; i < count; ++i)
+    {
+        const char* name = mShapeNames.c_str() + mShapeStarts[size_t(i)];
+        size_t slot = FoldedHash(name, mBlockRecords[size_t(i)].mNameLength) & (slots - 1);
+        while (mShapeIndex[slot] >= 0) slot = (slot + 1) & (slots - 1);
+        mShapeIndex[slot] = i;
+    }
+    mShapeCount = count;
+    ++mShapeGeneration;
+    mShapeVersion = FindShapeField("Version");
+}
+
+int OzmReaderOzm5Impl::FindShapeField(const char* name) const
+{
+    const size_t length = std::strlen(name);
+    const size_t mask = mShapeIndex.size() - 1;
+    for (size_t slot = FoldedHash(name, length) & mask; mShapeIndex[slot] >= 0; slot = (slot + 1) & mask)
+    {
+        const int index = mShapeIndex[slot];
+        const char* held = mShapeNames.c_str() + mShapeStarts[size_t(index)];
+        if (std::strlen(held) == length && SameFolded(held, name, length)) return index;
+    }
+    return -1;
+}
+
+int OzmReaderOzm5Impl::BeginShapeField(const char* name, int& next)
+{
+    // As BeginBlockField: each field of the shape has one record, read once.
+    for (int at = next; at < mShapeCount && at < next + 2; ++at)
+        if (std::strcmp(mShapeNames.c_str() + mShapeStarts[size_t(at)], name) == 0)
+        {
+            next = at + 1;
+            if (mBlockTaken[size_t(at)]) return -1;
+            mBlockTaken[size_t(at)] = 1;
+            return at;
+        }
+    const int index = FindShapeField(name);
+    if (index < 0 || mBlockTaken[size_t(index)]) return -1;
+    mBlockTaken[size_t(index)] = 1;
+    return index;
+}
+
+int OzmReaderOzm5Impl::ParsePropertyBlock()
+{
+    // The block of the current "Properties" field, when the codec holds it
+    // in memory: -1 otherwise.
+    if (mBlockRecords.empty()) mBlockRecords.resize(kMostBlockRecords);
+    const OzmBlockView5 view(mIO);
+    int count = 0;
+    return view.ParseCurrent(mIO, mBlockRecords.data(), kMostBlockRecords, count) ? count : -1;
+}
+
+bool OzmReaderOzm5Impl::DescribePlanOwner(const OzmObject* owner, PlanOwner& into)
+{
+    into.mClass = nullptr;
+    into.mOwn.clear();
+    const OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
+    if (!table) return true;
+    const OzmPropertyTable* classTable = table->GetParent();
+    if (!classTable || classTable->GetParent()) return false;
+    // Brings the class's list up to date first: a rebuilt one is another plan.
+    ClassProperties(*classTable);
+    into.mClass = classTable;
+    into.mClassEnd = classTable->GetIdEnd();
+    into.mOwnOnly.clear();
+    const int end = into.mClassEnd;
+    for (int id = table->GetNextOwnId(-1); id >= 0; id = table->GetNextOwnId(id))
+    {
+        OzmPropertyTable* holder = nullptr;
+        const OzmPropertyTableEntry* entry = table->FindEntry(id, &holder);
+        if (!entry || holder != table) return false;
+        const OzmPropertyInfo* info = entry->GetInfo();
+        const OzmPropertyFlags& flags = entry->GetFlags();
+        int parent = entry->GetParentId();
+        if (parent >= end) parent = INT_MIN + (id - parent);
+        if (id >= end) into.mOwnOnly.push_back(id);
+        into.mOwn.push_back({id < end ? id : -1, parent, flags.GetFlags(), flags.GetMask(),
+                             info ? info->GetNameHandle() : nullptr, BlockValueType(info)});
+    }
+    return true;
+}
+
+void OzmReaderOzm5Impl::ReplayPlan(OzmObject& object, OzmObject* attribute, const OzmBlockView5& view, bool convertTime)
+{
+    OzmPropertyTable* tables[2] = {object.RootProperty.GetTable(),
+                                   attribute ? attribute->RootProperty.GetTable() : nullptr};
+    for (PlanStep& step : mPlan)
+    {
+        const OzmRecordView5& record = mBlockRecords[size_t(step.mField)];
+        const uint32_t size = uint32_t(record.mLength);
+        const bool comparable = step.mClassValue && record.mCount > 0 && record.mLength <= sizeof(PlanStep::mSeen);
+        if (comparable && step.mSeenSize == size && OzmSameBytes5(step.mSeen, record.mList, size)) continue;
+        const int id = step.mId >= 0 ? step.mId : mNextOwners[step.mOwner].mOwnOnly[size_t(~step.mId)];
+        OzmProperty p(tables[step.mOwner], id);
+        OzmValueCursor5 values(view, record, convertTime, mBlockText);
+        if (ReadBlockValue(values, p, step.mType, step.mInherited) && comparable)
+        {
+            step.mSeenSize = size;
+            std::memcpy(step.mSeen, record.mList, size);
+        }
+        if (step.mUser) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
+    }
+}
+
+bool OzmReaderOzm5Impl::ReadPropertiesInPlace(OzmObject& object, OzmObject* attribute, int count)
+{
+    // Only a block whose records have the names of the shape, in its order.
+    if (count < 0 || count != mShapeCount) return false;
+    for (int i = 0; i < count; ++i)
+    {
+        const OzmRecordView5& record = mBlockRecords[size_t(i)];
+        // The kept name's length first: a longer record name is not read
+        // against the names beyond it.
+        const size_t start = mShapeStarts[size_t(i)];
+        if (mShapeStarts[size_t(i) + 1] - start != record.mNameLength + 1 ||
+            !OzmSameBytes5(mShapeNames.data() + start, record.mName, record.mNameLength))
+            return false;
+    }
+    const OzmBlockView5 view(mIO);
+    const bool convertTime = mIO.NeedsTimeConversion();
+    int version = 0;
+    if (mShapeVersion >= 0)
+        version = OzmValueCursor5(view, mBlockRecords[size_t(mShapeVersion)], convertTime, mBlockText).ReadValueInt();
+    if (version < 100) return true;
+    // Owners like the last walk's replay it.
+    bool planned = DescribePlanOwner(&object, mNextOwners[0]) && DescribePlanOwner(attribute, mNextOwners[1]);
+    const uint64_t built = mClassListsBuilt;
+    if (planned && mPlanShape == mShapeGeneration && mPlanBuilt == built &&
+        mNextOwners[0].mClass == mPlanOwners[0].mClass && mNextOwners[1].mClass == mPlanOwners[1].mClass &&
+        mNextOwners[0].mOwn == mPlanOwners[0].mOwn && mNextOwners[1].mOwn == mPlanOwners[1].mOwn)
+    {
+        ReplayPlan(object, attribute, view, convertTime);
+        return true;
+    }
+    mPlan.clear();
+    mBlockTaken.assign(size_t(count), 0);
+    if (mShapeVersion >= 0) mBlockTaken[size_t(mShapeVersion)] = 1;
+    // ReadProperties' walk over the records in place. Records of one
+    // shape are mostly walked for the same properties in the same order:
+    // while the walk repeats the last one's steps, each step's field is
+    // the one that walk found.
+    int nextName = 0;
+    size_t place = 0;
+    size_t step = 0;
+    bool repeated = mWalkShape == mShapeGeneration;
+    mWalkShape = mShapeGeneration;
+    for (OzmObject* owner : {&object, attribute})
+    {
+        OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
+        if (!table) continue;
+        GatherBlockProperties(*table, owner == &object);
+        for (const BlockProperty& wanted : mBlockProperties)
+        {
+            const OzmPropertyInfo* info = wanted.mInfo;
+            const char* name = info ? info->GetName() : "";
+            const size_t s = step++;
+            repeated = repeated && s < mWalkLength && mWalk[s].mInfo == info && mWalk[s].mNextBefore == nextName;
+            if (!repeated)
+            {
+                if (s >= mWalk.size()) mWalk.resize(s + 1);
+                mWalk[s] = {info, nextName, FindShapeField(name) >= 0, false, -1, nextName};
+            }
+            WalkStep& known = mWalk[s];
+            const bool read = !wanted.mUser || BlockHoldsUserValue(known.mInShape ? 1 : 0, name, attribute);
+            if (repeated && read != known.mRead)
+            {
+                repeated = false;
+                known.mField = -1;
+                known.mNextAfter = nextName;
+            }
+            known.mRead = read;
+            if (!read) continue;
+            int field;
+            if (repeated)
+            {
+                field = known.mField;
+                nextName = known.mNextAfter;
+                if (field >= 0) mBlockTaken[size_t(field)] = 1;
+            }
+            else
+            {
+                field = BeginShapeField(name, nextName);
+                known.mField = field;
+                known.mNextAfter = nextName;
+            }
+            if (field < 0) continue;
+            const OzmRecordView5& record = mBlockRecords[size_t(field)];
+            // Types ReadBlockValue leaves alone (but for a user property's
+            // flag) need no step.
+            if (planned && (wanted.mUser || IsBlockValueType(wanted.mType)))
+            {
+                const int o = owner == &object ? 0 : 1;
+                int id = wanted.mId;
+                if (id >= mNextOwners[o].mClassEnd)
+                {
+                    const std::vector<int>& only = mNextOwners[o].mOwnOnly;
+                    const auto it = std::find(only.begin(), only.end(), id);
+                    planned = it != only.end();
+                    id = ~int(it - only.begin());
+                }
+                mPlan.push_back(
+                    {wanted.mInherited, o, id, field, wanted.mType, wanted.mUser, wanted.mClassValue, 0, {}});
+            }
+            const size_t at = place++;
+            const size_t size = size_t(record.mLength);
+            const unsigned char* bytes = wanted.mClassValue && record.mCount > 0 ? record.mList : nullptr;
+            if (bytes && size <= sizeof(SeenValue::mBytes))
+            {
+                if (at >= mSeenValues.size()) mSeenValues.resize(at + 1);
+                SeenValue& seen = mSeenValues[at];
+                if (seen.mBuilt == mClassListsBuilt && seen.mInfo == info && seen.mInherited == wanted.mInherited &&
+                    seen.mSize == size && OzmSameBytes5(seen.mBytes, bytes, size))
+                    continue;
+            }
+            else
+                bytes = nullptr;
+            OzmProperty p(table, wanted.mId);
+            OzmValueCursor5 values(view, record, convertTime, mBlockText);
+            if (ReadBlockValue(values, p, wanted.mType, wanted.mInherited) && bytes)
+            {
+                SeenValue& seen = mSeenValues[at];
+                seen.mInfo = info;
+                seen.mInherited = wanted.mInherited;
+                seen.mBuilt = mClassListsBuilt;
+                seen.mSize = uint32_t(size);
+                std::memcpy(seen.mBytes, bytes, size);
+            }
+            if (wanted.mUser) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
+        }
+    }
+    mWalkLength = step;
+    // A class list rebuilt during the walk leaves no plan.
+    if (planned && mClassListsBuilt == built)
+    {
+        mPlanShape = mShapeGeneration;
+        mPlanBuilt = built;
+        std::swap(mPlanOwners, mNextOwners);
+    }
+    else
+        mPlanShape = ~uint64_t(0);
+    return true;
+}
+
+void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
+{
+    // The 5.8 layout's blocks are passed over: their records read their
+    // values elsewhere.
+    if (!mIO.IsLegacyLayout() || !mIO.BeginFieldRead("Properties")) return;
+    // Blocks of one shape after another are read in place; the codec
+    // loads the others, and the shape of one whose names are its fields
+    // is kept for the next.
+    const int records = ParsePropertyBlock();
+    if (!ReadPropertiesInPlace(object, attribute, records) && mIO.BeginBlockRead())
+    {
+        if (records >= 0 && mIO.GetFieldNameCount() == records)
+            AdoptBlockShape(records);
+        else
+            mShapeCount = -1;
+        if (mIO.ReadFieldInt("Version", 0) >= 100)
+        {
+            int nextName = 0;
+            size_t place = 0;
+            mBlockNames.resize(size_t(mIO.GetFieldNameCount()));
+            for (size_t i = 0; i < mBlockNames.size(); ++i) mBlockNames[i] = mIO.GetFieldName(int(i));
+            for (OzmObject* owner : {&object, attribute})
+            {
+                OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
+                if (!table) continue;
+                GatherBlockProperties(*table, owner == &object);
+                for (const BlockProperty& wanted : mBlockProperties)
+                {
+                    const OzmPropertyInfo* info = wanted.mInfo;
+                    const char* name = info ? info->GetName() : "";
+                    if (wanted.mUser && !BlockHoldsUserValue(mIO.GetFieldInstanceCount(name), name, attribute))
+                        continue;
+                    // Each read of a name takes its next occurrence, so a
+                    // name the node and its attribute share reaches both.
+                    if (!BeginBlockField(name, nextName)) continue;
+                    const size_t at = place++;
+                    size_t size = 0;
+                    int count = 0;
+                    const unsigned char* bytes = wanted.mClassValue ? mIO.PeekEncodedValues(size, count) : nullptr;
+                    if (bytes && size <= sizeof(SeenValue::mBytes))
+                    {
+                        if (at >= mSeenValues.size()) mSeenValues.resize(at + 1);
+                        SeenValue& seen = mSeenValues[at];
+                        if (seen.mBuilt == mClassListsBuilt && seen.mInfo == info &&
+                            seen.mInherited == wanted.mInherited && seen.mSize == size &&
+                            std::memcmp(seen.mBytes, bytes, size) == 0)
+                        {
+                            mIO.EndFieldRead();
+                            continue;
+                        }
+                    }
+                    else
+                        bytes = nullptr;
+                    OzmProperty p(table, wanted.mId);
+                    if (ReadBlockValue(mIO, p, wanted.mType, wanted.mInherited) && bytes)
+                    {
+                        SeenValue& seen = mSeenValues[at];
+                        seen.mInfo = info;
+                        seen.mInherited = wanted.mInherited;
+                        seen.mBuilt = mClassListsBuilt;
+                        seen.mSize = uint32_t(size);
+                        std::memcpy(seen.mBytes, bytes, size);
+                    }
+                    mIO.EndFieldRead();
+                    if (wanted.mUser) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
+                }
+            }
+        }
+        mIO.EndBlockRead();
+    }
+    mIO.EndFieldRead();
+}
+
+OzmDataType OzmReaderOzm5Impl::UserDataType(const char* name)
+{
+    // Records repeat a few type names: their answers are kept for the read.
+    for (const UserType& known : mUserTypes)
+        if (known.mName == name) return known.mType;
+    const OzmDataType type = mManager.GetDataTypeFromName(name);
+    if (mUserTypes.size() < kKeptUserTypes) mUserTypes.push_back({name, type});
+    return type;
+}
+
+namespace {
+// The "Value", "Min" and "Max" fields of a "UserProperty" block entered
+// through the codec.
+struct CodecUserFields
+{
+    OzmIO& mIO;
+    bool Numbers(double* values) { return OzmReadFieldNumbers(mIO, "Value", values, 3); }
+    int Int() { return mIO.ReadFieldInt("Value", 0); }
+    double Double() { return mIO.ReadFieldDouble("Value", 0.0); }
+    bool Limit(const char* name, double& value)
+    {
+        if (!mIO.BeginFieldRead(name)) return false;
+        const bool held = mIO.GetRemainingValueCount() > 0;
+        if (held) value = mIO.ReadValueDouble();
+        mIO.EndFieldRead();
+        return held;
+    }
+};
+
+// The same fields of a block read in place: the first record of each name.
+struct PlacedUserFields
+{
+    const OzmBlockView5& mView;
+    const OzmRecordView5* mValue;
+    const OzmRecordView5* mMin;
+    const OzmRecordView5* mMax;
+    std::string& mText;
+    // Numbers are read through the codec: never asked here.
+    bool Numbers(double*) { return false; }
+    int Int() { return mValue ? OzmValueCursor5(mView, *mValue, false, mText).ReadValueInt() : 0; }
+    double Double() { return mValue ? OzmValueCursor5(mView, *mValue, false, mText).ReadValueDouble() : 0.0; }
+    bool Limit(const char* name, double& value)
+    {
+        const OzmRecordView5* record = name[1] == 'i' ? mMin : mMax;
+        if (!record || record->mCount == 0) return false;
+        value = OzmValueCursor5(mView, *record, false, mText).ReadValueDouble();
+        return true;
+    }
+};
+
+constexpr OzmBlockView5::Name kUserFieldNames[6] = {{"Name", 4},  {"Type", 4}, {"Label", 5},
+                                                    {"Value", 5}, {"Min", 3},  {"Max", 3}};
+}  // namespace
+
+template <class Fields>
+void OzmReaderOzm5Impl::MakeUserProperty(OzmObject& object, const char* type, const char* label,
+                                         const OzmDataType& dataType, Fields& fields)
+{
+    if (OzmPlatformCompareNoCase(type, "Vector") != 0)
+    {
+        mUserName += " (";
+        mUserName += type;
+        mUserName += ")";
+    }
+    bool found = false;
+    OzmProperty property = OzmProperty::Create(object.RootProperty, dataType, mUserName.c_str(), label, true, &found);
+    if (!property.IsValid()) return;
+    // A new property's entry is its table's own: the three flags go in at
+    // once. One found may inherit some of them.
+    if (!found)
+    {
+        property.GetTable()->ModifyFlag(
+            property.GetId(),
+            OzmPropertyFlags::eUserDefined | OzmPropertyFlags::eAnimatable | OzmPropertyFlags::eImported, true);
+        mMadeUserProperties.push_back({&object, property, mMadeNames.size()});
+        mMadeNames.append(mUserName.c_str(), mUserName.size() + 1);
+    }
+    else
+    {
+        property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+        property.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+        property.ModifyFlag(OzmPropertyFlags::eImported, true);
+    }
+    double values[3];
+    if (dataType == OzmColor3DT || dataType == OzmColor4DT)
+    {
+        if (fields.Numbers(values))
+        {
+            const OzmColor color(values[0], values[1], values[2], 1.0);
+            const double rgba[4] = {color.mRed, color.mGreen, color.mBlue, color.mAlpha};
+            property.Set(rgba, eOzmDouble4);
+        }
+    }
+    else
+    {
+        switch (dataType.GetType())
+        {
+        case eOzmBool:
+        {
+            const bool value = fields.Int() != 0;
+            property.Set(&value, eOzmBool);
+            break;
+        }
+        case eOzmInt:
+        {
+            const int value = fields.Int();
+            property.Set(&value, eOzmInt);
+            break;
+        }
+        case eOzmFloat:
+        case eOzmDouble:
+        {
+            const double value = fields.Double();
+            property.Set(&value, eOzmDouble);
+            break;
+        }
+        case eOzmDouble3:
+        case eOzmDouble4:
+            if (fields.Numbers(values)) property.Set(values, eOzmDouble3);
+            break;
+        default:
+            break;
+        }
+    }
+    double limit = 0.0;
+    if (fields.Limit("Min", limit)) property.SetMinLimit(limit);
+    if (fields.Limit("Max", limit)) property.SetMaxLimit(limit);
+}
+
+bool OzmReaderOzm5Impl::ReadUserPropertyInPlace(OzmObject& object)
+{
+    const OzmBlockView5 view(mIO);
+    OzmRecordView5 records[16];
+    int count = 0;
+    if (!view.ParseCurrent(mIO, records, 16, count)) return false;
+    const OzmRecordView5* first[6] = {};
+    for (int r = 0; r < count; ++r)
+    {
+        const int match = OzmBlockView5::Match(records[r], kUserFieldNames, 6);
+        if (match == -2) return false;
+        if (match >= 0 && !first[match]) first[match] = &records[r];
+    }
+    // Numbers of a colour or vector are read through the codec.
+    const char* type = first[1] ? OzmValueCursor5(view, *first[1], false, mUserType).ReadValueString() : "";
+    const OzmDataType dataType = UserDataType(type);
+    const EOzmType kind = dataType.Valid() ? dataType.GetType() : eOzmUndefined;
+    if (first[3] && (dataType == OzmColor3DT || dataType == OzmColor4DT || kind == eOzmDouble3 || kind == eOzmDouble4))
+        return false;
+    mUserName = first[0] ? OzmValueCursor5(view, *first[0], false, mUserText).ReadValueString() : "UserProp";
+    const char* label = first[2] ? OzmValueCursor5(view, *first[2], false, mUserLabel).ReadValueString() : "";
+    if (!dataType.Valid()) return true;
+    PlacedUserFields fields{view, first[3], first[4], first[5], mUserText};
+    MakeUserProperty(object, type, label, dataType, fields);
+    return true;
+}
+
+void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
+{
+    if (!mIO.IsLegacyLayout()) return;
+    const int count = mIO.GetFieldInstanceCount("UserProperty");
+    for (int i = 0; i < count; ++i)
+    {
+        if (!mIO.BeginFieldRead("UserProperty")) break;
+        // Blocks the codec holds in memory are read where they lie.
+        if (ReadUserPropertyInPlace(object))
+        {
+            mIO.EndFieldRead();
+            continue;
+        }
+        if (!mIO.BeginBlockRead())
+        {
+            mIO.EndFieldRead();
+            continue;
+        }
+        // Each text stays valid while the block is entered: no copies but
+        // the name, which grows in a buffer kept from record to record.
+        mUserName = mIO.ReadFieldString("Name", "UserProp");
+        const char* type = mIO.ReadFieldString("Type", "");
+        const char* label = mIO.ReadFieldString("Label", "");
+        const OzmDataType dataType = UserDataType(type);
+        // A type the manager does not know makes no property.
+        if (dataType.Valid())
+        {
+            CodecUserFields fields{mIO};
+            MakeUserProperty(object, type, label, dataType, fields);
+        }
+        mIO.EndBlockRead();
+        mIO.EndFieldRead();
+    }
+}
+
+namespace {
+// The most records a channel block is read in place with; more go
+// through the codec.
+constexpr int kChannelRecords = 24;
+constexpr OzmBlockView5::Name kChannelNames[2] = {{"Default", 7}, {"Channel", 7}};
+
+// ReadChannelValues on the block read in place; false when the blocks are
+// to be read through the codec (values may then hold anything).
+bool ChannelValuesInPlace(const OzmBlockView5& view, const unsigned char* bytes, OzmUInt64 size, OzmInt64 position,
+                          double* values, int capacity, int& count)
+{
+    OzmRecordView5 records[kChannelRecords];
+    int recordCount = 0;
+    count = 0;
+    if (!view.Parse(bytes, size, position, records, kChannelRecords, recordCount)) return false;
+    double own = 0.0;
+    bool ownRead = false;
+    for (int r = 0; r < recordCount; ++r)
+    {
+        const int match = OzmBlockView5::Match(records[r], kChannelNames, 2);
+        if (match == -2) return false;
+        if (match == 0 && !ownRead)
+        {
+            own = view.FirstDouble(records[r]);
+            ownRead = true;
+        }
+        if (match != 1) continue;
+        if (count < capacity)
+        {
+            values[count] = 0.0;
+            if (records[r].mNested)
+            {
+                OzmRecordView5 inner[kChannelRecords];
+                int innerCount = 0;
+                if (!view.Parse(records[r].mNested, records[r].mNestedSize, records[r].mNestedPosition, inner,
+                                kChannelRecords, innerCount))
+                    return false;
+                for (int i = innerCount - 1; i >= 0; --i)
+                {
+                    const int innerMatch = OzmBlockView5::Match(inner[i], kChannelNames, 1);
+                    if (innerMatch == -2) return false;
+                    if (innerMatch == 0) values[count] = view.FirstDouble(inner[i]);
+                }
+            }
+        }
+        ++count;
+    }
+    if (count > 0) return true;
+    if (capacity > 0) values[0] = own;
+    count = 1;
+    return true;
+}
+
+// The values of the current "Channel" field (its block not yet entered):
+// the "Default" of each child channel in turn, or the channel's own
+// "Default" when it has no child. Only the values are read: nothing is
+// built of the channel tree. Answers the count of values, which may
+// exceed capacity (the values beyond it are not stored).
+int ReadChannelValues(OzmIO& io, const OzmBlockView5& view, double* values, int capacity)
+{
+    size_t size = 0;
+    OzmInt64 position = 0;
+    int count = 0;
+    if (const unsigned char* bytes = io.PeekNestedBlock(size, position))
+        if (ChannelValuesInPlace(view, bytes, size, position, values, capacity, count)) return count;
+    if (!io.BeginBlockRead()) return 0;
+    const double own = io.ReadFieldDouble("Default", 0.0);
+    count = 0;
+    while (io.BeginFieldRead("Channel"))
+    {
+        if (count < capacity)
+        {
+            values[count] = 0.0;
+            if (io.BeginBlockRead())
+            {
+                values[count] = io.ReadFieldDouble("Default", 0.0);
+                io.EndBlockRead();
+            }
+        }
+        ++count;
+        io.EndFieldRead();
+    }
+    io.EndBlockRead();
+    if (count > 0) return count;
+    if (capacity > 0) values[0] = own;
+    return 1;
+}
+
+OzmPropertyDouble3* TransformPart(OzmNode& node, const char* part)
+{
+    return OzmPlatformCompareNoCase(part, "T") == 0   ? &node.LclTranslation
+           : OzmPlatformCompareNoCase(part, "R") == 0 ? &node.LclRotation
+           : OzmPlatformCompareNoCase(part, "S") == 0 ? &node.LclScaling
+                                                      : nullptr;
+}
+
+// The "Transform" channel's block read in place: its parts' values into
+// node. False, node untouched, when the blocks are to be read through the
+// codec.
+bool TransformInPlace(OzmIO& io, const OzmBlockView5& view, OzmNode& node)
+{
+    OzmRecordView5 records[kChannelRecords];
+    int recordCount = 0;
+    if (!view.ParseCurrent(io, records, kChannelRecords, recordCount)) return false;
+    struct Part
+    {
+        OzmPropertyDouble3* mTarget;
+        OzmDouble3 mValue;
+    };
+    Part parts[kChannelRecords];
+    int partCount = 0;
+    for (int r = 0; r < recordCount; ++r)
+    {
+        const int match = OzmBlockView5::Match(records[r], kChannelNames + 1, 1);
+        if (match == -2) return false;
+        if (match != 0) continue;
+        const char* text = nullptr;
+        OzmUInt64 length = 0;
+        if (!view.FirstString(records[r], text, length)) return false;
+        // One letter names a part.
+        OzmPropertyDouble3* target = nullptr;
+        if (length == 1)
+        {
+            const char letter[2] = {text[0], 0};
+            target = TransformPart(node, letter);
+        }
+        // A part's block that is missing gives no values.
+        if (!target || !records[r].mNested) continue;
+        double values[16];
+        int count = 0;
+        if (!ChannelValuesInPlace(view, records[r].mNested, records[r].mNestedSize, records[r].mNestedPosition, values,
+                                  16, count))
+            return false;
+        if (count == 3) parts[partCount++] = {target, OzmDouble3(values[0], values[1], values[2])};
+    }
+    for (int p = 0; p < partCount; ++p) SetUnlessInherited(*parts[p].mTarget, &parts[p].mValue, eOzmDouble3);
+    return true;
+}
+}  // namespace
+
+OzmProperty OzmReaderOzm5Impl::FindChannelProperty(OzmNode& node, const char* name) const
+{
+    // A name the record's user properties took is theirs alone.
+    for (const MadeUserProperty& made : mMadeUserProperties)
+        if (made.mOwner == &node && std::strcmp(mMadeNames.c_str() + made.mName, name) == 0) return made.mProperty;
+    return node.RootProperty.Find(name);
+}
+
+void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
+{
+    const OzmBlockView5 view(mIO);
+    double values[16];
+    while (mIO.BeginFieldRead("Channel"))
+    {
+        // Valid while this field is read: its block holds other fields.
+        const char* name = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+        if (!*name) mStatus.SetCode(OzmStatus::eFailure, "Incomplete Animation data.");
+        if (std::strcmp(name, "Transform") == 0)
+        {
+            if (!TransformInPlace(mIO, view, node) && mIO.BeginBlockRead())
+            {
+                while (mIO.BeginFieldRead("Channel"))
+                {
+                    const char* part = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                    OzmPropertyDouble3* target = TransformPart(node, part);
+                    if (target && ReadChannelValues(mIO, view, values, 16) == 3)
+                    {
+                        const OzmDouble3 value(values[0], values[1], values[2]);
+                        SetUnlessInherited(*target, &value, eOzmDouble3);
+                    }
+                    mIO.EndFieldRead();
+                }
+                mIO.EndBlockRead();
+            }
+            mIO.EndFieldRead();
+            continue;
+        }
+        OzmProperty property = FindChannelProperty(node, name);
+        // A user property the block set keeps its exact value: channels
+        // hold single precision.
+        if (property.IsValid() && !(IsUserProperty(property) && !property.GetFlag(OzmPropertyFlags::eAnimatable)))
+        {
+            const int count = ReadChannelValues(mIO, view, values, 16);
+            static const EOzmType kTypes[5] = {eOzmUndefined, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4};
+            // Any other count leaves the value as it was.
+            const EOzmType type = count >= 1 && count <= 4 ? kTypes[count]
+                                  : count == 16            ? eOzmDouble4x4
+                                                           : eOzmUndefined;
+            if (type != eOzmUndefined) SetUnlessInherited(property, values, type);
+        }
+        mIO.EndFieldRead();
+    }
+}
+
+void OzmReaderOzm5Impl::NameModels()
+{
+    // Added last to first in one go (a set sorts what was added at its next
+    // lookup): among nodes of one name the set finds the one added last,
+    // here the first record's.
+    mModelNames.Clear();
+    for (int i = mModels.GetCount() - 1; i >= 0; --i) mModelNames.Add(mModels.GetAt(i)->GetName(), mModels.GetAt(i));
+}
+
+bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
+{
+    if (!mIO.IsLegacyLayout()) return true;
+    NameModels();
+    const OzmFirstNodeByName5 models(mModels);
+    OzmLinkForest5 trees(mModels.GetCount());
+    // Set once a node moved between parents: the trees no longer say who is
+    // above whom, the parents do.
+    bool walkParents = false;
+    // Tops found without a parent: they keep none while they are tops.
+    std::vector<bool> parentlessTop(size_t(mModels.GetCount()), false);
+    for (int i = 0; i < mModels.GetCount(); ++i)
+    {
+        OzmNode* node = mModels.GetAt(i);
+        // A node of a repeated name took no entry: its children stay unlinked.
+        if (models.Find(node->GetName()) != i) continue;
+        for (int c = 0; c < node->GetChildNameCount(); ++c)
+        {
+            const int childIndex = models.Find(node->GetChildName(c));
+            if (childIndex < 0) continue;
+            OzmNode* child = mModels.GetAt(childIndex);
+            const bool hasParent = child->GetParent() != nullptr;
+            // A child that is the node or one of its ancestors closes a cycle.
+            // A child without a parent tops its tree: it is above the node
+            // only as the top of the node's tree, or above that top.
+            bool cycle = false;
+            OzmNode* up = node;
+            if (!walkParents && !hasParent)
+            {
+                const int top = trees.Top(i);
+                cycle = top == childIndex;
+                up = parentlessTop[size_t(top)] ? nullptr : mModels.GetAt(top)->GetParent();
+                parentlessTop[size_t(top)] = !up;
+            }
+            for (; up && !cycle; up = up->GetParent()) cycle = up == child;
+            if (cycle)
+            {
+                mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+                return false;
+            }
+            // A child without a parent needs none of AddChild's checks: the
+            // walk above ruled out a cycle.
+            if (hasParent)
+            {
+                node->AddChild(child);
+                walkParents = true;
+            }
+            else if (node->ConnectSrcObject(child) && !walkParents)
+                trees.Join(childIndex, i);
+        }
+    }
+    // The root has no ancestors: a node without a parent joins it as it is.
+    // One that joined a tree has its parent; a top may have had one before.
+    for (int i = 0; i < mModels.GetCount(); ++i)
+    {
+        OzmNode* node = mModels.GetAt(i);
+        const bool parentless =
+            walkParents ? !node->GetParent() : trees.IsTop(i) && (parentlessTop[size_t(i)] || !node->GetParent());
+        if (parentless) root.ConnectSrcObject(node);
+    }
+    if (root.GetChildCount() == 0)
+    {
+        mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+        return false;
+    }
+    if (mLookAtNames.GetCount() == 0 && mUpVectorNames.GetCount() == 0) return true;
+    OzmNodeNameIndex nodes(root);
+    for (int i = 0; i < mLookAtNames.GetCount(); ++i)
+    {
+        const char* name = nullptr;
+        OzmNode* node = static_cast<OzmNode*>(mLookAtNames.GetFromIndex(i, &name));
+        node->SetTarget(nodes.Find(name));
+    }
+    for (int i = 0; i < mUpVectorNames.GetCount(); ++i)
+    {
+        const char* name = nullptr;
+        OzmNode* node = static_cast<OzmNode*>(mUpVectorNames.GetFromIndex(i, &name));
+        node->SetTargetUp(nodes.Find(name));
+    }
+    return true;
+}
+
+void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
+{
+    // The type names of "Definitions", each once.
+    OzmArray<OzmString*> types;
+    if (mIO.BeginFieldRead("Definitions"))
+    {
+        if (mIO.BeginBlockRead())
+        {
+            while (mIO.BeginFieldRead("ObjectType"))
+            {
+                const char* type = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                bool known = false;
+                for (int i = 0; i < types.GetCount() && !known; ++i) known = *types.GetAt(i) == type;
+                if (!known) types.Add(new OzmString(type));
+                mIO.EndFieldRead();
+            }
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    if (mIO.BeginFieldRead("Objects"))
+    {
+        if (mIO.BeginBlockRead())
+        {
+            const OzmVersion5Families families(mManager);
+            for (int t = 0; t < types.GetCount(); ++t)
+            {
+                const char* type = types.GetAt(t)->Buffer();
+                const int count = mIO.GetFieldInstanceCount(type);
+                for (int i = 0; i < count; ++i)
+                {
+                    if (!mIO.BeginFieldRead(type)) break;
+                    const OzmString key(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+                    const OzmString subType(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+                    const OzmRecordFamily& family = families.Find(type, subType.Buffer());
+                    if (family.mRead.mMake == OzmRecordMake::eByBody && family.mRead.mBody && mIO.BeginBlockRead())
+                    {
+                        const char* separator = std::strstr(key.Buffer(), "::");
+                        const OzmRecordHead head{type, subType.Buffer(), separator ? separator + 2 : key.Buffer(),
+                                                 0,    &scene,           nullptr};
+                        mKey = key.Buffer();
+                        family.mRead.mBody(*this, nullptr, head);
+                        mKey = "";
+                        mIO.EndBlockRead();
+                    }
+                    mIO.EndFieldRead();
+                }
+            }
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    for (int i = 0; i < types.GetCount(); ++i) delete types.GetAt(i);
+    // The first object of a key keeps it: added last to first, as for names.
+    mObjects.Clear();
+    for (int i = mKeys.GetCount() - 1; i >= 0; --i) mObjects.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
+    for (int i = mObjectKeys.GetCount() - 1; i >= 0; --i)
+        mObjects.Add(mObjectKeys.GetAt(i)->Buffer(), mObjectsRead.GetAt(i));
+    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
+    mObjectKeys.Clear();
+    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
+    mKeys.Clear();
+    NameModels();
+    int index = -1;
+    if (mObjects.Find("Model::Scene", &index))
+        mObjects.DataAt(index) = &root;
+    else
+        mObjects.Add("Model::Scene", &root);
+}
+
+bool OzmReaderOzm5Impl::ReadModelObject(const OzmRecordHead& head)
+{
+    OzmNode* node = OzmNode::Create(head.mContainer, head.mName);
+    if (!node) return false;
+    mModels.Add(node);
+    mKeys.Add(new OzmString(mKey));
+    ReadModel(*node);
+    return true;
+}
+
+bool OzmReaderOzm5Impl::ReadGenericNodeObject(const OzmRecordHead& head)
+{
+    if (!mScene) return false;
+    OzmGenericNode* node = OzmGenericNode::Create(&mManager, head.mName);
+    if (!node) return false;
+    mIO.ReadFieldInt("Version", 100);
+    mScene->RootProperty.ConnectSrcObject(node);
+    KeepObject(node);
+    return true;
+}
+
+void OzmReaderOzm5Impl::KeepObject(OzmObject* object)
+{
+    mObjectKeys.Add(new OzmString(mKey));
+    mObjectsRead.Add(object);
+}
+
+bool OzmReaderOzm5Impl::ReadConnections()
+{
+    if (!mIO.BeginFieldRead("Connections")) return true;
+    bool acyclic = true;
+    if (mIO.BeginBlockRead())
+    {
+        while (acyclic && mIO.BeginFieldRead("Connect"))
+        {
+            const char* values[4] = {"", "", "", ""};
+            OzmString texts[4];
+            for (int v = 0; v < 4 && mIO.GetRemainingValueCount() > 0; ++v)
+            {
+                texts[v] = mIO.ReadValueString();
+                values[v] = texts[v].Buffer();
+            }
+            mIO.EndFieldRead();
+            const bool oo = std::strcmp(values[0], "OO") == 0;
+            const bool op = std::strcmp(values[0], "OP") == 0;
+            const bool po = std::strcmp(values[0], "PO") == 0;
+            if (!oo && !op && !po) continue;
+            OzmObject* source = static_cast<OzmObject*>(mObjects.Find(values[1]));
+            OzmObject* destination = static_cast<OzmObject*>(mObjects.Find(values[po ? 3 : 2]));
+            if (!source || !destination) continue;
+            if (po)
+            {
+                const OzmProperty property = source->FindProperty(values[2]);
+                if (property.IsValid() && !destination->RootProperty.IsConnectedSrcProperty(property))
+                    destination->RootProperty.ConnectSrcProperty(property);
+                continue;
+            }
+            if (oo && ConnectDeformer(*source, *destination)) continue;
+            OzmProperty target = oo ? destination->RootProperty : destination->FindProperty(values[3]);
+            if (!target.IsValid() || target.IsConnectedSrcObject(source)) continue;
+            if (oo && source->Is(OzmNode::ClassId) && destination->Is(OzmNode::ClassId))
+            {
+                // A child that is the node or one of its ancestors closes a cycle.
+                for (OzmNode* up = static_cast<OzmNode*>(destination); up && acyclic; up = up->GetParent())
+                    acyclic = up != source;
+                if (!acyclic)
+                {
+                    mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+                    break;
+                }
+            }
+            target.ConnectSrcObject(source);
+        }
+        mIO.EndBlockRead();
+    }
+    mIO.EndFieldRead();
+    FinishObjects();
+    return acyclic;
+}
+
+void OzmReaderOzm5Impl::TakeOverCameraModels(OzmScene& scene)
+{
+    // The name set's order; a model of a repeated name is no candidate.
+    OzmArray<OzmNode*> candidates;
+    for (int i = 0; i < mModelNames.GetCount(); ++i) candidates.Add(static_cast<OzmNode*>(mModelNames.GetFromIndex(i)));
+    OzmTakeOverCameraNodes(scene, candidates, false, &OzmReaderOzm5Impl::ForgetModel, this);
+}
+
+void OzmReaderOzm5Impl::ForgetModel(void* reader, const OzmObject* object)
+{
+    OzmReaderOzm5Impl& self = *static_cast<OzmReaderOzm5Impl*>(reader);
+    if (!object->Is(OzmNode::ClassId)) return;
+    OzmNode* node = static_cast<OzmNode*>(const_cast<OzmObject*>(object));
+    const int at = self.mModels.Find(node);
+    if (at >= 0) self.mModels.RemoveAt(at);
+    int index = -1;
+    if (self.mModelNames.Find(node->GetName(), &index) == node) self.mModelNames.RemoveFromIndex(index);
+    OzmString key("Model::");
+    key += node->GetName();
+    if (self.mObjects.Find(key.Buffer(), &index) == node) self.mObjects.RemoveFromIndex(index);
+}
+
+// ---- Writing --------------------------------------------------------------------------
+
+OzmWriterOzm5Impl::OzmWriterOzm5Impl(OzmIO& io, OzmStatus& status, OzmIOSettings* settings)
+    : mIO(io), mStatus(status), mSettings(settings)
+{}
+
+void OzmWriterOzm5Impl::WriteModels(OzmNode& node)
+{
+    for (int i = 0; i < node.GetChildCount(); ++i)
+    {
+        OzmNode* child = node.GetChild(i);
+        WriteModel(*child);
+        WriteModels(*child);
+    }
+}
+
+void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
+{
+    mIO.BeginFieldWrite("Model");
+    mIO.WriteValueString(Prefixed(node).Buffer());
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", kModelVersion);
+    mIO.WriteFieldBool("MultiLayer", false);
+    mIO.WriteFieldInt("MultiTake", 0);
+    if (!node.GetVisibility()) mIO.WriteFieldString("Hidden", "True");
+    static const char kShading[] = {0, 'W', 'F', 'Y', 'T', 'U'};
+    const int shading = int(node.GetShadingMode());
+    if (shading > 0 && shading < 6) mIO.WriteFieldChar("Shading", kShading[shading]);
+    static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
+    const int culling = int(node.GetCullingType());
+    mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
+    SortModelProperties(node);
+    WriteModelLimits(node);
+    WriteModelTarget(node);
+    WritePropertyLists(node);
+    WriteUserProperties(node);
+    WriteProperties(WriteNodeAttribute(node));
+    WriteModelChannels(node);
+    WriteModelChildren(node);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm5Impl::WriteModelLimits(OzmNode& node)
+{
+    const OzmLimits* limits[3] = {&node.GetTransform().GetTranslationLimits(), &node.GetTransform().GetRotationLimits(),
+                                  &node.GetTransform().GetScalingLimits()};
+    const OzmVector4 defaults[3] = {Vector(limits[0]->GetMin()), node.GetPreRotation(OzmNode::eSourcePivot),
+                                    Vector(limits[2]->GetMin())};
+    static const char kKinds[3] = {'T', 'R', 'S'};
+    static const char kAxes[3] = {'X', 'Y', 'Z'};
+    mIO.BeginFieldWrite("Limits");
+    mIO.BeginBlockWrite();
+    char name[16];
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        std::snprintf(name, sizeof(name), "%cAuto", kKinds[kind]);
+        mIO.WriteFieldInt(name, limits[kind]->GetActive() ? 0 : 1);
+    }
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        if (!limits[kind]->GetActive()) continue;
+        std::snprintf(name, sizeof(name), "%cEnable", kKinds[kind]);
+        mIO.WriteFieldInt(name, limits[kind]->GetAnyMinMaxActive() ? 1 : 0);
+    }
+    // A value differs from its default exactly; not-a-number counts as different.
+    auto differs = [](double value, double base) { return !(value == base); };
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        if (!limits[kind]->GetActive()) continue;
+        const double base = kind == 2 ? 1.0 : 0.0;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (!differs(defaults[kind][axis], base)) continue;
+            std::snprintf(name, sizeof(name), "%c%cDefault", kKinds[kind], kAxes[axis]);
+            mIO.WriteFieldDouble(name, defaults[kind][axis]);
+        }
+    }
+    for (int bound = 0; bound < 2; ++bound)
+    {
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            if (!limits[kind]->GetActive()) continue;
+            const double base = kind == 2 ? 1.0 : 0.0;
+            const OzmDouble3 values = bound == 0 ? limits[kind]->GetMin() : limits[kind]->GetMax();
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                if (!differs(values[axis], base)) continue;
+                std::snprintf(name, sizeof(name), "%c%c%s", kKinds[kind], kAxes[axis], bound == 0 ? "Min" : "Max");
+                mIO.WriteFieldDouble(name, values[axis]);
+            }
+        }
+    }
+    if (limits[1]->GetActive())
+    {
+        if (node.GetRotationOrder(OzmNode::eSourcePivot) == eSphericXYZ)
+        {
+            mIO.WriteFieldInt("RType", 0);
+            mIO.WriteFieldInt("RClampType", 1);
+        }
+        const OzmVector4 post = node.GetPostRotation(OzmNode::eSourcePivot);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (!differs(post[axis], 0.0)) continue;
+            std::snprintf(name, sizeof(name), "R%cAxis", kAxes[axis]);
+            mIO.WriteFieldDouble(name, post[axis]);
+        }
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm5Impl::WriteModelTarget(OzmNode& node)
+{
+    if (OzmNode* target = node.GetTarget())
+    {
+        mIO.WriteFieldString("LookAtModel", Prefixed(*target).Buffer());
+        auto nonZero = [](const OzmVector4& v) {
+            return std::fabs(v[0]) > 1e-6 || std::fabs(v[1]) > 1e-6 || std::fabs(v[2]) > 1e-6;
+        };
+        const OzmVector4 post = node.GetPostTargetRotation();
+        if (nonZero(post)) mIO.WriteFieldVector3("PostTargetRotation", post);
+        const OzmVector4 up = node.GetTargetUpVector();
+        if (nonZero(up)) mIO.WriteFieldVector3("UpTargetRotation", up);
+    }
+    if (OzmNode* up = node.GetTargetUp()) mIO.WriteFieldString("UpVectorModel", Prefixed(*up).Buffer());
+}
+
+namespace {
+// The data types whose animation the property lists name, in bit order.
+const char* const kListedTypes[] = {"Visibility", "Occlusion", "IK Reach Translation", "IK Reach Rotation"};
+constexpr unsigned kVisibilityBit = 1, kOcclusionBit = 2;
+
+// The index of the data type name in kListedTypes; -1 when not listed. Every
+// property of a node asks, and the first letter turns most names away.
+int ListedTypeIndex(const char* type)
+{
+    if (*type != 'V' && *type != 'O' && *type != 'I') return -1;
+    for (int t = 0; t < 4; ++t)
+        if (std::strcmp(type, kListedTypes[t]) == 0) return t;
+    return -1;
+}
+
+// The data type name of a property's definition, as GetPropertyDataType
+// gives it.
+const char* DataTypeName(const OzmPropertyInfo* info)
+{
+    return info && info->GetDataTypeTable() ? OzmDataType(info->GetDataTypeTable(), 0).GetName()
+                                            : OzmDataType().GetName();
+}
+
+// Whether the property has a curve node with a curve on one of its channels.
+bool HasCurve(const OzmProperty& property)
+{
+    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
+    for (int i = 0; i < property.GetSrcObjectCount(curveNodes); ++i)
+    {
+        const auto* node = static_cast<const OzmAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
+        for (int c = 0; c < node->GetChannelsCount(); ++c)
+            if (node->GetCurve(c)) return true;
+    }
+    return false;
+}
+
+// Whether channel X, Y or Z of the property has keys in some layer.
+bool HasKeyedComponent(const OzmProperty& property)
+{
+    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
+    for (int i = 0; i < property.GetSrcObjectCount(curveNodes); ++i)
+    {
+        const auto* node = static_cast<const OzmAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
+        for (int c = 0; c < 3 && c < node->GetChannelsCount(); ++c)
+            if (const OzmAnimCurve* curve = node->GetCurve(c); curve && curve->KeyGetCount() > 0) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void OzmWriterOzm5Impl::SortModelProperties(OzmNode& node)
+{
+    mUserProperties.clear();
+    mFixedProperties.clear();
+    mAnimatedTypes = 0;
+    OzmPropertyTable* table = node.RootProperty.GetTable();
+    if (!table) return;
+    for (OzmPropertyCursor cursor(table); cursor.Next();)
+    {
+        const OzmProperty p(table, cursor.GetId());
+        const uint32_t flags = cursor.GetMergedFlags();
+        if (flags & OzmPropertyFlags::eUserDefined) mUserProperties.push_back(p);
+        if (!(flags & OzmPropertyFlags::eAnimatable)) mFixedProperties.push_back({p, cursor.GetInfo()});
+        const int t = ListedTypeIndex(DataTypeName(cursor.GetInfo()));
+        if (t >= 0 && !(mAnimatedTypes & (1u << t)) && HasCurve(p)) mAnimatedTypes |= 1u << t;
+    }
+}
+
+void OzmWriterOzm5Impl::WritePropertyLists(OzmNode& node)
+{
+    // Internal and property names of the same entries: the transform
+    // always, visibility, a light's colour or a camera's background colour
+    // and the marker's channels when animated, then the user properties.
+    const char* entries[8][2] = {{"mTranslationProperty", "Lcl Translation"},
+                                 {"mRotationProperty", "Lcl Rotation"},
+                                 {"mScalingProperty", "Lcl Scaling"}};
+    int count = 3;
+    if (mAnimatedTypes & kVisibilityBit)
+    {
+        entries[count][0] = "mVisibilityProperty";
+        entries[count][1] = "Visibility";
+        ++count;
+    }
+    const char* listName = nullptr;
+    const OzmProperty attributeColor = OzmTakeAttributeProperty(node, &listName);
+    const OzmString attributeColorName = attributeColor.IsValid() ? attributeColor.GetName() : OzmString();
+    if (attributeColor.IsValid() && HasKeyedComponent(attributeColor))
+    {
+        entries[count][0] = listName;
+        entries[count][1] = attributeColorName.Buffer();
+        ++count;
+    }
+    const OzmMarker* marker = node.GetMarker();
+    const OzmMarker::EType markerType = marker ? marker->GetType() : OzmMarker::eStandard;
+    if (markerType == OzmMarker::eOptical && (mAnimatedTypes & kOcclusionBit))
+    {
+        entries[count][0] = entries[count][1] = "Occlusion";
+        ++count;
+    }
+    else if (markerType == OzmMarker::eEffectorIK)
+        for (unsigned t = 2; t < 4; ++t)
+            if (mAnimatedTypes & (1u << t))
+            {
+                entries[count][0] = entries[count][1] = kListedTypes[t];
+                ++count;
+            }
+    for (int list = 0; list < 2; ++list)
+    {
+        mIO.BeginFieldWrite(list == 0 ? "AnimatedProperty" : "Animated");
+        for (int i = 0; i < count; ++i) mIO.WriteValueString(entries[i][list]);
+        for (const OzmProperty& p : mUserProperties)
+            mIO.WriteValueString(OzmDecorateUserPropertyName(NameOf(p)).Buffer());
+        mIO.EndFieldWrite();
+    }
+}
+
+void OzmWriterOzm5Impl::WriteUserProperties(OzmNode&)
+{
+    for (const OzmProperty& p : mUserProperties)
+    {
+        mIO.BeginFieldWrite("UserProperty");
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldString("Name", OzmDecorateUserPropertyName(NameOf(p)).Buffer());
+        mIO.WriteFieldString("Type", p.GetPropertyDataType().GetName());
+        mIO.WriteFieldString("Label", p.GetLabel(true).Buffer());
+        // A property without a limit answers 0 for it: no field then.
+        if (p.HasMinLimit() && p.GetMinLimit() > -HUGE_VAL) mIO.WriteFieldDouble("Min", p.GetMinLimit());
+        if (p.HasMaxLimit() && p.GetMaxLimit() < HUGE_VAL) mIO.WriteFieldDouble("Max", p.GetMaxLimit());
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+}
+
+void OzmWriterOzm5Impl::WriteProperties(OzmObject* attribute)
+{
+    mIO.BeginFieldWrite("Properties");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    auto write = [this](const OzmProperty& p, const OzmPropertyInfo* info) {
+        mIO.BeginFieldWrite(info ? info->GetName() : "");
+        const EOzmType type = info && info->GetDataTypeTable() ? info->GetType() : eOzmUndefined;
+        if (IsBlockValueType(type)) OzmWritePropertyValue(mIO, p, type);
+        mIO.EndFieldWrite();
+    };
+    // The node's own were sorted out by SortModelProperties.
+    for (const FixedProperty& fixed : mFixedProperties) write(fixed.mProperty, fixed.mInfo);
+    if (OzmPropertyTable* table = attribute ? attribute->RootProperty.GetTable() : nullptr)
+        for (OzmPropertyCursor cursor(table); cursor.Next();)
+            if (!(cursor.GetMergedFlags() & OzmPropertyFlags::eAnimatable))
+                write(OzmProperty(table, cursor.GetId()), cursor.GetInfo());
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm5Impl::WriteNull(double size)
+{
+    mIO.WriteFieldString("Type", "Null");
+    mIO.WriteFieldString("TypeFlags", "Null");
+    mIO.BeginFieldWrite("Properties");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    mIO.WriteFieldDouble("Size", size);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+OzmWriterOzm5Impl::~OzmWriterOzm5Impl()
+{
+    if (mPlainNull) mPlainNull->Destroy();
+}
+
+OzmObject* OzmWriterOzm5Impl::WritePlainNull(OzmNode& node)
+{
+    if (!mPlainNull) mPlainNull = OzmNull::Create(node.GetManager(), "");
+    WriteNull(mPlainNull ? mPlainNull->Size.Get() : OzmNull::sDefaultSize);
+    return mPlainNull;
+}
+
+OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
+{
+    OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    const OzmNodeAttribute::EType type = attribute ? attribute->GetAttributeType() : OzmNodeAttribute::eUnknown;
+    switch (type)
+    {
+    case OzmNodeAttribute::eNull:
+        WriteNull(static_cast<OzmNull*>(attribute)->Size.Get());
+        return attribute;
+    case OzmNodeAttribute::eMarker:
+        WriteMarker(node);
+        return attribute;
+    case OzmNodeAttribute::eOpticalReference:
+        mIO.WriteFieldString("Type", "Optical");
+        mIO.WriteFieldString("TypeFlags", "Marker");
+        return attribute;
+    case OzmNodeAttribute::eSkeleton:
+        return WriteSkeleton(node) ? attribute : WritePlainNull(node);
+    case OzmNodeAttribute::eMesh:
+        WriteMesh(*static_cast<OzmMesh*>(attribute));
+        return attribute;
+    case OzmNodeAttribute::eCamera:
+        WriteCamera(*static_cast<OzmCamera*>(attribute), false);
+        return attribute;
+    case OzmNodeAttribute::eCameraSwitcher:
+        WriteCameraSwitcher(*static_cast<OzmCameraSwitcher*>(attribute));
+        return attribute;
+    case OzmNodeAttribute::eLight:
+        WriteLight(*static_cast<OzmLight*>(attribute));
+        return attribute;
+    case OzmNodeAttribute::eNurbs:
+        WriteNurbs(*static_cast<OzmNurbs*>(attribute), node);
+        return attribute;
+    case OzmNodeAttribute::ePatch:
+        WritePatch(*static_cast<OzmPatch*>(attribute));
+        return attribute;
+    default:
+        // What the file cannot hold, and the kinds whose records come later,
+        // stay a plain null: a record without "Type" would read as a mesh.
+        return WritePlainNull(node);
+    }
+}
+
+void OzmWriterOzm5Impl::WriteMarker(OzmNode& node)
+{
+    OzmMarker& marker = *node.GetMarker();
+    static const char* const kTypes[] = {"Marker", "OpticalMarker", "FKEffector", "IKEffector"};
+    const int type = int(marker.GetType());
+    if (type >= 0 && type < 4) mIO.WriteFieldString("Type", kTypes[type]);
+    mIO.WriteFieldString("TypeFlags", "Marker");
+    const OzmColor color(marker.Color.Get(), 1.0);
+    const double rgb[3] = {color.mRed, color.mGreen, color.mBlue};
+    mIO.BeginFieldWrite("Properties");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    mIO.WriteFieldInt("Look", int(marker.Look.Get()));
+    mIO.WriteFieldDouble("Size", marker.Size.Get());
+    mIO.WriteFieldDoubles("Color", rgb, 3);
+    mIO.WriteFieldInt("ShowLabel", marker.ShowLabel.Get() ? 1 : 0);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    if (marker.GetType() == OzmMarker::eEffectorIK)
+    {
+        mIO.WriteFieldDouble("IKReachTranslation", marker.GetDefaultIKReachTranslation());
+        mIO.WriteFieldDouble("IKReachRotation", marker.GetDefaultIKReachRotation());
+    }
+    mIO.BeginFieldWrite("Channel");
+    mIO.WriteValueString("Color");
+    mIO.BeginBlockWrite();
+    for (int i = 0; i < 3; ++i)
+    {
+        mIO.BeginFieldWrite("Channel");
+        mIO.WriteValueString(kComponentNames[i]);
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldDouble("Default", rgb[i]);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+bool OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
+{
+    OzmSkeleton& skeleton = *node.GetSkeleton();
+    const OzmSkeleton::EType type = skeleton.GetSkeletonType();
+    const bool bone = type == OzmSkeleton::eLimb || type == OzmSkeleton::eLimbNode;
+    if (type == OzmSkeleton::eRoot)
+    {
+        mIO.WriteFieldString("Type", "Root");
+        mIO.BeginFieldWrite("TypeFlags");
+        mIO.WriteValueString("Null");
+        mIO.WriteValueString("Skeleton");
+        mIO.WriteValueString("Root");
+        mIO.EndFieldWrite();
+    }
+    else if (type == OzmSkeleton::eEffector)
+    {
+        // Its own type word, with the root's fields: it reads back as an effector.
+        mIO.WriteFieldString("Type", "Effector");
+        mIO.BeginFieldWrite("TypeFlags");
+        mIO.WriteValueString("Null");
+        mIO.WriteValueString("Skeleton");
+        mIO.WriteValueString("Root");
+        mIO.EndFieldWrite();
+    }
+    else if (bone)
+    {
+        mIO.WriteFieldString("Type", type == OzmSkeleton::eLimb ? "Limb" : "LimbNode");
+        mIO.WriteFieldString("TypeFlags", "Skeleton");
+        if (type == OzmSkeleton::eLimb) mIO.WriteFieldDouble("LimbLength", skeleton.LimbLength.Get());
+    }
+    else
+        return false;
+    mIO.BeginFieldWrite("Properties");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    mIO.WriteFieldDouble("Size", skeleton.Size.Get());
+    if (bone)
+    {
+        const OzmColor color = skeleton.GetLimbNodeColor();
+        const double rgb[3] = {color.mRed, color.mGreen, color.mBlue};
+        mIO.WriteFieldDoubles("Color", rgb, 3);
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    return true;
+}
+
+void OzmWriterOzm5Impl::WriteChannel(const char* name, const double* values, int count, bool asMatrix)
+{
+    // The stored form of a legacy channel with default values only: a
+    // single value is the channel's own curve, more are its children's.
+    mIO.BeginFieldWrite("Channel");
+    mIO.WriteValueString(name);
+    mIO.BeginBlockWrite();
+    if (count == 1)
+        mIO.WriteFieldDouble("Default", double(OzmFloat(values[0])));
+    else
+        for (int i = 0; i < count; ++i)
+            WriteChannel(asMatrix ? kMatrixNames[i] : kComponentNames[i], values + i, 1, false);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
+{
+    if (!node.GetEvaluationScene()) return;
+    double values[16];
+    mIO.BeginFieldWrite("Channel");
+    mIO.WriteValueString("Transform");
+    mIO.BeginBlockWrite();
+    const OzmPropertyDouble3* parts[3] = {&node.LclTranslation, &node.LclRotation, &node.LclScaling};
+    static const char* const kParts[3] = {"T", "R", "S"};
+    for (int i = 0; i < 3; ++i)
+    {
+        const OzmDouble3 value = parts[i]->Get();
+        WriteChannel(kParts[i], value.Buffer(), 3, false);
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    values[0] = node.Visibility.Get();
+    WriteChannel("Visibility", values, 1, false);
+    // The node's numeric user properties travel here too.
+    for (OzmProperty p : mUserProperties)
+    {
+        const EOzmType type = p.GetPropertyDataType().GetType();
+        const int count = NumericCount(type);
+        if (count == 0 || !p.Get(values, count == 1 ? eOzmDouble : type)) continue;
+        WriteChannel(NameOf(p), values, count, count == 16);
+    }
+}
+
+void OzmWriterOzm5Impl::WriteModelChildren(OzmNode& node)
+{
+    if (node.GetChildCount() == 0) return;
+    mIO.BeginFieldWrite("Children");
+    for (int i = 0; i < node.GetChildCount(); ++i) mIO.WriteValueString(Prefixed(*node.GetChild(i)).Buffer());
+    mIO.EndFieldWrite();
+}

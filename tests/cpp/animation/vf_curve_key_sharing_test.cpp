@@ -1,0 +1,328 @@
+// Key attribute sharing as keys are written: a key appended inside a
+// bracket shares its neighbour's record as the merge at the bracket's close
+// would leave it, without waiting for the close; and the attribute pool
+// used from several threads at once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "animation/curve/vf_curve.h"
+#include "animation/curve/vf_curve_pools.h"
+#include "vf_curve_fixture.h"
+
+namespace {
+
+constexpr OzmUInt32 kDefaultFlags = 0x2108;
+constexpr OzmUInt32 kThirds = 3333u | (3333u << 16);
+
+class VFCurveKeySharing : public ::testing::Test
+{
+protected:
+    void SetUp() override { VFCurvePoolsInit(); }
+};
+
+// A key's attribute content by letter: 'a' and 'b' two linear contents,
+// 'd' the default record's content, 'n' a content holding a NaN (it never
+// equals anything).
+void ContentOf(char letter, OzmUInt32& flags, OzmUInt32* data)
+{
+    data[0] = data[1] = data[3] = 0;
+    data[2] = kThirds;
+    switch (letter)
+    {
+    case 'a':
+        flags = kLinear | OzmAnimCurveDef::eTangentAuto;
+        break;
+    case 'b':
+        flags = kLinear | OzmAnimCurveDef::eTangentAuto;
+        data[0] = 0x3F800000u;  // 1.0f
+        break;
+    case 'd':
+        flags = kDefaultFlags;
+        break;
+    default:
+        flags = kCubicUser;
+        data[0] = 0x7FC00000u;  // NaN
+        break;
+    }
+}
+
+// Appends one key per letter at the end of the curve, as readers do.
+void AppendKeys(VFCurve& curve, const std::string& letters)
+{
+    for (char letter : letters)
+    {
+        OzmUInt32 flags, data[4];
+        ContentOf(letter, flags, data);
+        const int i = curve.KeyGetCount();
+        ASSERT_TRUE(curve.KeySetAttr(i, flags, data));
+        curve.KeyGetRecord(i)->mTime = OzmInt64(i) * 100;
+        curve.KeyGetRecord(i)->mValue = OzmFloat(i);
+    }
+}
+
+// How the keys hold their records: per key '=' when it shares its left
+// neighbour's record, 'D' when it holds the default record, 'o' otherwise;
+// and every record's count equal to the keys holding it (checked for
+// records outside the default one, which other curves share).
+std::string Shape(const VFCurve& curve)
+{
+    std::string shape;
+    const VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    std::map<const VFCurveKeyAttr*, int> holders;
+    for (int i = 0; i < curve.KeyGetCount(); ++i)
+    {
+        const VFCurveKeyAttr* a = curve.KeyGetRecord(i)->mAttr;
+        ++holders[a];
+        if (i > 0 && a == curve.KeyGetRecord(i - 1)->mAttr)
+            shape += '=';
+        else
+            shape += a == def ? 'D' : 'o';
+    }
+    for (const auto& [a, count] : holders)
+    {
+        if (a != def)
+        {
+            EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(a), count);
+        }
+    }
+    return shape;
+}
+
+struct ShareCase
+{
+    const char* name;
+    std::string before;  // keys of an earlier bracket
+    std::string keys;    // keys appended in one bracket
+};
+
+class VFCurveKeySharingCases : public VFCurveKeySharing, public ::testing::WithParamInterface<ShareCase>
+{};
+
+// Written in a bracket, the keys hold their records exactly as when each
+// key got its own record and the close merged them: the merge runs over the
+// written keys and the one before them, only on curves longer than 16 keys,
+// never replaces the first key's record and never matches a NaN.
+TEST_P(VFCurveKeySharingCases, AppendsInABracketShareAsTheCloseWouldLeaveThem)
+{
+    const ShareCase& c = GetParam();
+    VFCurve written, reference;
+    for (VFCurve* curve : {&written, &reference})
+    {
+        curve->KeyModifyBegin();
+        AppendKeys(*curve, c.before);
+        curve->KeyModifyEnd();
+    }
+
+    written.KeyModifyBegin();
+    AppendKeys(written, c.keys);
+    written.KeyModifyEnd();
+
+    // Outside a bracket every key keeps its own record; the merge is run by
+    // hand over the range the close covers.
+    AppendKeys(reference, c.keys);
+    const int count = reference.KeyGetCount();
+    if (count > written.GetMergeThreshold()) reference.ShareEqualKeyAttrs(int(c.before.size()) - 1, count - 1);
+
+    const std::string shape = Shape(written);
+    EXPECT_EQ(shape, Shape(reference));
+    EXPECT_EQ(written.KeyAttrRunCount(), reference.KeyAttrRunCount());
+    for (int i = 0; i < count; ++i)
+    {
+        const VFCurveKey w = written.KeyGet(i), r = reference.KeyGet(i);
+        EXPECT_EQ(w.mFlags, r.mFlags) << i;
+        EXPECT_EQ(0, std::memcmp(w.mData, r.mData, sizeof w.mData)) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, VFCurveKeySharingCases,
+    ::testing::Values(ShareCase{"LongRunsOfTwoContents", "", "aaaaaaaaaabbbbbbbbbbaaaaa"},
+                      ShareCase{"SixteenKeysAreNotMerged", "", "aaaaaaaabbbbbbbb"},
+                      ShareCase{"SeventeenKeysAre", "", "aaaaaaaabbbbbbbbb"},
+                      ShareCase{"TheFirstKeyKeepsItsOwnDefaultContent", "", "ddddaaaaaaaaaaaaaaaaddd"},
+                      ShareCase{"NaNContentsNeverShare", "", "aaaannnnnnaaaaaaaaaann"},
+                      ShareCase{"AppendedToAnEarlierBracketsKeys", "aaaaaaaaaaaaaaaaaaaa", "aaaabbbbdddd"},
+                      ShareCase{"ShortBracketOnALongCurve", "bbbbbbbbbbbbbbbbbbbb", "b"},
+                      ShareCase{"ShortCurveThenGrowingPastTheThreshold", "aaaa", "aaaaaaaaaaaaaaaaa"}),
+    [](const ::testing::TestParamInfo<ShareCase>& param) { return std::string(param.param.name); });
+
+// Run form: letters grouped into runs of one content; key form: a run a key.
+void AppendKeysAtOnce(VFCurve& curve, const std::string& letters, bool byRuns)
+{
+    const int first = curve.KeyGetCount();
+    std::vector<OzmInt64> times;
+    std::vector<OzmFloat> values;
+    std::vector<OzmUInt32> flags, words;
+    std::vector<int> counts;
+    for (size_t k = 0; k < letters.size(); ++k)
+    {
+        times.push_back(OzmInt64(first + int(k)) * 100);
+        values.push_back(OzmFloat(first + int(k)));
+        if (byRuns && k > 0 && letters[k] == letters[k - 1])
+        {
+            ++counts.back();
+            continue;
+        }
+        OzmUInt32 f, data[4];
+        ContentOf(letters[k], f, data);
+        flags.push_back(f);
+        words.insert(words.end(), data, data + 4);
+        counts.push_back(1);
+    }
+    ASSERT_TRUE(curve.KeysAppendWritten(int(letters.size()), times.data(), values.data(), int(flags.size()),
+                                        flags.data(), words.data(), byRuns ? counts.data() : nullptr));
+}
+
+// One write of a whole curve's keys, by runs or a key at a time, leaves
+// them as writing the keys one by one does once the bracket closes.
+TEST_P(VFCurveKeySharingCases, BulkWriteLeavesKeysAsKeyByKeyWrites)
+{
+    const ShareCase& c = GetParam();
+    for (bool byRuns : {true, false})
+    {
+        SCOPED_TRACE(byRuns ? "by runs" : "by keys");
+        VFCurve one, bulk;
+        for (VFCurve* curve : {&one, &bulk})
+        {
+            curve->KeyModifyBegin();
+            AppendKeys(*curve, c.before);
+            curve->KeyModifyEnd();
+            curve->KeyModifyBegin();
+        }
+        AppendKeys(one, c.keys);
+        AppendKeysAtOnce(bulk, c.keys, byRuns);
+        one.KeyModifyEnd();
+        bulk.KeyModifyEnd();
+
+        ASSERT_EQ(bulk.KeyGetCount(), one.KeyGetCount());
+        EXPECT_EQ(Shape(bulk), Shape(one));
+        for (int i = 0; i < one.KeyGetCount(); ++i)
+        {
+            const VFCurveKey w = bulk.KeyGet(i), r = one.KeyGet(i);
+            EXPECT_EQ(w.mTime, r.mTime) << i;
+            EXPECT_EQ(w.mValue, r.mValue) << i;
+            EXPECT_EQ(w.mFlags, r.mFlags) << i;
+            EXPECT_EQ(0, std::memcmp(w.mData, r.mData, sizeof w.mData)) << i;
+        }
+    }
+}
+
+TEST_F(VFCurveKeySharing, BulkWriteRefusesRunsThatDoNotHoldTheKeys)
+{
+    VFCurve curve;
+    const OzmInt64 times[3] = {0, 1, 2};
+    const OzmFloat values[3] = {0, 1, 2};
+    OzmUInt32 flags, words[4];
+    ContentOf('a', flags, words);
+    for (int count : {2, 4}) EXPECT_FALSE(curve.KeysAppendWritten(3, times, values, 1, &flags, words, &count)) << count;
+    EXPECT_FALSE(curve.KeysAppendWritten(3, times, values, 1, &flags, words));
+    EXPECT_FALSE(curve.KeysAppendWritten(-1, times, values, 0, &flags, words));
+    EXPECT_EQ(curve.KeyGetCount(), 0);
+}
+
+// A key that took its neighbour's record at once is written by copy on
+// write: changing it, or its neighbour, before the bracket closes leaves
+// the other key as it was.
+TEST_F(VFCurveKeySharing, KeysSharingAtOnceAreWrittenApart)
+{
+    VFCurve curve;
+    curve.KeyModifyBegin();
+    AppendKeys(curve, std::string(30, 'a'));
+    // Shared before the close from the key that makes the curve longer
+    // than 16 on: no record was taken for the later keys.
+    ASSERT_EQ(curve.KeyGetRecord(20)->mAttr, curve.KeyGetRecord(19)->mAttr);
+    EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(curve.KeyGetRecord(16)->mAttr), 15);
+    EXPECT_NE(curve.KeyGetRecord(14)->mAttr, curve.KeyGetRecord(15)->mAttr);
+
+    curve.KeySetDataFloat(20, 0, 2.5f);
+    OzmUInt32 flags, data[4];
+    ContentOf('b', flags, data);
+    ASSERT_TRUE(curve.KeySetAttr(10, flags, data));
+    curve.KeyModifyEnd();
+
+    for (int i = 0; i < 30; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(curve.KeyGetDataFloat(i, 0), i == 20 ? 2.5f : (i == 10 ? 1.0f : 0.0f));
+        EXPECT_EQ(curve.KeyGetFlags(i), kLinear | OzmAnimCurveDef::eTangentAuto);
+    }
+    EXPECT_EQ(Shape(curve), "o" + std::string(9, '=') + "oo" + std::string(8, '=') + "oo" + std::string(8, '='));
+}
+
+// Several threads write, edit and drop curves at once, each taking and
+// giving back records through its own cache and the shared pool: every
+// curve reads what its thread wrote, every record is counted once per key,
+// and the records of the threads that ended are back in the pool.
+TEST_F(VFCurveKeySharing, ThreadsWritingCurvesAtOnceKeepTheirRecordsApart)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 30;
+    constexpr int kKeys = 300;
+    const int freeBefore = VFCurveKeyAttrPool::GetFreeCount();
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &failures] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                VFCurve curves[2];
+                for (VFCurve& curve : curves)
+                {
+                    curve.KeyModifyBegin();
+                    for (int i = 0; i < kKeys; ++i)
+                    {
+                        // Runs of equal keys, some of them distinct per
+                        // thread, so that records are both shared and
+                        // taken one by one.
+                        const OzmUInt32 data[4] = {i % 7 == 0 ? OzmUInt32(t * 1000 + i) : 0u, 0u, kThirds, 0u};
+                        curve.KeySetAttr(i, kLinear | OzmAnimCurveDef::eTangentAuto, data);
+                        curve.KeyGetRecord(i)->mValue = OzmFloat(t * kKeys + i);
+                    }
+                    curve.KeyModifyEnd();
+                    // Some keys edited after the close, by copy on write.
+                    for (int i = 3; i < kKeys; i += 50) curve.KeySetDataFloat(i, 1, OzmFloat(t + 1));
+                }
+                for (const VFCurve& curve : curves)
+                    for (int i = 0; i < kKeys; ++i)
+                    {
+                        const OzmUInt32 word0 = i % 7 == 0 ? OzmUInt32(t * 1000 + i) : 0u;
+                        const OzmFloat word1 = i % 50 == 3 ? OzmFloat(t + 1) : 0.0f;
+                        const VFCurveKey key = curve.KeyGet(i);
+                        if (key.mValue != OzmFloat(t * kKeys + i) || key.mData[0] != word0 ||
+                            key.GetDataFloat(1) != word1 || key.mData[2] != kThirds)
+                            ++failures[size_t(t)];
+                    }
+                if (Shape(curves[0]) != Shape(curves[1])) ++failures[size_t(t)];
+                curves[round % 2].KeyClear();
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[size_t(t)], 0) << "thread " << t;
+    EXPECT_GE(VFCurveKeyAttrPool::GetFreeCount(), freeBefore);
+}
+
+// A thread keeps records of its own: when it ends they go back to the
+// pool, none lost.
+TEST_F(VFCurveKeySharing, TheRecordsOfAThreadThatEndsGoBackToThePool)
+{
+    // Enough free records in the pool that the thread takes no fresh one.
+    std::vector<VFCurveKeyAttr*> spare(500);
+    VFCurveKeyAttrPool::AllocateMany(spare.data(), int(spare.size()));
+    VFCurveKeyAttrPool::ReleaseMany(spare.data(), int(spare.size()));
+    const int freeBefore = VFCurveKeyAttrPool::GetFreeCount();
+    std::thread([] {
+        std::vector<VFCurveKeyAttr*> taken;
+        for (int i = 0; i < 150; ++i) taken.push_back(VFCurveKeyAttrPool::Allocate());
+        for (int i = 0; i < 100; ++i) VFCurveKeyAttrPool::Release(taken[size_t(i)]);
+        VFCurveKeyAttrPool::ReleaseMany(taken.data() + 100, 50);
+    }).join();
+    EXPECT_EQ(VFCurveKeyAttrPool::GetFreeCount(), freeBefore);
+}
+
+}  // namespace

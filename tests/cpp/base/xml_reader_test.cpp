@@ -1,0 +1,297 @@
+// The XML reader: walking a document through its own views, and the safe
+// parse (no entity expanded, no file or network reached, a DOCTYPE refused
+// where large text is allowed).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/xml_reader.h"
+#include "fileio/read/read_report.h"
+#include "support/temp_folder.h"
+
+namespace {
+const char kScene[] = R"(<?xml version="1.0"?>
+<scene version="2">
+  <!-- a comment -->
+  <mesh name="box" id="m1">
+    <points count="3">1 2 3</points>
+    <points count="2">4 5</points>
+    <note>a<![CDATA[<b>]]>c</note>
+  </mesh>
+  <light name="sun &amp; moon"/>
+</scene>
+)";
+
+bool Parse(OzmXmlReader& reader, const std::string& text, const OzmXmlReadOptions& options = OzmXmlReadOptions())
+{
+    return reader.ParseMemory(text.data(), text.size(), options);
+}
+
+TEST(OzmXmlReader, WalksElementsAttributesAndText)
+{
+    OzmXmlReader reader;
+    ASSERT_TRUE(Parse(reader, kScene)) << reader.ErrorText();
+    OzmXmlElement scene = reader.Root();
+    ASSERT_TRUE(scene.Is("scene"));
+    EXPECT_STREQ(scene.Attribute("version"), "2");
+    EXPECT_EQ(scene.Attribute("missing"), nullptr);
+
+    OzmXmlElement mesh = scene.FirstChild();
+    ASSERT_TRUE(mesh.Is("mesh"));
+    EXPECT_EQ(mesh.Line(), 4);
+    OzmXmlElement points = mesh.FirstChild("points");
+    EXPECT_EQ(points.Text(), "1 2 3");
+    points = points.Next("points");
+    EXPECT_STREQ(points.Attribute("count"), "2");
+    EXPECT_EQ(points.Text(), "4 5");
+    EXPECT_FALSE(points.Next("points"));
+    // Text in pieces (CDATA among it) comes joined.
+    EXPECT_EQ(mesh.FirstChild("note").Text(), "a<b>c");
+    EXPECT_TRUE(points.Parent().Is("mesh"));
+    EXPECT_FALSE(scene.Parent());
+
+    OzmXmlElement light = mesh.Next();
+    ASSERT_TRUE(light.Is("light"));
+    EXPECT_STREQ(light.Attribute("name"), "sun & moon");
+    EXPECT_EQ(light.Text(), "");
+    EXPECT_FALSE(light.Next());
+}
+
+TEST(OzmXmlReader, WalkGoesDownWhereAsked)
+{
+    OzmXmlReader reader;
+    ASSERT_TRUE(Parse(reader, kScene));
+    std::vector<std::string> names;
+    reader.Walk(
+        reader.Root(),
+        [](OzmXmlElement element, void* data) {
+            static_cast<std::vector<std::string>*>(data)->push_back(element.Name());
+            return !element.Is("mesh");
+        },
+        &names);
+    EXPECT_EQ(names, (std::vector<std::string>{"scene", "mesh", "light"}));
+}
+
+std::vector<std::string> WalkedNames(const OzmXmlReader& reader, OzmXmlElement from)
+{
+    std::vector<std::string> names;
+    reader.Walk(
+        from,
+        [](OzmXmlElement element, void* data) {
+            static_cast<std::vector<std::string>*>(data)->push_back(element.Name());
+            return true;
+        },
+        &names);
+    return names;
+}
+
+// A walk stays inside the element it starts from, and an entity's
+// declared elements are not the document's: they are never walked.
+TEST(OzmXmlReader, WalkStaysInsideItsStartAndOutOfEntities)
+{
+    OzmXmlReader reader;
+    ASSERT_TRUE(Parse(reader, "<!DOCTYPE r [<!ENTITY x \"<i>in</i>\"><!ENTITY y \"&x;&x;\">]>"
+                              "<r><a><b>t</b>&y;<c/></a><d>&x;u</d><e/></r>"))
+        << reader.ErrorText();
+    EXPECT_EQ(WalkedNames(reader, reader.Root()), (std::vector<std::string>{"r", "a", "b", "c", "d", "e"}));
+    EXPECT_EQ(WalkedNames(reader, reader.Root().FirstChild("a")), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(WalkedNames(reader, reader.Root().FirstChild("e")), (std::vector<std::string>{"e"}));
+    EXPECT_TRUE(WalkedNames(reader, OzmXmlElement()).empty());
+}
+
+TEST(OzmXmlReader, WalkReachesTheDeepestElementTheParserTakes)
+{
+    const int depth = 2000;
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<n>";
+    for (int i = 0; i < depth; ++i) text += "</n>";
+    OzmXmlReadOptions options;
+    options.mLargeText = true;
+    OzmXmlReader reader;
+    ASSERT_TRUE(Parse(reader, text, options)) << reader.ErrorText();
+    EXPECT_EQ(WalkedNames(reader, reader.Root()).size(), size_t(depth));
+}
+
+// Attributes one by one, the value a DOCTYPE declares, and the leading
+// text, as the readers of settings, translations and shading descriptions
+// ask for them.
+TEST(OzmXmlReader, AttributesAsViewsAndAsDeclared)
+{
+    const std::string text = "<!DOCTYPE r [<!ENTITY e \"ENT\"><!ATTLIST u d CDATA \"fallback\">]>\n"
+                             "<r xmlns:p=\"urn:p\"><u p:v=\"in p\" v=\"a&e;b\" xml:lang=\"fr\">lead<x/>tail</u>"
+                             "<w><![CDATA[cdata]]></w></r>";
+    OzmXmlReader reader;
+    ASSERT_TRUE(Parse(reader, text)) << reader.ErrorText();
+    const OzmXmlElement u = reader.Root().FirstChild("u");
+    ASSERT_TRUE(u);
+    std::vector<std::string> seen;
+    for (OzmXmlAttribute attribute = u.FirstAttribute(); attribute; attribute = attribute.Next())
+        seen.push_back(std::string(attribute.InNamespace() ? "ns:" : "") + attribute.Name() + "=" + attribute.Value());
+    // An entity reference adds nothing; a DOCTYPE's default is not one of
+    // the element's own attributes.
+    EXPECT_EQ(seen, (std::vector<std::string>{"ns:v=in p", "v=ab", "ns:lang=fr"}));
+    EXPECT_STREQ(u.DeclaredAttribute("v").Buffer(), "in p");  // the first of that name, in any namespace
+    EXPECT_STREQ(u.DeclaredAttribute("v", "urn:p").Buffer(), "in p");
+    EXPECT_STREQ(u.DeclaredAttribute("lang", OzmXmlReader::kXmlNamespace).Buffer(), "fr");
+    EXPECT_STREQ(u.DeclaredAttribute("lang").Buffer(), "fr");
+    EXPECT_STREQ(u.DeclaredAttribute("d").Buffer(), "fallback");
+    EXPECT_STREQ(u.DeclaredAttribute("none").Buffer(), "");
+    EXPECT_STREQ(u.LeadingText(), "lead");
+    EXPECT_EQ(reader.Root().FirstChild("w").LeadingText(), nullptr);  // CDATA is not text here
+    EXPECT_EQ(u.FirstChild("x").LeadingText(), nullptr);
+}
+
+TEST(OzmXmlReader, SaysWhyAndWhereADocumentFails)
+{
+    OzmXmlReader reader;
+    EXPECT_FALSE(Parse(reader, "<a>\n<b>\n</a>"));
+    EXPECT_FALSE(reader.Root());
+    EXPECT_EQ(reader.ErrorLine(), 3);
+    EXPECT_NE(std::string(reader.ErrorText()), "");
+    OzmStatus status;
+    OzmReadReport report(status, "broken.dae");
+    reader.ReportFailure(report);
+    EXPECT_EQ(std::string(status.GetErrorString()).rfind("broken.dae:3: ", 0), 0u) << status.GetErrorString();
+
+    // A failed parse drops the document before it.
+    ASSERT_TRUE(Parse(reader, "<ok/>"));
+    EXPECT_FALSE(Parse(reader, ""));
+    EXPECT_FALSE(reader.Root());
+}
+
+// Entities, external ones included, are never expanded: their text does
+// not appear and no file is read.
+TEST(OzmXmlReader, NoEntityIsExpanded)
+{
+    TempFolder folder;
+    const std::string secret = folder / "secret.txt";
+    WriteBytes(secret, "SECRET");
+    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE a [\n<!ENTITY inner \"INNER\">\n"
+                             "<!ENTITY outer SYSTEM \"file://" +
+                             secret + "\">\n]>\n<a>x&inner;&outer;y</a>";
+    OzmXmlReader reader;
+    ASSERT_TRUE(Parse(reader, text)) << reader.ErrorText();
+    EXPECT_EQ(reader.Root().Text(), "xy");
+}
+
+TEST(OzmXmlReader, LargeTextRefusesADoctype)
+{
+    const std::string declared = "<?xml version=\"1.0\"?>\n<!DOCTYPE l [\n<!ENTITY a \"x\">\n]>\n<l>&a;</l>";
+    // Entities that grow by a thousand: libxml2 refuses them itself.
+    const std::string laughs =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE l [\n<!ENTITY a \"aaaaaaaaaa\">\n"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+        "]>\n<l>&c;</l>";
+    const struct
+    {
+        const char* mName;
+        const std::string& mText;
+        OzmXmlReadOptions mOptions;
+        bool mParses, mRefused;
+    } cases[] = {
+        {"declared, default", declared, {false, false}, true, false},
+        {"declared, large text", declared, {true, false}, false, true},
+        {"declared, refused by choice", declared, {false, true}, false, true},
+        {"laughs, default", laughs, {false, false}, false, false},
+        {"laughs, large text", laughs, {true, false}, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        OzmXmlReader reader;
+        EXPECT_EQ(Parse(reader, c.mText, c.mOptions), c.mParses) << c.mName;
+        EXPECT_EQ(reader.RefusedDoctype(), c.mRefused) << c.mName;
+        if (c.mRefused)
+        {
+            EXPECT_EQ(reader.ErrorLine(), 2) << c.mName;
+        }
+    }
+    // Without a DOCTYPE large text is read.
+    OzmXmlReader reader;
+    EXPECT_TRUE(Parse(reader, kScene, {true, false}));
+}
+
+// A fault before the DOCTYPE (here in the XML declaration) ends the parse
+// there: libxml2 would otherwise read on with the refusal switched off and
+// decode a billion laughs named in an attribute.
+TEST(OzmXmlReader, NothingIsParsedPastTheFirstFault)
+{
+    std::string laughs =
+        "<?xml version=\x01\"1.0\"?>\n<!DOCTYPE l [\n<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n";
+    for (char level = 'b'; level <= 'h'; ++level)
+    {
+        laughs += std::string("<!ENTITY ") + level + " \"";
+        for (int i = 0; i < 20; ++i) laughs += std::string("&") + char(level - 1) + ";";
+        laughs += "\">\n";
+    }
+    laughs += "]>\n<l name=\"&h;\">&h;</l>";
+    for (const bool large : {false, true})
+    {
+        OzmXmlReader reader;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Parse(reader, laughs, {large, false}));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << large;
+        EXPECT_EQ(reader.ErrorLine(), 1) << reader.ErrorText();
+    }
+}
+
+// Values and nesting past libxml2's usual limits need large text.
+// Entities nesting ten to a level, referenced in the content: each is
+// checked once, not again at every reference, and none is expanded.
+TEST(OzmXmlReader, NestedEntitiesInContentAreCheckedOnce)
+{
+    std::string text = "<!DOCTYPE l [\n<!ENTITY a0 \"lollollollollol\">\n";
+    for (int level = 1; level <= 9; ++level)
+    {
+        text += "<!ENTITY a" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) text += "&a" + std::to_string(level - 1) + ";";
+        text += "\">\n";
+    }
+    text += "]>\n<l>x&a9;y<m>&a9;</m></l>";
+    OzmXmlReader reader;
+    const auto start = std::chrono::steady_clock::now();
+    const bool parsed = Parse(reader, text);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    if (parsed)
+    {
+        EXPECT_EQ(reader.Root().Text(), "xy");
+    }
+}
+
+TEST(OzmXmlReader, LargeTextHoldsLongArrays)
+{
+    std::string value = "<a v=\"";
+    while (value.size() < 10'500'000) value += "0.5 1.5 2.5 3.5 4.5 5.5 6.5 7.5 ";
+    value += "\"/>";
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    for (int i = 0; i < 300; ++i) deep += "</a>";
+    for (const std::string* text : {&value, &deep})
+    {
+        OzmXmlReader reader;
+        EXPECT_FALSE(Parse(reader, *text));
+        EXPECT_NE(std::string(reader.ErrorText()), "");
+        ASSERT_TRUE(Parse(reader, *text, {true, false})) << reader.ErrorText();
+    }
+    OzmXmlReader reader;
+    ASSERT_TRUE(Parse(reader, value, {true, false}));
+    EXPECT_EQ(std::strlen(reader.Root().Attribute("v")), value.size() - 9);
+}
+
+TEST(OzmXmlReader, ReadsOnlyRegularFiles)
+{
+    TempFolder folder;
+    const std::string path = folder / "scene.xml";
+    WriteBytes(path, kScene);
+    OzmXmlReader reader;
+    ASSERT_TRUE(reader.ParseFile(path.c_str())) << reader.ErrorText();
+    EXPECT_TRUE(reader.Root().Is("scene"));
+    EXPECT_FALSE(reader.ParseFile(folder.Path().c_str()));
+    EXPECT_FALSE(reader.ParseFile((folder / "missing.xml").c_str()));
+    EXPECT_FALSE(reader.ParseFile(nullptr));
+    EXPECT_FALSE(reader.Root());
+}
+}  // namespace
