@@ -13,7 +13,7 @@
 #include "animation/legacy/vf_curve_node.h"
 #include "base/euler.h"
 #include "base/path_utils.h"
-#include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/assemble/skeleton_scene_builder.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/status.h"
@@ -154,17 +154,17 @@ bool MakeCurves(OzmAsfBone& bone, OzmNode& node, OzmAnimLayer& layer)
     const size_t count = bone.mKeyTimes.size();
     if (count == 0) return true;
     unsigned channels = 0;
-    if (!bone.mKeyValues[0].empty()) channels |= OzmNodeMotionCurves::kTranslation;
-    if (!bone.mKeyValues[3].empty()) channels |= OzmNodeMotionCurves::kRotation;
-    OzmNodeMotionCurves curves;
+    if (!bone.mKeyValues[0].empty()) channels |= OzmNodeChannelCurves::kTranslation;
+    if (!bone.mKeyValues[3].empty()) channels |= OzmNodeChannelCurves::kRotation;
+    OzmNodeChannelCurves curves;
     const bool made = curves.Begin(node, layer, channels, int(count));
-    static const OzmNodeMotionCurves::EChannel kChannels[6] = {
-        OzmNodeMotionCurves::eTranslationX, OzmNodeMotionCurves::eTranslationY, OzmNodeMotionCurves::eTranslationZ,
-        OzmNodeMotionCurves::eRotationX,    OzmNodeMotionCurves::eRotationY,    OzmNodeMotionCurves::eRotationZ};
+    static const OzmNodeChannelCurves::EChannel kChannels[6] = {
+        OzmNodeChannelCurves::eTranslationX, OzmNodeChannelCurves::eTranslationY, OzmNodeChannelCurves::eTranslationZ,
+        OzmNodeChannelCurves::eRotationX,    OzmNodeChannelCurves::eRotationY,    OzmNodeChannelCurves::eRotationZ};
     static const char* const kSuffixes[6] = {"_tx", "_ty", "_tz", "_rx", "_ry", "_rz"};
     // Unrolled here on the held values, which is what the unroll filter
     // does to fresh curves keyed at increasing times.
-    const bool unrolled = VFCurveSettings::GetRotationFilter() == 2 && curves.IsFresh(OzmNodeMotionCurves::kRotation) &&
+    const bool unrolled = VFCurveSettings::GetRotationFilter() == 2 && curves.IsFresh(OzmNodeChannelCurves::kRotation) &&
                           bone.mKeyValues[3].size() == count && bone.mKeyValues[4].size() == count &&
                           bone.mKeyValues[5].size() == count && Increasing(bone.mKeyTimes);
     if (unrolled)
@@ -500,7 +500,7 @@ bool OzmReaderAmc::ReadInto(OzmScene& into)
         GetStatus().AddWarning(text.c_str());
     }
     const OzmString take = MakeTakeName(*scene, mFileName.Buffer());
-    OzmAnimLayer* layer = OzmMotionTakeLayer(*scene, take.Buffer());
+    OzmAnimLayer* layer = OzmReadTakeLayer(*scene, take.Buffer());
     if (!layer)
     {
         skeleton->ClearKeys();
@@ -533,7 +533,7 @@ bool OzmReaderAmc::ReadInto(OzmScene& into)
         settings ? settings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0) : 0;
     OzmTime stop = start;
     if (frames > 0) stop = start + record->GetFramePeriod() * (frames - 1);
-    OzmSetMotionTake(*scene, take, start, stop);
+    OzmSetReadTake(*scene, take, start, stop);
     return true;
 }
 

@@ -17,7 +17,7 @@
 #include "base/euler.h"
 #include "base/path_utils.h"
 #include "base/quaternion.h"
-#include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/assemble/skeleton_scene_builder.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/status.h"
@@ -176,14 +176,14 @@ bool OzmReaderBvh::ReadInto(OzmScene& into)
     // Nodes.
     const std::vector<OzmBvhJoint>& joints = file.GetJoints();
     if (joints.empty()) return true;
-    OzmAnimLayer* layer = OzmMotionTakeLayer(*scene, take.Buffer());
+    OzmAnimLayer* layer = OzmReadTakeLayer(*scene, take.Buffer());
     scene->ActiveAnimStackName.Set(&take, eOzmString);
     if (!layer)
     {
         GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
         return false;
     }
-    OzmMotionSceneBuilder builder(*scene);
+    OzmSkeletonSceneBuilder builder(*scene);
     for (size_t i = 0; i < joints.size(); ++i)
     {
         const OzmBvhJoint& joint = joints[i];
@@ -221,15 +221,15 @@ bool OzmReaderBvh::ReadInto(OzmScene& into)
     const OzmTime start =
         settings ? settings->GetTimeProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart", OzmTime()) : OzmTime();
     const OzmTime period = record->GetFramePeriod();
-    std::vector<std::unique_ptr<OzmNodeMotionCurves>> curves(joints.size());
+    std::vector<std::unique_ptr<OzmNodeChannelCurves>> curves(joints.size());
     const int reserve = std::min(frames, kReserveFrames);
     for (size_t i = 0; i < joints.size(); ++i)
     {
         if (joints[i].mEndSite) continue;
-        curves[i].reset(new OzmNodeMotionCurves());
+        curves[i].reset(new OzmNodeChannelCurves());
         const unsigned channels = joints[i].mChannelCount == 6
-                                      ? OzmNodeMotionCurves::kTranslation | OzmNodeMotionCurves::kRotation
-                                      : OzmNodeMotionCurves::kRotation;
+                                      ? OzmNodeChannelCurves::kTranslation | OzmNodeChannelCurves::kRotation
+                                      : OzmNodeChannelCurves::kRotation;
         curves[i]->Begin(*builder.GetNode(int(i)), *layer, channels, reserve);
     }
     // Rotations are unrolled as they are keyed, which is what the unroll
@@ -240,7 +240,7 @@ bool OzmReaderBvh::ReadInto(OzmScene& into)
     std::vector<char> unrolling(joints.size(), 0);
     std::vector<OzmUnrollSteps> steps(joints.size(), OzmUnrollSteps(0));
     for (size_t i = 0; i < joints.size(); ++i)
-        if (curves[i] && unroll) unrolling[i] = curves[i]->IsFresh(OzmNodeMotionCurves::kRotation);
+        if (curves[i] && unroll) unrolling[i] = curves[i]->IsFresh(OzmNodeChannelCurves::kRotation);
     // Keys are gathered a block of frames at a time, six channels per
     // joint, and appended to the curves in one run per channel. The block
     // holds at most the frames read and about a million keys, and two
@@ -259,7 +259,7 @@ bool OzmReaderBvh::ReadInto(OzmScene& into)
         {
             if (!curves[i]) continue;
             for (int channel = joints[i].mChannelCount == 6 ? 0 : 3; channel < 6; ++channel)
-                curves[i]->AddKeys(OzmNodeMotionCurves::EChannel(OzmNodeMotionCurves::eTranslationX + channel), count,
+                curves[i]->AddKeys(OzmNodeChannelCurves::EChannel(OzmNodeChannelCurves::eTranslationX + channel), count,
                                    times.data(), &key(i, channel, 0));
         }
     };
@@ -317,8 +317,8 @@ bool OzmReaderBvh::ReadInto(OzmScene& into)
         if (!curves[i]) continue;
         OzmNode& node = *builder.GetNode(int(i));
         curves[i]->End();
-        OzmFilterMotionCurves(*curves[i], OzmNodeMotionCurves::eTranslationX, false, node.LclTranslation);
-        OzmFilterMotionCurves(*curves[i], OzmNodeMotionCurves::eRotationX, !unrolling[i], node.LclRotation);
+        OzmFilterChannelCurves(*curves[i], OzmNodeChannelCurves::eTranslationX, false, node.LclTranslation);
+        OzmFilterChannelCurves(*curves[i], OzmNodeChannelCurves::eRotationX, !unrolling[i], node.LclRotation);
     }
     if (!complete)
     {
@@ -329,6 +329,6 @@ bool OzmReaderBvh::ReadInto(OzmScene& into)
     const int frameOption = settings ? settings->GetIntProp(kFrameCountOption, 0) : 0;
     OzmTime stop = start;
     if (frameOption > 0) stop = start + period * (frameOption - 1);
-    OzmSetMotionTake(*scene, take, start, stop);
+    OzmSetReadTake(*scene, take, start, stop);
     return true;
 }

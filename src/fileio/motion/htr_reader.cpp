@@ -11,7 +11,7 @@
 #include "base/euler.h"
 #include "base/matrix.h"
 #include "base/path_utils.h"
-#include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/assemble/skeleton_scene_builder.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion_frame_rate.h"
 #include "objects/status.h"
@@ -124,7 +124,7 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
             sceneRoot->AddChild(reference);
             parent = reference;
         }
-    OzmAnimLayer* layer = OzmMotionTakeLayer(*scene, take.Buffer());
+    OzmAnimLayer* layer = OzmReadTakeLayer(*scene, take.Buffer());
     if (!layer)
     {
         GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
@@ -133,7 +133,7 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
     scene->ActiveAnimStackName.Set(&take, eOzmString);
 
     // Segments, parents first, then an end node below every leaf.
-    OzmMotionSceneBuilder builder(*scene);
+    OzmSkeletonSceneBuilder builder(*scene);
     std::vector<bool> hasChild(segments.size(), false);
     for (size_t i = 0; i < segments.size(); ++i)
     {
@@ -196,13 +196,13 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
     }
     const OzmTime start = settings->GetTimeProp(kStartOption, OzmTime());
     const OzmTime period = record->GetFramePeriod();
-    std::vector<std::unique_ptr<OzmNodeMotionCurves>> curves(segments.size());
+    std::vector<std::unique_ptr<OzmNodeChannelCurves>> curves(segments.size());
     const unsigned channels =
-        OzmNodeMotionCurves::kTranslation | OzmNodeMotionCurves::kRotation | OzmNodeMotionCurves::kScaling;
+        OzmNodeChannelCurves::kTranslation | OzmNodeChannelCurves::kRotation | OzmNodeChannelCurves::kScaling;
     // One section's keys, channel by channel, appended to the curves as
     // whole runs once the section is read; they grow with the lines read.
     std::vector<OzmInt64> times;
-    std::vector<float> values[OzmNodeMotionCurves::eScalingX];
+    std::vector<float> values[OzmNodeChannelCurves::eScalingX];
     std::vector<float> ones;
     bool ok = true;
     for (size_t section = 0; section < segments.size() && ok; ++section)
@@ -215,8 +215,8 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
             break;
         }
         const OzmHtrSegment& segment = segments[size_t(index)];
-        curves[size_t(index)].reset(new OzmNodeMotionCurves());
-        OzmNodeMotionCurves& c = *curves[size_t(index)];
+        curves[size_t(index)].reset(new OzmNodeChannelCurves());
+        OzmNodeChannelCurves& c = *curves[size_t(index)];
         ok = c.Begin(*builder.GetNode(index), *layer, channels, std::min(frames, kReserveFrames));
         times.clear();
         for (std::vector<float>& channel : values) channel.clear();
@@ -238,16 +238,16 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
             times.push_back((start + period * i).Get());
             for (int axis = 0; axis < 3; ++axis)
             {
-                values[OzmNodeMotionCurves::eTranslationX + axis].push_back(float(translation[axis]));
-                values[OzmNodeMotionCurves::eRotationX + axis].push_back(float(rotation[axis]));
+                values[OzmNodeChannelCurves::eTranslationX + axis].push_back(float(translation[axis]));
+                values[OzmNodeChannelCurves::eRotationX + axis].push_back(float(rotation[axis]));
             }
         }
         // Every frame keys scaling 1.
         const int keyed = int(times.size());
         if (ones.size() < times.size()) ones.resize(times.size(), 1.0f);
-        for (int channel = 0; channel < OzmNodeMotionCurves::eChannelCount; ++channel)
-            c.AddKeys(OzmNodeMotionCurves::EChannel(channel), keyed, times.data(),
-                      channel < OzmNodeMotionCurves::eScalingX ? values[channel].data() : ones.data());
+        for (int channel = 0; channel < OzmNodeChannelCurves::eChannelCount; ++channel)
+            c.AddKeys(OzmNodeChannelCurves::EChannel(channel), keyed, times.data(),
+                      channel < OzmNodeChannelCurves::eScalingX ? values[channel].data() : ones.data());
         c.End();
         if (ok) ok = file.SkipLines(fileFrames - frames);
     }
@@ -255,8 +255,8 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
     {
         if (!curves[i]) continue;
         OzmNode& node = *builder.GetNode(int(i));
-        OzmFilterMotionCurves(*curves[i], OzmNodeMotionCurves::eRotationX, true, node.LclRotation);
-        OzmFilterMotionCurves(*curves[i], OzmNodeMotionCurves::eTranslationX, false, node.LclTranslation);
+        OzmFilterChannelCurves(*curves[i], OzmNodeChannelCurves::eRotationX, true, node.LclRotation);
+        OzmFilterChannelCurves(*curves[i], OzmNodeChannelCurves::eTranslationX, false, node.LclTranslation);
     }
     if (!ok)
     {
@@ -265,7 +265,7 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
     }
 
     const OzmTime stop = frames > 0 ? start + period * (frames - 1) : start;
-    OzmSetMotionTake(*scene, take, start, stop);
+    OzmSetReadTake(*scene, take, start, stop);
 
     // The base positions as a rest pose.
     const std::string poseName = std::string(parent->GetName()) + "_RESTPOSE";

@@ -11,7 +11,7 @@
 #include "animation/anim_stack.h"
 #include "base/amatrix.h"
 #include "base/path_utils.h"
-#include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/assemble/skeleton_scene_builder.h"
 #include "fileio/export_anim_stack.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion/motion_export_status.h"
@@ -357,7 +357,7 @@ bool OzmReaderOpticalMarker::ReadInto(OzmScene& into)
 
     // Keys.
     const OzmString take = OzmPathUtils::GetFileName(mFileName.Buffer(), false);
-    OzmAnimLayer* layer = OzmMotionTakeLayer(*scene, take.Buffer());
+    OzmAnimLayer* layer = OzmReadTakeLayer(*scene, take.Buffer());
     if (layer)
     {
         // A few markers at a time: their curves (X, Y, Z, occlusion) are
@@ -415,7 +415,7 @@ bool OzmReaderOpticalMarker::ReadInto(OzmScene& into)
         }
     }
 
-    OzmSetMotionTake(*scene, take, start, stop);
+    OzmSetReadTake(*scene, take, start, stop);
     if (record && record->mTimeMode != 0)
         if (OzmGlobalSettings* global = scene->GetGlobalSettings())
             global->SetTimeMode(OzmTime::EMode(record->mTimeMode));

@@ -13,7 +13,7 @@
 
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
-#include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/assemble/skeleton_scene_builder.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
@@ -100,16 +100,16 @@ struct Session
         node->SyncPropertiesFromPivotData();
         if (swing != 0.0)
         {
-            OzmNodeMotionCurves curves;
+            OzmNodeChannelCurves curves;
             curves.Begin(*node, *layer,
-                         OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eRotationX) |
-                             OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eRotationZ),
+                         OzmNodeChannelCurves::Bit(OzmNodeChannelCurves::eRotationX) |
+                             OzmNodeChannelCurves::Bit(OzmNodeChannelCurves::eRotationZ),
                          3);
             const float values[3] = {0.0f, float(swing), float(-swing / 2)};
             for (int k = 0; k < 3; ++k)
             {
-                curves.AddKey(OzmNodeMotionCurves::eRotationX, Frame(k * 15), values[k] / 3);
-                curves.AddKey(OzmNodeMotionCurves::eRotationZ, Frame(k * 15), values[k]);
+                curves.AddKey(OzmNodeChannelCurves::eRotationX, Frame(k * 15), values[k] / 3);
+                curves.AddKey(OzmNodeChannelCurves::eRotationZ, Frame(k * 15), values[k]);
             }
             curves.End();
         }
@@ -118,11 +118,11 @@ struct Session
 
     void KeyTranslation(OzmNode* node, const OzmVector4& from, const OzmVector4& to)
     {
-        OzmNodeMotionCurves curves;
-        curves.Begin(*node, *layer, OzmNodeMotionCurves::kTranslation, 2);
+        OzmNodeChannelCurves curves;
+        curves.Begin(*node, *layer, OzmNodeChannelCurves::kTranslation, 2);
         for (int axis = 0; axis < 3; ++axis)
         {
-            const auto channel = OzmNodeMotionCurves::EChannel(OzmNodeMotionCurves::eTranslationX + axis);
+            const auto channel = OzmNodeChannelCurves::EChannel(OzmNodeChannelCurves::eTranslationX + axis);
             curves.AddKey(channel, Frame(0), float(from[axis]));
             curves.AddKey(channel, Frame(30), float(to[axis]));
         }
@@ -156,7 +156,7 @@ struct Session
     OzmScene* scene;
     OzmIOSettings* settings;
     OzmAnimLayer* layer;
-    OzmMotionSceneBuilder builder{*scene};
+    OzmSkeletonSceneBuilder builder{*scene};
     std::string status;
     int code = 0;
 };

@@ -12,7 +12,7 @@
 #include "animation/anim_curve.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
-#include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/assemble/skeleton_scene_builder.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
@@ -76,10 +76,10 @@ struct Session
         node->LclTranslation.Set(&t, eOzmDouble3);
         if (animated)
         {
-            OzmNodeMotionCurves curves;
-            curves.Begin(*node, *layer, OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eRotationZ), 2);
-            curves.AddKey(OzmNodeMotionCurves::eRotationZ, OzmTime(0), 0.0f);
-            curves.AddKey(OzmNodeMotionCurves::eRotationZ, OzmTime(OzmTime::kTicksPerSecond), float(angle));
+            OzmNodeChannelCurves curves;
+            curves.Begin(*node, *layer, OzmNodeChannelCurves::Bit(OzmNodeChannelCurves::eRotationZ), 2);
+            curves.AddKey(OzmNodeChannelCurves::eRotationZ, OzmTime(0), 0.0f);
+            curves.AddKey(OzmNodeChannelCurves::eRotationZ, OzmTime(OzmTime::kTicksPerSecond), float(angle));
             curves.End();
         }
         return joint;
@@ -109,7 +109,7 @@ struct Session
     OzmScene* scene;
     OzmIOSettings* settings;
     OzmAnimLayer* layer;
-    OzmMotionSceneBuilder builder{*scene};
+    OzmSkeletonSceneBuilder builder{*scene};
     std::string status;
     int code = 0;
 };
@@ -254,12 +254,12 @@ TEST(BvhWriter, ReadsBackWithTheSameRotations)
 // Keys every 0.4 s on the channels, values that wander.
 void Wander(Session& s, OzmNode& node, unsigned channels, int keys, double size)
 {
-    OzmNodeMotionCurves curves;
+    OzmNodeChannelCurves curves;
     ASSERT_TRUE(curves.Begin(node, *s.layer, channels, keys));
     for (int k = 0; k < keys; ++k)
-        for (int c = OzmNodeMotionCurves::eTranslationX; c <= OzmNodeMotionCurves::eRotationZ; ++c)
-            if (channels & OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::EChannel(c)))
-                curves.AddKey(OzmNodeMotionCurves::EChannel(c), OzmTime(k * OzmTime::kTicksPerSecond * 2 / 5),
+        for (int c = OzmNodeChannelCurves::eTranslationX; c <= OzmNodeChannelCurves::eRotationZ; ++c)
+            if (channels & OzmNodeChannelCurves::Bit(OzmNodeChannelCurves::EChannel(c)))
+                curves.AddKey(OzmNodeChannelCurves::EChannel(c), OzmTime(k * OzmTime::kTicksPerSecond * 2 / 5),
                               float(size * std::sin(0.7 * k + c) + (k % 3) * 0.25 * size));
     curves.End();
 }
@@ -272,9 +272,9 @@ TEST(BvhWriter, LongExportsPrintTheLinesOfShortOnes)
     Session s;
     OzmNode* mover = OzmNode::Create(s.scene, "Mover");
     s.scene->GetRootNode()->AddChild(mover);
-    const unsigned all = OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eTranslationX) |
-                         OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eRotationY) |
-                         OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eRotationZ);
+    const unsigned all = OzmNodeChannelCurves::Bit(OzmNodeChannelCurves::eTranslationX) |
+                         OzmNodeChannelCurves::Bit(OzmNodeChannelCurves::eRotationY) |
+                         OzmNodeChannelCurves::Bit(OzmNodeChannelCurves::eRotationZ);
     Wander(s, *mover, all, 60, 20.0);
     const int hips = s.Joint("Hips", -1, OzmDouble3(0, 0, 0), false);
     mover->AddChild(s.builder.GetNode(hips));

@@ -15,7 +15,7 @@
 #include "animation/anim_stack.h"
 #include "base/amatrix.h"
 #include "base/euler.h"
-#include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/assemble/skeleton_scene_builder.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
@@ -451,7 +451,7 @@ struct Chain
         OzmDouble3 t(1.5, 0, 0);
         builder.GetNode(head)->LclTranslation.Set(&t, eOzmDouble3);
     }
-    OzmMotionSceneBuilder builder;
+    OzmSkeletonSceneBuilder builder;
 };
 
 // The lines of text from the one that starts with first up to the next

@@ -1,4 +1,4 @@
-#include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/assemble/skeleton_scene_builder.h"
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
@@ -52,7 +52,7 @@ bool OzmRotationOrderFromAxes(const char* axes, EOzmRotationOrder& order)
     }
 }
 
-bool OzmNodeMotionCurves::Begin(OzmNode& node, OzmAnimLayer& layer, unsigned channels, int keyCount)
+bool OzmNodeChannelCurves::Begin(OzmNode& node, OzmAnimLayer& layer, unsigned channels, int keyCount)
 {
     End();
     OzmPropertyDouble3* properties[3] = {&node.LclTranslation, &node.LclRotation, &node.LclScaling};
@@ -83,7 +83,7 @@ bool OzmNodeMotionCurves::Begin(OzmNode& node, OzmAnimLayer& layer, unsigned cha
     return complete;
 }
 
-void OzmNodeMotionCurves::AddKey(EChannel channel, OzmTime time, float value)
+void OzmNodeChannelCurves::AddKey(EChannel channel, OzmTime time, float value)
 {
     OzmAnimCurve* curve = mCurves[channel];
     if (!curve) return;
@@ -110,7 +110,7 @@ void OzmNodeMotionCurves::AddKey(EChannel channel, OzmTime time, float value)
     }
 }
 
-void OzmNodeMotionCurves::AddKeys(EChannel channel, int count, const OzmInt64* times, const float* values)
+void OzmNodeChannelCurves::AddKeys(EChannel channel, int count, const OzmInt64* times, const float* values)
 {
     if (!mCurves[channel] || count <= 0) return;
     // The store takes the run only after its last key; the last time is
@@ -125,20 +125,20 @@ void OzmNodeMotionCurves::AddKeys(EChannel channel, int count, const OzmInt64* t
     for (int k = 0; k < count; ++k) AddKey(channel, OzmTime(times[k]), values[k]);
 }
 
-void OzmNodeMotionCurves::AddKeys(OzmTime time, const float* values)
+void OzmNodeChannelCurves::AddKeys(OzmTime time, const float* values)
 {
     for (int c = 0; c < eChannelCount; ++c)
         if (mCurves[c]) AddKey(EChannel(c), time, values[c]);
 }
 
-bool OzmNodeMotionCurves::IsFresh(unsigned channels) const
+bool OzmNodeChannelCurves::IsFresh(unsigned channels) const
 {
     for (int c = 0; c < eChannelCount; ++c)
         if ((channels & Bit(EChannel(c))) && (!mCurves[c] || mCurves[c]->KeyGetCount() != 0)) return false;
     return true;
 }
 
-void OzmNodeMotionCurves::End()
+void OzmNodeChannelCurves::End()
 {
     if (!mOpen) return;
     for (OzmAnimCurve* curve : mCurves)
@@ -146,12 +146,12 @@ void OzmNodeMotionCurves::End()
     mOpen = false;
 }
 
-int OzmMotionSceneBuilder::AddJoint(const char* name, int parent, EOzmRotationOrder order)
+int OzmSkeletonSceneBuilder::AddJoint(const char* name, int parent, EOzmRotationOrder order)
 {
     return AddJoint(name, parent, order, parent < 0 ? OzmSkeleton::eRoot : OzmSkeleton::eLimbNode);
 }
 
-int OzmMotionSceneBuilder::AddJoint(const char* name, int parent, EOzmRotationOrder order, OzmSkeleton::EType type)
+int OzmSkeletonSceneBuilder::AddJoint(const char* name, int parent, EOzmRotationOrder order, OzmSkeleton::EType type)
 {
     if (parent >= mNodes.GetCount()) return -1;
     OzmNode* parentNode = parent >= 0 ? mNodes.GetAt(parent) : mScene.GetRootNode();
@@ -173,11 +173,11 @@ int OzmMotionSceneBuilder::AddJoint(const char* name, int parent, EOzmRotationOr
 // The legacy engine's filters on one property's three curves: unroll
 // when asked, then constant-key reduction; a curve left without keys gives
 // its value to the curve node.
-void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool unroll, OzmPropertyDouble3& property)
+void OzmFilterChannelCurves(OzmNodeChannelCurves& curves, int first, bool unroll, OzmPropertyDouble3& property)
 {
-    OzmAnimCurve* three[3] = {curves.GetCurve(OzmNodeMotionCurves::EChannel(first)),
-                              curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 1)),
-                              curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 2))};
+    OzmAnimCurve* three[3] = {curves.GetCurve(OzmNodeChannelCurves::EChannel(first)),
+                              curves.GetCurve(OzmNodeChannelCurves::EChannel(first + 1)),
+                              curves.GetCurve(OzmNodeChannelCurves::EChannel(first + 2))};
     if (!three[0] || !three[1] || !three[2]) return;
     if (unroll && VFCurveSettings::GetRotationFilter() == 2)
     {
@@ -194,7 +194,7 @@ void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool unroll, 
     OzmAnimCurveFilterConstantKeyReducer reducer;
     reducer.SetKeepFirstAndLastKeys(true);
     reducer.Apply(three, 3);
-    OzmAnimCurveNode* node = curves.GetCurveNode(OzmNodeMotionCurves::EChannel(first));
+    OzmAnimCurveNode* node = curves.GetCurveNode(OzmNodeChannelCurves::EChannel(first));
     OzmDouble3 rest = property.Get();
     for (int axis = 0; axis < 3; ++axis)
     {
@@ -210,7 +210,7 @@ OzmAnimStack* OzmFindAnimStack(OzmScene& scene, const char* name)
     return OzmCast<OzmAnimStack>(scene.FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), name, 0));
 }
 
-void OzmSetMotionTake(OzmScene& scene, const OzmString& take, OzmTime start, OzmTime stop)
+void OzmSetReadTake(OzmScene& scene, const OzmString& take, OzmTime start, OzmTime stop)
 {
     OzmTakeInfo info;
     info.mName = take;
@@ -220,7 +220,7 @@ void OzmSetMotionTake(OzmScene& scene, const OzmString& take, OzmTime start, Ozm
     scene.ActiveAnimStackName.Set(&info.mName, eOzmString);
 }
 
-OzmAnimLayer* OzmMotionTakeLayer(OzmScene& scene, const char* take)
+OzmAnimLayer* OzmReadTakeLayer(OzmScene& scene, const char* take)
 {
     OzmAnimStack* stack = OzmFindAnimStack(scene, take);
     if (!stack && scene.CreateAnimStack(take)) stack = OzmFindAnimStack(scene, take);

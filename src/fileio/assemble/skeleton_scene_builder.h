@@ -1,8 +1,9 @@
 #pragma once
-// What motion readers share to put a skeleton and its motion into a scene:
-// joints as skeleton nodes with their rotation orders, and per joint the
-// transform curves of one animation layer, made once and then filled frame
-// by frame with keys appended at the end of each curve.
+// What the skeleton-and-animation readers share to put a skeleton and its
+// animation into a scene: joints as skeleton nodes with their rotation
+// orders, and per joint the transform curves of one animation layer, made
+// once and then filled frame by frame with keys appended at the end of each
+// curve.
 //
 // A reader parses channels and frames in its own grammar and hands over
 // one frame of values per joint; the curves are reserved for the frame
@@ -31,7 +32,7 @@ bool OzmRotationOrderFromAxes(const char* axes, EOzmRotationOrder& order);
 
 // The "Lcl Translation", "Lcl Rotation" and "Lcl Scaling" curves of one node
 // in one layer.
-class OzmNodeMotionCurves
+class OzmNodeChannelCurves
 {
 public:
     enum EChannel
@@ -53,10 +54,10 @@ public:
     static constexpr unsigned kRotation = 7u << 3;
     static constexpr unsigned kScaling = 7u << 6;
 
-    OzmNodeMotionCurves() = default;
-    ~OzmNodeMotionCurves() { End(); }
-    OzmNodeMotionCurves(const OzmNodeMotionCurves&) = delete;
-    OzmNodeMotionCurves& operator=(const OzmNodeMotionCurves&) = delete;
+    OzmNodeChannelCurves() = default;
+    ~OzmNodeChannelCurves() { End(); }
+    OzmNodeChannelCurves(const OzmNodeChannelCurves&) = delete;
+    OzmNodeChannelCurves& operator=(const OzmNodeChannelCurves&) = delete;
 
     // Finds or makes the curve nodes of the properties the channels touch,
     // and the curves of those channels ("X", "Y", "Z"), with room for
@@ -97,24 +98,24 @@ private:
 // start at channel first: unroll (rotations the reader has not unrolled
 // itself), then constant-key reduction; a curve left without keys gives its value to the curve node
 // and to property.
-void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool unroll, OzmPropertyDouble3& property);
+void OzmFilterChannelCurves(OzmNodeChannelCurves& curves, int first, bool unroll, OzmPropertyDouble3& property);
 
 // The scene's animation stack named name; null when it has none.
 OzmAnimStack* OzmFindAnimStack(OzmScene& scene, const char* name);
 // The first layer of the stack named take, the stack and a "Layer0" made
 // when missing; null when either cannot be made.
-OzmAnimLayer* OzmMotionTakeLayer(OzmScene& scene, const char* take);
+OzmAnimLayer* OzmReadTakeLayer(OzmScene& scene, const char* take);
 
-// The take a motion reader made: the scene's take information for take
+// The take such a reader made: the scene's take information for take
 // over start to stop (local and reference span alike), and take as the
 // active animation stack.
-void OzmSetMotionTake(OzmScene& scene, const OzmString& take, OzmTime start, OzmTime stop);
+void OzmSetReadTake(OzmScene& scene, const OzmString& take, OzmTime start, OzmTime stop);
 
 // Joints of one skeleton, built under a scene.
-class OzmMotionSceneBuilder
+class OzmSkeletonSceneBuilder
 {
 public:
-    explicit OzmMotionSceneBuilder(OzmScene& scene) : mScene(scene) {}
+    explicit OzmSkeletonSceneBuilder(OzmScene& scene) : mScene(scene) {}
 
     // A node named name with a skeleton attribute of type (eRoot for a
     // joint without a parent joint, else eLimbNode unless given), child of

@@ -1,6 +1,6 @@
-// Skeleton joints and their transform curves as motion readers build them.
+// Skeleton joints and their transform curves as the skeleton-and-animation readers build them.
 
-#include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/assemble/skeleton_scene_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RotationOrderFromAxes,
                              return std::to_string(param.index) + "_" + (param.param.axes ? param.param.axes : "null");
                          });
 
-class MotionSceneBuilderTest : public ::testing::Test
+class SkeletonSceneBuilderTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -58,9 +58,9 @@ protected:
     OzmScene* mScene = nullptr;
 };
 
-TEST_F(MotionSceneBuilderTest, JointsBecomeSkeletonNodesUnderTheirParents)
+TEST_F(SkeletonSceneBuilderTest, JointsBecomeSkeletonNodesUnderTheirParents)
 {
-    OzmMotionSceneBuilder builder(*mScene);
+    OzmSkeletonSceneBuilder builder(*mScene);
     const int hips = builder.AddJoint("Hips", -1, eEulerZXY);
     const int spine = builder.AddJoint("Spine", hips);
     const int end = builder.AddJoint("Spine_End", spine, eEulerXYZ, OzmSkeleton::eEffector);
@@ -81,39 +81,39 @@ TEST_F(MotionSceneBuilderTest, JointsBecomeSkeletonNodesUnderTheirParents)
     }
 }
 
-TEST_F(MotionSceneBuilderTest, FramesAppendOneKeyPerOpenChannel)
+TEST_F(SkeletonSceneBuilderTest, FramesAppendOneKeyPerOpenChannel)
 {
-    OzmMotionSceneBuilder builder(*mScene);
+    OzmSkeletonSceneBuilder builder(*mScene);
     OzmNode* node = builder.GetNode(builder.AddJoint("Hips", -1));
     OzmAnimStack* stack = OzmAnimStack::Create(mScene, "Take 001");
     OzmAnimLayer* layer = OzmAnimLayer::Create(mScene, "Base");
     stack->AddMember(layer);
 
     constexpr int kFrames = 50;
-    OzmNodeMotionCurves curves;
+    OzmNodeChannelCurves curves;
     ASSERT_TRUE(
-        curves.Begin(*node, *layer, OzmNodeMotionCurves::kTranslation | OzmNodeMotionCurves::kRotation, kFrames));
-    float values[OzmNodeMotionCurves::eChannelCount] = {};
+        curves.Begin(*node, *layer, OzmNodeChannelCurves::kTranslation | OzmNodeChannelCurves::kRotation, kFrames));
+    float values[OzmNodeChannelCurves::eChannelCount] = {};
     for (int f = 0; f < kFrames; ++f)
     {
-        for (int c = 0; c < OzmNodeMotionCurves::eChannelCount; ++c) values[c] = float(f * 10 + c);
+        for (int c = 0; c < OzmNodeChannelCurves::eChannelCount; ++c) values[c] = float(f * 10 + c);
         curves.AddKeys(OzmTime(OzmLongLong(f) * 1000), values);
     }
     curves.End();
 
-    EXPECT_EQ(curves.GetCurve(OzmNodeMotionCurves::eScalingX), nullptr);
-    EXPECT_EQ(curves.GetCurveNode(OzmNodeMotionCurves::eScalingX), nullptr);
-    for (int c = 0; c < OzmNodeMotionCurves::eScalingX; ++c)
+    EXPECT_EQ(curves.GetCurve(OzmNodeChannelCurves::eScalingX), nullptr);
+    EXPECT_EQ(curves.GetCurveNode(OzmNodeChannelCurves::eScalingX), nullptr);
+    for (int c = 0; c < OzmNodeChannelCurves::eScalingX; ++c)
     {
         SCOPED_TRACE(c);
-        OzmAnimCurve* curve = curves.GetCurve(OzmNodeMotionCurves::EChannel(c));
+        OzmAnimCurve* curve = curves.GetCurve(OzmNodeChannelCurves::EChannel(c));
         ASSERT_NE(curve, nullptr);
         ASSERT_EQ(curve->KeyGetCount(), kFrames);
         EXPECT_EQ(curve->KeyGetValue(7), float(70 + c));
         EXPECT_EQ(curve->KeyGetTime(kFrames - 1).Get(), OzmLongLong(kFrames - 1) * 1000);
     }
     // The same curves are found through the node's properties.
-    EXPECT_EQ(node->LclRotation.GetCurve(layer, "Y"), curves.GetCurve(OzmNodeMotionCurves::eRotationY));
+    EXPECT_EQ(node->LclRotation.GetCurve(layer, "Y"), curves.GetCurve(OzmNodeChannelCurves::eRotationY));
 }
 
 // Same keys (time, value, interpolation, tangent mode) and the same
@@ -135,22 +135,22 @@ void ExpectSameKeys(OzmAnimCurve* curve, OzmAnimCurve* reference)
 
 // Appending takes a shortcut past KeyAdd: the keys must come out as KeyAdd
 // makes them, a repeated time replacing the key and an earlier one inserted.
-TEST_F(MotionSceneBuilderTest, AppendedKeysEqualTheKeysKeyAddMakes)
+TEST_F(SkeletonSceneBuilderTest, AppendedKeysEqualTheKeysKeyAddMakes)
 {
-    OzmMotionSceneBuilder builder(*mScene);
+    OzmSkeletonSceneBuilder builder(*mScene);
     OzmNode* node = builder.GetNode(builder.AddJoint("Hips", -1));
     OzmAnimLayer* layer = OzmAnimLayer::Create(mScene, "Base");
     OzmAnimCurve* reference = OzmAnimCurve::Create(mScene, "reference");
 
     const OzmLongLong times[] = {0, 1000, 1000, 2000, 500, 3000, 3000, 2500, 4000};
-    OzmNodeMotionCurves curves;
-    ASSERT_TRUE(curves.Begin(*node, *layer, OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eRotationX), 4));
+    OzmNodeChannelCurves curves;
+    ASSERT_TRUE(curves.Begin(*node, *layer, OzmNodeChannelCurves::Bit(OzmNodeChannelCurves::eRotationX), 4));
     reference->KeyModifyBegin();
     float value = 1.0f;
     for (OzmLongLong t : times)
     {
         value = value * -1.5f + 0.25f;
-        curves.AddKey(OzmNodeMotionCurves::eRotationX, OzmTime(t), value);
+        curves.AddKey(OzmNodeChannelCurves::eRotationX, OzmTime(t), value);
         int last = reference->KeyGetCount() - 1;
         const int index = reference->KeyAdd(OzmTime(t), &last);
         ASSERT_GE(index, 0);
@@ -159,7 +159,7 @@ TEST_F(MotionSceneBuilderTest, AppendedKeysEqualTheKeysKeyAddMakes)
     curves.End();
     reference->KeyModifyEnd();
 
-    OzmAnimCurve* curve = curves.GetCurve(OzmNodeMotionCurves::eRotationX);
+    OzmAnimCurve* curve = curves.GetCurve(OzmNodeChannelCurves::eRotationX);
     ExpectSameKeys(curve, reference);
 }
 
@@ -175,31 +175,31 @@ struct RunCase
     size_t split;
 };
 
-class KeyRuns : public MotionSceneBuilderTest, public ::testing::WithParamInterface<RunCase>
+class KeyRuns : public SkeletonSceneBuilderTest, public ::testing::WithParamInterface<RunCase>
 {};
 
 TEST_P(KeyRuns, EqualTheKeysAddedOneByOne)
 {
     const RunCase& c = GetParam();
-    OzmMotionSceneBuilder builder(*mScene);
+    OzmSkeletonSceneBuilder builder(*mScene);
     OzmAnimLayer* layer = OzmAnimLayer::Create(mScene, "Base");
-    const unsigned channel = OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eScalingY);
-    OzmNodeMotionCurves runs;
-    OzmNodeMotionCurves single;
+    const unsigned channel = OzmNodeChannelCurves::Bit(OzmNodeChannelCurves::eScalingY);
+    OzmNodeChannelCurves runs;
+    OzmNodeChannelCurves single;
     ASSERT_TRUE(runs.Begin(*builder.GetNode(builder.AddJoint("Runs", -1)), *layer, channel, 2));
     ASSERT_TRUE(single.Begin(*builder.GetNode(builder.AddJoint("Single", -1)), *layer, channel, 2));
     std::vector<float> values;
     for (size_t k = 0; k < c.times.size(); ++k) values.push_back(float(k) * -1.25f + 0.5f);
-    runs.AddKeys(OzmNodeMotionCurves::eScalingY, int(c.split), c.times.data(), values.data());
-    runs.AddKeys(OzmNodeMotionCurves::eScalingY, int(c.times.size() - c.split), c.times.data() + c.split,
+    runs.AddKeys(OzmNodeChannelCurves::eScalingY, int(c.split), c.times.data(), values.data());
+    runs.AddKeys(OzmNodeChannelCurves::eScalingY, int(c.times.size() - c.split), c.times.data() + c.split,
                  values.data() + c.split);
     for (size_t k = 0; k < c.times.size(); ++k)
-        single.AddKey(OzmNodeMotionCurves::eScalingY, OzmTime(c.times[k]), values[k]);
+        single.AddKey(OzmNodeChannelCurves::eScalingY, OzmTime(c.times[k]), values[k]);
     runs.End();
     single.End();
 
-    OzmAnimCurve* curve = runs.GetCurve(OzmNodeMotionCurves::eScalingY);
-    OzmAnimCurve* reference = single.GetCurve(OzmNodeMotionCurves::eScalingY);
+    OzmAnimCurve* curve = runs.GetCurve(OzmNodeChannelCurves::eScalingY);
+    OzmAnimCurve* reference = single.GetCurve(OzmNodeChannelCurves::eScalingY);
     ExpectSameKeys(curve, reference);
 }
 
