@@ -164,9 +164,10 @@ bool MakeCurves(OzmAsfBone& bone, OzmNode& node, OzmAnimLayer& layer)
     static const char* const kSuffixes[6] = {"_tx", "_ty", "_tz", "_rx", "_ry", "_rz"};
     // Unrolled here on the held values, which is what the unroll filter
     // does to fresh curves keyed at increasing times.
-    const bool unrolled = VFCurveSettings::GetRotationFilter() == 2 && curves.IsFresh(OzmNodeChannelCurves::kRotation) &&
-                          bone.mKeyValues[3].size() == count && bone.mKeyValues[4].size() == count &&
-                          bone.mKeyValues[5].size() == count && Increasing(bone.mKeyTimes);
+    const bool unrolled = VFCurveSettings::GetRotationFilter() == 2 &&
+                          curves.IsFresh(OzmNodeChannelCurves::kRotation) && bone.mKeyValues[3].size() == count &&
+                          bone.mKeyValues[4].size() == count && bone.mKeyValues[5].size() == count &&
+                          Increasing(bone.mKeyTimes);
     if (unrolled)
         OzmUnrollKeyValues(bone.mKeyValues[3].data(), bone.mKeyValues[4].data(), bone.mKeyValues[5].data(), count,
                            bone.GetRotationOrder());
