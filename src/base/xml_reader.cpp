@@ -145,19 +145,36 @@ OzmString OzmXmlElement::DeclaredAttribute(const char* name, const char* space) 
 {
     if (!mNode || !name) return OzmString();
     const xmlChar* key = reinterpret_cast<const xmlChar*>(name);
-    xmlChar* value = space ? xmlGetNsProp(NodeOf(mNode), key, reinterpret_cast<const xmlChar*>(space))
-                           : xmlGetProp(NodeOf(mNode), key);
+    // libxml2's own value getters expand entity references again at every
+    // call, without the limits the parse applies: one reference in many
+    // attributes would grow without bound. A reference adds no text here,
+    // as in element text.
+    xmlAttr* found = space ? xmlHasNsProp(NodeOf(mNode), key, reinterpret_cast<const xmlChar*>(space))
+                           : xmlHasProp(NodeOf(mNode), key);
+    if (!found) return OzmString();
+    if (found->type == XML_ATTRIBUTE_NODE)
+    {
+        const std::string_view text = JoinText(found->children, mReader->mScratch);
+        return OzmString(text.data(), text.size());
+    }
+    if (found->type != XML_ATTRIBUTE_DECL) return OzmString();
+    // A default keeps its references as written; split as the parse splits
+    // an attribute's own value.
+    const xmlAttribute* declared = reinterpret_cast<const xmlAttribute*>(found);
+    if (!declared->defaultValue) return OzmString();
+    xmlNode* pieces = xmlStringGetNodeList(declared->doc, declared->defaultValue);
     OzmString text;
     try
     {
-        text = OzmString(value ? C(value) : "");
+        const std::string_view joined = JoinText(pieces, mReader->mScratch);
+        text = OzmString(joined.data(), joined.size());
     }
     catch (...)
     {
-        xmlFree(value);
+        xmlFreeNodeList(pieces);
         throw;
     }
-    xmlFree(value);
+    xmlFreeNodeList(pieces);
     return text;
 }
 

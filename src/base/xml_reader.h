@@ -69,11 +69,10 @@ public:
     const char* Attribute(const char* name) const;
     // The first attribute in document order.
     OzmXmlAttribute FirstAttribute() const;
-    // The value the document declares for the attribute: entity references
-    // in it expanded, and when the element has none, a default its DOCTYPE
-    // gives. With space, only the attribute of that namespace (by its URI);
-    // without, the first of that local name in any. Empty when there is
-    // none.
+    // The value the document declares for the attribute: when the element
+    // has none, a default its DOCTYPE gives. As everywhere, a reference to
+    // a declared entity adds no text (character references are read). With space, only the attribute of that namespace
+    // (by its URI); without, the first of that local name in any. Empty when there is none.
     OzmString DeclaredAttribute(const char* name, const char* space = nullptr) const;
     // The text directly in the element (its text and CDATA children,
     // joined), in place where it is one piece. Valid until the next

@@ -112,6 +112,9 @@ int VFCurve::KeyAdd(OzmTime time, const VFCurveKey& key, int* hint)
 int VFCurve::KeyAddFrom(OzmTime time, VFCurve& other, int otherIndex, int* hint)
 {
     if (otherIndex < 0 || otherIndex >= other.mKeyCount) return -1;
+    // The key shares other's record, which this curve's own sharing at once
+    // must not take for one of its own.
+    SettleEarlyShares();
     // Read before anything moves: other may be this curve.
     OzmFloat value = other.Slot(otherIndex).mValue;
     VFCurveKeyAttr* attr = other.Slot(otherIndex).mAttr;
@@ -190,6 +193,7 @@ bool VFCurve::KeySet(int i, const VFCurveKey& key)
 bool VFCurve::KeySetFrom(int i, VFCurve& other, int otherIndex)
 {
     if (i < 0 || otherIndex < 0 || otherIndex >= other.mKeyCount) return false;
+    SettleEarlyShares();
     OzmInt64 time = other.Slot(otherIndex).mTime;
     OzmFloat value = other.Slot(otherIndex).mValue;
     VFCurveKeyAttr* attr = other.Slot(otherIndex).mAttr;
@@ -232,6 +236,7 @@ void VFCurve::KeySetValue(int i, OzmFloat value)
 
 void VFCurve::RemoveOne(int i)
 {
+    BarEarlySharing();
     if (mKeyCount == 1) SetDefaultValue(Slot(0).mValue);
     bool hasNext = i < mKeyCount - 1;
     OzmAnimCurveTangentInfo info;
@@ -262,6 +267,7 @@ bool VFCurve::KeyRemove(int start, int end)
     if (start < 0) start = 0;
     if (end > mKeyCount - 1) end = mKeyCount - 1;
     if (start > end) return true;
+    BarEarlySharing();
     KeyModifyBegin();
     OzmFloat firstValue = Slot(0).mValue;
     if (start == end)

@@ -373,6 +373,7 @@ bool VFCurve::ReplaceKeysWithSlots(int start, int end, int n)
     // Removing one key or all of them takes other paths; the next key's
     // left tangent below is set on copies standing in two of the new slots.
     if (removed < 2 || removed == mKeyCount || n < 2) return false;
+    BarEarlySharing();
     const int remaining = mKeyCount - removed;
     if (n > kMaxKeyCount - remaining) return false;
     const int newCount = remaining + n;

@@ -110,6 +110,7 @@ bool VFCurveKeyStore::ResizeKeyBuffer(int n, bool resetKeys)
     NoteEdit();
     if (resetKeys)
     {
+        ForgetEarlyShares();
         for (int k = 0; k < mKeyCount; ++k)
         {
             VFCurveKeyAttrPool::Unref(Slot(k).mAttr);
@@ -326,6 +327,8 @@ bool VFCurveKeyStore::KeySetAttr(int i, OzmUInt32 flags, const OzmUInt32* data)
 {
     if (i < 0 || !data) return false;
     if (!HasRoom(i) && (i != mKeyCount || !ResizeKeyBuffer(mKeyCount + 1, false))) return false;
+    // Past the end the keys in between take the default record.
+    if (i > mKeyCount) SettleEarlyShares();
     VFCurveKeyRecord& r = Slot(i);
     if (VFCurveKeyAttrPool::SameContent(r.mAttr, flags, data)) return true;
     if (VFCurveKeyAttr* keep = i == mKeyCount ? SharedOnAppend(i, flags, data) : nullptr)
@@ -339,6 +342,7 @@ bool VFCurveKeyStore::KeySetAttr(int i, OzmUInt32 flags, const OzmUInt32* data)
         else
             VFCurveKeyAttrPool::AddRef(keep);
         r.mAttr = keep;
+        if (mEarlyFrom < 0) mEarlyFrom = i;
     }
     else
     {
@@ -371,7 +375,7 @@ VFCurveKeyAttr* VFCurveKeyStore::SharedOnAppend(int i, OzmUInt32 flags, const Oz
     // The merge at the bracket's close compares each written key with the
     // record its left neighbour holds by then, and only on a curve longer
     // than the threshold; a key appended now becomes one of those.
-    if (i <= 0 || mModifyDepth <= 0 || !(mOptions & 2u) || i + 1 <= mMergeThreshold) return nullptr;
+    if (i <= 0 || mModifyDepth <= 0 || mEarlyBarred || !(mOptions & 2u) || i + 1 <= mMergeThreshold) return nullptr;
     VFCurveKeyAttr* left = Slot(i - 1).mAttr;
     if (!left) return nullptr;
     if (VFCurveKeyAttrPool::SameContent(left, flags, data)) return left;
@@ -379,8 +383,40 @@ VFCurveKeyAttr* VFCurveKeyStore::SharedOnAppend(int i, OzmUInt32 flags, const Oz
     return VFCurveKeyAttrPool::SameContent(def, flags, data) ? def : nullptr;
 }
 
+void VFCurveKeyStore::UnshareEarlyShares()
+{
+    // Every key from mEarlyFrom on was appended with a record of its own or
+    // shared one at once; the latter get a copy, as they would have had.
+    const int from = mEarlyFrom;
+    mEarlyFrom = -1;
+    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    for (int k = from; k < mKeyCount; ++k)
+    {
+        VFCurveKeyRecord& r = Slot(k);
+        VFCurveKeyAttr* a = r.mAttr;
+        if (!a || !VFCurveKeyAttrPool::IsShared(a)) continue;
+        VFCurveKeyAttr* own = VFCurveKeyAttrPool::Allocate();
+        *own = *a;
+        own->mRefCount = 1;
+        if (a == def && mPendingDefaultRefs > 0)
+            --mPendingDefaultRefs;
+        else
+            VFCurveKeyAttrPool::Unref(a);
+        r.mAttr = own;
+    }
+}
+
 void VFCurveKeyStore::ShareEqualKeyAttrs(int first, int last)
 {
+    // A merge over every key that shared at once leaves them as it would
+    // have; one over fewer must not keep the others shared.
+    if (mEarlyFrom >= 0)
+    {
+        if (first <= (mEarlyFrom > 0 ? mEarlyFrom - 1 : 0) && last >= mKeyCount - 2)
+            ForgetEarlyShares();
+        else
+            UnshareEarlyShares();
+    }
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     int lo = first > 0 ? first : 0;
     int hi = last < mKeyCount - 2 ? last : mKeyCount - 2;
@@ -421,6 +457,7 @@ void VFCurveKeyStore::ShareEqualKeyAttrs(int first, int last)
 
 void VFCurveKeyStore::RemoveMarkedKeys(const unsigned char* marks, unsigned char mask)
 {
+    BarEarlySharing();
     const int count = mKeyCount;
     mCandidateTime = OzmTime::kInfinite;
     // The keys before the first marked one stay where they are.
@@ -575,6 +612,7 @@ bool VFCurveKeyStore::KeysAppend(int n, const OzmInt64* times, const OzmFloat* v
                                  const OzmUInt32* words)
 {
     if (!flags && !values) return KeysAppendTimes(n, [times](int k) { return times[k]; }) >= 0;
+    SettleEarlyShares();
     if (!RoomToAppend(n)) return false;
     const int first = mKeyCount;
     if (!flags)
@@ -642,7 +680,8 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
     const int first = mKeyCount;
     // Whether the close merges these keys: then each shares its left
     // neighbour's record or the default one when equal in content.
-    const bool merged = mModifyDepth > 0 && (mOptions & 2u) && first + n > mMergeThreshold;
+    const bool merged = mModifyDepth > 0 && !mEarlyBarred && (mOptions & 2u) && first + n > mMergeThreshold;
+    if (merged && mEarlyFrom < 0) mEarlyFrom = first;
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     VFCurveKeyAttr* left = first > 0 ? Slot(first - 1).mAttr : nullptr;
     int leftRefs = 0;  // references to left not yet added
@@ -719,6 +758,7 @@ void VFCurveKeyStore::KeysSetValues(int first, int n, const double* values)
 int VFCurveKeyStore::KeysSetAttrRuns(int first, int runs, const OzmUInt32* flags, const OzmUInt32* words,
                                      const int* counts)
 {
+    SettleEarlyShares();
     if (first < 0 || first >= mKeyCount || runs <= 0) return 0;
     // Each run is sized and its sharing decided first, so that the new
     // records come from the pool at once.
@@ -864,6 +904,9 @@ void VFCurveKeyStore::KeyModifyEnd()
     if (mModifyDepth <= 0) return;
     if (--mModifyDepth > 0) return;
     FlushDefaultRefs();
+    // What shared at once is what the merge below shares.
+    ForgetEarlyShares();
+    mEarlyBarred = false;
     if ((mOptions & 2u) && mChangeCount != 0 && mKeyCount > mMergeThreshold && (mChangeFlags & 0x8800u))
         ShareEqualKeyAttrs(mChangeFirst - 1, mChangeLast);
     mCandidateTime = OzmTime::kInfinite;
@@ -1087,6 +1130,7 @@ void VFCurveKeyStore::MoveKeys(int dst, int src, int n)
 
 void VFCurveKeyStore::OpenSlot(int n)
 {
+    if (n < mKeyCount) BarEarlySharing();
     // The caller checked that the count can grow.
     ResizeKeyBuffer(mKeyCount + 1, false);
     if (n < mKeyCount) MoveKeys(n + 1, n, mKeyCount - n);
@@ -1096,6 +1140,7 @@ void VFCurveKeyStore::OpenSlot(int n)
 
 int VFCurveKeyStore::KeyAppend(OzmTime time, OzmFloat value)
 {
+    SettleEarlyShares();
     int n = mKeyCount;
     if (n > 0 && time.Get() < Slot(n - 1).mTime) return -1;
     if (!HasRoom(n) && !ResizeKeyBuffer(n + 1, false)) return -1;
@@ -1111,6 +1156,7 @@ int VFCurveKeyStore::KeyAppend(OzmTime time, OzmFloat value)
 
 bool VFCurveKeyStore::KeysAppendDefault(int n, const OzmInt64* times, const OzmFloat* values)
 {
+    SettleEarlyShares();
     if (n < 0 || (n > 0 && mKeyCount > 0 && times[0] <= Slot(mKeyCount - 1).mTime)) return false;
     for (int k = 1; k < n; ++k)
         if (times[k] <= times[k - 1]) return false;
@@ -1132,6 +1178,8 @@ bool VFCurveKeyStore::KeysAppendDefault(int n, const OzmInt64* times, const OzmF
 void VFCurveKeyStore::SwapKeys(VFCurveKeyStore& other)
 {
     if (&other == this) return;
+    BarEarlySharing();
+    other.BarEarlySharing();
     std::swap(mBlocks, other.mBlocks);
     std::swap(mKeyCount, other.mKeyCount);
     std::swap(mKeyCapacity, other.mKeyCapacity);
@@ -1148,6 +1196,7 @@ void VFCurveKeyStore::SwapKeys(VFCurveKeyStore& other)
 
 void VFCurveKeyStore::KeyClear()
 {
+    ForgetEarlyShares();
     int old = mKeyCount;
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     int defaults = 0;
@@ -1197,6 +1246,10 @@ bool VFCurveKeyStore::OpenSlots(int at, int n)
 {
     if (n <= 0) return true;
     if (at < 0 || at > mKeyCount || n > kMaxKeyCount - mKeyCount) return false;
+    if (at < mKeyCount)
+        BarEarlySharing();
+    else
+        SettleEarlyShares();
     if (!ResizeKeyBuffer(mKeyCount + n, false)) return false;
     if (at < mKeyCount) MoveKeys(at + n, at, mKeyCount - at);
     for (int i = at; i < at + n; ++i) Slot(i) = VFCurveKeyRecord{};
@@ -1206,6 +1259,7 @@ bool VFCurveKeyStore::OpenSlots(int at, int n)
 
 void VFCurveKeyStore::CopyRecordsFrom(int at, const VFCurveKeyStore& other, int otherFirst, int n)
 {
+    SettleEarlyShares();
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     int defaults = 0;
     // Runs that stay inside one block on both sides, copied at once.
@@ -1234,6 +1288,7 @@ void VFCurveKeyStore::CopyRecordsFrom(int at, const VFCurveKeyStore& other, int 
 
 int VFCurveKeyStore::DropKeysKeepingRoom(int zeroFrom)
 {
+    ForgetEarlyShares();
     int old = mKeyCount;
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     int defaults = 0;

@@ -117,7 +117,10 @@ public:
     // its own, unless it is appended inside a bracket whose close would
     // merge it into its left neighbour's record (or the default one): it
     // shares that record at once. Writing a record a key shares therefore
-    // goes through copy on write, as for any shared record.
+    // goes through copy on write, as for any shared record. Keys share at
+    // once only while the bracket does nothing but append: the first other
+    // change to the keys gives the keys that shared at once records of their
+    // own again, and the close alone merges from then on.
     bool KeySetAttr(int i, OzmUInt32 flags, const OzmUInt32* data);
     void ShareEqualKeyAttrs(int first, int last);
     OzmUInt32 GetOptions() const { return mOptions; }
@@ -291,6 +294,25 @@ protected:
     // The record a key appended at i with this content shares as the merge
     // at the bracket's close would leave it; null when it keeps its own.
     VFCurveKeyAttr* SharedOnAppend(int i, OzmUInt32 flags, const OzmUInt32* data) const;
+    // Sharing at once leaves keys as the close's merge would only while the
+    // keys are appended in a row: a removal or an insertion moves them out
+    // of the range the close merges, or leaves too few keys for it to merge
+    // at all. Such a change first calls BarEarlySharing: the keys that
+    // shared at once get records of their own again and nothing shares at
+    // once until the bracket closes. An append that takes records its own
+    // way first calls SettleEarlyShares (the same, without the bar); a
+    // change that drops every key, ForgetEarlyShares.
+    void BarEarlySharing()
+    {
+        SettleEarlyShares();
+        if (mModifyDepth > 0) mEarlyBarred = true;
+    }
+    void SettleEarlyShares()
+    {
+        if (mEarlyFrom >= 0) UnshareEarlyShares();
+    }
+    void ForgetEarlyShares() { mEarlyFrom = -1; }
+    void UnshareEarlyShares();
     void SetFlagsCopyOnWrite(int i, OzmUInt32 flags);
     void FlushDefaultRefs();
     // Counts an edit of these keys and, when they were evaluated since their
@@ -327,6 +349,12 @@ protected:
     int mPendingDefaultRefs;
     OzmUInt64 mSerial;
     OzmUInt64 mEdits;
+    // The first of the keys appended in the open bracket since one first
+    // shared a record at once, -1 when none did; and whether the bracket
+    // changed the keys other than by appending (nothing then shares at
+    // once).
+    int mEarlyFrom = -1;
+    bool mEarlyBarred = false;
     // Whether a value was evaluated from the keys since their last edit:
     // only then can a cache hold an answer that the next edit changes.
     mutable bool mReadSinceEdit = false;
@@ -339,6 +367,7 @@ private:
 template <class TimeOf>
 int VFCurveKeyStore::KeysAppendTimes(int n, TimeOf timeOf, unsigned char* outOfOrder)
 {
+    SettleEarlyShares();
     if (!RoomToAppend(n)) return -1;
     const int first = mKeyCount;
     // Block by block, the time of each key written as it is made.
@@ -382,6 +411,7 @@ bool VFCurveKeyStore::KeysAppendUniform(int n, OzmUInt32 flags, const OzmUInt32*
     VFCurveKeyAttr content{flags, {words[0], words[1], words[2], words[3]}, 0};
     if (n == 0) return true;
     if (!VFCurveKeyAttrPool::SameContent(&content, flags, words) || !RoomToAppend(n)) return false;
+    SettleEarlyShares();
     const int first = mKeyCount;
     VFCurveKeyAttr* previous = first > 0 ? Slot(first - 1).mAttr : nullptr;
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();

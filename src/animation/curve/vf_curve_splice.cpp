@@ -166,6 +166,7 @@ bool VFCurve::ResampleInto(VFCurve& destination, OzmTime start, OzmTime stop, Oz
         // from empty room, recorded as the keys' removal as before.
         VFCurve source;
         source.CopyFrom(*this, false);
+        BarEarlySharing();
         KeyModifyBegin();
         const int old = mKeyCount;
         std::swap(mBlocks, source.mBlocks);
@@ -318,6 +319,8 @@ bool VFCurve::Splice(VFCurve& span, VFCurve& result)
     const int old = result.mKeyCount;
     const bool merge = result.mModifyDepth == 0 && (result.mOptions & 2u) && total > result.mMergeThreshold;
     result.KeyModifyBegin();
+    // Every old key of the result goes.
+    result.ForgetEarlyShares();
     if (!result.ResizeKeyBuffer(int(total), false))
     {
         result.DropKeysKeepingRoom(int(total));

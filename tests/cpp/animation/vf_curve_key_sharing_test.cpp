@@ -4,6 +4,7 @@
 // used from several threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -253,6 +254,133 @@ TEST_F(VFCurveKeySharing, KeysSharingAtOnceAreWrittenApart)
         EXPECT_EQ(curve.KeyGetFlags(i), kLinear | OzmAnimCurveDef::eTangentAuto);
     }
     EXPECT_EQ(Shape(curve), "o" + std::string(9, '=') + "oo" + std::string(8, '=') + "oo" + std::string(8, '='));
+}
+
+// For each key the first key holding the same record, -1 for the default
+// one: which keys share, next to each other or not.
+std::vector<int> Holders(const VFCurve& curve)
+{
+    std::map<const VFCurveKeyAttr*, int> first;
+    std::vector<int> holders;
+    for (int i = 0; i < curve.KeyGetCount(); ++i)
+    {
+        const VFCurveKeyAttr* a = curve.KeyGetRecord(i)->mAttr;
+        holders.push_back(a == VFCurveKeyAttrPool::GetDefault() ? -1 : first.emplace(a, i).first->second);
+    }
+    return holders;
+}
+
+// Appends one key per letter through KeyAdd, which never shares at once.
+void AddKeysAtTheEnd(VFCurve& curve, const std::string& letters)
+{
+    for (char letter : letters)
+    {
+        VFCurveKey key;
+        ContentOf(letter, key.mFlags, key.mData);
+        const int i = curve.KeyGetCount();
+        key.mValue = OzmFloat(i);
+        ASSERT_EQ(curve.KeyAdd(OzmTime(OzmInt64(i) * 100), key), i);
+    }
+}
+
+// Keys appended in a bracket, then moved or removed before it closes, hold
+// their records as when each had its own until the close merged them.
+// Shared at once, they would stay shared where the close merges nothing:
+// below the range it covers, once keys before them were removed or
+// inserted, or on a curve left too short to merge.
+TEST_F(VFCurveKeySharing, KeysMovedBeforeTheCloseShareAsTheCloseLeavesThem)
+{
+    enum class Change
+    {
+        eRemoveMarkedBelow,
+        eRemoveRangeBelow,
+        eInsertBefore
+    };
+    const std::string as(20, 'a'), bs(10, 'b');
+    const struct
+    {
+        const char* mName;
+        std::string mBefore, mKeys;
+        Change mChange;
+    } cases[] = {
+        {"five keys below removed by marks", as, bs, Change::eRemoveMarkedBelow},
+        {"ten keys below removed, fourteen left", "", std::string(24, 'a'), Change::eRemoveRangeBelow},
+        {"five keys inserted before", as, bs, Change::eInsertBefore},
+    };
+    for (const auto& c : cases)
+        for (bool bulk : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.mName) + (bulk ? ", written at once" : ", written key by key"));
+            VFCurve written, reference;
+            for (VFCurve* curve : {&written, &reference})
+            {
+                curve->KeyModifyBegin();
+                AppendKeys(*curve, c.mBefore);
+                curve->KeyModifyEnd();
+                curve->KeyModifyBegin();
+            }
+            if (bulk)
+                AppendKeysAtOnce(written, c.mKeys, true);
+            else
+                AppendKeys(written, c.mKeys);
+            AddKeysAtTheEnd(reference, c.mKeys);
+            for (VFCurve* curve : {&written, &reference})
+            {
+                switch (c.mChange)
+                {
+                case Change::eRemoveMarkedBelow:
+                {
+                    std::vector<unsigned char> marks(size_t(curve->KeyGetCount()), 0);
+                    std::fill(marks.begin(), marks.begin() + 5, 1);
+                    curve->RemoveMarkedKeys(marks.data());
+                    break;
+                }
+                case Change::eRemoveRangeBelow:
+                    ASSERT_TRUE(curve->KeyRemove(0, 9));
+                    break;
+                case Change::eInsertBefore:
+                    for (int k = 1; k <= 5; ++k)
+                    {
+                        VFCurveKey key;
+                        ContentOf('b', key.mFlags, key.mData);
+                        ASSERT_EQ(curve->KeyAdd(OzmTime(OzmInt64(k) * 10), key), k);
+                    }
+                    break;
+                }
+                curve->KeyModifyEnd();
+            }
+            ASSERT_EQ(written.KeyGetCount(), reference.KeyGetCount());
+            EXPECT_EQ(Shape(written), Shape(reference));
+            EXPECT_EQ(Holders(written), Holders(reference));
+            for (int i = 0; i < written.KeyGetCount(); ++i)
+            {
+                const VFCurveKey w = written.KeyGet(i), r = reference.KeyGet(i);
+                EXPECT_EQ(w.mTime, r.mTime) << i;
+                EXPECT_EQ(w.mFlags, r.mFlags) << i;
+                EXPECT_EQ(0, std::memcmp(w.mData, r.mData, sizeof w.mData)) << i;
+            }
+        }
+}
+
+// Nothing shares at once after such a change, up to the close; the next
+// bracket shares at once again.
+TEST_F(VFCurveKeySharing, AChangeOtherThanAnAppendEndsSharingAtOnce)
+{
+    VFCurve curve;
+    curve.KeyModifyBegin();
+    AppendKeys(curve, std::string(20, 'a'));
+    ASSERT_EQ(curve.KeyGetRecord(19)->mAttr, curve.KeyGetRecord(18)->mAttr);
+    ASSERT_TRUE(curve.KeyRemove(19));
+    // Every key has a record of its own again, and keeps it while appended.
+    EXPECT_EQ(Shape(curve), std::string(19, 'o'));
+    AppendKeys(curve, "aa");
+    EXPECT_EQ(Shape(curve), std::string(21, 'o'));
+    curve.KeyModifyEnd();
+    EXPECT_EQ(Shape(curve), "o" + std::string(20, '='));
+    curve.KeyModifyBegin();
+    AppendKeys(curve, "aa");
+    EXPECT_EQ(Shape(curve), "o" + std::string(22, '='));
+    curve.KeyModifyEnd();
 }
 
 // Several threads write, edit and drop curves at once, each taking and

@@ -261,6 +261,39 @@ TEST(OzmXmlReader, NestedEntitiesInContentAreCheckedOnce)
     }
 }
 
+// A reference in an attribute value adds no text either, in the value as
+// declared too: libxml2's own getters would expand it again at every call
+// (here eight times the entity's text each time), past the limits the
+// parse holds to. Character references are read.
+TEST(OzmXmlReader, EntitiesInAttributeValuesAreNotExpanded)
+{
+    const std::string text = "<!DOCTYPE l [\n<!ENTITY a \"" + std::string(20000, 'l') +
+                             "\">\n<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+                             "<!ATTLIST m d CDATA \"p&b;q&#38;\">\n]>\n"
+                             "<l xmlns:n=\"urn:n\" v=\"x&b;y\" n:w=\"&b;z&amp;&#65;\"><m/><m d=\"&b;\"/></l>";
+    OzmXmlReader reader;
+    ASSERT_TRUE(Parse(reader, text)) << reader.ErrorText();
+    const OzmXmlElement l = reader.Root();
+    const OzmXmlElement declared = l.FirstChild("m"), own = declared.Next("m");
+    const struct
+    {
+        OzmXmlElement mElement;
+        const char* mName;
+        const char* mSpace;
+        const char* mValue;
+    } cases[] = {
+        {l, "v", nullptr, "xy"},  {l, "w", nullptr, "z&A"},
+        {l, "w", "urn:n", "z&A"}, {declared, "d", nullptr, "pq&"},  // the DOCTYPE's default
+        {own, "d", nullptr, ""},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_STREQ(c.mElement.DeclaredAttribute(c.mName, c.mSpace).Buffer(), c.mValue)
+            << c.mName << (c.mSpace ? " in a namespace" : "");
+    }
+    EXPECT_STREQ(l.Attribute("v"), "xy");
+}
+
 TEST(OzmXmlReader, LargeTextHoldsLongArrays)
 {
     std::string value = "<a v=\"";
