@@ -27,6 +27,7 @@
 #include "fileio/assemble/mesh_assembly.h"
 #include "fileio/io_settings.h"
 #include "fileio/material_converter.h"
+#include "fileio/read/read_report.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
@@ -35,7 +36,6 @@
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "objects/take_info.h"
-#include "objects/user_notification.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/global_camera_settings.h"
 #include "scenegraph/global_settings.h"
@@ -204,9 +204,9 @@ OzmVector4 Euler(const OzmQuaternion& q)
 class Builder
 {
 public:
-    Builder(OzmManager& manager, OzmStatus& status, OzmScene& scene, Records& records, const Options& options,
+    Builder(OzmReadReport& report, OzmStatus& status, OzmScene& scene, Records& records, const Options& options,
             const OzmString& fileName)
-        : mManager(manager), mStatus(status), mScene(scene), mRecords(records), mOptions(options), mFileName(fileName)
+        : mReport(report), mStatus(status), mScene(scene), mRecords(records), mOptions(options), mFileName(fileName)
     {}
 
     bool SetUpScene();
@@ -232,7 +232,7 @@ private:
     bool Animate();
     void SetUpTake();
 
-    OzmManager& mManager;
+    OzmReadReport& mReport;
     OzmStatus& mStatus;
     OzmScene& mScene;
     Records& mRecords;
@@ -279,13 +279,10 @@ OzmFileTexture* Builder::MakeTexture(const Ftk3dsMap& map, const std::string& na
     OzmFileTexture* texture = OzmFileTexture::Create(&mScene, name.c_str());
     if (!texture)
     {
-        if (OzmUserNotification* notification = mManager.GetUserNotification())
-        {
-            std::string detail = "Unable to load texture file: ";
-            detail += map.name;
-            detail += " .\n";
-            notification->AddDetail(OzmUserNotification::eFileIONotify, detail.c_str());
-        }
+        std::string detail = "Unable to load texture file: ";
+        detail += map.name;
+        detail += " .\n";
+        mReport.Notice(detail.c_str());
         return nullptr;
     }
     mTextureNames.insert(name);
@@ -1434,7 +1431,8 @@ bool OzmReader3ds::ReadInto(OzmScene& scene)
     bool ok = ReadRecords(mFileName, *mRecords, options, status, ReadStop());
     if (ok)
     {
-        Builder builder(GetManager(), status, scene, *mRecords, options, mFileName);
+        OzmReadReport report(status, mFileName.Buffer(), GetManager().GetUserNotification());
+        Builder builder(report, status, scene, *mRecords, options, mFileName);
         if (!builder.SetUpScene())
         {
             if (!status.Error()) status.SetCode(OzmStatus::eFailure, "%s", kCorrupted);

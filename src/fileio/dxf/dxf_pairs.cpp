@@ -1,5 +1,6 @@
 #include "fileio/dxf/dxf_pairs.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -29,6 +30,7 @@ void OzmDxfPairs::Open(const char* data, size_t size)
     mSize = size;
     mCode = 0;
     mCount = 0;
+    mLineMarks.clear();
     Seek(0);
 }
 
@@ -73,12 +75,25 @@ bool OzmDxfPairs::Next(int& code, std::string_view& value)
     return true;
 }
 
-OzmInt64 OzmDxfPairs::ReachedLine() const
+OzmInt64 OzmDxfPairs::LineAt(size_t offset) const
 {
-    // Counted only when asked, after a failure: no count per line read.
-    const size_t end = mReached < mSize ? mReached : mSize;
-    OzmInt64 line = 1;
-    for (size_t i = 0; i < end; ++i)
+    // Counted only when asked, after a failure or for a notice: no count
+    // per line read.
+    if (mLineMarks.empty())
+    {
+        mLineMarks.reserve(mSize / kLineMarkStep + 1);
+        OzmInt64 line = 1;
+        for (size_t i = 0; i < mSize; ++i)
+        {
+            if (i % kLineMarkStep == 0) mLineMarks.push_back(line);
+            if (mData[i] == '\n') ++line;
+        }
+        if (mLineMarks.empty()) mLineMarks.push_back(1);
+    }
+    const size_t end = offset < mSize ? offset : mSize;
+    const size_t mark = std::min(end / kLineMarkStep, mLineMarks.size() - 1);
+    OzmInt64 line = mLineMarks[mark];
+    for (size_t i = mark * kLineMarkStep; i < end; ++i)
         if (mData[i] == '\n') ++line;
     return line;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "fileio/read/line_reader.h"
 
@@ -31,7 +32,11 @@ public:
     // end of the text once Next found no whole pair; and the line there.
     size_t Reached() const { return mReached; }
     bool AtEnd() const { return mReached >= mSize; }
-    OzmInt64 ReachedLine() const;
+    OzmInt64 ReachedLine() const { return LineAt(mReached); }
+    // The line an offset into the text lies on. The first call counts the
+    // whole text once, keeping a mark every few kilobytes; later calls
+    // count from the mark before offset.
+    OzmInt64 LineAt(size_t offset) const;
 
 private:
     OzmLineReader mLines;
@@ -44,6 +49,9 @@ private:
     bool mBack = false;
     OzmUInt64 mCount = 0;
     size_t mReached = 0;
+    // The line at every kLineMarkStep-th byte, made by the first LineAt.
+    static constexpr size_t kLineMarkStep = 4096;
+    mutable std::vector<OzmInt64> mLineMarks;
 };
 
 // A value as a number: the whole value (blanks around it allowed) must be

@@ -104,6 +104,7 @@ OzmDxfParser::EEntity OzmDxfParser::Next()
     {
         if (code != 0) continue;
         if (value == "ENDSEC" || value == "ENDBLK") return eEnd;
+        mEntityStart = mPairs.PairStart();
         if (value == "3DFACE") return ReadFace() ? eFace : eTruncated;
         if (value == "POLYLINE") return ReadPolyline() ? ePolyline : eTruncated;
         if (value == "INSERT") return ReadInsert() ? eInsert : eTruncated;

@@ -96,6 +96,8 @@ public:
     // null. Moves the reading position: Seek back after it.
     const OzmDxfBlock* FindBlock(std::string_view name);
     size_t Position() const { return mPairs.PairStart(); }
+    // Where the entity Next gave last starts (its "0" pair), for LineAt.
+    size_t EntityStart() const { return mEntityStart; }
     void Seek(size_t offset) { mPairs.Seek(offset); }
 
     // Pairs read so far, counting those read again after a Seek.
@@ -103,6 +105,8 @@ public:
     size_t Size() const { return mSize; }
     // Where reading stopped: its line, and whether it is the text's end.
     OzmInt64 ReachedLine() const { return mPairs.ReachedLine(); }
+    // The line of a text offset (a Position()); counted from the start.
+    OzmInt64 LineAt(size_t offset) const { return mPairs.LineAt(offset); }
     bool AtEnd() const { return mPairs.AtEnd(); }
 
 private:
@@ -115,6 +119,7 @@ private:
 
     OzmDxfPairs mPairs;
     size_t mSize = 0;
+    size_t mEntityStart = 0;
     std::unordered_map<std::string, int> mLayers;  // lower-case name → colour
     size_t mBlocksPosition = SIZE_MAX;
     bool mBlocksIndexed = false;

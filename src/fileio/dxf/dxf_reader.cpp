@@ -5,6 +5,8 @@
 #include "fileio/dxf/dxf_parser.h"
 #include "fileio/dxf/dxf_scene.h"
 #include "fileio/io_settings.h"
+#include "fileio/read/read_report.h"
+#include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/scene.h"
 
@@ -30,6 +32,7 @@ bool OzmReaderDxf::ReadInto(OzmScene& scene)
     char block[1 << 16];
     for (size_t got; (got = mFile.Read(block, sizeof(block))) > 0;) text.append(block, got);
     OzmDxfParser parser(text.data(), text.size());
-    OzmDxfScene built(GetManager(), GetStatus(), ReadStop(), scene);
+    OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
+    OzmDxfScene built(report, GetStatus(), ReadStop(), scene);
     return built.Build(parser, options);
 }

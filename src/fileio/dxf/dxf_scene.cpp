@@ -9,9 +9,7 @@
 #include "fileio/read/read_report.h"
 #include "geometry/mesh.h"
 #include "geometry/surface_material.h"
-#include "objects/manager.h"
 #include "objects/status.h"
-#include "objects/user_notification.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -42,8 +40,8 @@ void Lower(std::string_view text, std::string& out)
 }
 }  // namespace
 
-OzmDxfScene::OzmDxfScene(OzmManager& manager, OzmStatus& status, OzmReadStop& stop, OzmScene& scene)
-    : mManager(manager), mStatus(status), mStop(stop), mScene(scene)
+OzmDxfScene::OzmDxfScene(OzmReadReport& report, OzmStatus& status, OzmReadStop& stop, OzmScene& scene)
+    : mReport(report), mStatus(status), mStop(stop), mScene(scene)
 {
     mColorMaterials.fill(nullptr);
 }
@@ -55,10 +53,10 @@ bool OzmDxfScene::Fail()
     return false;
 }
 
-void OzmDxfScene::Notify(const std::string& text)
+void OzmDxfScene::Notify(const std::string& text, size_t at)
 {
-    if (OzmUserNotification* notification = mManager.GetUserNotification())
-        notification->AddDetail(OzmUserNotification::eFileIONotify, text.c_str());
+    mNoticeAt = at;
+    mReport.NoticeHere(text.c_str());
 }
 
 void OzmDxfScene::NotifyDropped()
@@ -66,7 +64,8 @@ void OzmDxfScene::NotifyDropped()
     const OzmDxfPolyline& polyline = mParser->Polyline();
     if (polyline.mDropped)
         Notify("Polyline faces skipped, they name vertices the polyline does not have (layer " +
-               std::string(polyline.mLayer) + ")\n");
+                   std::string(polyline.mLayer) + ")\n",
+               mParser->EntityStart());
 }
 
 std::string OzmDxfScene::UniqueName(const char* name)
@@ -85,6 +84,14 @@ bool OzmDxfScene::Build(OzmDxfParser& parser, const Options& options)
 {
     mParser = &parser;
     mWeld = options.mWeld;
+    // Lines are counted only for the notices told with their place.
+    mReport.FindPlaceWith(
+        OzmReadStop::eLine,
+        [](const void* scene) {
+            const OzmDxfScene& self = *static_cast<const OzmDxfScene*>(scene);
+            return OzmUInt64(self.mParser->LineAt(self.mNoticeAt));
+        },
+        this);
     // Re-reading blocks for their INSERTs is bounded by the file's size.
     mPairBudget = OzmUInt64(parser.Size()) * 8 + 100000;
     OzmNode* root = mScene.GetRootNode();
@@ -198,6 +205,7 @@ OzmDxfScene::Lists& OzmDxfScene::LayerListsFor(std::string_view layer)
 bool OzmDxfScene::DoInsert(OzmNode* parent, const double base[3])
 {
     OzmDxfInsert insert = mParser->Insert();
+    const size_t start = mParser->EntityStart();
     // The INSERT's closing pair, read again once the block is read.
     const size_t resume = mParser->Position();
     if (insert.mBlock.empty()) return true;
@@ -207,23 +215,23 @@ bool OzmDxfScene::DoInsert(OzmNode* parent, const double base[3])
     const std::string name(insert.mBlock);
     if (!block->mValid)
     {
-        Notify("Insert skipped, its block's base point is not a number: " + name + "\n");
+        Notify("Insert skipped, its block's base point is not a number: " + name + "\n", start);
         return true;
     }
     for (const std::string& open : mInserting)
         if (open == name)
         {
-            Notify("Insert skipped, the block inserts itself: " + name + "\n");
+            Notify("Insert skipped, the block inserts itself: " + name + "\n", start);
             return true;
         }
     if (mInserting.size() >= kMaxNesting)
     {
-        Notify("Insert skipped, blocks nest too deep: " + name + "\n");
+        Notify("Insert skipped, blocks nest too deep: " + name + "\n", start);
         return true;
     }
     if (mParser->PairCount() > mPairBudget)
     {
-        if (!mBudgetTold) Notify("Inserts skipped, the file's blocks are inserted too many times\n");
+        if (!mBudgetTold) Notify("Inserts skipped, the file's blocks are inserted too many times\n", start);
         mBudgetTold = true;
         return true;
     }

@@ -4,7 +4,7 @@
 // INSERT), with colour materials from the colour indexes. DXF's z-up
 // positions (x, y, z) become (x, z, -y); with the reference node, a node
 // "Ozm_Root" turned 90 degrees about x turns them back. What is skipped is
-// told to the manager's user notification.
+// told as a notice of the read report, at its line.
 
 #include <array>
 #include <map>
@@ -17,9 +17,9 @@
 #include "fileio/renaming_strategy.h"
 
 class OzmDxfParser;
-class OzmManager;
 class OzmMesh;
 class OzmNode;
+class OzmReadReport;
 class OzmScene;
 class OzmStatus;
 class OzmSurfaceMaterial;
@@ -43,7 +43,9 @@ public:
         bool mReferenceNode = true;
     };
 
-    OzmDxfScene(OzmManager& manager, OzmStatus& status, OzmReadStop& stop, OzmScene& scene);
+    // report tells the notices; status and stop a failure. All outlive
+    // the scene.
+    OzmDxfScene(OzmReadReport& report, OzmStatus& status, OzmReadStop& stop, OzmScene& scene);
 
     // Reads the text through parser into the scene. False with status and
     // stop told when the text is cut or a node cannot be made.
@@ -64,7 +66,8 @@ private:
     };
 
     bool Fail();
-    void Notify(const std::string& text);
+    // A notice at the line of the text's offset at (a pair's start).
+    void Notify(const std::string& text, size_t at);
     std::string UniqueName(const char* name);
     // Tells the faces the last polyline left out, if any.
     void NotifyDropped();
@@ -97,12 +100,13 @@ private:
     // The mesh assembly builds, or null (the reason in the status).
     OzmMesh* MeshOf(OzmMeshAssembly& assembly);
 
-    OzmManager& mManager;
+    OzmReadReport& mReport;
     OzmStatus& mStatus;
     OzmReadStop& mStop;
     OzmScene& mScene;
     OzmDxfParser* mParser = nullptr;
     OzmNode* mParent = nullptr;
+    size_t mNoticeAt = 0;  // the offset of the notice being told
     bool mWeld = true;
     std::array<OzmSurfaceMaterial*, 256> mColorMaterials;
     int mMaterialCount = 0;

@@ -51,7 +51,7 @@ OzmAMatrix AxisRotation(int axis, double degrees)
 }
 }  // namespace
 
-OzmAmcFile::OzmAmcFile(bool report) : OzmMotionTextFile("AMC", kSeparators, "#", true, report) {}
+OzmAmcFile::OzmAmcFile() : OzmMotionTextFile("AMC", kSeparators, "#", true) {}
 
 bool OzmAmcFile::AtNumber() const
 {

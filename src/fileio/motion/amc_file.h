@@ -13,7 +13,7 @@ class OzmMotionFrameRate;
 class OzmAmcFile : public OzmMotionTextFile
 {
 public:
-    explicit OzmAmcFile(bool report = false);
+    OzmAmcFile();
 
     // The option step of the reader: the rate, the frame range and the
     // frame count into the import Motion_Base options of the file's IO

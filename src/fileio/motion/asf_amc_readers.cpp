@@ -16,6 +16,8 @@
 #include "fileio/assemble/skeleton_scene_builder.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion_frame_rate.h"
+#include "fileio/read/read_report.h"
+#include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_limits_editor.h"
@@ -474,6 +476,7 @@ bool OzmReaderAmc::ReadInto(OzmScene& into)
 {
     OzmScene* scene = &into;
     if (!mOptionsRead && !GetReadOptions(true)) return false;
+    OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
     OzmMotionFrameRate* record = ImportRecord();
     OzmAsfSkeleton* skeleton = record ? dynamic_cast<OzmAsfSkeleton*>(record->GetSkeleton()) : nullptr;
     if (!skeleton)
@@ -494,11 +497,9 @@ bool OzmReaderAmc::ReadInto(OzmScene& into)
     if (const OzmAmcFile::ShortLine& cut = file.GetFirstShortLine(); cut.mLine > 0)
     {
         // Read as the format reads it (the missing values as 0), and told.
-        std::string text = "Values missing, the file may be cut short: ";
-        text += mFileName.Buffer();
-        text += ":" + std::to_string(cut.mLine) + ": bone \"" + cut.mBone + "\" has " + std::to_string(cut.mValues) +
-                " of its " + std::to_string(cut.mDofs) + " values";
-        GetStatus().AddWarning(text.c_str());
+        const std::string why = "bone \"" + cut.mBone + "\" has " + std::to_string(cut.mValues) + " of its " +
+                                std::to_string(cut.mDofs) + " values";
+        report.WarningAtLine(cut.mLine, "Values missing, the file may be cut short", why.c_str());
     }
     const OzmString take = MakeTakeName(*scene, mFileName.Buffer());
     OzmAnimLayer* layer = OzmReadTakeLayer(*scene, take.Buffer());

@@ -310,7 +310,7 @@ void OzmAsfSkeleton::ClearKeys()
 
 // ---- Parser ----------------------------------------------------------------------------------
 
-OzmAsfFile::OzmAsfFile(bool report) : OzmMotionTextFile("ASF", kSeparators, "#", true, report) {}
+OzmAsfFile::OzmAsfFile() : OzmMotionTextFile("ASF", kSeparators, "#", true) {}
 
 bool OzmAsfFile::AtMainKeyword() const
 {

@@ -170,7 +170,7 @@ private:
 class OzmAsfFile : public OzmMotionTextFile
 {
 public:
-    explicit OzmAsfFile(bool report = false);
+    OzmAsfFile();
     // Parses the open file into skeleton (empty); false on an error, with
     // whatever bones were made left in it.
     bool Parse(OzmAsfSkeleton& skeleton, bool keepDummies, bool baseTInOffset, bool baseRInPreRotation);

@@ -40,7 +40,7 @@ public:
     // Deeper JOINT nesting fails the parse.
     static constexpr int kMaxDepth = 1024;
 
-    OzmBvhFile() : OzmMotionTextFile("BioVision", " \t\r\n", "", true, false) {}
+    OzmBvhFile() : OzmMotionTextFile("BioVision", " \t\r\n", "", true) {}
 
     // From the first line: the hierarchy, then the motion header (into the
     // options of record). False on anything malformed.

@@ -34,7 +34,7 @@ public:
     // Each frame line holds at least eight numbers and their separators.
     static constexpr long long kMinFrameLineBytes = 16;
 
-    OzmHtrFile() : OzmMotionTextFile("HTR", " \t\r\n", "#", true, false) {}
+    OzmHtrFile() : OzmMotionTextFile("HTR", " \t\r\n", "#", true) {}
 
     // From the first line: the "[Header]" section and its values. False on
     // a bad value or when there is no header.

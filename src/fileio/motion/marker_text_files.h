@@ -41,7 +41,7 @@ protected:
 class OzmAoaFile : public OzmMarkerTextFile
 {
 public:
-    OzmAoaFile() : OzmMarkerTextFile("AOA", " \t\r\n", "", true, false) {}
+    OzmAoaFile() : OzmMarkerTextFile("AOA", " \t\r\n", "", true) {}
 
     bool ReadHeader(int& markers, OzmTime& start, int& frames, double& rate, double& scale) override;
     bool ReadMarkerNames(std::vector<OzmString>& names, bool actorPrefix) override;
@@ -58,7 +58,7 @@ private:
 class OzmTrcFile : public OzmMarkerTextFile
 {
 public:
-    OzmTrcFile() : OzmMarkerTextFile("TRC", "\t\r\n", "", true, false) {}
+    OzmTrcFile() : OzmMarkerTextFile("TRC", "\t\r\n", "", true) {}
 
     bool ReadHeader(int& markers, OzmTime& start, int& frames, double& rate, double& scale) override;
     bool ReadMarkerNames(std::vector<OzmString>& names, bool actorPrefix) override;

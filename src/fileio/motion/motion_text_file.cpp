@@ -1,5 +1,6 @@
 #include "fileio/motion/motion_text_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -32,9 +33,9 @@ constexpr size_t kMessageRoom = 1024;
 }  // namespace
 
 OzmMotionTextFile::OzmMotionTextFile(const char* formatName, const char* separators, const char* comments,
-                                     bool exactInfinity, bool report)
-    : mReport(report), mExactInfinity(exactInfinity), mSeparators(separators ? separators : ""),
-      mTokenEnds(mSeparators), mComments(comments ? comments : ""), mFormatName(formatName ? formatName : "")
+                                     bool exactInfinity)
+    : mExactInfinity(exactInfinity), mSeparators(separators ? separators : ""), mTokenEnds(mSeparators),
+      mComments(comments ? comments : ""), mFormatName(formatName ? formatName : "")
 {
     FillTable(mSeparatorTable, mSeparators);
     FillTable(mTokenEndTable, mTokenEnds);
@@ -321,31 +322,34 @@ void OzmMotionTextFile::ResetKeywordCounts(OzmMotionKeyword* table)
     for (int i = 0; table[i].mKeyword && table[i].mKeyword[0]; ++i) table[i].mCount = 0;
 }
 
-void OzmMotionTextFile::Report(MessageHook hook, const char* kind, const char* format, va_list args)
+void OzmMotionTextFile::Report(bool error, const char* format, va_list args)
 {
     char message[kMessageRoom];
-    int prefix = std::snprintf(message, sizeof(message), "%s read %s (line %d): ", mFormatName, kind, mLineNumber);
-    if (prefix < 0) prefix = 0;
-    if (size_t(prefix) < sizeof(message))
-        std::vsnprintf(message + prefix, sizeof(message) - size_t(prefix), format, args);
-    hook(message);
+    const int length = std::vsnprintf(message, sizeof(message), format, args);
+    size_t end = length < 0 ? 0 : std::min(size_t(length), sizeof(message) - 1);
+    while (end > 0 && (message[end - 1] == '\n' || message[end - 1] == '\r')) --end;
+    message[end] = '\0';
+    if (error)
+        mReport->ErrorAtLine(mLineNumber, message);
+    else
+        mReport->WarningAtLine(mLineNumber, message);
 }
 
 void OzmMotionTextFile::ReportError(const char* format, ...)
 {
-    if (!mReport || !mErrorHook) return;
+    if (!mReport) return;
     va_list args;
     va_start(args, format);
-    Report(mErrorHook, "error", format, args);
+    Report(true, format, args);
     va_end(args);
 }
 
 void OzmMotionTextFile::ReportWarning(const char* format, ...)
 {
-    if (!mReport || !mWarningHook) return;
+    if (!mReport) return;
     va_list args;
     va_start(args, format);
-    Report(mWarningHook, "warning", format, args);
+    Report(false, format, args);
     va_end(args);
 }
 

@@ -38,11 +38,8 @@ struct OzmMotionKeyword
 class OzmMotionTextFile
 {
 public:
-    using MessageHook = void (*)(const char* message);
-
     // The texts are the format's static literals: they are not copied.
-    OzmMotionTextFile(const char* formatName, const char* separators, const char* comments, bool exactInfinity,
-                      bool report);
+    OzmMotionTextFile(const char* formatName, const char* separators, const char* comments, bool exactInfinity);
     virtual ~OzmMotionTextFile();
     OzmMotionTextFile(const OzmMotionTextFile&) = delete;
     OzmMotionTextFile& operator=(const OzmMotionTextFile&) = delete;
@@ -109,17 +106,14 @@ public:
 
     // ---- Messages ------------------------------------------------------------
 
-    // "<format> read error (line N): " and the message to the error hook,
-    // cut to 1024 bytes; nothing unless reporting is on and a hook is set.
-    // The formats are the parsers' own literals.
+    // The formatted message (cut to 1023 bytes, its line end dropped) at
+    // the current line to the report: a warning, or an error (the report
+    // keeps the first). Nothing without a report. The formats are the
+    // parsers' own literals.
     void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void ReportWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void SetReport(bool report) { mReport = report; }
-    void SetHooks(MessageHook warning, MessageHook error)
-    {
-        mWarningHook = warning;
-        mErrorHook = error;
-    }
+    // Not owned; null (the default) keeps the messages back.
+    void SetReport(OzmReadReport* report) { mReport = report; }
 
     // ---- Writing ---------------------------------------------------------------
 
@@ -158,7 +152,7 @@ protected:
     bool IsComment(char c) const { return mCommentTable[static_cast<unsigned char>(c)]; }
 
 private:
-    void Report(MessageHook hook, const char* kind, const char* format, va_list args);
+    void Report(bool error, const char* format, va_list args);
     static void FillTable(bool* table, const char* set);
     void MakeEmptyLine();
 
@@ -168,7 +162,6 @@ private:
     std::string_view mLine;
     size_t mCursor = 0;
     int mLineNumber = 0;
-    bool mReport;
     bool mExactInfinity;
     bool mEnd = true;
     bool mFaulted = false;
@@ -180,8 +173,7 @@ private:
     bool mSeparatorTable[256];
     bool mTokenEndTable[256];
     bool mCommentTable[256];
-    MessageHook mWarningHook = nullptr;
-    MessageHook mErrorHook = nullptr;
+    OzmReadReport* mReport = nullptr;
     OzmIOSettings* mSettings = nullptr;
     size_t mMaxLineLength = kDefaultMaxLineLength;
 };

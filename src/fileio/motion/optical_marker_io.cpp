@@ -17,9 +17,9 @@
 #include "fileio/motion/motion_export_status.h"
 #include "fileio/motion/unique_name_table.h"
 #include "fileio/motion_frame_rate.h"
+#include "fileio/read/read_report.h"
 #include "objects/manager.h"
 #include "objects/status.h"
-#include "objects/user_notification.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/marker.h"
 #include "scenegraph/node.h"
@@ -223,6 +223,7 @@ bool OzmReaderOpticalMarker::ReadInto(OzmScene& into)
 {
     OzmScene* scene = &into;
     if (!mOptionsRead && !GetReadOptions(true)) return false;
+    OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
     OzmIOSettings* settings = GetIOSettings();
     OzmMotionFrameRate* record = ImportRecord();
     auto flag = [settings](const char* name, bool fallback) {
@@ -261,23 +262,22 @@ bool OzmReaderOpticalMarker::ReadInto(OzmScene& into)
     if (flag("MotionRenameDuplicateNames", true))
     {
         OzmUniqueNameTable table(8, 64);
-        std::string report;
+        std::string renamed;
         for (int i = 0; i < markers; ++i)
         {
             table.MakeUniqueAndAdd(names[size_t(i)].Buffer(), OzmUInt64(i) + 1);
             const char* unique = table.FindByKey(OzmUInt64(i) + 1);
             if (!unique || names[size_t(i)] == unique) continue;
-            report += names[size_t(i)].Buffer();
-            report += "  -->  ";
-            report += unique;
-            report += "\n";
+            renamed += names[size_t(i)].Buffer();
+            renamed += "  -->  ";
+            renamed += unique;
+            renamed += "\n";
             names[size_t(i)] = unique;
         }
-        if (!report.empty())
+        if (!renamed.empty())
         {
-            const std::string text = "Some objects have been renamed due to naming conflicts:\n" + report + "\n\n";
-            if (OzmUserNotification* notification = GetManager().GetUserNotification())
-                notification->AddDetail(OzmUserNotification::eFileIONotify, text.c_str());
+            const std::string text = "Some objects have been renamed due to naming conflicts:\n" + renamed + "\n\n";
+            report.Notice(text.c_str());
         }
     }
 

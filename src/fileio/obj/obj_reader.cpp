@@ -5,6 +5,7 @@
 #include "fileio/obj/obj_scene.h"
 #include "fileio/read/line_reader.h"
 #include "fileio/read/read_report.h"
+#include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/scene.h"
 
@@ -28,7 +29,8 @@ bool OzmReaderObj::ReadInto(OzmScene& scene)
         const bool parsed = OzmObjParser::Parse(lines, model, ReadStop());
         if (!parsed) GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
         // What was met before a fault is still taken, as it was read.
-        OzmObjScene built(GetManager(), scene, mFileName);
+        OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
+        OzmObjScene built(report, scene, mFileName);
         result = built.Build(model, parsed, referenceNode) && parsed;
         if (result && model.mRecognised == 0) NoteNothingRecognised("OBJ");
     }

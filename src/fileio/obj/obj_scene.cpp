@@ -9,14 +9,13 @@
 #include "fileio/name_marks.h"
 #include "fileio/obj/obj_parser.h"
 #include "fileio/read/line_reader.h"
+#include "fileio/read/read_report.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
 #include "geometry/surface_material.h"
-#include "objects/manager.h"
 #include "objects/status.h"
-#include "objects/user_notification.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -24,6 +23,8 @@ namespace {
 // Degrees beyond this make no surface: no file needs them, and orders
 // must stay far from the int range.
 constexpr int kMaxSurfaceDegree = 64;
+constexpr const char* kSurfaceSkipped =
+    "Surface skipped: its knots and control vertices do not make a grid of points\n";
 
 std::string Lower(std::string_view text)
 {
@@ -51,22 +52,16 @@ OzmUInt64 SmoothingKey(int group)
 }
 }  // namespace
 
-OzmObjScene::OzmObjScene(OzmManager& manager, OzmScene& scene, const OzmString& fileName)
-    : mManager(manager), mScene(scene), mFileName(fileName), mFolder(OzmPathUtils::GetFolderName(fileName.Buffer()))
+OzmObjScene::OzmObjScene(OzmReadReport& report, OzmScene& scene, const OzmString& fileName)
+    : mReport(report), mScene(scene), mFileName(fileName), mFolder(OzmPathUtils::GetFolderName(fileName.Buffer()))
 {}
 
-void OzmObjScene::Notify(const char* text)
-{
-    if (OzmUserNotification* notification = mManager.GetUserNotification())
-        notification->AddDetail(OzmUserNotification::eFileIONotify, text);
-}
-
-void OzmObjScene::NotifyWith(const char* before, std::string_view what, const char* after)
+void OzmObjScene::NotifyWith(OzmInt64 line, const char* before, std::string_view what, const char* after)
 {
     std::string text(before);
     text.append(what.data(), what.size());
     text += after;
-    Notify(text.c_str());
+    mReport.NoticeAtLine(line, text.c_str());
 }
 
 bool OzmObjScene::Build(OzmObjModel& model, bool groups, bool referenceNode)
@@ -74,22 +69,22 @@ bool OzmObjScene::Build(OzmObjModel& model, bool groups, bool referenceNode)
     for (const OzmObjStep& step : model.mSteps) switch (step.mKind)
         {
         case OzmObjStep::eNotice:
-            Notify(step.mText.c_str());
+            mReport.NoticeAtLine(step.mLine, step.mText.c_str());
             break;
         case OzmObjStep::eLibraries:
-            LoadLibraries(step.mText);
+            LoadLibraries(step.mText, step.mLine);
             break;
         case OzmObjStep::eMaterial:
-            MakeMaterial(model.mMaterials[size_t(step.mIndex)]);
+            MakeMaterial(model.mMaterials[size_t(step.mIndex)], step.mLine);
             break;
         case OzmObjStep::eSurface:
-            BuildSurface(model, model.mSurfaces[size_t(step.mIndex)]);
+            BuildSurface(model, model.mSurfaces[size_t(step.mIndex)], step.mLine);
             break;
         }
     return !groups || BuildNodes(model, referenceNode);
 }
 
-void OzmObjScene::LoadLibraries(std::string_view rest)
+void OzmObjScene::LoadLibraries(std::string_view rest, OzmInt64 line)
 {
     OzmLineTokens tokens(rest, " ");
     std::string_view word;
@@ -99,12 +94,12 @@ void OzmObjScene::LoadLibraries(std::string_view rest)
         any = true;
         const std::string name(word);
         const OzmString path = OzmObjResolvePath(mFolder.Buffer(), name.c_str());
-        if (!mLibraries.Load(path.Buffer())) NotifyWith("Unable to load material library ", word, "\n");
+        if (!mLibraries.Load(path.Buffer())) NotifyWith(line, "Unable to load material library ", word, "\n");
     }
-    if (!any) Notify("Unable to load material library\n");
+    if (!any) mReport.NoticeAtLine(line, "Unable to load material library\n");
 }
 
-void OzmObjScene::MakeMaterial(const std::string& name)
+void OzmObjScene::MakeMaterial(const std::string& name, OzmInt64 line)
 {
     OzmSurfaceMaterial* material = nullptr;
     OzmMtlBlock block;
@@ -132,19 +127,19 @@ void OzmObjScene::MakeMaterial(const std::string& name)
         }
     }
     else
-        NotifyWith("Unable to read material \"", name, "\" in .mtl file\n");
+        NotifyWith(line, "Unable to read material \"", name, "\" in .mtl file\n");
     // A material that cannot be found leaves its faces without one.
     mMaterials.push_back(material);
 }
 
-void OzmObjScene::BuildSurface(const OzmObjModel& model, const OzmObjSurface& surface)
+void OzmObjScene::BuildSurface(const OzmObjModel& model, const OzmObjSurface& surface, OzmInt64 line)
 {
     const OzmInt64 nu = OzmInt64(surface.mKnotsU.size()) - surface.mDegreeU - 1;
     const OzmInt64 nv = OzmInt64(surface.mKnotsV.size()) - surface.mDegreeV - 1;
     if (surface.mDegreeU > kMaxSurfaceDegree || surface.mDegreeV > kMaxSurfaceDegree || nu < 1 || nv < 1 ||
         nu * nv > OzmInt64(surface.mControlVertices.size()))
     {
-        Notify("Surface skipped: its knots and control vertices do not make a grid of points\n");
+        mReport.NoticeAtLine(line, kSurfaceSkipped);
         return;
     }
     // The file's u direction is the surface's V and its v the surface's U.
@@ -159,7 +154,7 @@ void OzmObjScene::BuildSurface(const OzmObjModel& model, const OzmObjSurface& su
         nurbs->GetVKnotVectorSize() != int(surface.mKnotsU.size()))
     {
         nurbs->Destroy();
-        Notify("Surface skipped: its knots and control vertices do not make a grid of points\n");
+        mReport.NoticeAtLine(line, kSurfaceSkipped);
         return;
     }
     std::copy(surface.mKnotsV.begin(), surface.mKnotsV.end(), knotsU);
@@ -224,7 +219,7 @@ bool OzmObjScene::BuildNodes(OzmObjModel& model, bool referenceNode)
         const OzmObjGroup& group = groups[size_t(g)];
         if (group.mFaces == 0)
         {
-            NotifyWith("Group skipped, none of its faces could be read: ", group.mName, "\n");
+            NotifyWith(0, "Group skipped, none of its faces could be read: ", group.mName, "\n");
             continue;
         }
         runs.assign(byGroup.begin() + starts[size_t(g)], byGroup.begin() + starts[size_t(g) + 1]);
@@ -239,7 +234,7 @@ bool OzmObjScene::BuildNodes(OzmObjModel& model, bool referenceNode)
         if (!node) return false;
         if (!BuildMesh(model, g, runs, *node, g == lastBuilt))
         {
-            NotifyWith("Group skipped, its mesh could not be built: ", group.mName, "\n");
+            NotifyWith(0, "Group skipped, its mesh could not be built: ", group.mName, "\n");
             node->Destroy();
             continue;
         }

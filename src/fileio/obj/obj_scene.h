@@ -3,8 +3,8 @@
 // group becomes one node with one mesh (positions, texture coordinates,
 // normals, smoothing groups and per-polygon materials from the MTL
 // libraries the file names); each rational B-spline surface becomes a node
-// with a NURBS surface. Records the parser skipped are told to the
-// manager's user notification.
+// with a NURBS surface. Records the parser skipped, and what could not be
+// built, are told as notices of the read report, at their lines.
 
 #include <string>
 #include <string_view>
@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "base/ozm_string.h"
+#include "base/ozm_types.h"
 #include "fileio/obj/mtl_library.h"
 #include "fileio/renaming_strategy.h"
 
-class OzmManager;
 class OzmNode;
+class OzmReadReport;
 class OzmScene;
 class OzmSurfaceMaterial;
 struct OzmObjModel;
@@ -26,8 +27,9 @@ class OzmObjScene
 {
 public:
     // fileName names the file the model was read from: its folder is where
-    // libraries and textures are looked for first.
-    OzmObjScene(OzmManager& manager, OzmScene& scene, const OzmString& fileName);
+    // libraries and textures are looked for first. report outlives the
+    // scene.
+    OzmObjScene(OzmReadReport& report, OzmScene& scene, const OzmString& fileName);
 
     // Takes the model's steps (libraries, materials, surfaces, notices) in
     // its order; with groups, then makes a node of each face group under a
@@ -36,18 +38,18 @@ public:
     bool Build(OzmObjModel& model, bool groups, bool referenceNode);
 
 private:
-    void Notify(const char* text);
-    void NotifyWith(const char* before, std::string_view what, const char* after);
-    void LoadLibraries(std::string_view rest);
-    void MakeMaterial(const std::string& name);
-    void BuildSurface(const OzmObjModel& model, const OzmObjSurface& surface);
+    // line 0 for none.
+    void NotifyWith(OzmInt64 line, const char* before, std::string_view what, const char* after);
+    void LoadLibraries(std::string_view rest, OzmInt64 line);
+    void MakeMaterial(const std::string& name, OzmInt64 line);
+    void BuildSurface(const OzmObjModel& model, const OzmObjSurface& surface, OzmInt64 line);
     bool BuildNodes(OzmObjModel& model, bool referenceNode);
     // With last, no group is built after this one: the model's faces are
     // freed before the mesh is built, so that the two are not held at once.
     bool BuildMesh(OzmObjModel& model, int group, const std::vector<int>& runs, OzmNode& node, bool last);
     std::string NodeName(const std::string& group);
 
-    OzmManager& mManager;
+    OzmReadReport& mReport;
     OzmScene& mScene;
     const OzmString& mFileName;
     OzmString mFolder;

@@ -1,26 +1,38 @@
 #pragma once
-// OzmReadReport: tells a reader's caller where the input went wrong, in
-// the status the caller gave: "name:line: what" for text, "name: byte N:
-// what" for binary data, "name: what" where no place applies.
+// OzmReadReport: tells a reader's caller what it met in the input, in the
+// status the caller gave and the manager's user notification.
 //
-// A failure sets the status's code and text; the first one is kept, as it
-// is the one the others follow from. A warning goes through
-// OzmStatus::AddWarning. A file that repeats one fault on every line would
-// bury the rest, so each distinct warning is told at most a few times;
-// Finish adds, for each one held back, how many more there were.
+// A failure the report words itself reads "name:line: what" for text,
+// "name: byte N: what" for binary data, "name: what" where no place
+// applies. The first one is kept, as it is the one the others follow from.
+//
+// Warnings (OzmStatus::AddWarning) and notices (the user notification's
+// file entry) keep the reader's own text first, as callers compare its
+// start, and the file and the place follow its first line: "what:
+// name:12", "what: name: byte 80", "what: name". A file that repeats one
+// fault on every line would bury the rest, so each distinct warning is
+// told at most a few times; Finish adds, for each one held back, how many
+// more there were. Each distinct notice is told once, with the place it
+// was first met; its repeats are details without a text, as the
+// notification keeps a text it holds already.
 //
 // Texts from the input (names, tokens) may be part of what: it is never
 // used as a format.
 //
 // A failed open or read is told the other way round: the reader's own
-// text first, as callers compare its start, then the file and where
-// reading stopped (NameFile).
+// text first, then the file and where reading stopped (NameFile).
 
 #include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
 #include "objects/status.h"
+
+class OzmUserNotification;
 
 // Where a read stopped and why, as a reader tells it after a failure: a
 // line of a text file or a byte offset into a binary one, and in its own
@@ -57,8 +69,11 @@ public:
     // Distinct warnings counted one by one; more share one count.
     static constexpr int kKinds = 16;
 
-    // status must outlive the report; name is copied.
+    // status (and notices) must outlive the report; name is copied.
+    // notices is where notices go, the manager's user notification; null
+    // drops them.
     OzmReadReport(OzmStatus& status, const char* name, int repeats = kDefaultRepeats);
+    OzmReadReport(OzmStatus& status, const char* name, OzmUserNotification* notices, int repeats = kDefaultRepeats);
     // Finishes when that was not done.
     ~OzmReadReport();
     OzmReadReport(const OzmReadReport&) = delete;
@@ -68,9 +83,24 @@ public:
     void ErrorAtOffset(OzmUInt64 offset, const char* what, OzmStatus::EStatusCode code = OzmStatus::eInvalidFile);
     void Error(const char* what, OzmStatus::EStatusCode code = OzmStatus::eInvalidFile);
 
-    void WarningAtLine(OzmInt64 line, const char* what);
-    void WarningAtOffset(OzmUInt64 offset, const char* what);
-    void Warning(const char* what);
+    // why, when given, follows the place: "what: name:12: why". Only what
+    // tells repeats apart.
+    void WarningAtLine(OzmInt64 line, const char* what, const char* why = nullptr);
+    void WarningAtOffset(OzmUInt64 offset, const char* what, const char* why = nullptr);
+    void Warning(const char* what, const char* why = nullptr);
+
+    void NoticeAtLine(OzmInt64 line, const char* what);
+    void NoticeAtOffset(OzmUInt64 offset, const char* what);
+    void Notice(const char* what);
+
+    // Told "here", a warning or notice lies where find(context) says the
+    // reader is: a line or a byte offset (place). The finder is asked only
+    // when the place is told, so a dear one (counting lines) costs nothing
+    // for texts held back.
+    typedef OzmUInt64 (*FindPlace)(const void* context);
+    void FindPlaceWith(OzmReadStop::EPlace place, FindPlace find, const void* context);
+    void WarningHere(const char* what, const char* why = nullptr);
+    void NoticeHere(const char* what);
 
     // Adds the counts of the warnings held back; later warnings start
     // counting again.
@@ -87,6 +117,8 @@ public:
     // Warnings given, told or not, and those held back.
     int Warnings() const { return mWarnings; }
     int HeldBack() const { return mHeldBack; }
+    // Notices given, told or repeated.
+    int Notices() const { return mNotices; }
 
 private:
     struct Kind
@@ -98,15 +130,25 @@ private:
     {
         eNowhere,
         eLine,
-        eOffset
+        eOffset,
+        eHere  // asked of the finder
     };
 
     void Fail(Place place, OzmUInt64 at, const char* what, OzmStatus::EStatusCode code);
-    void Warn(Place place, OzmUInt64 at, const char* what);
+    // The kind of what, counted; null past the table.
+    Kind* Count(const char* what);
+    // The place a finder gives for eHere.
+    void FindHere(Place& place, OzmUInt64& at) const;
+    void Warn(Place place, OzmUInt64 at, const char* what, const char* why);
+    void Tell(Place place, OzmUInt64 at, const char* what);
     // "name[:place]: what" into text.
     void Compose(char* text, size_t room, Place place, OzmUInt64 at, const char* what) const;
+    // what's first line, then extra, the file and place, and ": why"; the
+    // rest of what after.
+    OzmString ComposeAfter(const char* what, const char* extra, Place place, OzmUInt64 at, const char* why) const;
 
     OzmStatus& mStatus;
+    OzmUserNotification* mNotification = nullptr;
     OzmString mName;
     int mRepeats;
     Kind mKinds[kKinds];
@@ -114,6 +156,17 @@ private:
     int mOthers = 0;  // warnings past the table's kinds, held back
     int mWarnings = 0;
     int mHeldBack = 0;
+    int mNotices = 0;
+    // Looked up by view: a repeat costs no copy.
+    struct TextHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_set<std::string, TextHash, std::equal_to<>> mToldNotices;
+    OzmReadStop::EPlace mHerePlace = OzmReadStop::eNowhere;
+    FindPlace mFind = nullptr;
+    const void* mFindContext = nullptr;
     bool mFailed = false;
     bool mPending = false;  // held-back warnings Finish has not told yet
 };

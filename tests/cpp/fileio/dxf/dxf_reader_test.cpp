@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -378,5 +379,47 @@ TEST(DxfReader, NestingDeeperThanTheBoundIsCut)
     int polygons = 0, materials = 0;
     CountMeshes(*session.scene->GetRootNode(), polygons, materials);
     EXPECT_EQ(polygons, 0);
+}
+
+// The line of the first occurrence of what at or after from, counted in
+// text: where a notice names its entity.
+std::string LineOf(const std::string& text, const std::string& what, size_t from = 0)
+{
+    const size_t at = text.find(what, from);
+    EXPECT_NE(at, std::string::npos) << what;
+    return std::to_string(1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+}
+
+// A notice names the file and the line its entity starts on, also far
+// into a large file and when the entity lies in a block read for an
+// INSERT further on.
+TEST(DxfReader, NoticesNameTheLineOfTheirEntity)
+{
+    std::string comments;
+    for (int i = 0; i < 3000; ++i) comments += "999\ncomment " + std::to_string(i) + "\n";
+    const std::string header = Section("HEADER", comments);
+    const std::string selfInsert = Section("BLOCKS", Block("A", kTriangle + InsertOf("A"))) + Entities(InsertOf("A"));
+    const std::string dropped = Entities(kTriangle + Polyface("P", "71\n1\n72\n2\n73\n30000\n"));
+    const struct
+    {
+        const char* id;
+        std::string text;
+        std::string note;  // before ": <path>"
+        std::string line;
+    } cases[] = {
+        {"self insert", selfInsert, "Insert skipped, the block inserts itself: A",
+         LineOf(selfInsert, "0\nINSERT\n2\nA\n")},
+        {"self insert far on", header + selfInsert, "Insert skipped, the block inserts itself: A",
+         LineOf(header + selfInsert, "0\nINSERT\n2\nA\n")},
+        {"dropped faces", header + dropped,
+         "Polyline faces skipped, they name vertices the polyline does not have (layer P)",
+         LineOf(header + dropped, "0\nPOLYLINE\n")},
+    };
+    for (const auto& c : cases)
+    {
+        Session session(0);
+        ASSERT_TRUE(session.ImportText(c.text)) << c.id << ": " << session.status;
+        EXPECT_EQ(session.Notes(), c.note + ": " + (session.folder / "in.dxf") + ":" + c.line + "\n") << c.id;
+    }
 }
 }  // namespace

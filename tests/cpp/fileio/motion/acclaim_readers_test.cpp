@@ -626,6 +626,18 @@ TEST(AmcReader, SkeletonOutlivesTheSceneItWasBuiltIn)
     EXPECT_NE(fixture.session.Node("ASF:reference"), nullptr);
 }
 
+// A bone line short of values reads them as 0 and warns once, naming the
+// file, the first such line and the bone.
+TEST(AmcReader, ValuesMissingAreAWarningAtTheirLine)
+{
+    AmcFixture fixture(SmallAsf("rx ry rz"));
+    ASSERT_TRUE(fixture.ImportAsf()) << fixture.session.status;
+    ASSERT_TRUE(fixture.ImportAmc(Frames(1, 2, "b 1"))) << fixture.session.status;
+    EXPECT_EQ(fixture.session.code, OzmStatus::eSuccess);
+    EXPECT_EQ(fixture.session.status, "Values missing, the file may be cut short: " + (fixture.folder / "walk.amc") +
+                                          ":3: bone \"b\" has 2 of its 3 values");
+}
+
 TEST(AmcReader, MotionCutAtEveryLineReadsWhatItHolds)
 {
     const std::string text = ReadFixture("tester.amc");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fileio/motion/motion_text_file.h"
+#include "objects/status.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct TextFile
 {
     TextFile(const std::string& text, const char* separators = kAcclaimSeparators, const char* comments = "#",
              bool exactInfinity = true)
-        : file("TEST", separators, comments, exactInfinity, false)
+        : file("TEST", separators, comments, exactInfinity)
     {
         WriteBytes(folder / "file.txt", text);
         opened = file.Open((folder / "file.txt").c_str(), "r");
@@ -102,15 +103,16 @@ TEST(MotionTextFile, LineBeyondTheLimitFaultsWithAMessage)
 {
     TempFolder folder;
     WriteBytes(folder / "long.txt", "a\n" + std::string(1000, 'z') + "\nb\n");
-    OzmMotionTextFile file("TEST", kAcclaimSeparators, "#", true, true);
-    static std::string message;
-    message.clear();
-    file.SetHooks(nullptr, [](const char* text) { message = text; });
+    OzmMotionTextFile file("TEST", kAcclaimSeparators, "#", true);
+    OzmStatus status;
+    OzmReadReport report(status, "long.txt");
+    file.SetReport(&report);
     file.SetMaxLineLength(100);
     ASSERT_TRUE(file.Open((folder / "long.txt").c_str(), "r"));
     EXPECT_FALSE(file.NextLine());
     EXPECT_TRUE(file.Faulted());
-    EXPECT_EQ(message.rfind("TEST read error (line ", 0), 0u) << message;
+    EXPECT_TRUE(report.Failed());
+    EXPECT_EQ(std::string(status.GetErrorString()).rfind("long.txt:", 0), 0u) << status.GetErrorString();
 }
 
 TEST(MotionTextFile, RewindStartsAgainAndCloseForgets)
@@ -125,7 +127,7 @@ TEST(MotionTextFile, RewindStartsAgainAndCloseForgets)
     EXPECT_FALSE(text.file.Close());
     EXPECT_TRUE(text.file.AtEnd());
     EXPECT_EQ(text.file.GetLineNumber(), 0);
-    OzmMotionTextFile missing("TEST", kAcclaimSeparators, "#", true, false);
+    OzmMotionTextFile missing("TEST", kAcclaimSeparators, "#", true);
     EXPECT_FALSE(missing.Open((text.folder / "none.txt").c_str(), "r"));
     EXPECT_TRUE(missing.AtEnd());
 }
@@ -263,31 +265,38 @@ TEST(MotionTextFile, ReadsStayOnTheirLine)
 
 // ---- Messages and printing -----------------------------------------------------
 
-std::vector<std::string> gMessages;
-
-TEST(MotionTextFile, MessagesNeedReportingAndAHookAndAreCut)
+// Messages go to the report at the current line, without their line end;
+// with no report they are kept back.
+TEST(MotionTextFile, MessagesGoToTheReportAtTheirLine)
 {
-    TextFile text("x\n");
-    gMessages.clear();
-    text.file.ReportError("silent %d\n", 1);
-    text.file.SetReport(true);
-    text.file.ReportError("no hook\n");
-    text.file.SetHooks([](const char* m) { gMessages.push_back(std::string("W:") + m); },
-                       [](const char* m) { gMessages.push_back(std::string("E:") + m); });
+    TextFile text("# c\nx\ny\n");
+    OzmStatus status;
+    OzmReadReport report(status, "m.asf");
+    text.file.ReportWarning("silent %d\n", 1);
+    text.file.ReportError("silent too\n");
+    EXPECT_STREQ(status.GetErrorString(), "");
+    text.file.SetReport(&report);
     text.file.ReportWarning("Unknown %s token (%s)\n", ":root", "abc");
+    ASSERT_TRUE(text.file.NextLine());
+    text.file.ReportWarning("Bad %s", "%s%n");
+    report.Finish();
+    EXPECT_FALSE(status.Error());
+    EXPECT_STREQ(status.GetErrorString(), "Unknown :root token (abc): m.asf:2; Bad %s%n: m.asf:3");
+    // An error is cut to the message room, and the report keeps the first.
     const std::string huge(5000, 'q');
     text.file.ReportError("%s", huge.c_str());
-    ASSERT_EQ(gMessages.size(), 2u);
-    EXPECT_EQ(gMessages[0], "W:TEST read warning (line 1): Unknown :root token (abc)\n");
-    EXPECT_EQ(gMessages[1].size(), 2u + 1023u);
-    EXPECT_EQ(gMessages[1].rfind("E:TEST read error (line 1): qqq", 0), 0u);
+    text.file.ReportError("second\n");
+    EXPECT_TRUE(report.Failed());
+    const std::string failure = status.GetErrorString();
+    EXPECT_EQ(failure, "m.asf:3: " + std::string(1023, 'q'));
+    text.file.SetReport(nullptr);
 }
 
 TEST(MotionTextFile, PrintIndentsAndWritesLineFeeds)
 {
     TempFolder folder;
     const std::string path = folder / "out.txt";
-    OzmMotionTextFile file("TEST", kAcclaimSeparators, "#", true, false);
+    OzmMotionTextFile file("TEST", kAcclaimSeparators, "#", true);
     ASSERT_TRUE(file.Open(path.c_str(), "w"));
     EXPECT_TRUE(file.AtEnd());
     EXPECT_EQ(file.Print(0, "%s\n", ":root"), 6);

@@ -364,10 +364,10 @@ TEST(TrcImport, TwinNamesAreRenamedOrRefused)
     Session renamed;
     ASSERT_TRUE(renamed.Import("twin.trc", Trc({"LFHD", "LFHD"}, TrcFrames(1, "1\t1\t1\t2\t2\t2")))) << renamed.status;
     EXPECT_EQ(renamed.Markers("TRC:optical"), (std::vector<std::string>{"LFHD", "LFHD 1"}));
-    bool told = false;
-    for (const std::string& detail : renamed.Details())
-        told = told || detail.find("LFHD  -->  LFHD 1") != std::string::npos;
-    EXPECT_TRUE(told);
+    // The notice names the file after its first line.
+    EXPECT_EQ(renamed.Details(),
+              (std::vector<std::string>{"Some objects have been renamed due to naming conflicts: " +
+                                        (renamed.folder / "twin.trc") + "\nLFHD  -->  LFHD 1\n\n\n"}));
 
     Session refused;
     const std::string path = refused.Write("twin.trc", Trc({"LFHD", "LFHD"}, TrcFrames(1, "1\t1\t1\t2\t2\t2")));

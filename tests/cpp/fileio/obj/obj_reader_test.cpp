@@ -686,8 +686,45 @@ TEST(ObjReader, UnknownRecordsAreToldOnceAndSkipped)
     WriteBytes(path, "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\no name\nf 1 2 3\n");
     Session session;
     ASSERT_TRUE(session.Import(path)) << session.status;
-    EXPECT_EQ(session.Notes(), "Object not supported : l\n");
+    // At the line first met; the second is a detail without a text.
+    EXPECT_EQ(session.Notes(), "Object not supported : l: " + path + ":4\n");
+    EXPECT_EQ(session.manager->GetUserNotification()->GetNbDetails(), 2);
     EXPECT_EQ(session.MeshNodes().size(), 1u);
+}
+
+// Every notice keeps its text first and names the file, and the line where
+// the model met what it tells.
+TEST(ObjReader, NoticesNameTheFileAndTheirLine)
+{
+    const struct
+    {
+        const char* id;
+        const char* text;
+        const char* note;  // before ": <path>"
+        const char* place;
+    } cases[] = {
+        {"unknown record", "v 0 0 0\nv 1 0 0\nv 0 1 0\n\nfoo 1 2\nf 1 2 3\n", "Object not supported : foo", ":5"},
+        {"library missing", "# c\nmtllib missing.mtl\nv 0 0 0\n", "Unable to load material library missing.mtl", ":2"},
+        {"material missing", "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n",
+         "Unable to read material \"red\" in .mtl file", ":4"},
+        {"continued line counts", "v 0 0 0 \\\n\nv 1 0 0\nbar\n", "Object not supported : bar", ":4"},
+        {"surface skipped",
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\ncstype rat bspline\ndeg 3 3\nsurf 0 1 0 1 1 2 3 4\nparm u 0 1\nend\n",
+         "Surface skipped: its knots and control vertices do not make a grid of points", ":9"},
+        // A group is no record of one line.
+        {"group skipped", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng aaa\nf 1 2\n",
+         "Group skipped, none of its faces could be read: aaa", ""},
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        const std::string path = folder / "notes.obj";
+        WriteBytes(path, c.text);
+        Session session;
+        ASSERT_TRUE(session.Import(path)) << c.id << ": " << session.status;
+        EXPECT_EQ(session.Notes(), std::string(c.note) + ": " + path + c.place + "\n") << c.id;
+        EXPECT_EQ(session.status, "") << c.id;
+    }
 }
 
 TEST(ObjReader, TruncatedFileKeepsWhatWasWhole)

@@ -1,12 +1,14 @@
 // The read report: where a fault lies, the first failure kept, text from
-// the input never taken as a format, and repeated warnings held back and
-// counted.
+// the input never taken as a format, repeated warnings held back and
+// counted, and notices told once with their place.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fileio/read/read_report.h"
+#include "objects/user_notification.h"
 
 namespace {
 TEST(OzmReadReport, SaysWhereTheFaultLies)
@@ -64,8 +66,8 @@ TEST(OzmReadReport, HoldsBackRepeatedWarnings)
         EXPECT_EQ(report.HeldBack(), 3);
     }  // finished when it ends
     EXPECT_FALSE(status.Error());
-    EXPECT_STREQ(status.GetErrorString(), "m.obj:1: unknown keyword; m.obj:2: unknown keyword; m.obj: byte 40: odd "
-                                          "chunk; m.obj: unknown keyword (3 more like it)");
+    EXPECT_STREQ(status.GetErrorString(), "unknown keyword: m.obj:1; unknown keyword: m.obj:2; odd chunk: m.obj: byte "
+                                          "40; unknown keyword (3 more like it): m.obj");
 }
 
 // Warnings that differ on every line are bounded too: past the kinds the
@@ -78,11 +80,133 @@ TEST(OzmReadReport, BoundsWarningsOfManyKinds)
         report.WarningAtLine(i + 1, ("token " + std::to_string(i)).c_str());
     report.Finish();
     const std::string text = status.GetErrorString();
-    EXPECT_NE(text.find("n.obj:16: token 15"), std::string::npos);
+    EXPECT_NE(text.find("token 15: n.obj:16"), std::string::npos);
     EXPECT_EQ(text.find("token 16"), std::string::npos);
-    EXPECT_NE(text.find("n.obj: 5 more warnings"), std::string::npos);
+    EXPECT_NE(text.find("5 more warnings: n.obj"), std::string::npos);
     EXPECT_EQ(report.HeldBack(), 5);
 }
+// Warnings and notices keep the reader's text first, as callers compare
+// its start; the file and the place follow its first line, and a reason
+// the place.
+TEST(OzmReadReport, PutsThePlaceAfterTheReadersText)
+{
+    const struct
+    {
+        const char* mId;
+        const char* mName;
+        void (*mTell)(OzmReadReport&);
+        const char* mText;
+    } cases[] = {
+        {"line", "/d/a.obj", [](OzmReadReport& r) { r.WarningAtLine(12, "Odd record"); }, "Odd record: /d/a.obj:12"},
+        {"offset", "/d/a.3ds", [](OzmReadReport& r) { r.WarningAtOffset(80, "Odd chunk"); },
+         "Odd chunk: /d/a.3ds: byte 80"},
+        {"nowhere", "/d/a.trc", [](OzmReadReport& r) { r.Warning("Odd"); }, "Odd: /d/a.trc"},
+        {"why", "/d/a.amc", [](OzmReadReport& r) { r.WarningAtLine(7, "Values missing", "bone \"x\" has 2"); },
+         "Values missing: /d/a.amc:7: bone \"x\" has 2"},
+        {"line 0 is no place", "/d/a.obj", [](OzmReadReport& r) { r.WarningAtLine(0, "Odd"); }, "Odd: /d/a.obj"},
+        {"no name", "", [](OzmReadReport& r) { r.WarningAtLine(3, "Odd"); }, "Odd: line 3"},
+        {"no name, offset", nullptr, [](OzmReadReport& r) { r.WarningAtOffset(9, "Odd"); }, "Odd: byte 9"},
+        {"no name, nowhere", "", [](OzmReadReport& r) { r.Warning("Odd", "why"); }, "Odd: why"},
+        // The place goes before the line end of a notice's text, and after
+        // its first line; a first line ending in a colon leads in already.
+        {"line end", "/d/a.obj", [](OzmReadReport& r) { r.NoticeAtLine(4, "Object not supported : l\n"); },
+         "Object not supported : l: /d/a.obj:4\n"},
+        {"lines after", "/d/m.trc", [](OzmReadReport& r) { r.Notice("Renamed:\na  -->  a1\n\n"); },
+         "Renamed: /d/m.trc\na  -->  a1\n\n"},
+        {"percent", "/d/%s.obj", [](OzmReadReport& r) { r.NoticeAtOffset(5, "token '%d%n'"); },
+         "token '%d%n': /d/%s.obj: byte 5"},
+    };
+    for (const auto& c : cases)
+    {
+        OzmUserNotification notification;
+        notification.InitAccumulator();
+        OzmStatus status;
+        {
+            OzmReadReport report(status, c.mName, &notification);
+            c.mTell(report);
+        }
+        const OzmAccumulatorEntry* entry = notification.GetEntry(OzmUserNotification::eFileIONotify);
+        ASSERT_NE(entry, nullptr);
+        const std::string told = entry->GetDetailCount() ? entry->GetDetail(0).Buffer() : status.GetErrorString();
+        EXPECT_EQ(told, c.mText) << c.mId;
+        EXPECT_FALSE(status.Error()) << c.mId;
+        EXPECT_EQ(entry->GetDetailCount() + (*status.GetErrorString() ? 1 : 0), 1) << c.mId;
+    }
+}
+
+// Each distinct notice is told once, at the place first met; its repeats
+// stay details without a text, so that a notice on every line of a large
+// file costs no text per line. Without a notification notices go nowhere.
+TEST(OzmReadReport, TellsEachNoticeOnceAndCountsItsRepeats)
+{
+    OzmUserNotification notification;
+    notification.InitAccumulator();
+    OzmStatus status;
+    OzmReadReport report(status, "u.obj", &notification);
+    for (int line = 1; line <= 50; ++line) report.NoticeAtLine(line, "Object not supported : l\n");
+    report.NoticeAtLine(60, "Object not supported : p\n");
+    report.Notice("");
+    EXPECT_EQ(report.Notices(), 52);
+    EXPECT_EQ(report.Warnings(), 0);
+    EXPECT_FALSE(status.Error());
+    EXPECT_STREQ(status.GetErrorString(), "");
+    const OzmAccumulatorEntry* entry = notification.GetEntry(OzmUserNotification::eFileIONotify);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->GetDetailCount(), 2);
+    EXPECT_STREQ(entry->GetDetail(0).Buffer(), "Object not supported : l: u.obj:1\n");
+    EXPECT_STREQ(entry->GetDetail(1).Buffer(), "Object not supported : p: u.obj:60\n");
+    // One detail per notice, as the notification counts them.
+    ASSERT_EQ(notification.GetNbDetails(), 52);
+    EXPECT_EQ(notification.GetDetail(1).mDetailIndex, -1);
+    EXPECT_EQ(notification.GetDetail(50).mDetailIndex, 1);
+
+    OzmReadReport silent(status, "u.obj");
+    silent.Notice("dropped");
+    EXPECT_EQ(notification.GetNbDetails(), 52);
+    EXPECT_STREQ(status.GetErrorString(), "");
+}
+
+// "Here" asks the finder for the place only when it is told: a warning
+// held back or a notice repeated never counts lines.
+TEST(OzmReadReport, AsksWhereItIsOnlyWhenItTellsThePlace)
+{
+    struct Reader
+    {
+        OzmUInt64 mAt = 0;
+        int mAsked = 0;
+    } reader;
+    const OzmReadReport::FindPlace find = [](const void* context) {
+        Reader& self = *static_cast<Reader*>(const_cast<void*>(context));
+        ++self.mAsked;
+        return self.mAt;
+    };
+    OzmUserNotification notification;
+    notification.InitAccumulator();
+    OzmStatus status;
+    {
+        OzmReadReport report(status, "h.dxf", &notification, 2);
+        report.NoticeHere("no finder yet");
+        report.FindPlaceWith(OzmReadStop::eLine, find, &reader);
+        for (reader.mAt = 10; reader.mAt < 20; ++reader.mAt)
+        {
+            report.WarningHere("Odd entity");
+            report.NoticeHere("Insert skipped: A\n");
+        }
+        EXPECT_EQ(reader.mAsked, 3);
+        report.FindPlaceWith(OzmReadStop::eOffset, find, &reader);
+        report.WarningHere("Odd chunk");
+        EXPECT_EQ(reader.mAsked, 4);
+    }
+    EXPECT_STREQ(status.GetErrorString(),
+                 "Odd entity: h.dxf:10; Odd entity: h.dxf:11; Odd chunk: h.dxf: byte 20; Odd entity (8 more like it): "
+                 "h.dxf");
+    const OzmAccumulatorEntry* entry = notification.GetEntry(OzmUserNotification::eFileIONotify);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->GetDetailCount(), 2);
+    EXPECT_STREQ(entry->GetDetail(0).Buffer(), "no finder yet: h.dxf");
+    EXPECT_STREQ(entry->GetDetail(1).Buffer(), "Insert skipped: A: h.dxf:10\n");
+}
+
 // A failed open or read keeps the reader's own text at the start, as
 // callers compare it, and names the file and the stop after it.
 TEST(OzmReadReport, NamesTheFileAfterTheReadersText)
