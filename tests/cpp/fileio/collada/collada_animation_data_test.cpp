@@ -50,7 +50,7 @@ std::string Animation(const char* outputs, int stride, const std::string& source
 }
 }  // namespace
 
-TEST(ColladaAnimationIndex, ChannelsByTargetAndTheLastSourceOfAnIdWins)
+TEST(ColladaAnimationIndex, ChannelsByTargetAndTheLastIndexedSourceOfAnIdWins)
 {
     Document document;
     ASSERT_TRUE(document.Load(
@@ -82,7 +82,9 @@ TEST(ColladaAnimationIndex, ChannelsByTargetAndTheLastSourceOfAnIdWins)
     double value = 0.0;
     ASSERT_TRUE(index.FindSource("dup"));
     EXPECT_EQ(OzmColladaReadNumbers(index.FindSource("dup").FirstChild("float_array"), &value, 1), 1);
-    EXPECT_EQ(value, 2.0);
+    // Animation sources are indexed before those of the geometries: of
+    // equal ids the geometry's, indexed last, wins.
+    EXPECT_EQ(value, 1.0);
     EXPECT_TRUE(index.FindSource("skin-only"));
     EXPECT_FALSE(index.FindSource("missing"));
 }
