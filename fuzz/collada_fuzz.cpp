@@ -3,13 +3,19 @@
 // and a read that says it succeeded leaves no error behind. Every <mesh>
 // of a document that parses is also read on its own, and what the mesh
 // grammar hands over must hold no index outside the lists it names; so is
-// every <node> (without its subtree), <camera> and <light>.
+// every <node> (without its subtree), <camera> and <light>. Each <skin>,
+// <morph>, channel sampler, <effect> and <image> is read alone too: what
+// the grammar calls read holds the counts it promises.
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "base/xml_reader.h"
+#include "fileio/collada/collada_animation_data.h"
+#include "fileio/collada/collada_controller_data.h"
+#include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_parser.h"
 #include "fileio/collada/collada_reader.h"
 #include "fuzz_input.h"
@@ -54,8 +60,72 @@ void CheckNode(OzmXmlElement element)
     }
 }
 
-bool VisitGrammar(OzmXmlElement element, void*)
+// A skin not refused holds every tuple its counts promise.
+void CheckSkin(OzmXmlElement element)
 {
+    OzmColladaSkinData skin;
+    OzmColladaParseSkin(element, skin);
+    if (skin.mBroken || skin.mLateBroken) return;
+    OZM_FUZZ_CHECK(skin.mVertexCount <= skin.mVCount.GetCount(), "skin vcount");
+    OZM_FUZZ_CHECK(skin.mJointOffset < skin.mWidth && skin.mWeightOffset < skin.mWidth, "skin offsets");
+    OzmInt64 tuples = 0;
+    for (int i = 0; i < skin.mVertexCount; ++i) tuples += skin.mVCount.GetAt(i);
+    OZM_FUZZ_CHECK(tuples * skin.mWidth <= skin.mV.GetCount(), "skin v");
+    OZM_FUZZ_CHECK(skin.mInverseBinds.GetCount() <= skin.mJoints.GetCount(), "skin binds");
+}
+
+// A sampler read has as many values of every kind as keys, in time order.
+void CheckSamplers(OzmXmlElement animation, const OzmColladaAnimationIndex& index)
+{
+    for (OzmXmlElement channel = animation.FirstChild("channel"); channel; channel = channel.Next("channel"))
+    {
+        const char* target = OzmColladaAttr(channel, "target");
+        const char* hash = std::strchr(target, '#');
+        const OzmString text(hash ? hash + 1 : target);
+        OzmColladaSampler sampler;
+        OzmString why;
+        const EOzmColladaSamplerRead read = OzmColladaParseSampler(animation, text.Buffer(), index, sampler, why);
+        OZM_FUZZ_CHECK(read != eOzmColladaSamplerBroken || why.GetLen() > 0, "sampler why");
+        if (read != eOzmColladaSamplerRead) continue;
+        OZM_FUZZ_CHECK(sampler.mOutput.mCount == sampler.mKeys, "sampler output");
+        OZM_FUZZ_CHECK(!sampler.mNames.GetCount() ||
+                           sampler.mNames.GetCount() == OzmInt64(sampler.mNameStride) * sampler.mKeys,
+                       "sampler names");
+        OZM_FUZZ_CHECK(!sampler.mHasIn || sampler.mIn.mCount == sampler.mKeys, "sampler in");
+        OZM_FUZZ_CHECK(!sampler.mHasOut || sampler.mOut.mCount == sampler.mKeys, "sampler out");
+        for (int k = 1; k < sampler.mKeys; ++k) OZM_FUZZ_CHECK(sampler.Time(k) > sampler.Time(k - 1), "sampler times");
+    }
+}
+
+// An effect read on its own (no material's setparams): a shading element
+// is named; only a parameter found has a value from it.
+void CheckEffect(OzmXmlElement element)
+{
+    OzmColladaEffectData effect;
+    OzmColladaParseEffect(OzmXmlElement(), element, effect);
+    OZM_FUZZ_CHECK(effect.mKind != OzmColladaEffectData::eCommon || effect.mModel.GetLen() > 0, "effect model");
+    for (const OzmColladaShadingChannel& channel : effect.mChannels)
+        OZM_FUZZ_CHECK(channel.mHasParam || !channel.mParamFound, "effect param");
+}
+
+bool VisitGrammar(OzmXmlElement element, void* context)
+{
+    if (element.Is("effect")) CheckEffect(element);
+    if (element.Is("image"))
+    {
+        OzmColladaImageData image;
+        OzmColladaParseImage(element, image);
+        OZM_FUZZ_CHECK(image.mHasInit || !image.mPathOk, "image init");
+        OZM_FUZZ_CHECK(!image.mPathOk || std::strlen(image.mPath.Buffer()) == image.mPath.GetLen(), "image path");
+    }
+    if (element.Is("skin")) CheckSkin(element);
+    if (element.Is("morph"))
+    {
+        OzmColladaMorphData morph;
+        OzmColladaParseMorph(element, morph);
+        OZM_FUZZ_CHECK(morph.PairCount() <= morph.mTargets.GetCount(), "morph pairs");
+    }
+    if (element.Is("animation")) CheckSamplers(element, *static_cast<const OzmColladaAnimationIndex*>(context));
     if (element.Is("node")) CheckNode(element);
     if (element.Is("camera"))
     {
@@ -91,7 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OzmXmlReader xml;
     OzmXmlReadOptions options;
     options.mLargeText = true;
-    if (xml.ParseMemory(data, size, options)) xml.Walk(xml.Root(), &VisitGrammar, nullptr);
+    if (xml.ParseMemory(data, size, options))
+    {
+        OzmColladaAnimationIndex index;
+        index.Build(xml.Root(), 64);
+        xml.Walk(xml.Root(), &VisitGrammar, &index);
+    }
 
     OzmManager* manager = OzmManager::Create();
     OzmScene* scene = OzmScene::Create(manager, "");

@@ -1,194 +1,45 @@
-// Animation of a Collada document: the sources and channel targets of the
-// first <library_animations> are indexed once, and an importer asks for the
-// curves of one target when it makes the value. Each sampler is checked
-// whole (counts, strides, key order) before a curve is touched.
+// Animation of a Collada document: an importer asks for the curves of one
+// target when it makes the value; each sampler the target's channels name
+// comes checked whole from collada_animation_data.h before a curve is
+// touched.
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_layer.h"
 #include "base/ozm_time.h"
+#include "fileio/collada/collada_animation_data.h"
 #include "fileio/collada/collada_scene.h"
 #include "objects/property.h"
 #include "scenegraph/node.h"
 
 namespace {
-const char* AfterHash(const char* text)
-{
-    const char* hash = std::strchr(text, '#');
-    return hash ? hash + 1 : text;
-}
-
-bool ByText(const OzmColladaSceneBuilder::Named& a, const OzmColladaSceneBuilder::Named& b)
-{
-    return std::strcmp(a.mText, b.mText) < 0;
-}
-
-// Elements of name below parent, parents before children.
-void Collect(OzmXmlElement parent, const char* name, OzmArray<OzmXmlElement>& out, int depth, int maxDepth)
-{
-    if (depth > maxDepth) return;
-    for (OzmXmlElement child = parent.FirstChild(); child; child = child.Next())
-    {
-        if (child.Is(name)) out.Add(child);
-        Collect(child, name, out, depth + 1, maxDepth);
-    }
-}
-
 constexpr float kWeight = 1.0f / 3.0f;
 constexpr double kEpsilon = 2.220446049250313e-16;
 }  // namespace
 
-// One sampler, read and checked whole.
-struct OzmColladaSampler
-{
-    int mKeys = 0;
-    OzmColladaSource mInput, mOutput, mIn, mOut;
-    bool mHasIn = false, mHasOut = false;
-    OzmArray<std::string_view> mNames;
-    int mNameStride = 1;
-
-    double Time(int key) const { return mInput.mValues.GetAt(mInput.mOffset + key * mInput.mStride); }
-    double Value(int key, int c) const { return mOutput.mValues.GetAt(mOutput.mOffset + key * mOutput.mStride + c); }
-    static double At(const OzmColladaSource& s, int index) { return s.mValues.GetAt(s.mOffset + index); }
-    std::string_view Name(int key) const
-    {
-        return mNames.GetCount() ? mNames.GetAt(key * mNameStride) : std::string_view("LINEAR");
-    }
-};
-
-void OzmColladaSceneBuilder::IndexAnimations()
-{
-    const OzmXmlElement root = mDocument.Root();
-    OzmArray<OzmXmlElement> animations, sources;
-    const int maxDepth = mDepth.Max();
-    if (const OzmXmlElement library = root.FirstChild("library_animations"))
-    {
-        Collect(library, "animation", animations, 1, maxDepth);
-        Collect(library, "source", sources, 1, maxDepth);
-    }
-    for (const char* name : {"library_geometries", "library_controllers"})
-        if (const OzmXmlElement library = root.FirstChild(name)) Collect(library, "source", sources, 1, maxDepth);
-    for (int i = 0; i < sources.GetCount(); ++i)
-        if (*OzmColladaAttr(sources.GetAt(i), "id"))
-            mAnimSources.Add(Named{OzmColladaAttr(sources.GetAt(i), "id"), sources.GetAt(i)});
-    // Stable: of equal ids the later stays last, and the last one wins.
-    std::stable_sort(mAnimSources.GetArray(), mAnimSources.GetArray() + mAnimSources.GetCount(), ByText);
-    for (int i = 0; i < animations.GetCount(); ++i)
-        for (OzmXmlElement channel = animations.GetAt(i).FirstChild("channel"); channel;
-             channel = channel.Next("channel"))
-            mChannels.Add(Named{AfterHash(OzmColladaAttr(channel, "target")), animations.GetAt(i)});
-    std::stable_sort(mChannels.GetArray(), mChannels.GetArray() + mChannels.GetCount(), ByText);
-}
-
-namespace {
-// The range of entries whose text is text: [first, last).
-void EqualRange(const OzmArray<OzmColladaSceneBuilder::Named>& index, const char* text, int& first, int& last)
-{
-    const OzmColladaSceneBuilder::Named key{text, OzmXmlElement()};
-    const auto* begin = index.GetArray();
-    const auto* end = begin + index.GetCount();
-    const auto range = std::equal_range(begin, end, key, ByText);
-    first = int(range.first - begin);
-    last = int(range.second - begin);
-}
-}  // namespace
-
-OzmXmlElement OzmColladaSceneBuilder::FindAnimSource(const char* id) const
-{
-    int first = 0, last = 0;
-    EqualRange(mAnimSources, id, first, last);
-    return last > first ? mAnimSources.GetAt(last - 1).mElement : OzmXmlElement();
-}
-
 bool OzmColladaSceneBuilder::ReadSampler(OzmXmlElement animation, const char* target, OzmColladaSampler& sampler)
 {
-    const char* animationId = OzmColladaAttr(animation, "id");
-    auto broken = [&](const char* what, const char* detail) {
-        OzmString text("Animation ");
-        text += OzmColladaQuoted(animationId);
-        text += " of ";
-        text += OzmColladaQuoted(target);
-        text += " is not read: ";
-        text += what;
-        text += detail;
-        mMessages.Error(text.Buffer());
-        return false;
-    };
-    OzmXmlElement channel = animation.FirstChild("channel");
-    while (channel && std::strcmp(AfterHash(OzmColladaAttr(channel, "target")), target) != 0)
-        channel = channel.Next("channel");
-    const char* samplerId = AfterHash(OzmColladaAttr(channel, "source"));
-    OzmXmlElement element = animation.FirstChild();
-    while (element && std::strcmp(OzmColladaAttr(element, "id"), samplerId) != 0) element = element.Next();
-    if (!element || !element.Is("sampler")) return broken("there is no sampler ", OzmColladaQuoted(samplerId).Buffer());
-
-    OzmXmlElement inputs[5];
-    const char* const semantics[5] = {"INPUT", "OUTPUT", "INTERPOLATION", "IN_TANGENT", "OUT_TANGENT"};
-    for (OzmXmlElement input = element.FirstChild("input"); input; input = input.Next("input"))
-        for (int s = 0; s < 5; ++s)
-            if (!inputs[s] && std::strcmp(OzmColladaAttr(input, "semantic"), semantics[s]) == 0)
-            {
-                const char* sourceId = AfterHash(OzmColladaAttr(input, "source"));
-                inputs[s] = FindAnimSource(sourceId);
-                if (!inputs[s]) return broken("it names the missing source ", OzmColladaQuoted(sourceId).Buffer());
-            }
-    if (!inputs[0] || !inputs[1]) return broken("its sampler lacks an INPUT or OUTPUT", "");
     OzmString why;
-    if (!OzmColladaReadSource(inputs[0], sampler.mInput, why) || !OzmColladaReadSource(inputs[1], sampler.mOutput, why))
-        return broken(why.Buffer(), "");
-    sampler.mKeys = sampler.mInput.mCount;
-    if (sampler.mOutput.mCount != sampler.mKeys) return broken("its OUTPUT count differs from its INPUT count", "");
-    for (int k = 1; k < sampler.mKeys; ++k)
-        if (!(sampler.Time(k) > sampler.Time(k - 1)))
-        {
-            OzmString text("Animation ");
-            text += OzmColladaQuoted(animationId);
-            text += " of ";
-            text += OzmColladaQuoted(target);
-            text += " is not read: its INPUT times are not in increasing order";
-            mMessages.Warning(text.Buffer());
-            return false;
-        }
-    if (inputs[2])
+    const EOzmColladaSamplerRead read = OzmColladaParseSampler(animation, target, mAnimationIndex, sampler, why);
+    if (read == eOzmColladaSamplerRead) return true;
+    OzmString text("Animation ");
+    text += OzmColladaQuoted(OzmColladaAttr(animation, "id"));
+    text += " of ";
+    text += OzmColladaQuoted(target);
+    text += " is not read: ";
+    if (read == eOzmColladaSamplerUnordered)
     {
-        OzmXmlElement list = inputs[2].FirstChild("Name_array");
-        if (!list) list = inputs[2].FirstChild("IDREF_array");
-        int stride = 1;
-        const OzmXmlElement common = inputs[2].FirstChild("technique_common");
-        const OzmXmlElement accessor = common ? common.FirstChild("accessor") : OzmXmlElement();
-        if (accessor && OzmColladaAttributeInt(accessor, "stride", stride) && stride < 1)
-            return broken("its INTERPOLATION stride is below 1", "");
-        sampler.mNameStride = stride;
-        std::string_view text = list ? list.Text() : std::string_view();
-        while (!text.empty())
-        {
-            const std::string_view token = OzmColladaFirstToken(text);
-            if (token.empty()) break;
-            if (sampler.mNames.GetCount() >= OzmInt64(stride) * sampler.mKeys)
-                return broken("its INTERPOLATION source holds more names than keys", "");
-            sampler.mNames.Add(token);
-            text.remove_prefix(size_t(token.data() + token.size() - text.data()));
-        }
-        if (sampler.mNames.GetCount() != OzmInt64(stride) * sampler.mKeys)
-            return broken("its INTERPOLATION source holds fewer names than keys", "");
+        text += "its INPUT times are not in increasing order";
+        mMessages.Warning(text.Buffer());
     }
-    const int outStride = sampler.mOutput.mStride;
-    for (int s = 3; s < 5; ++s)
+    else
     {
-        if (!inputs[s]) continue;
-        OzmColladaSource& tangent = s == 3 ? sampler.mIn : sampler.mOut;
-        if (!OzmColladaReadSource(inputs[s], tangent, why)) return broken(why.Buffer(), "");
-        if (tangent.mCount != sampler.mKeys) return broken(semantics[s], " count differs from its INPUT count");
-        // One value a key, one a component, or a (time, value) pair a component.
-        if (tangent.mStride != 1 && tangent.mStride != outStride && tangent.mStride != 2 * outStride)
-            return broken(semantics[s], " stride does not match the OUTPUT stride");
-        (s == 3 ? sampler.mHasIn : sampler.mHasOut) = true;
+        text += why;
+        mMessages.Error(text.Buffer());
     }
-    return true;
+    return false;
 }
 
 bool OzmColladaSceneBuilder::FillCurve(OzmAnimCurve& curve, const OzmColladaSampler& sampler, int c, double factor)
@@ -314,12 +165,12 @@ double OzmColladaSceneBuilder::AnimationUnitFactor(OzmXmlElement animation) cons
 void OzmColladaSceneBuilder::ImportAnimatedValue(OzmProperty property, const char* target, const char* channel,
                                                  bool length, double scale)
 {
-    if (!property.IsValid() || mChannels.GetCount() == 0) return;
+    if (!property.IsValid()) return;
     int first = 0, last = 0;
-    EqualRange(mChannels, target, first, last);
+    mAnimationIndex.FindChannels(target, first, last);
     for (int a = first; a < last; ++a)
     {
-        const OzmXmlElement animation = mChannels.GetAt(a).mElement;
+        const OzmXmlElement animation = mAnimationIndex.GetChannel(a).mElement;
         OzmColladaSampler sampler;
         if (!ReadSampler(animation, target, sampler) || sampler.mKeys == 0) continue;
         OzmAnimLayer* layer = mLayerFor ? mLayerFor(mLayerContext, OzmColladaAttr(animation, "id")) : nullptr;
@@ -355,12 +206,11 @@ void OzmColladaSceneBuilder::ImportAnimatedValue(OzmProperty property, const cha
 
 void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* target)
 {
-    if (mChannels.GetCount() == 0) return;
     int first = 0, last = 0;
-    EqualRange(mChannels, target, first, last);
+    mAnimationIndex.FindChannels(target, first, last);
     for (int a = first; a < last; ++a)
     {
-        const OzmXmlElement animation = mChannels.GetAt(a).mElement;
+        const OzmXmlElement animation = mAnimationIndex.GetChannel(a).mElement;
         OzmColladaSampler sampler;
         if (!ReadSampler(animation, target, sampler) || sampler.mKeys == 0) continue;
         if (sampler.mOutput.mStride != 16)
@@ -419,7 +269,7 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
 void OzmColladaSceneBuilder::ImportVectorAnimation(OzmProperty property, const OzmString& id, const OzmString& sid,
                                                    bool length)
 {
-    if (mChannels.GetCount() == 0) return;
+    if (mAnimationIndex.GetChannelCount() == 0) return;
     const OzmString base = id + "/" + sid;
     ImportAnimatedValue(property, base.Buffer(), nullptr, length);
     const char* const axes[3] = {"X", "Y", "Z"};

@@ -2,11 +2,10 @@
 // base geometry at once; a <skin> is only registered while the nodes are
 // read and built after them, when its joints can be found.
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "base/amatrix.h"
+#include "fileio/collada/collada_controller_data.h"
 #include "fileio/collada/collada_scene.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
@@ -16,67 +15,6 @@
 #include "scenegraph/node.h"
 #include "scenegraph/pose.h"
 #include "scenegraph/scene.h"
-
-namespace {
-// The <input> of a semantic among parent's children.
-OzmXmlElement Input(OzmXmlElement parent, const char* semantic)
-{
-    for (OzmXmlElement input = parent ? parent.FirstChild("input") : OzmXmlElement(); input;
-         input = input.Next("input"))
-        if (std::strcmp(OzmColladaAttr(input, "semantic"), semantic) == 0) return input;
-    return OzmXmlElement();
-}
-
-// The <source> child of owner that an input's "source" names.
-OzmXmlElement SourceOf(OzmXmlElement owner, OzmXmlElement input)
-{
-    if (!input) return OzmXmlElement();
-    const OzmString id = OzmColladaUrlId(OzmColladaAttr(input, "source"));
-    for (OzmXmlElement source = owner.FirstChild("source"); source; source = source.Next("source"))
-        if (id == OzmColladaAttr(source, "id")) return source;
-    return OzmXmlElement();
-}
-
-// The whitespace-separated tokens of a name list, as views into the document.
-void Tokens(OzmXmlElement list, OzmArray<std::string_view>& tokens)
-{
-    tokens.Clear();
-    if (!list) return;
-    std::string_view text = list.Text();
-    while (!text.empty())
-    {
-        const std::string_view token = OzmColladaFirstToken(text);
-        if (token.empty()) break;
-        tokens.Add(token);
-        text.remove_prefix(size_t(token.data() + token.size() - text.data()));
-    }
-}
-
-// The names of a source: its Name_array, else its IDREF_array.
-bool NamesOf(OzmXmlElement source, OzmArray<std::string_view>& tokens)
-{
-    OzmXmlElement list = source ? source.FirstChild("Name_array") : OzmXmlElement();
-    const bool byName = bool(list);
-    if (!list && source) list = source.FirstChild("IDREF_array");
-    Tokens(list, tokens);
-    return byName;
-}
-
-// A matrix of 16 numbers, rows first with the translation last: stored
-// transposed. p moves past them; false when fewer than 16 remain.
-bool NextMatrix(const char*& p, const char* end, OzmAMatrix& matrix)
-{
-    double values[16];
-    for (double& value : values)
-    {
-        const char* next = OzmColladaReadReal(p, end, value);
-        if (!next || !std::isfinite(value)) return false;
-        p = next;
-    }
-    for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = values[k];
-    return true;
-}
-}  // namespace
 
 // ---- Controllers -----------------------------------------------------------------------------
 
@@ -93,7 +31,11 @@ OzmGeometry* OzmColladaSceneBuilder::ReadController(const char* id, const OzmArr
     OzmGeometry* result = nullptr;
     const OzmXmlElement element = entry->mElement;
     if (const OzmXmlElement morph = element.FirstChild("morph"))
-        result = ReadMorph(morph, symbols);
+    {
+        OzmColladaMorphData data;
+        OzmColladaParseMorph(morph, data);
+        result = ReadMorph(data, symbols);
+    }
     else if (const OzmXmlElement skin = element.FirstChild("skin"))
     {
         const OzmString source = OzmColladaUrlId(OzmColladaAttr(skin, "source"));
@@ -106,35 +48,29 @@ OzmGeometry* OzmColladaSceneBuilder::ReadController(const char* id, const OzmArr
     return result;
 }
 
-OzmGeometry* OzmColladaSceneBuilder::ReadMorph(OzmXmlElement morph, const OzmArray<const char*>& symbols)
+OzmGeometry* OzmColladaSceneBuilder::ReadMorph(const OzmColladaMorphData& morph, const OzmArray<const char*>& symbols)
 {
-    const OzmString source = OzmColladaUrlId(OzmColladaAttr(morph, "source"));
+    const OzmString& source = morph.mSource;
     if (OzmGeometry* controlled = ReadController(source.Buffer(), symbols)) return controlled;
     OzmGeometry* base = ReadGeometry(source.Buffer(), symbols);
     if (!base) return nullptr;
     OzmBlendShape* blendShape = OzmBlendShape::Create(mScene, "");
     base->AddDeformer(blendShape);
 
-    const OzmXmlElement targets = morph.FirstChild("targets");
-    OzmArray<std::string_view> ids;
-    NamesOf(SourceOf(morph, Input(targets, "MORPH_TARGET")), ids);
-    OzmColladaSource weights;
-    const OzmXmlElement weightSource = SourceOf(morph, Input(targets, "MORPH_WEIGHT"));
-    OzmString why;
-    if (weightSource && !OzmColladaReadSource(weightSource, weights, why))
+    if (morph.mWeightsBroken)
     {
         OzmString text("Morph weights of ");
         text += OzmColladaQuoted(source.Buffer());
         text += " cannot be read: ";
-        text += why;
+        text += morph.mWhy;
         mMessages.Error(text.Buffer());
         return base;
     }
-    const int pairs = ids.GetCount() < weights.mCount ? ids.GetCount() : weights.mCount;
+    const int pairs = morph.PairCount();
     const int points = base->GetControlPointsCount();
     for (int i = 0; i < pairs; ++i)
     {
-        const OzmString targetId(ids.GetAt(i).data(), ids.GetAt(i).size());
+        const OzmString targetId(morph.mTargets.GetAt(i).data(), morph.mTargets.GetAt(i).size());
         OzmGeometry* target = ReadGeometry(targetId.Buffer(), OzmArray<const char*>());
         if (!target) continue;
         if (target->GetControlPointsCount() != points)
@@ -158,13 +94,13 @@ OzmGeometry* OzmColladaSceneBuilder::ReadMorph(OzmXmlElement morph, const OzmArr
             blendShape->AddBlendShapeChannel(channel);
             channel->AddTargetShape(shape, 100.0);
             double percent = 0.0;
-            weights.Read(i, 1, 1, 0.0, &percent);
+            morph.mWeights.Read(i, 1, 1, 0.0, &percent);
             percent *= 100.0;
             channel->DeformPercent.Set(&percent, eOzmDouble);
             // Weights are animated by their index in the weights source.
-            if (weightSource)
+            if (morph.mHasWeights)
             {
-                OzmString weightTarget(OzmColladaAttr(weightSource, "id"));
+                OzmString weightTarget(morph.mWeightsId);
                 weightTarget += "(";
                 weightTarget += i;
                 weightTarget += ")";
@@ -197,14 +133,16 @@ void OzmColladaSceneBuilder::BuildSkins()
     for (int i = 0; i < mSkins.GetCount(); ++i)
     {
         const Entry* entry = static_cast<const Entry*>(mSkins.GetFromIndex(i));
-        BuildSkin(entry->mElement, entry->mElement.FirstChild("skin"));
+        OzmColladaSkinData skin;
+        OzmColladaParseSkin(entry->mElement.FirstChild("skin"), skin);
+        BuildSkin(entry->mElement, skin);
     }
 }
 
-bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, OzmXmlElement skinElement)
+bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, const OzmColladaSkinData& data)
 {
     const char* controllerId = OzmColladaAttr(controller, "id");
-    Entry* sourceEntry = FindEntry(OzmColladaUrlId(OzmColladaAttr(skinElement, "source")).Buffer());
+    Entry* sourceEntry = FindEntry(data.mSource.Buffer());
     OzmObject* object = sourceEntry ? sourceEntry->mObject : nullptr;
     if (!object || !object->GetClassId().Is(OzmGeometry::ClassId)) return false;
     OzmGeometry* geometry = static_cast<OzmGeometry*>(object);
@@ -220,53 +158,8 @@ bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, OzmXmlElement s
     };
 
     // Weights first: nothing is made for a skin whose weights are broken.
-    const OzmXmlElement weightsElement = skinElement.FirstChild("vertex_weights");
-    const OzmXmlElement jointInput = Input(weightsElement, "JOINT");
-    const OzmXmlElement weightInput = Input(weightsElement, "WEIGHT");
-    int vertexCount = 0, jointOffset = 0, weightOffset = 0;
-    bool bad = false;
-    if (weightsElement) OzmColladaAttributeInt(weightsElement, "count", vertexCount, &bad);
-    if (bad || vertexCount < 0) return refuse("its <vertex_weights> count is not a count");
-    if (weightsElement && vertexCount > 0 && (!jointInput || !weightInput))
-        return refuse("its <vertex_weights> lack a JOINT or WEIGHT input");
-    if ((jointInput && !OzmColladaAttributeInt(jointInput, "offset", jointOffset)) ||
-        (weightInput && !OzmColladaAttributeInt(weightInput, "offset", weightOffset)) || jointOffset < 0 ||
-        weightOffset < 0 || jointOffset > 255 || weightOffset > 255)
-        return refuse("an input of its <vertex_weights> has no valid offset");
-    int width = 1;
-    for (OzmXmlElement input = weightsElement ? weightsElement.FirstChild("input") : OzmXmlElement(); input;
-         input = input.Next("input"))
-    {
-        int offset = 0;
-        if (OzmColladaAttributeInt(input, "offset", offset) && offset >= 0 && offset < 256 && offset + 1 > width)
-            width = offset + 1;
-    }
-    OzmColladaSource weights;
-    OzmString why;
-    if (const OzmXmlElement source = SourceOf(skinElement, weightInput))
-    {
-        if (!OzmColladaReadSource(source, weights, why)) return refuse(why);
-    }
-    else if (vertexCount > 0)
-        return refuse("its WEIGHT source is missing");
-    OzmArray<int> vcount, v;
-    if (vertexCount > 0)
-    {
-        const OzmXmlElement vcountElement = weightsElement.FirstChild("vcount");
-        const OzmXmlElement vElement = weightsElement.FirstChild("v");
-        if (!OzmColladaReadInts(vcountElement ? vcountElement.Text() : std::string_view(), vcount, why) ||
-            !OzmColladaReadInts(vElement ? vElement.Text() : std::string_view(), v, why))
-            return refuse(why);
-    }
-    if (vertexCount > vcount.GetCount())
-    {
-        OzmString text("its <vertex_weights> count ");
-        text += vertexCount;
-        text += " is above the ";
-        text += vcount.GetCount();
-        text += " <vcount> entries";
-        return refuse(text);
-    }
+    if (data.mBroken) return refuse(data.mWhy);
+    const int vertexCount = data.mVertexCount;
     if (vertexCount > points)
     {
         OzmString text("it weighs ");
@@ -276,28 +169,14 @@ bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, OzmXmlElement s
         text += " control points";
         return refuse(text);
     }
-    OzmInt64 influences = 0;
-    for (int i = 0; i < vertexCount; ++i)
-    {
-        if (vcount.GetAt(i) < 0) return refuse("a <vcount> entry is negative");
-        influences += vcount.GetAt(i);
-    }
-    if (influences * width > v.GetCount())
-    {
-        OzmString text("its <v> holds ");
-        text += v.GetCount();
-        text += " integers where <vcount> asks for ";
-        text += influences * width > INT32_MAX ? INT32_MAX : int(influences * width);
-        return refuse(text);
-    }
+    if (data.mLateBroken) return refuse(data.mLateWhy);
 
     // Joints: a cluster per name, linked to its node when found, so that a
     // cluster's position is its joint index.
     OzmSkin* skin = OzmSkin::Create(mScene, "");
     OzmColladaSetObjectName(*skin, OzmColladaAttr(controller, "name"), controllerId);
-    const OzmXmlElement joints = skinElement.FirstChild("joints");
-    OzmArray<std::string_view> names;
-    const bool bySid = NamesOf(SourceOf(skinElement, Input(joints, "JOINT")), names);
+    const OzmArray<std::string_view>& names = data.mJoints;
+    const bool bySid = data.mJointsBySid;
     OzmArray<OzmCluster*> clusters;
     for (int j = 0; j < names.GetCount(); ++j)
     {
@@ -316,7 +195,10 @@ bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, OzmXmlElement s
         skin->AddCluster(cluster);
     }
 
-    const int* tuple = v.GetArray();
+    const OzmArray<int>& vcount = data.mVCount;
+    const int width = data.mWidth, jointOffset = data.mJointOffset, weightOffset = data.mWeightOffset;
+    const OzmColladaSource& weights = data.mWeights;
+    const int* tuple = data.mV.GetArray();
     int badJoints = 0, badWeights = 0;
     for (int i = 0; i < vertexCount; ++i)
         for (int k = 0; k < vcount.GetAt(i); ++k, tuple += width)
@@ -362,25 +244,10 @@ bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, OzmXmlElement s
     geometry->AddDeformer(skin);
 
     // A bind pose per node carrying the geometry.
-    OzmAMatrix bindShape;
-    if (const OzmXmlElement matrix = skinElement.FirstChild("bind_shape_matrix"))
-    {
-        const std::string_view text = matrix.Text();
-        const char* p = text.data();
-        OzmAMatrix read;
-        if (NextMatrix(p, p + text.size(), read)) bindShape = read;
-    }
-    const OzmXmlElement inverses = SourceOf(skinElement, Input(joints, "INV_BIND_MATRIX"));
-    const OzmXmlElement inverseArray = inverses ? inverses.FirstChild("float_array") : OzmXmlElement();
-    if (clusters.GetCount() == 0 || !inverseArray) return true;
+    const OzmAMatrix& bindShape = data.mBindShape;
+    if (clusters.GetCount() == 0 || !data.mHasInverseBinds) return true;
     OzmArray<OzmAMatrix> links;
-    {
-        const std::string_view text = inverseArray.Text();
-        const char* p = text.data();
-        OzmAMatrix matrix;
-        while (links.GetCount() < clusters.GetCount() && NextMatrix(p, text.data() + text.size(), matrix))
-            links.Add(matrix.Inverse());
-    }
+    for (int j = 0; j < data.mInverseBinds.GetCount(); ++j) links.Add(data.mInverseBinds.GetAt(j).Inverse());
     for (int j = 0; j < links.GetCount(); ++j)
     {
         clusters.GetAt(j)->SetTransformMatrix(bindShape);

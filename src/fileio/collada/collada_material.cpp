@@ -1,12 +1,14 @@
 // Materials, effects and images of a Collada document: a <material> with
 // the effect it instances becomes one lambert or phong material of its own,
 // an <image> one file texture kept per id, and a <texture> of an effect
-// connects that texture to the property of its channel.
+// connects that texture to the property of its channel. The grammar comes
+// from collada_material_data.h.
 
 #include <cctype>
 #include <cstring>
 
 #include "base/path_utils.h"
+#include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_scene.h"
 #include "geometry/file_texture.h"
 #include "geometry/shading/binding_table.h"
@@ -24,22 +26,6 @@ bool SameNoCase(const char* a, const char* b)
     for (; *a && *b; ++a, ++b)
         if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
     return *a == *b;
-}
-
-// The first token of the element's text, upper-cased.
-OzmString UpperToken(OzmXmlElement element)
-{
-    const std::string_view token = OzmColladaFirstToken(element.Text());
-    OzmString text(token.data(), token.size());
-    char* p = text.Buffer();
-    for (size_t i = 0; p && i < text.GetLen(); ++i) p[i] = char(std::toupper(static_cast<unsigned char>(p[i])));
-    return text;
-}
-
-OzmString FirstToken(OzmXmlElement element)
-{
-    const std::string_view token = OzmColladaFirstToken(element.Text());
-    return OzmString(token.data(), token.size());
 }
 
 void SetDouble(OzmObject& object, const char* name, double value)
@@ -75,57 +61,6 @@ const Channel kChannels[] = {
     {"reflectivity", "", "ReflectionFactor", nullptr},
 };
 }  // namespace
-
-// ---- Parameter scopes -----------------------------------------------------------------
-
-void OzmColladaParamStack::Push(OzmXmlElement element)
-{
-    int newCount = 0, setCount = 0;
-    for (OzmXmlElement child = element ? element.FirstChild() : OzmXmlElement(); child; child = child.Next())
-    {
-        if (child.Is("newparam"))
-        {
-            mNewParams.Add(child);
-            ++newCount;
-        }
-        else if (child.Is("setparam"))
-        {
-            mSetParams.Add(child);
-            ++setCount;
-        }
-    }
-    mNewCounts.Add(newCount);
-    mSetCounts.Add(setCount);
-}
-
-void OzmColladaParamStack::Pop()
-{
-    const int last = mNewCounts.GetCount() - 1;
-    if (last < 0) return;
-    mNewParams.Resize(mNewParams.GetCount() - mNewCounts.GetAt(last));
-    mSetParams.Resize(mSetParams.GetCount() - mSetCounts.GetAt(last));
-    mNewCounts.RemoveLast();
-    mSetCounts.RemoveLast();
-}
-
-OzmXmlElement OzmColladaParamStack::FindNewParam(const char* sid) const
-{
-    for (int i = mNewParams.GetCount() - 1; sid && i >= 0; --i)
-        if (std::strcmp(OzmColladaAttr(mNewParams.GetAt(i), "sid"), sid) == 0) return mNewParams.GetAt(i);
-    return OzmXmlElement();
-}
-
-OzmXmlElement OzmColladaParamStack::GetSetParam(int index) const
-{
-    return index >= 0 && index < mSetParams.GetCount() ? mSetParams.GetAt(index) : OzmXmlElement();
-}
-
-OzmXmlElement OzmColladaParamStack::FindSetParam(const char* ref) const
-{
-    for (int i = mSetParams.GetCount() - 1; ref && i >= 0; --i)
-        if (std::strcmp(OzmColladaAttr(mSetParams.GetAt(i), "ref"), ref) == 0) return mSetParams.GetAt(i);
-    return OzmXmlElement();
-}
 
 // ---- Lookup and binding -----------------------------------------------------------------
 
@@ -181,56 +116,43 @@ void OzmColladaSceneBuilder::ImportBindMaterial(OzmNode& node, OzmXmlElement ins
 
 OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadMaterial(OzmXmlElement element)
 {
-    const char* name = OzmColladaAttr(element, "name");
-    const char* id = OzmColladaAttr(element, "id");
-    const OzmXmlElement instance = element.FirstChild("instance_effect");
-    if (!instance)
+    OzmColladaMaterialData data;
+    OzmColladaParseMaterial(element, data);
+    if (!data.mInstance)
     {
         OzmString text("No <instance_effect> element found for the <material> element with ID ");
-        text += OzmColladaQuoted(id);
+        text += OzmColladaQuoted(data.mId.Buffer());
         mMessages.Error(text.Buffer());
         return nullptr;
     }
-    const OzmString effectId = OzmColladaUrlId(OzmColladaAttr(instance, "url"));
-    Entry* entry = FindEntry(effectId.Buffer());
+    Entry* entry = FindEntry(data.mEffectId.Buffer());
     if (!entry || !entry->mElement.Is("effect"))
     {
         OzmString text("No <effect> element with ID ");
-        text += OzmColladaQuoted(effectId.Buffer());
+        text += OzmColladaQuoted(data.mEffectId.Buffer());
         text += " exists.";
         mMessages.Error(text.Buffer());
         return nullptr;
     }
     // Every material reads its effect with its own setparams: two materials
     // of one effect stay two objects.
-    mParams.Push(instance);
-    OzmSurfaceMaterial* material = ReadEffect(entry->mElement, name);
-    mParams.Pop();
+    OzmColladaEffectData effect;
+    OzmColladaParseEffect(data.mInstance, entry->mElement, effect);
+    OzmSurfaceMaterial* material = ReadEffect(effect);
     if (!material) return nullptr;
+    const char* name = data.mName.Buffer();
+    const char* id = data.mId.Buffer();
     OzmColladaSetObjectName(*material, name, id);
     if (OzmObject* implementation = material->GetCurrentImplementation())
         OzmColladaSetObjectName(*implementation, name, id);
     return material;
 }
 
-OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadEffect(OzmXmlElement effect, const char* /*materialName*/)
+OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadEffect(const OzmColladaEffectData& effect)
 {
-    // A shader imported through an FX Composer extra.
-    if (const OzmXmlElement extra = effect.FirstChild("extra");
-        extra && std::strcmp(OzmColladaAttr(extra, "type"), "import") == 0)
-        for (OzmXmlElement technique = extra.FirstChild("technique"); technique;
-             technique = technique.Next("technique"))
-            if (std::strcmp(OzmColladaAttr(technique, "profile"), "NVIDIA_FXCOMPOSER") == 0)
-                return ReadShaderEffect(effect, technique);
-    const OzmXmlElement profile = effect.FirstChild("profile_COMMON");
-    const OzmXmlElement technique = profile ? profile.FirstChild("technique") : OzmXmlElement();
-    OzmXmlElement shading = technique ? technique.FirstChild() : OzmXmlElement();
-    // Skip what the technique may hold before its shading element.
-    while (shading && (shading.Is("asset") || shading.Is("image") || shading.Is("newparam") || shading.Is("extra")))
-        shading = shading.Next();
-    if (!shading) return nullptr;
-
-    const char* model = shading.Name();
+    if (effect.mKind == OzmColladaEffectData::eShader) return ReadShaderEffect(effect);
+    if (effect.mKind != OzmColladaEffectData::eCommon) return nullptr;
+    const char* model = effect.mModel.Buffer();
     OzmSurfaceMaterial* material = nullptr;
     const bool lambert = SameNoCase(model, "lambert");
     if (lambert)
@@ -246,29 +168,26 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadEffect(OzmXmlElement effect, con
             mMessages.Warning(text.Buffer());
         }
     }
-    // Parameters resolve innermost first: technique, profile, effect.
-    mParams.Push(effect);
-    mParams.Push(profile);
-    mParams.Push(technique);
-    ReadTransparency(shading, *material);
-    for (OzmXmlElement child = shading.FirstChild(); child; child = child.Next())
+    ReadTransparency(effect.mTransparency, *material);
+    for (const OzmColladaShadingChannel& child : effect.mChannels)
     {
-        if (child.Is("transparent"))
+        const OzmString& name = child.mName;
+        if (name == "transparent")
         {
-            if (const OzmXmlElement texture = child.FirstChild("texture"))
-                if (OzmFileTexture* file = ReadTexture(texture))
+            if (child.mHasTexture)
+                if (OzmFileTexture* file = ReadTexture(child.mTexture))
                     material->FindProperty("TransparentColor").ConnectSrcObject(file);
             continue;
         }
-        if (child.Is("transparency") || child.Is("index_of_refraction")) continue;
+        if (name == "transparency" || name == "index_of_refraction") continue;
         const Channel* channel = nullptr;
         for (const Channel& row : kChannels)
-            if (child.Is(row.mElement)) channel = &row;
+            if (name == row.mElement) channel = &row;
         const char* property = channel ? (lambert ? channel->mLambert : channel->mPhong) : nullptr;
         if (!property)
         {
             OzmString text("Material parameter not supported: ");
-            text += child.Name();
+            text += name;
             mMessages.Warning(text.Buffer());
             continue;
         }
@@ -276,9 +195,6 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadEffect(OzmXmlElement effect, con
         ReadColorOrTexture(child, material->FindProperty(property));
         if (channel->mFactor) SetDouble(*material, channel->mFactor, 1.0);
     }
-    mParams.Pop();
-    mParams.Pop();
-    mParams.Pop();
     return material;
 }
 
@@ -290,10 +206,8 @@ void SetText(OzmProperty& property, const char* text)
 }
 }  // namespace
 
-OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadShaderEffect(OzmXmlElement, OzmXmlElement technique)
+OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadShaderEffect(const OzmColladaEffectData& effect)
 {
-    const OzmXmlElement import = technique.FirstChild("import");
-    if (!import) return nullptr;
     OzmSurfaceMaterial* material = OzmSurfaceMaterial::Create(mScene, "");
     OzmImplementation* implementation = OzmImplementation::Create(mScene, "");
     OzmBindingTable* root = nullptr;
@@ -309,7 +223,7 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadShaderEffect(OzmXmlElement, OzmX
     }
     if (root)
     {
-        const char* url = OzmColladaAttr(import, "url");
+        const char* url = effect.mImportUrl.Buffer();
         if (OzmPathUtils::IsRelative(url))
             SetText(root->DescRelativeURL,
                     OzmPathUtils::Bind(OzmPathUtils::GetFolderName(mFileName.Buffer()).Buffer(), url).Buffer());
@@ -317,12 +231,10 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadShaderEffect(OzmXmlElement, OzmX
             SetText(root->DescAbsoluteURL, url);
     }
     // Every open <setparam>, oldest first.
-    for (int i = 0; i < mParams.GetSetParamCount(); ++i)
+    for (const OzmColladaSetParam& setParam : effect.mSetParams)
     {
-        const OzmXmlElement setParam = mParams.GetSetParam(i);
-        const char* ref = OzmColladaAttr(setParam, "ref");
-        for (OzmXmlElement value = setParam.FirstChild(); value; value = value.Next())
-            ReadParamValue(*material, ref, value);
+        const char* ref = setParam.mRef.Buffer();
+        for (const OzmColladaParamValue& value : setParam.mValues) ReadParamValue(*material, ref, value);
         if (!root) continue;
         OzmBindingTableEntry& entry = root->AddNewEntry();
         entry.SetSource(ref);
@@ -333,87 +245,70 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadShaderEffect(OzmXmlElement, OzmX
     return material;
 }
 
-void OzmColladaSceneBuilder::ReadParamValue(OzmSurfaceMaterial& material, const char* name, OzmXmlElement value)
+void OzmColladaSceneBuilder::ReadParamValue(OzmSurfaceMaterial& material, const char* name,
+                                            const OzmColladaParamValue& value)
 {
     if (!*name) return;
-    if (value.Is("int"))
+    switch (value.mKind)
     {
-        int number = 0;
-        bool overflow = false;
-        const std::string_view text = value.Text();
-        if (!OzmColladaReadInt(text.data(), text.data() + text.size(), number, overflow) || overflow) number = 0;
+    case OzmColladaParamValue::eInt:
+    {
         OzmProperty property = OzmProperty::Create(&material, OzmIntDT, name, name);
-        if (property.IsValid()) property.Set(&number, eOzmInt);
+        if (property.IsValid()) property.Set(&value.mInt, eOzmInt);
+        break;
     }
-    else if (value.Is("float"))
+    case OzmColladaParamValue::eFloat:
     {
-        double number = 0.0;
-        OzmColladaReadNumbers(value, &number, 1);
-        const float single = float(number);
+        const float single = float(value.mNumbers[0]);
         OzmProperty property = OzmProperty::Create(&material, OzmFloatDT, name, name);
         if (property.IsValid()) property.Set(&single, eOzmFloat);
+        break;
     }
-    else if (value.Is("float3"))
+    case OzmColladaParamValue::eFloat3:
     {
-        double numbers[3] = {0.0, 0.0, 0.0};
-        OzmColladaReadNumbers(value, numbers, 3);
-        const OzmDouble3 triple(numbers[0], numbers[1], numbers[2]);
+        const OzmDouble3 triple(value.mNumbers[0], value.mNumbers[1], value.mNumbers[2]);
         OzmProperty property = OzmProperty::Create(&material, OzmDouble3DT, name, name);
         if (property.IsValid()) property.Set(&triple, eOzmDouble3);
+        break;
     }
-    else if (value.Is("float4x4"))
+    case OzmColladaParamValue::eFloat4x4:
     {
-        double numbers[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        OzmColladaReadNumbers(value, numbers, 16);
         OzmAMatrix matrix;
-        for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = numbers[k];
+        for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = value.mNumbers[k];
         OzmProperty property = OzmProperty::Create(&material, OzmTransformMatrixDT, name, name);
         if (property.IsValid()) property.Set(&matrix, eOzmDouble4x4);
+        break;
     }
-    else if (value.Is("string"))
+    case OzmColladaParamValue::eString:
     {
-        const std::string_view text = value.Text();
-        const OzmString string(text.data(), text.size());
         OzmProperty property = OzmProperty::Create(&material, OzmStringDT, name, name);
-        if (property.IsValid()) property.Set(&string, eOzmString);
+        if (property.IsValid()) property.Set(&value.mText, eOzmString);
+        break;
     }
-    else if (value.Is("surface"))
+    case OzmColladaParamValue::eSurface:
     {
         OzmProperty property = OzmProperty::Create(&material, OzmDouble3DT, name, name);
-        const OzmXmlElement init = value.FirstChild("init_from");
-        if (!property.IsValid() || !init) return;
-        const OzmString imageId = FirstToken(init);
-        OzmObject* image = GetObjectById("image", imageId.Buffer());
+        if (!property.IsValid() || !value.mHasInit) return;
+        OzmObject* image = GetObjectById("image", value.mImage.Buffer());
         if (image && image->GetClassId().Is(OzmFileTexture::ClassId)) property.ConnectSrcObject(image);
+        break;
+    }
+    case OzmColladaParamValue::eOther:
+        break;
     }
 }
 
-bool OzmColladaSceneBuilder::ReadTransparency(OzmXmlElement shading, OzmSurfaceMaterial& material)
+bool OzmColladaSceneBuilder::ReadTransparency(const OzmColladaTransparency& transparency, OzmSurfaceMaterial& material)
 {
-    OzmString mode("A_ONE");
-    double rgba[4] = {1.0, 1.0, 1.0, 1.0};
-    double amount = 1.0;
-    bool hasAmount = false, hasColor = false;
-    if (const OzmXmlElement transparency = shading.FirstChild("transparency"))
+    const OzmString& mode = transparency.mMode;
+    const double* rgba = transparency.mRgba;
+    const double amount = transparency.mAmount;
+    const bool hasAmount = transparency.mHasAmount, hasColor = transparency.mHasColor;
+    if (transparency.mHasTexture && mode != "RGB_ZERO")
     {
-        hasAmount = true;
-        const OzmXmlElement value = transparency.FirstChild("float");
-        if (OzmColladaReadNumbers(value ? value : transparency, &amount, 1) != 1) amount = 0.0;
-    }
-    if (const OzmXmlElement transparent = shading.FirstChild("transparent"))
-    {
-        if (*OzmColladaAttr(transparent, "opaque")) mode = OzmColladaAttr(transparent, "opaque");
-        if (const OzmXmlElement color = transparent.FirstChild("color"))
-        {
-            OzmColladaReadNumbers(color, rgba, 4);
-            hasColor = true;
-        }
-        if (transparent.FirstChild("texture") && mode != "RGB_ZERO")
-        {
-            OzmString text("Unsupported opaque mode for transparent texture: ");
-            text += OzmColladaQuoted(mode.Buffer());
-            mMessages.Warning(text.Buffer());
-        }
+        OzmString text("Unsupported opaque mode for transparent texture: ");
+        text += OzmColladaQuoted(mode.Buffer());
+        mMessages.Warning(text.Buffer());
     }
     if (!hasColor && !hasAmount) return false;
     double color[3];
@@ -439,79 +334,48 @@ bool OzmColladaSceneBuilder::ReadTransparency(OzmXmlElement shading, OzmSurfaceM
     return true;
 }
 
-void OzmColladaSceneBuilder::ReadColorOrTexture(OzmXmlElement channel, OzmProperty property)
+void OzmColladaSceneBuilder::ReadColorOrTexture(const OzmColladaShadingChannel& channel, OzmProperty property)
 {
     if (!property.IsValid()) return;
     const OzmDataType type = property.GetPropertyDataType();
     const bool isDouble = type == OzmDoubleDT;
     if (!isDouble && !(type == OzmColor3DT)) return;
-    OzmXmlElement value;
-    if (const OzmXmlElement param = channel.FirstChild("param"))
+    if (channel.mHasParam)
     {
-        const char* ref = OzmColladaAttr(param, "ref");
-        const OzmXmlElement newParam = mParams.FindNewParam(ref);
-        if (!newParam) return;
-        const OzmXmlElement setParam = mParams.FindSetParam(ref);
-        const OzmXmlElement holder = setParam ? setParam : newParam;
-        value = holder.FirstChild(isDouble ? "float" : "float4");
-        if (!value && !isDouble) value = holder.FirstChild("float3");
+        if (!channel.mParamFound) return;
     }
-    else if (const OzmXmlElement texture = channel.FirstChild("texture"))
+    else if (channel.mHasTexture)
     {
-        if (OzmFileTexture* file = ReadTexture(texture)) property.ConnectSrcObject(file);
+        if (OzmFileTexture* file = ReadTexture(channel.mTexture)) property.ConnectSrcObject(file);
         return;
     }
-    else
-        value = channel.FirstChild(isDouble ? "float" : "color");
-    double numbers[3] = {0.0, 0.0, 0.0};
-    if (value) OzmColladaReadNumbers(value, numbers, isDouble ? 1 : 3);
     if (isDouble)
-        property.Set(&numbers[0], eOzmDouble);
+        property.Set(&channel.mFloat, eOzmDouble);
     else
     {
-        const OzmDouble3 triple(numbers[0], numbers[1], numbers[2]);
+        const OzmDouble3 triple(channel.mColor[0], channel.mColor[1], channel.mColor[2]);
         property.Set(&triple, eOzmDouble3);
     }
 }
 
 // ---- Textures and images ---------------------------------------------------------------------
 
-OzmFileTexture* OzmColladaSceneBuilder::ReadTexture(OzmXmlElement texture)
+OzmFileTexture* OzmColladaSceneBuilder::ReadTexture(const OzmColladaTextureData& texture)
 {
-    OzmString imageId(OzmColladaAttr(texture, "texture"));
-    // A sampler names a surface, whose <init_from> names the image; a
-    // texture may also name the image itself.
-    if (const OzmXmlElement sampler = mParams.FindNewParam(imageId.Buffer()))
-    {
-        const OzmXmlElement sampler2D = sampler.FirstChild("sampler2D");
-        const OzmXmlElement source = sampler2D ? sampler2D.FirstChild("source") : OzmXmlElement();
-        const OzmString surfaceSid = source ? FirstToken(source) : OzmString();
-        if (const OzmXmlElement surfaceParam = mParams.FindNewParam(surfaceSid.Buffer()))
-        {
-            const OzmXmlElement surface = surfaceParam.FirstChild("surface");
-            const OzmXmlElement init = surface ? surface.FirstChild("init_from") : OzmXmlElement();
-            if (init) imageId = FirstToken(init);
-        }
-    }
-    OzmObject* object = GetObjectById("image", imageId.Buffer());
+    OzmObject* object = GetObjectById("image", texture.mImage.Buffer());
     if (!object || !object->GetClassId().Is(OzmFileTexture::ClassId)) return nullptr;
     OzmFileTexture* file = static_cast<OzmFileTexture*>(object);
-
-    const OzmXmlElement extra = texture.FirstChild("extra");
-    OzmXmlElement technique = extra ? extra.FirstChild("technique") : OzmXmlElement();
-    while (technique && std::strcmp(OzmColladaAttr(technique, "profile"), "VASKO") != 0)
-        technique = technique.Next("technique");
-    if (!technique) return file;
+    if (!texture.mHasVasko) return file;
     OzmTexture::EWrapMode wrapU = OzmTexture::eRepeat, wrapV = OzmTexture::eRepeat;
     OzmTexture::EBlendMode blend = OzmTexture::eTranslucent;
-    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
+    for (const OzmColladaTextureData::Setting& setting : texture.mSettings)
     {
-        const OzmString text = UpperToken(child);
-        if (child.Is("wrapU"))
+        const OzmString& text = setting.mValue;
+        if (setting.mName == "wrapU")
             wrapU = text == "FALSE" ? OzmTexture::eClamp : OzmTexture::eRepeat;
-        else if (child.Is("wrapV"))
+        else if (setting.mName == "wrapV")
             wrapV = text == "FALSE" ? OzmTexture::eClamp : OzmTexture::eRepeat;
-        else if (child.Is("blend_mode"))
+        else if (setting.mName == "blend_mode")
         {
             blend = text == "NONE" ? OzmTexture::eTranslucent : OzmTexture::eAdditive;
             if (text != "NONE" && text != "ADD")
@@ -524,7 +388,7 @@ OzmFileTexture* OzmColladaSceneBuilder::ReadTexture(OzmXmlElement texture)
         else
         {
             OzmString warning("This texture parameter not supported: ");
-            warning += child.Name();
+            warning += setting.mName;
             mMessages.Warning(warning.Buffer());
         }
     }
@@ -534,12 +398,12 @@ OzmFileTexture* OzmColladaSceneBuilder::ReadTexture(OzmXmlElement texture)
     return file;
 }
 
-OzmFileTexture* OzmColladaSceneBuilder::ReadImage(OzmXmlElement image)
+OzmFileTexture* OzmColladaSceneBuilder::ReadImage(OzmXmlElement element)
 {
-    const char* id = OzmColladaAttr(image, "id");
-    const char* name = OzmColladaAttr(image, "name");
-    const OzmXmlElement init = image.FirstChild("init_from");
-    if (!init)
+    OzmColladaImageData image;
+    OzmColladaParseImage(element, image);
+    const char* id = image.mId.Buffer();
+    if (!image.mHasInit)
     {
         OzmString text("Image ");
         text += id;
@@ -547,8 +411,7 @@ OzmFileTexture* OzmColladaSceneBuilder::ReadImage(OzmXmlElement image)
         mMessages.Error(text.Buffer());
         return nullptr;
     }
-    OzmString path;
-    if (!OzmColladaDecodeUri(OzmColladaTrim(init.Text()), path))
+    if (!image.mPathOk)
     {
         OzmString text("Image ");
         text += OzmColladaQuoted(id);
@@ -556,17 +419,9 @@ OzmFileTexture* OzmColladaSceneBuilder::ReadImage(OzmXmlElement image)
         mMessages.Error(text.Buffer());
         return nullptr;
     }
-    // "file:///tex/a.png" names /tex/a.png, "file:///C:/a.png" names C:/a.png.
-    if (path.Find("file://") == 0)
-    {
-        path = path.Mid(7);
-        const char* text = path.Buffer();
-        if (text[0] == '/' && text[1] && (text[2] == ':' || text[2] == '|')) path = path.Mid(1);
-    }
+    const OzmString& path = image.mPath;
     OzmFileTexture* texture = OzmFileTexture::Create(mScene, "");
-    OzmColladaSetObjectName(*texture, name, id);
-    const int bar = path.Find("|");
-    if (bar >= 0) path.Buffer()[bar] = ':';
+    OzmColladaSetObjectName(*texture, image.mName.Buffer(), id);
     const OzmString folder = OzmPathUtils::GetFolderName(mFileName.Buffer());
     texture->SetFileName(OzmPathUtils::Bind(folder.Buffer(), path.Buffer(), true).Buffer());
     texture->SetRelativeFileName(OzmPathUtils::Clean(path.Buffer()).Buffer());

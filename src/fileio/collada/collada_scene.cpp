@@ -1279,6 +1279,6 @@ void OzmColladaSceneBuilder::Build(OzmScene& scene, const OzmSystemUnit* documen
     mHasDocumentUnit = documentUnit != nullptr;
     if (documentUnit) mDocumentUnit = *documentUnit;
     BuildIdIndex();
-    IndexAnimations();
+    mAnimationIndex.Build(mDocument.Root(), mDepth.Max());
     ImportScene();
 }

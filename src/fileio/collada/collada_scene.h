@@ -3,7 +3,8 @@
 // authoring texts), the clips as take names, the id index of every library
 // element, the visual scene's node tree with transforms, display layers and
 // instances, and the geometry that nodes instance (meshes and lines with
-// their layers). The grammar pieces come from collada_parser.h; problems
+// their layers) and the materials, controllers and animation they name.
+// The grammar comes from collada_parser.h and the *_data.h headers; problems
 // go to the manager's user notification as "ERROR: " and "Warning: "
 // details, and only a corrupt structure fails the read.
 
@@ -15,6 +16,9 @@
 #include "base/ozm_string.h"
 #include "base/system_unit.h"
 #include "base/xml_reader.h"
+#include "fileio/collada/collada_animation_data.h"
+#include "fileio/collada/collada_controller_data.h"
+#include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_parser.h"
 #include "fileio/read/read_limits.h"
 
@@ -22,7 +26,6 @@ class OzmAnimCurve;
 class OzmAnimLayer;
 class OzmCamera;
 class OzmLight;
-struct OzmColladaSampler;
 class OzmDisplayLayer;
 class OzmDocumentInfo;
 class OzmFileTexture;
@@ -56,27 +59,6 @@ private:
 // The name, or the id when the name is empty; a non-empty id also goes to
 // the string property "COLLADA_ID".
 void OzmColladaSetObjectName(OzmObject& object, const char* name, const char* id);
-
-// The <newparam> and <setparam> elements of the open scopes of an effect
-// (the instance, the effect, its profile and its technique), searched
-// innermost first.
-class OzmColladaParamStack
-{
-public:
-    // Opens a scope with the element's direct newparam and setparam
-    // children; a null element opens an empty scope.
-    void Push(OzmXmlElement element);
-    void Pop();
-    OzmXmlElement FindNewParam(const char* sid) const;
-    OzmXmlElement FindSetParam(const char* ref) const;
-    // Every open setparam, oldest first.
-    int GetSetParamCount() const { return mSetParams.GetCount(); }
-    OzmXmlElement GetSetParam(int index) const;
-
-private:
-    OzmArray<OzmXmlElement> mNewParams, mSetParams;
-    OzmArray<int> mNewCounts, mSetCounts;
-};
 
 // Camera apertures travel in centimetres-per-inch scaled units: the writer
 // multiplies by this (2.54 in single precision) and the reader divides.
@@ -182,13 +164,6 @@ public:
     // The nine transform curves of node from 16 values a key.
     void ImportMatrixAnimation(OzmNode& node, const char* target);
 
-    // A text of the document and its element, in the sorted indexes.
-    struct Named
-    {
-        const char* mText;
-        OzmXmlElement mElement;
-    };
-
     // The document's file name: image paths are bound to its folder.
     void SetFileName(const char* fileName) { mFileName = fileName ? fileName : ""; }
 
@@ -213,23 +188,21 @@ private:
     // An <instance_node> left out, as a warning in the status.
     void SkippedInstanceNode(const char* url, const char* why);
     OzmNode* NewHolder(OzmDisplayLayer* layer);
-    OzmSurfaceMaterial* ReadEffect(OzmXmlElement effect, const char* materialName);
-    bool ReadTransparency(OzmXmlElement shading, OzmSurfaceMaterial& material);
-    OzmSurfaceMaterial* ReadShaderEffect(OzmXmlElement effect, OzmXmlElement technique);
-    void ReadParamValue(OzmSurfaceMaterial& material, const char* name, OzmXmlElement value);
-    void ReadColorOrTexture(OzmXmlElement channel, OzmProperty property);
-    OzmFileTexture* ReadTexture(OzmXmlElement texture);
-    OzmGeometry* ReadMorph(OzmXmlElement morph, const OzmArray<const char*>& symbols);
+    OzmSurfaceMaterial* ReadEffect(const OzmColladaEffectData& effect);
+    bool ReadTransparency(const OzmColladaTransparency& transparency, OzmSurfaceMaterial& material);
+    OzmSurfaceMaterial* ReadShaderEffect(const OzmColladaEffectData& effect);
+    void ReadParamValue(OzmSurfaceMaterial& material, const char* name, const OzmColladaParamValue& value);
+    void ReadColorOrTexture(const OzmColladaShadingChannel& channel, OzmProperty property);
+    OzmFileTexture* ReadTexture(const OzmColladaTextureData& texture);
+    OzmGeometry* ReadMorph(const OzmColladaMorphData& morph, const OzmArray<const char*>& symbols);
     // Destroys what a geometry id made, so that a later request reads it anew.
     void DropGeometry(const char* id);
-    bool BuildSkin(OzmXmlElement controller, OzmXmlElement skin);
-    void IndexAnimations();
+    bool BuildSkin(OzmXmlElement controller, const OzmColladaSkinData& skin);
     // id/sid on all channels, then id/sid.X, .Y and .Z on one each.
     void ImportVectorAnimation(OzmProperty property, const OzmString& id, const OzmString& sid, bool length);
     // The keys of property's curves in every layer: offset (three channels)
     // added, or else the first channel's values multiplied by factor.
     void ChangeCurves(OzmProperty property, const double* offset, double factor);
-    OzmXmlElement FindAnimSource(const char* id) const;
     // The sampler of animation's channel of target, checked whole; false,
     // reported, when it cannot be used.
     bool ReadSampler(OzmXmlElement animation, const char* target, OzmColladaSampler& sampler);
@@ -243,7 +216,6 @@ private:
     OzmScene* mScene = nullptr;
     OzmSystemUnit mDocumentUnit;
     OzmString mFileName;
-    OzmColladaParamStack mParams;
     bool mHasDocumentUnit = false;
 
     OzmNameSet mIds{256, true};  // id -> Entry
@@ -251,9 +223,8 @@ private:
     OzmNameSet mNodesById{256, true};
     OzmNameSet mNodesBySid{256, true};
     OzmNameSet mLayers{16, true};
-    OzmNameSet mSkins{16, true};   // controller id -> Entry
-    OzmArray<Named> mAnimSources;  // by id; of equal ids the last wins
-    OzmArray<Named> mChannels;     // channel target -> its <animation>
+    OzmNameSet mSkins{16, true};  // controller id -> Entry
+    OzmColladaAnimationIndex mAnimationIndex;
     LayerFor mLayerFor = nullptr;
     void* mLayerContext = nullptr;
     OzmArray<OzmNode*> mTargetNodes;  // look-at targets, resolved at the end

@@ -1,0 +1,195 @@
+// The animation grammar without a manager: the source and channel index of
+// a document, and samplers read and checked whole.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fileio/collada/collada_animation_data.h"
+
+namespace {
+std::string FloatSource(const std::string& id, const char* values, int count, int stride = 1)
+{
+    return "<source id=\"" + id + "\"><float_array count=\"" + std::to_string(count * stride) + "\">" + values +
+           "</float_array><technique_common><accessor count=\"" + std::to_string(count) + "\" stride=\"" +
+           std::to_string(stride) + "\"/></technique_common></source>";
+}
+
+struct Document
+{
+    OzmXmlReader mReader;
+    OzmColladaAnimationIndex mIndex;
+
+    // A document of the given libraries, indexed.
+    ::testing::AssertionResult Load(const std::string& libraries)
+    {
+        const std::string xml = "<COLLADA>" + libraries + "</COLLADA>";
+        if (!mReader.ParseMemory(xml.data(), xml.size())) return ::testing::AssertionFailure() << mReader.ErrorText();
+        mIndex.Build(mReader.Root(), 64);
+        return ::testing::AssertionSuccess();
+    }
+    OzmXmlElement Animation(const char* id) const
+    {
+        OzmXmlElement library = mReader.Root().FirstChild("library_animations");
+        for (OzmXmlElement a = library.FirstChild("animation"); a; a = a.Next("animation"))
+            if (OzmString(id) == OzmColladaAttr(a, "id")) return a;
+        return OzmXmlElement();
+    }
+};
+
+// An animation "a" with three times, the outputs given (three unless
+// told) and a sampler of the given inputs after INPUT and OUTPUT.
+std::string Animation(const char* outputs, int stride, const std::string& sources, const std::string& inputs,
+                      const char* times = "0 1 2", int outputCount = 3)
+{
+    return "<library_animations><animation id=\"a\">" + FloatSource("a-in", times, 3) +
+           FloatSource("a-out", outputs, outputCount, stride) + sources +
+           R"(<sampler id="a-s"><input semantic="INPUT" source="#a-in"/><input semantic="OUTPUT" source="#a-out"/>)" +
+           inputs + R"(</sampler><channel source="#a-s" target="n/translate"/></animation></library_animations>)";
+}
+}  // namespace
+
+TEST(ColladaAnimationIndex, ChannelsByTargetAndTheLastIndexedSourceOfAnIdWins)
+{
+    Document document;
+    ASSERT_TRUE(document.Load(
+        R"(<library_geometries><geometry><mesh><source id="dup"><float_array count="1">1</float_array></source></mesh></geometry></library_geometries>
+           <library_animations>
+             <animation id="outer"><channel target="n/b" source="#s"/>
+               <animation id="inner"><channel target="n/a" source="#s"/><channel target="#n/b" source="#s"/></animation>
+               <source id="dup"><float_array count="1">2</float_array></source>
+             </animation>
+             <animation id="second"><channel target="n/a" source="#s"/></animation>
+           </library_animations>
+           <library_controllers><controller><skin><source id="skin-only"/></skin></controller></library_controllers>)"));
+    const OzmColladaAnimationIndex& index = document.mIndex;
+    // Parents before children, and a '#' before the target dropped.
+    const struct
+    {
+        const char* mTarget;
+        std::vector<std::string> mAnimations;
+    } cases[] = {{"n/a", {"inner", "second"}}, {"n/b", {"outer", "inner"}}, {"n/c", {}}};
+    for (const auto& c : cases)
+    {
+        int first = -1, last = -1;
+        index.FindChannels(c.mTarget, first, last);
+        std::vector<std::string> got;
+        for (int i = first; i < last; ++i) got.push_back(OzmColladaAttr(index.GetChannel(i).mElement, "id"));
+        EXPECT_EQ(got, c.mAnimations) << c.mTarget;
+    }
+    EXPECT_EQ(index.GetChannelCount(), 4);
+    double value = 0.0;
+    ASSERT_TRUE(index.FindSource("dup"));
+    EXPECT_EQ(OzmColladaReadNumbers(index.FindSource("dup").FirstChild("float_array"), &value, 1), 1);
+    // Animation sources are indexed before those of the geometries: of
+    // equal ids the geometry's, indexed last, wins.
+    EXPECT_EQ(value, 1.0);
+    EXPECT_TRUE(index.FindSource("skin-only"));
+    EXPECT_FALSE(index.FindSource("missing"));
+}
+
+TEST(ColladaSampler, KeysNamesAndTangentsByStride)
+{
+    Document document;
+    ASSERT_TRUE(document.Load(
+        Animation("0 0 0 1 2 3 2 4 6", 3,
+                  R"(<source id="a-i"><Name_array count="6">BEZIER x LINEAR y STEP z</Name_array>
+             <technique_common><accessor count="3" stride="2"/></technique_common></source>)" +
+                      FloatSource("a-it", "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17", 3, 6),
+                  R"(<input semantic="INTERPOLATION" source="#a-i"/><input semantic="IN_TANGENT" source="#a-it"/>)")));
+    OzmColladaSampler sampler;
+    OzmString why;
+    ASSERT_EQ(OzmColladaParseSampler(document.Animation("a"), "n/translate", document.mIndex, sampler, why),
+              eOzmColladaSamplerRead)
+        << why.Buffer();
+    ASSERT_EQ(sampler.mKeys, 3);
+    EXPECT_EQ(sampler.Time(2), 2.0);
+    EXPECT_EQ(sampler.Value(1, 2), 3.0);
+    EXPECT_EQ(sampler.Name(0), "BEZIER");
+    EXPECT_EQ(sampler.Name(1), "LINEAR");
+    EXPECT_EQ(sampler.Name(2), "STEP");
+    EXPECT_TRUE(sampler.mHasIn);
+    EXPECT_FALSE(sampler.mHasOut);
+    EXPECT_EQ(sampler.mIn.mStride, 6);  // a (time, value) pair a component
+    EXPECT_EQ(OzmColladaSampler::At(sampler.mIn, 7), 7.0);
+
+    // Without INTERPOLATION every key is linear.
+    Document plain;
+    ASSERT_TRUE(plain.Load(Animation("0 5 10", 1, "", "")));
+    OzmColladaSampler linear;
+    ASSERT_EQ(OzmColladaParseSampler(plain.Animation("a"), "n/translate", plain.mIndex, linear, why),
+              eOzmColladaSamplerRead);
+    EXPECT_EQ(linear.Name(2), "LINEAR");
+}
+
+TEST(ColladaSampler, FaultsEndTheReadWithWhy)
+{
+    const std::string names3 = R"(<source id="a-i"><Name_array count="3">LINEAR LINEAR LINEAR</Name_array></source>)";
+    const std::string interpolation = R"(<input semantic="INTERPOLATION" source="#a-i"/>)";
+    struct Case
+    {
+        const char* mId;
+        std::string mLibraries;
+        EOzmColladaSamplerRead mRead;
+        const char* mWhy;
+    };
+    const Case cases[] = {
+        {"no_sampler",
+         R"(<library_animations><animation id="a"><channel source="#s" target="n/translate"/></animation></library_animations>)",
+         eOzmColladaSamplerBroken, "there is no sampler \"s\""},
+        {"channel_source_names_a_source",
+         R"(<library_animations><animation id="a"><source id="s"/><channel source="#s" target="n/translate"/></animation></library_animations>)",
+         eOzmColladaSamplerBroken, "there is no sampler \"s\""},
+        {"missing_input_source", Animation("0 1 2", 1, "", R"(<input semantic="IN_TANGENT" source="#gone"/>)"),
+         eOzmColladaSamplerBroken, "it names the missing source \"gone\""},
+        {"no_output",
+         "<library_animations><animation id=\"a\">" + FloatSource("a-in", "0 1 2", 3) +
+             R"(<sampler id="a-s"><input semantic="INPUT" source="#a-in"/></sampler>
+                <channel source="#a-s" target="n/translate"/></animation></library_animations>)",
+         eOzmColladaSamplerBroken, "its sampler lacks an INPUT or OUTPUT"},
+        {"broken_output_source",
+         R"(<library_animations><animation id="a"><source id="a-in"><float_array count="1">0</float_array></source>
+              <source id="a-out"><float_array count="9">0</float_array></source>
+              <sampler id="a-s"><input semantic="INPUT" source="#a-in"/><input semantic="OUTPUT" source="#a-out"/></sampler>
+              <channel source="#a-s" target="n/translate"/></animation></library_animations>)",
+         eOzmColladaSamplerBroken, "an array count above the numbers it holds"},
+        {"output_count_differs", Animation("0 1", 1, "", "", "0 1 2", 2), eOzmColladaSamplerBroken,
+         "its OUTPUT count differs from its INPUT count"},
+        {"times_not_increasing", Animation("0 1 2", 1, "", "", "0 1 1"), eOzmColladaSamplerUnordered, ""},
+        {"interpolation_stride_zero",
+         Animation("0 1 2", 1,
+                   R"(<source id="a-i"><Name_array count="3">LINEAR LINEAR LINEAR</Name_array>
+                       <technique_common><accessor count="3" stride="0"/></technique_common></source>)",
+                   interpolation),
+         eOzmColladaSamplerBroken, "its INTERPOLATION stride is below 1"},
+        {"more_names_than_keys",
+         Animation("0 1 2", 1,
+                   R"(<source id="a-i"><Name_array count="4">LINEAR LINEAR LINEAR STEP</Name_array></source>)",
+                   interpolation),
+         eOzmColladaSamplerBroken, "its INTERPOLATION source holds more names than keys"},
+        {"fewer_names_than_keys",
+         Animation("0 1 2", 1, R"(<source id="a-i"><Name_array count="2">LINEAR LINEAR</Name_array></source>)",
+                   interpolation),
+         eOzmColladaSamplerBroken, "its INTERPOLATION source holds fewer names than keys"},
+        {"tangent_count_differs",
+         Animation("0 1 2", 1, names3 + FloatSource("a-ot", "0 1", 2),
+                   interpolation + R"(<input semantic="OUT_TANGENT" source="#a-ot"/>)"),
+         eOzmColladaSamplerBroken, "OUT_TANGENT count differs from its INPUT count"},
+        {"tangent_stride_mismatch",
+         Animation("0 1 2", 1, names3 + FloatSource("a-it", "0 1 2 3 4 5 6 7 8", 3, 3),
+                   interpolation + R"(<input semantic="IN_TANGENT" source="#a-it"/>)"),
+         eOzmColladaSamplerBroken, "IN_TANGENT stride does not match the OUTPUT stride"},
+    };
+    for (const Case& c : cases)
+    {
+        Document document;
+        ASSERT_TRUE(document.Load(c.mLibraries)) << c.mId;
+        OzmColladaSampler sampler;
+        OzmString why;
+        EXPECT_EQ(OzmColladaParseSampler(document.Animation("a"), "n/translate", document.mIndex, sampler, why),
+                  c.mRead)
+            << c.mId;
+        EXPECT_STREQ(why.Buffer(), c.mWhy) << c.mId;
+    }
+}
