@@ -21,6 +21,7 @@
 #include "fileio/motion/htr_writer.h"
 #include "fileio/motion/marker_formats.h"
 #include "fileio/native/codec/held_native_file.h"
+#include "fileio/native/codec/held_native_stream.h"
 #include "fileio/native/native_probe.h"
 #include "fileio/native/v5/reader_ozm5.h"
 #include "fileio/native/v6/ozm6_formats.h"
@@ -38,7 +39,8 @@ namespace {
 // reader, so the importer reports that no reader can process it. An
 // importer with neither a file name nor a stream gets the version-7 reader
 // unprobed. A file opened by name stays open for the reader picked, which
-// reads it without opening it again.
+// reads it without opening it again; the bytes read from a stream are kept
+// for the reader picked, which reads them from there.
 OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId)
 {
     if (!importer) return nullptr;
@@ -47,7 +49,10 @@ OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int
     OzmUserStream* stream = importer->GetStream();
     if (!stream && name.IsEmpty()) return OzmCreateOzm7Reader(manager, importer, subFormat, formatId);
     std::unique_ptr<OzmHeldNativeFile> held;
-    if (!stream)
+    std::unique_ptr<OzmHeldNativeStream> heldStream;
+    if (stream)
+        heldStream.reset(new OzmHeldNativeStream(stream));
+    else
     {
         OzmIOSettings* settings = importer->GetIOSettings();
         held.reset(new OzmHeldNativeFile);
@@ -55,30 +60,27 @@ OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int
             held.reset();
     }
     OzmStatus& status = importer->GetStatus();
-    switch (
-        OzmProbeNativeReaderVersion(stream ? nullptr : name.Buffer(), stream, importer->GetStreamData(), held.get()))
+    OzmNativeReader* reader = nullptr;
+    switch (OzmProbeNativeReaderVersion(stream ? nullptr : name.Buffer(), heldStream.get(), importer->GetStreamData(),
+                                        held.get()))
     {
     case 5:
-    {
-        OzmReaderOzm5* reader = new OzmReaderOzm5(manager, importer, formatId, status);
-        reader->HoldOpenedFile(held.release());
-        return reader;
-    }
+        reader = new OzmReaderOzm5(manager, importer, formatId, status);
+        break;
     case 6:
-    {
-        OzmReaderOzm6* reader = new OzmReaderOzm6(manager, importer, formatId, status);
-        reader->HoldOpenedFile(held.release());
-        return reader;
-    }
+        reader = new OzmReaderOzm6(manager, importer, formatId, status);
+        break;
     case 7:
-    {
-        OzmReaderOzm7* reader = new OzmReaderOzm7(manager, importer, formatId, status);
-        reader->HoldOpenedFile(held.release());
-        return reader;
-    }
+        reader = new OzmReaderOzm7(manager, importer, formatId, status);
+        break;
     default:
         return nullptr;
     }
+    reader->HoldOpenedFile(held.release());
+    // The reader's reads past the header are not kept.
+    if (heldStream) heldStream->StopKeeping();
+    reader->HoldReadStream(heldStream.release());
+    return reader;
 }
 
 // A reader, respectively a writer, of class T for an import (export): the

@@ -39,7 +39,9 @@ bool OzmNativeReader::FileOpen(const char* fileName)
 
 bool OzmNativeReader::FileOpen(OzmUserStream* stream, void* streamData)
 {
-    return stream && Open(nullptr, stream, streamData);
+    if (!stream) return false;
+    OzmUserStream* source = mHeldStream && mHeldStream->Wraps(stream) ? mHeldStream.get() : stream;
+    return Open(nullptr, source, streamData);
 }
 
 bool OzmNativeReader::FileClose()
@@ -52,8 +54,10 @@ bool OzmNativeReader::FileClose()
     const bool result = mIO->CloseProject();
     delete mIO;
     mIO = nullptr;
-    // The codec that read it is gone: a later open opens the name anew.
+    // The codec that read it is gone: a later open opens the name anew
+    // and reads the stream anew.
     mHeldFile.reset();
+    mHeldStream.reset();
     return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/ozm_array.h"
 #include "fileio/native/codec/held_native_file.h"
+#include "fileio/native/codec/held_native_stream.h"
 #include "fileio/reader.h"
 #include "fileio/statistics.h"
 
@@ -52,6 +53,10 @@ public:
     // file is closed: opens by its name read it instead of opening the
     // name again.
     void HoldOpenedFile(OzmHeldNativeFile* file) { mHeldFile.reset(file); }
+    // The same for the application's stream whose header the entry read,
+    // owned until the file is closed: opens on that stream read the bytes
+    // the entry read from it instead of reading them again.
+    void HoldReadStream(OzmHeldNativeStream* stream) { mHeldStream.reset(stream); }
 
 protected:
     // importer may be null (a reader made outside an import).
@@ -86,4 +91,5 @@ protected:
 
 private:
     std::unique_ptr<OzmHeldNativeFile> mHeldFile;
+    std::unique_ptr<OzmHeldNativeStream> mHeldStream;
 };

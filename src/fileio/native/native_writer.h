@@ -1,7 +1,7 @@
 #pragma once
-// OzmNativeWriter: the shell the writers of native files of versions 6 and
-// 7 share: the file being written, created by name or on a stream (by the
-// version's Create), and its close, which keeps the file only when the
+// OzmNativeWriter: the shell the writers of native files of versions 5, 6
+// and 7 share: the file being written, created by name or on a stream (by
+// the version's Create), and its close, which keeps the file only when the
 // whole write succeeded; a file closed before any write still gets its
 // header.
 
@@ -41,8 +41,9 @@ protected:
     OzmNativeWriter(OzmManager& manager, int mode, int fileVersion, int pluginId, OzmStatus& status);
 
     // Creates mIO on the file by name (fileName) or on the stream, with
-    // mFileVersion set, the start deferred and mStarted and mWriteFailed
-    // cleared; false, mIO null, when it cannot.
+    // mFileVersion set, mStarted telling whether the header is written yet
+    // (else the start is deferred) and mWriteFailed cleared; false, mIO
+    // null, when it cannot.
     virtual bool Create(const char* fileName, OzmUserStream* stream, void* streamData) = 0;
 
     OzmIO* mIO = nullptr;

@@ -1,5 +1,5 @@
-// The shell the native writers of versions 6 and 7 share: creating and
-// closing a file, what a close keeps, and the same answers from both.
+// The shell the native writers of versions 5, 6 and 7 share: creating and
+// closing a file, what a close keeps, and the same answers from each.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@ using native_test::World;
 
 std::unique_ptr<OzmNativeWriter> MakeWriter(int version, OzmManager& manager, OzmStatus& status)
 {
+    if (version == 5) return std::make_unique<OzmWriterOzm5>(manager, nullptr, 0, status);
     if (version == 6) return std::make_unique<OzmWriterOzm6>(manager, nullptr, OzmNativeWriter::eBinary, 3, status);
     return std::make_unique<OzmWriterOzm7>(manager, nullptr, OzmNativeWriter::eBinary, 0, status);
 }
@@ -47,6 +48,18 @@ TEST_P(NativeWriterShell, FileClosedUnwrittenHasItsHeaderAndLoadsEmpty)
     EXPECT_FALSE(writer->IsFileOpen());
     ASSERT_TRUE(std::filesystem::exists(path));
 
+    // The header tells the writer's version.
+    World opened;
+    OzmImporter* importer = OzmImporter::Create(opened.manager, "");
+    EXPECT_TRUE(importer->Initialize(path.c_str(), -1)) << importer->GetStatus().GetErrorString();
+    int major = 0, minor = 0, revision = 0;
+    importer->GetFileVersion(major, minor, revision);
+    importer->Destroy();
+    EXPECT_EQ(major, GetParam());
+    // The version-5 reader wants the scene's records, which only a write
+    // gives: it refuses the file.
+    if (GetParam() == 5) return;
+
     World target;
     target.AddNode("before");
     OzmStatus loadStatus;
@@ -68,6 +81,6 @@ TEST_P(NativeWriterShell, FailedWriteLeavesThePreviousFile)
     EXPECT_EQ(ReadBytes(path), "previous");
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, NativeWriterShell, ::testing::Values(6, 7),
+INSTANTIATE_TEST_SUITE_P(Versions, NativeWriterShell, ::testing::Values(5, 6, 7),
                          [](const ::testing::TestParamInfo<int>& param) { return "V" + std::to_string(param.param); });
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -467,13 +468,18 @@ TEST(V5Writer, WriteFailuresAndEarlierWarnings)
     EXPECT_STREQ(status.GetErrorString(), "File not opened");
 
     // A warning left before the write is not turned into a write failure.
+    // The status still holds it at the close, where the codec commits no
+    // file with an error pending: the close says so, as every native
+    // writer's does.
     TempFolder folder;
     BuildScene(world);
-    ASSERT_TRUE(writer.FileCreate((folder / "warned.ozm").c_str()));
+    const std::string warned = folder / "warned.ozm";
+    ASSERT_TRUE(writer.FileCreate(warned.c_str()));
     status.SetCode(OzmStatus::eFailure, "an earlier warning");
     EXPECT_TRUE(writer.Write(world.scene));
     EXPECT_STREQ(status.GetErrorString(), "an earlier warning");
-    EXPECT_TRUE(writer.FileClose());
+    EXPECT_FALSE(writer.FileClose());
+    EXPECT_FALSE(std::filesystem::exists(warned));
 }
 
 // The export version "OZM53_PW55" prepares the scene for the write: every

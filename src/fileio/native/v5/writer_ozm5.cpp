@@ -31,74 +31,47 @@ constexpr int kFileVersion = 5800;
 }  // namespace
 
 OzmWriterOzm5::OzmWriterOzm5(OzmManager& manager, OzmExporter* exporter, int pluginId, OzmStatus& status)
-    : OzmWriter(manager, pluginId, status), mExporter(exporter)
+    : OzmNativeWriter(manager, eBinary, kFileVersion, pluginId, status), mExporter(exporter)
 {
     if (exporter) SetIOSettings(exporter->GetIOSettings());
 }
 
 OzmWriterOzm5::~OzmWriterOzm5()
 {
-    if (mIO) FileClose();
+    // The shell closes a file still open.
     UndoPreparation();
 }
 
-bool OzmWriterOzm5::CreateCodec()
+bool OzmWriterOzm5::Create(const char* fileName, OzmUserStream* stream, void* streamData)
 {
-    if (mIO) return true;
+    if (!fileName && !stream) return false;
+    delete mIO;
     mIO = OzmIO::Create(OzmIO::BinaryNormal, GetStatus());
     OzmIOSettings* settings = GetIOSettings();
     mIO->SetCacheSize(settings ? settings->GetIntProp("Export|AdvOptGrp|Cache|CacheSize", 8) : 8);
     mIO->SetLegacyLayout(true);
-    return true;
-}
-
-bool OzmWriterOzm5::FileCreate(const char* fileName)
-{
-    if (!fileName) return false;
-    CreateCodec();
+    // The legacy layout's header holds nothing the write finds: the create
+    // writes it.
+    mStarted = true;
+    mWriteFailed = false;
     OzmIOFileHeaderInfo local;
     OzmIOFileHeaderInfo* header = mExporter ? mExporter->GetFileHeaderInfo() : &local;
     header->mCreationTimeStampPresent = false;
     header->mFileVersion = kFileVersion;
-    OzmString workPath;
-    OzmGetCurrentWorkPath(workPath);
-    const OzmString path = OzmPathUtils::Bind(workPath.Buffer(), fileName, true);
-    return mIO->CreateProjectFile(path.Buffer(), this, true, false, header);
-}
-
-bool OzmWriterOzm5::FileCreate(OzmUserStream* stream, void* streamData)
-{
-    if (!stream) return false;
-    CreateCodec();
-    OzmIOFileHeaderInfo local;
-    OzmIOFileHeaderInfo* header = mExporter ? mExporter->GetFileHeaderInfo() : &local;
-    header->mCreationTimeStampPresent = false;
-    header->mFileVersion = kFileVersion;
-    return mIO->CreateProjectOnStream(stream, streamData, this, true, false, header);
-}
-
-bool OzmWriterOzm5::FileClose()
-{
-    if (!mIO)
+    bool created;
+    if (fileName)
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
+        OzmString workPath;
+        OzmGetCurrentWorkPath(workPath);
+        const OzmString path = OzmPathUtils::Bind(workPath.Buffer(), fileName, true);
+        created = mIO->CreateProjectFile(path.Buffer(), this, true, false, header);
     }
-    // A write the exporter saw fail drops the file: the target keeps what
-    // it held.
-    bool result = false;
-    if (KeepsOutput())
-        result = mIO->CloseProject();
     else
-        mIO->Reset();
+        created = mIO->CreateProjectOnStream(stream, streamData, this, true, false, header);
+    if (created) return true;
     delete mIO;
     mIO = nullptr;
-    return result;
-}
-
-bool OzmWriterOzm5::IsFileOpen()
-{
-    return mIO != nullptr;
+    return false;
 }
 
 struct OzmWriterOzm5::Prepared
@@ -184,20 +157,24 @@ bool OzmWriterOzm5::PostprocessScene(OzmScene&)
 
 bool OzmWriterOzm5::Write(OzmDocument* document)
 {
+    // A failed write drops the file at its close.
     if (!document)
     {
         GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
+        mWriteFailed = true;
         return false;
     }
     if (!document->Is(OzmScene::ClassId))
     {
         GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
+        mWriteFailed = true;
         return false;
     }
     OzmScene& scene = *static_cast<OzmScene*>(document);
     PreprocessScene(scene);
     const bool written = Write(document, nullptr);
     PostprocessScene(scene);
+    if (!written) mWriteFailed = true;
     return written;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // OzmWriterOzm5: writes a scene as version-5 records, always in the legacy
-// layout: into a binary file of version 5800 of its own, or into the
+// layout: into a binary file of version 5800 of its own, created and closed
+// by the native writer shell (its header is written at once), or into the
 // current block of a caller's open file (the scene a character pose embeds
 // in files below version 7300). It is not a registered format.
 //
@@ -18,25 +19,18 @@
 // keeps both pivot sets (whose states are always active).
 
 #include "base/ozm_array.h"
-#include "fileio/writer.h"
+#include "fileio/native/native_writer.h"
 
 class OzmExporter;
-class OzmIO;
 class OzmNode;
 class OzmTakeInfo;
 
-class OzmWriterOzm5 : public OzmWriter
+class OzmWriterOzm5 : public OzmNativeWriter
 {
 public:
     OzmWriterOzm5(OzmManager& manager, OzmExporter* exporter, int pluginId, OzmStatus& status);
     ~OzmWriterOzm5() override;
-    OzmWriterOzm5(const OzmWriterOzm5&) = delete;
-    OzmWriterOzm5& operator=(const OzmWriterOzm5&) = delete;
 
-    bool FileCreate(OzmUserStream* stream, void* streamData) override;
-    bool FileCreate(const char* fileName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
     void GetWriteOptions() override {}
     bool Write(OzmDocument* document) override;
     // Into the codec's current block when codec is given; the caller's
@@ -44,12 +38,15 @@ public:
     bool Write(OzmDocument* document, OzmIO* codec);
     bool PreprocessScene(OzmScene& scene) override;
     bool PostprocessScene(OzmScene& scene) override;
-    bool SupportsStreams() const override { return true; }
 
     // The export version name that makes PreprocessScene prepare the scene.
     static constexpr const char* kPreparedVersion = "OZM53_PW55";
 
 private:
+    // A binary file by name (bound to the work folder) or on the stream,
+    // its header written.
+    bool Create(const char* fileName, OzmUserStream* stream, void* streamData) override;
+
     // The preparation of PreprocessScene, given back by PostprocessScene.
     struct Prepared;
     void PrepareNode(OzmNode& node);
@@ -60,9 +57,7 @@ private:
     // The summary section after the main one, with the clips and takes
     // written; false when the file cannot take it.
     bool WriteSummary(OzmScene& scene, OzmIO& io, int clips, const OzmArray<OzmTakeInfo*>& takes);
-    bool CreateCodec();
 
     OzmExporter* mExporter;
-    OzmIO* mIO = nullptr;
     Prepared* mPrepared = nullptr;
 };
