@@ -113,6 +113,12 @@ TEST_F(MeshAssemblySlicesTest, FacesKeptAndWound)
 OzmVector4 Expected(Assembly::EElement kind, int width, const float* v)
 {
     if (kind == Assembly::eElementUV) return OzmVector4(v[0], v[1], 0, 0);
+    if (kind == Assembly::eElementColor)
+    {
+        // A colour keeps its channels within 0..1.
+        const OzmColor c(v[0], v[1], v[2], width > 3 ? v[3] : 1.0);
+        return OzmVector4(c.mRed, c.mGreen, c.mBlue, c.mAlpha);
+    }
     return OzmVector4(v[0], v[1], v[2], width > 3 ? v[3] : 1.0);
 }
 
@@ -551,7 +557,8 @@ TEST_F(MeshAssemblySlicesTest, ElementsThatDoNotFitAreNotTaken)
         // Nothing taken: the mesh gets none.
         OzmMesh* mesh = OzmMesh::Create(mManager, "");
         ASSERT_TRUE(assembly.BuildSlices(*mesh, status));
-        EXPECT_EQ(mesh->GetLayerCount(), 0);
+        EXPECT_EQ(Made(*mesh, c.mKind), nullptr);
+        EXPECT_EQ(mesh->GetPolygonCount(), 3);
         mesh->Destroy();
     }
 }
