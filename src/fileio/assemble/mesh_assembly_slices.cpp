@@ -269,7 +269,7 @@ inline void PutQuad(int* list, int* map, int* through, const int32_t* q, const i
 // first kept one polygon and corner at of the mesh. A face of fewer than
 // the minimum corners is left out, its corners with it. False at a corner
 // that names no point.
-template <bool kMap, bool kThrough>
+template <bool kMap, bool kThrough, bool kReverse>
 bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int polygon)
 {
     // Locals: the stores below could otherwise alias the targets' fields.
@@ -277,7 +277,6 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
     const unsigned char* const counts = t.mCounts;
     const unsigned char* const corners = t.mCorners;
     const OzmVector4* const cp = t.mPoints;
-    const bool reverse = t.mReverseTurning;
     int* const list = t.mList;
     OzmPolygonRecord* const records = t.mRecords;
     int* const map = t.mMap;
@@ -303,15 +302,13 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
                 m0 = LoadFour(indices + 4 * size_t(s));
                 m1 = LoadFour(indices + 4 * size_t(s) + 16);
             }
-            int keep = 0;
-            if (reverse)
+            int keep = 3;
+            if constexpr (kReverse)
             {
                 int32_t q[8];
                 std::memcpy(q, corners + 4 * size_t(s), 32);
                 keep = KeepsWinding2(cp[q[0]], cp[q[1]], cp[q[3]], cp[q[4]], cp[q[5]], cp[q[7]]);
             }
-            else
-                keep = 3;
             PutQuad<kMap, kThrough>(list, map, through, q0, m0, s, at, keep & 1);
             PutQuad<kMap, kThrough>(list, map, through, q1, m1, s + 4, at + 4, keep & 2);
             at += 8;
@@ -331,7 +328,7 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
             records[polygon++] = OzmPolygonRecord{at, 4, -1};
             int32_t m[4] = {0, 0, 0, 0};
             if constexpr (kThrough) std::memcpy(m, indices + 4 * size_t(s), 16);
-            const bool keep = !reverse || KeepsWinding(cp[q[0]], cp[q[1]], cp[q[3]]);
+            const bool keep = !kReverse || KeepsWinding(cp[q[0]], cp[q[1]], cp[q[3]]);
             PutQuad<kMap, kThrough>(list, map, through, q, m, s, at, keep);
             at += 4;
             s += 4;
@@ -348,7 +345,7 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
         const int32_t c0 = LoadInt(corners + 4 * size_t(s));
         const int32_t c1 = LoadInt(corners + 4 * size_t(s + 1));
         const int32_t cl = LoadInt(corners + 4 * size_t(s + k - 1));
-        const bool keep = !reverse || KeepsWinding(cp[c0], cp[c1], cp[cl]);
+        const bool keep = !kReverse || KeepsWinding(cp[c0], cp[c1], cp[cl]);
         records[polygon++] = OzmPolygonRecord{at, k, -1};
         const int32_t step = keep ? 1 : -1;
         for (int32_t j = 0, corner = keep ? s : s + k - 1; j < k; ++j, corner += step, ++at)
@@ -364,10 +361,11 @@ bool BuildFaces(const FaceTargets& t, int begin, int end, int32_t s, int at, int
 
 using FaceBuilder = bool (*)(const FaceTargets&, int, int, int32_t, int, int);
 
+template <bool kReverse>
 FaceBuilder PickFaceBuilder(bool map, bool through)
 {
-    if (map) return through ? &BuildFaces<true, true> : &BuildFaces<true, false>;
-    return through ? &BuildFaces<false, true> : &BuildFaces<false, false>;
+    if (map) return through ? &BuildFaces<true, true, kReverse> : &BuildFaces<true, false, kReverse>;
+    return through ? &BuildFaces<false, true, kReverse> : &BuildFaces<false, false, kReverse>;
 }
 
 // An array sized to count items unset and locked read-write, which hands
@@ -689,7 +687,9 @@ bool OzmMeshAssembly::BuildSlices(OzmMesh& mesh, OzmStatus& status)
     targets.mPointCount = points;
     targets.mReverseTurning = faces.mReverseTurning;
     targets.mList = mesh.ExtendPolygonsUnset(pc, pv, targets.mRecords);
-    const FaceBuilder build = PickFaceBuilder(targets.mMap != nullptr, targets.mThrough != nullptr);
+    const bool hasMap = targets.mMap != nullptr, hasThrough = targets.mThrough != nullptr;
+    const FaceBuilder build =
+        faces.mReverseTurning ? PickFaceBuilder<true>(hasMap, hasThrough) : PickFaceBuilder<false>(hasMap, hasThrough);
     std::atomic<bool> outside{false};
     ForSlices(faces.mFaceCount, mSliceCount, [&](int slice, int begin, int end) {
         const SliceSums& before = mSliceSums[slice];
