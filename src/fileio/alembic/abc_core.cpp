@@ -154,7 +154,7 @@ void OzmAbcFile::Close()
     mOpen = false;
 }
 
-bool OzmAbcFile::Group(uint64_t offset, const uint64_t*& children, uint64_t& count)
+bool OzmAbcFile::Group(uint64_t offset, const unsigned char*& children, uint64_t& count)
 {
     children = nullptr;
     count = 0;
@@ -168,7 +168,7 @@ bool OzmAbcFile::Group(uint64_t offset, const uint64_t*& children, uint64_t& cou
     const uint64_t n = OzmLoad<uint64_t>(mBytes + offset, false);
     if (!OzmReadCountFits(n, 8, size - offset - 8)) return false;
     count = n;
-    children = reinterpret_cast<const uint64_t*>(mBytes + offset + 8);
+    children = mBytes + offset + 8;
     return true;
 }
 
@@ -190,9 +190,9 @@ bool OzmAbcFile::Data(uint64_t offset, const unsigned char*& data, uint64_t& siz
 
 namespace {
 // Children of a group may lie anywhere; their offsets are read unaligned.
-uint64_t ChildAt(const uint64_t* children, uint64_t i)
+uint64_t ChildAt(const unsigned char* children, uint64_t i)
 {
-    return OzmLoad<uint64_t>(reinterpret_cast<const unsigned char*>(children) + i * 8, false);
+    return OzmLoad<uint64_t>(children + i * 8, false);
 }
 }  // namespace
 
@@ -210,7 +210,7 @@ bool OzmAbcFile::Parse()
     // Only a file its writer closed properly is whole.
     if (mBytes[5] != 0xff) return false;
     const uint64_t root = OzmLoad<uint64_t>(mBytes + 8, false);
-    const uint64_t* children = nullptr;
+    const unsigned char* children = nullptr;
     uint64_t count = 0;
     if (!Group(root, children, count) || count < 6) return false;
     const unsigned char* data = nullptr;
@@ -275,7 +275,7 @@ bool OzmAbcFile::ParseObject(int object, uint64_t group)
 {
     OzmReadDepthScope depth(mDepth);
     if (!depth.Entered()) return false;
-    const uint64_t* children = nullptr;
+    const unsigned char* children = nullptr;
     uint64_t count = 0;
     if (!Group(group, children, count)) return false;
     if (count == 0) return true;  // no properties, no children
@@ -327,7 +327,7 @@ bool OzmAbcFile::ParseCompound(int property, uint64_t group)
 {
     OzmReadDepthScope depth(mDepth);
     if (!depth.Entered()) return false;
-    const uint64_t* children = nullptr;
+    const unsigned char* children = nullptr;
     uint64_t count = 0;
     if (!Group(group, children, count)) return false;
     if (count == 0) return true;
@@ -398,7 +398,7 @@ bool OzmAbcFile::ParseCompound(int property, uint64_t group)
             if (!ParseCompound(made[i], at)) return false;
             continue;
         }
-        const uint64_t* samples = nullptr;
+        const unsigned char* samples = nullptr;
         uint64_t stored = 0;
         if (!Group(at, samples, stored)) return false;
         OzmAbcProperty& p = mProperties[made[i]];
@@ -520,6 +520,8 @@ bool OzmAbcFile::ReadScalarString(int property, uint32_t index, std::string& tex
     text.clear();
     if (!ReadSample(property, index, sample) || mProperties[property].mPod != eOzmAbcString) return false;
     if (!sample.mData || sample.mCount == 0) return false;
-    text.assign(reinterpret_cast<const char*>(sample.mData));
+    // The count is of the NULs in the sample: the first ends the text.
+    OzmByteCursor cursor(sample.mData, size_t(sample.mBytes));
+    text.assign(cursor.TextToNul());
     return true;
 }

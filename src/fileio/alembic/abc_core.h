@@ -149,7 +149,8 @@ public:
 private:
     bool ReadWhole(const char* path);
     bool Parse();
-    bool Group(uint64_t offset, const uint64_t*& children, uint64_t& count);
+    // children: count offsets of 8 bytes each, unaligned.
+    bool Group(uint64_t offset, const unsigned char*& children, uint64_t& count);
     bool Data(uint64_t offset, const unsigned char*& data, uint64_t& size) const;
     bool ParseObject(int object, uint64_t group);
     bool ParseCompound(int property, uint64_t group);

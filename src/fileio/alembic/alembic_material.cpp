@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fileio/alembic/alembic_archive.h"
+#include "fileio/read/byte_cursor.h"
 #include "geometry/file_texture.h"
 #include "geometry/surface_material.h"
 #include "objects/document.h"
@@ -18,12 +19,14 @@ bool ReadStrings(const OzmAbcFile& file, int property, std::vector<std::string>&
     OzmAbcSample sample;
     if (property < 0 || file.Properties()[property].mPod != eOzmAbcString) return false;
     if (!file.ReadSample(property, 0, sample) || !sample.mData) return false;
-    const char* text = reinterpret_cast<const char*>(sample.mData);
-    for (uint64_t at = 0; at < sample.mBytes;)
+    OzmByteCursor cursor(sample.mData, size_t(sample.mBytes));
+    while (!cursor.AtEnd())
     {
-        const std::string value(text + at);
-        at += value.size() + 1;
-        out.push_back(value);
+        // Each value ends at a NUL; a last one without ends with the sample.
+        OzmByteCursor rest = cursor;
+        const std::string_view value = cursor.TextToNul();
+        out.emplace_back(cursor.Ok() ? value : rest.Text(rest.Remaining()));
+        if (!cursor.Ok()) break;
     }
     return true;
 }
@@ -34,10 +37,10 @@ bool ReadWide(const OzmAbcFile& file, int property, std::string& out)
     out.clear();
     OzmAbcSample sample;
     if (!file.ReadSample(property, 0, sample) || !sample.mData) return false;
-    for (uint64_t at = 0; at + 4 <= sample.mBytes; at += 4)
+    OzmByteCursor cursor(sample.mData, size_t(sample.mBytes));
+    while (cursor.Has(4))
     {
-        uint32_t c = 0;
-        std::memcpy(&c, sample.mData + at, 4);
+        uint32_t c = cursor.U32();
         if (c == 0) break;
         if (c > 0x10ffff || (c >= 0xd800 && c < 0xe000)) c = 0xfffd;
         if (c < 0x80)

@@ -19,6 +19,7 @@
 // is copied: an assembly builds one mesh.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "base/color.h"
@@ -163,6 +164,85 @@ public:
     // than -1).
     void AddElement(const Element& element) { mElements.Add(element); }
 
+    // ---- Parallel slices ---------------------------------------------------
+    // A reader whose file keeps a mesh as parallel arrays (little-endian
+    // 32-bit floats and integers, read where they lie, unaligned) builds
+    // it from them without a copy: MeasureSlices passes over the faces
+    // once and gives the counts each element's mapping is chosen by,
+    // AddSliceElement takes the elements that fit, and BuildSlices writes
+    // points, faces and elements straight into the mesh, a large mesh in
+    // slices on the task pool. Nothing is allocated per face or corner.
+    // The arrays must live until BuildSlices.
+    struct SliceFaces
+    {
+        const unsigned char* mPoints = nullptr;  // x, y, z floats a point
+        int mPointCount = 0;
+        const unsigned char* mCounts = nullptr;  // int32 corners a face
+        int mFaceCount = 0;
+        const unsigned char* mCorners = nullptr;  // int32 point a corner
+        uint64_t mCornerCount = 0;
+        // For a file wound the other way round: each face is reversed,
+        // except one whose first corner makes no turn (the edges there
+        // parallel or of no length), which keeps its order.
+        bool mReverseTurning = false;
+    };
+    // Faces of fewer corners than this have no winding and no edge: they
+    // are left out, their corners with them.
+    static constexpr int kSliceMinimumCorners = 2;
+    // False, told in status, when a count is negative or the counts need
+    // more corners than the list holds (or than a mesh can).
+    bool MeasureSlices(const SliceFaces& faces, OzmStatus& status);
+    int GetSlicePolygonCount() const { return mSlicePolygons; }
+    int GetSliceCornerCount() const { return mSliceCorners; }
+    // Past the last kept face's corners in the file's corner list: values
+    // by file corner must reach it, though faces left out end the mesh's
+    // own corners earlier.
+    int64_t GetSliceCornerEnd() const { return mSliceCornerEnd; }
+
+    enum ESliceMapping
+    {
+        // By control point, direct: one value a point at least.
+        eSliceByPoint,
+        // By polygon vertex: each kept corner indexes the value of its
+        // place in the file's corner list, or mCornerIndices there.
+        eSliceByFileCorner,
+        // By polygon vertex, direct: one value a kept corner.
+        eSliceInCornerOrder,
+        // By polygon vertex: each corner indexes its polygon's value.
+        eSlicePolygonPerCorner,
+    };
+    struct SliceElement
+    {
+        // A normal, tangent, binormal, UV or colour. Items are mWidth
+        // floats: a UV takes two, the others three (w or alpha 1) or four.
+        EElement mKind = eElementNormal;
+        ESliceMapping mMapping = eSliceByPoint;
+        const unsigned char* mValues = nullptr;
+        int mWidth = 3;
+        int mValueCount = 0;  // items the element holds
+        // When set, mValueCount uint32 indices into mValues (which holds
+        // mValueListCount items): item i is the value mValueIndices[i]
+        // names, the list expanded.
+        const unsigned char* mValueIndices = nullptr;
+        uint64_t mValueListCount = 0;
+        // eSliceByFileCorner: uint32 indices into the items, one a file
+        // corner; without them, a file corner's item is its own.
+        const unsigned char* mCornerIndices = nullptr;
+        uint64_t mCornerIndexCount = 0;
+        const char* mName = "UVSet";  // of a UV set
+    };
+    // Takes element when it fits the measured faces: its indices name
+    // items it has and its items cover its mapping. False, taking
+    // nothing, otherwise (the reader may then fall back).
+    bool AddSliceElement(const SliceElement& element);
+    // Fills mesh, which must be empty: points, the kept faces, then the
+    // elements in the order added. False, told in status, when a corner
+    // names no point (the mesh may then hold part of the data) or the
+    // faces were not measured.
+    bool BuildSlices(OzmMesh& mesh, OzmStatus& status);
+    // Whether each of count uint32 indices is below limit.
+    static bool SliceIndicesBelow(const unsigned char* indices, uint64_t count, uint64_t limit);
+
 private:
     // An attribute whose indices are the corners' points from the first
     // corner on keeps no list of its own until a corner differs: most files
@@ -235,4 +315,24 @@ private:
     bool mAnyMaterial = false;
     int mMinimumCorners = 3;
     OzmPodBuffer<Element> mElements;
+
+    // Each slice of faces' sums, measured once: the slices are then built
+    // apart, each knowing where its faces go.
+    static constexpr int kMostSlices = 32;
+    struct SliceSums
+    {
+        uint64_t mCorners = 0;  // from the file's list
+        int64_t mListed = 0;    // of the kept faces
+        int mPolygons = 0;
+        int64_t mKeptEnd = -1;  // past the last kept face's corners, from the slice's first
+        bool mNegative = false;
+    };
+    SliceFaces mSliceFaces;
+    SliceSums mSliceSums[kMostSlices + 1];
+    int mSliceCount = 0;
+    bool mSliceMeasured = false;
+    int mSlicePolygons = 0;
+    int mSliceCorners = 0;
+    int64_t mSliceCornerEnd = 0;
+    OzmPodBuffer<SliceElement> mSliceElements;
 };
