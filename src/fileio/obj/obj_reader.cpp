@@ -6,6 +6,7 @@
 #include "fileio/read/line_reader.h"
 #include "fileio/read/read_report.h"
 #include "objects/status.h"
+#include "platform/mapped_file.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -23,9 +24,20 @@ bool OzmReaderObj::ReadInto(OzmScene& scene)
     else
     {
         OzmObjModel model;
-        OzmLineReader lines(OzmObjParser::LineOptions());
-        lines.Open(mFile);
-        const bool parsed = OzmObjParser::Parse(lines, model, ReadStop());
+        // A file large enough to be parsed in chunks is mapped whole; any
+        // other is read in blocks.
+        OzmPlatformMappedFile mapping;
+        const OzmInt64 size = mFile.GetSize();
+        bool parsed;
+        if (size > 0 && OzmObjParser::ChunkBytes(OzmUInt64(size)) && mFile.MapContents(mapping))
+            parsed = OzmObjParser::Parse(
+                std::string_view(reinterpret_cast<const char*>(mapping.Data()), mapping.Size()), model, ReadStop());
+        else
+        {
+            OzmLineReader lines(OzmObjParser::LineOptions());
+            lines.Open(mFile);
+            parsed = OzmObjParser::Parse(lines, model, ReadStop());
+        }
         if (!parsed) GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
         // What was met before a fault is still taken, as it was read.
         OzmObjScene built(GetManager(), scene, mFileName);
