@@ -337,7 +337,7 @@ void OzmObjGrammar::AddFace(std::string_view rest)
     if (read != eFaceRead || face.mWritten < 3 || face.mKept == 0) return;
     if (mChunk)
     {
-        mChunk->mFaceStarts[mChunk->mFaceCount++] = int(first);
+        mChunk->mFaceStarts[mChunk->mFaceCount++] = int(mChunk->mCornersBefore + first);
         mChunk->mCornerCount += size_t(face.mKept);
         if (!face.mAllNormals) mAllNormals = false;
         return;

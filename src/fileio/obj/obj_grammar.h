@@ -52,8 +52,9 @@ struct OzmObjChunk
     size_t mVerticesBefore = 0;
     size_t mUVsBefore = 0;
     size_t mNormalsBefore = 0;
-    // Room for every corner, face and event the chunk may make; a face's
-    // start counts from mCorners.
+    // Room for every corner, face and event the chunk may make, its
+    // corners at mCornersBefore in the model's.
+    size_t mCornersBefore = 0;
     OzmObjFaceCorner* mCorners = nullptr;
     int* mFaceStarts = nullptr;
     OzmObjChunkEvent* mEvents = nullptr;

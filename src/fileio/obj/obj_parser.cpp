@@ -56,9 +56,10 @@ void CountRecord(std::string_view line, ChunkCounts& counts)
         ++counts.mNormals;
     else if (n >= 2 && c[0] == 'f' && c[1] == ' ')
     {
-        // A corner is a token: no more of them than blanks and one.
+        // A corner is a token: no more of them than blanks and one (as
+        // many as there are on a line of single blanks).
         ++counts.mFaces;
-        counts.mCorners += BlankCount(line) + 1;
+        counts.mCorners += BlankCount(line.substr(2)) + 1;
     }
     else
     {
@@ -264,6 +265,7 @@ bool OzmObjParser::Parse(std::string_view text, const OzmLineOptions& options, s
         chunk.mVerticesBefore = before.mVertices;
         chunk.mUVsBefore = before.mUVs;
         chunk.mNormalsBefore = before.mNormals;
+        chunk.mCornersBefore = before.mCorners;
         chunk.mCorners = model.mCorners.data() + before.mCorners;
         chunk.mFaceStarts = model.mFaceStarts.data() + before.mFaces;
         chunk.mEvents = events.data() + before.mEvents;
@@ -284,26 +286,39 @@ bool OzmObjParser::Parse(std::string_view text, const OzmLineOptions& options, s
     OzmObjGrammar join(model, stop);
     size_t corners = 0, faces = 0;
     bool failed = false;
-    for (size_t i = 0; i < count; ++i)
+    try
     {
-        OzmTaskPool::Wait(tasks[i]);
-        if (failed) continue;
-        const OzmObjChunk& chunk = tasks[i].mChunk;
-        if (chunk.mCornerCount)
-            std::memmove(model.mCorners.data() + corners, chunk.mCorners,
-                         chunk.mCornerCount * sizeof(OzmObjFaceCorner));
-        int* starts = model.mFaceStarts.data() + faces;
-        for (size_t f = 0; f < chunk.mFaceCount; ++f) starts[f] = int(corners) + chunk.mFaceStarts[f];
-        join.Join(chunk, int(faces));
-        corners += chunk.mCornerCount;
-        faces += chunk.mFaceCount;
-        if (chunk.mFailed)
+        for (size_t i = 0; i < count; ++i)
         {
-            failed = true;
-            model.mVertices.shrink(chunk.mVerticesBefore + chunk.mVertices);
-            model.mUVs.shrink(chunk.mUVsBefore + chunk.mUVs);
-            model.mNormals.shrink(chunk.mNormalsBefore + chunk.mNormals);
+            OzmTaskPool::Wait(tasks[i]);
+            if (failed) continue;
+            const OzmObjChunk& chunk = tasks[i].mChunk;
+            // Usually no gap: every face line made a face of a corner per
+            // blank and one.
+            const size_t shift = chunk.mCornersBefore - corners;
+            if (shift && chunk.mCornerCount)
+                std::memmove(model.mCorners.data() + corners, chunk.mCorners,
+                             chunk.mCornerCount * sizeof(OzmObjFaceCorner));
+            int* starts = model.mFaceStarts.data() + faces;
+            if (shift || starts != chunk.mFaceStarts)
+                for (size_t f = 0; f < chunk.mFaceCount; ++f) starts[f] = chunk.mFaceStarts[f] - int(shift);
+            join.Join(chunk, int(faces));
+            corners += chunk.mCornerCount;
+            faces += chunk.mFaceCount;
+            if (chunk.mFailed)
+            {
+                failed = true;
+                model.mVertices.shrink(chunk.mVerticesBefore + chunk.mVertices);
+                model.mUVs.shrink(chunk.mUVsBefore + chunk.mUVs);
+                model.mNormals.shrink(chunk.mNormalsBefore + chunk.mNormals);
+            }
         }
+    }
+    catch (...)
+    {
+        // The tasks still write into the model and read their chunks.
+        for (size_t i = 0; i < count; ++i) OzmTaskPool::Wait(tasks[i]);
+        throw;
     }
     model.mCorners.shrink(corners);
     model.mFaceStarts.shrink(faces);
