@@ -27,11 +27,16 @@ bool OzmReaderObj::ReadInto(OzmScene& scene)
         // A file large enough to be parsed in chunks is mapped whole; any
         // other is read in blocks.
         OzmPlatformMappedFile mapping;
-        const OzmInt64 size = mFile.GetSize();
+        // A user's stream is never asked for its size: it may not seek.
+        const OzmInt64 size = mFile.IsStreamMode() ? 0 : mFile.GetSize();
         bool parsed;
         if (size > 0 && OzmObjParser::ChunkBytes(OzmUInt64(size)) && mFile.MapContents(mapping))
+        {
             parsed = OzmObjParser::Parse(
                 std::string_view(reinterpret_cast<const char*>(mapping.Data()), mapping.Size()), model, ReadStop());
+            // The model holds copies of the text it keeps.
+            mapping.Close();
+        }
         else
         {
             OzmLineReader lines(OzmObjParser::LineOptions());
