@@ -1,13 +1,16 @@
 // The OBJ grammar alone, with no manager: any text parses or stops with a
 // line, and the model it leaves holds together (every index it keeps
-// names something it read), whether the parse finished or not.
+// names something it read), whether the parse finished or not. The text
+// cut into small chunks reads as the whole text does.
 //
 // Input: the .obj text, up to a NUL (the obj_reader seeds serve as they
 // are).
 
 #include <string>
 
+#include "cpp/fileio/obj/obj_model_text.h"
 #include "fileio/obj/obj_parser.h"
+#include "fileio/read/line_reader.h"
 #include "fileio/read/read_report.h"
 #include "fuzz_input.h"
 
@@ -17,8 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text = input.TakeText();
     OzmObjModel model;
     OzmReadStop stop;
-    const bool ok = OzmObjParser::Parse(text, model, stop);
+    const OzmLineOptions options = OzmObjParser::LineOptions();
+    const bool ok = OzmObjParser::Parse(text, options, text.size() + 1, model, stop);
     OZM_FUZZ_CHECK(ok || stop.mPlace == OzmReadStop::eLine, "a failed parse names no line");
+    {
+        // Chunks of a few lines each.
+        OzmObjModel chunked;
+        OzmReadStop chunkedStop;
+        const bool chunkedOk = OzmObjParser::Parse(text, options, 1 + text.size() % 61, chunked, chunkedStop);
+        OZM_FUZZ_CHECK(OzmObjModelText(chunked, chunkedOk, chunkedStop) == OzmObjModelText(model, ok, stop),
+                       "chunks read otherwise than the whole text");
+    }
 
     const size_t vertices = model.mVertices.size(), uvs = model.mUVs.size(), normals = model.mNormals.size();
     for (const OzmObjFaceCorner& corner : model.mCorners)

@@ -1,460 +1,179 @@
 #include "fileio/obj/obj_parser.h"
 
 #include <cstdint>
-#include <unordered_map>
-#include <utility>
+#include <cstring>
+#include <memory>
+#include <vector>
 
-#include "base/number_text.h"
+#include "base/ozm_task_pool.h"
+#include "fileio/obj/obj_grammar.h"
 #include "fileio/read/line_reader.h"
 #include "fileio/read/read_report.h"
 
 namespace {
-constexpr size_t kToldKeyword = 19;
-// Indexes are ints: a file with more records of one kind is refused.
+// Indexes are ints: a text with more records of one kind is read whole,
+// which refuses it at its line.
 constexpr size_t kMaxRecords = size_t(INT32_MAX) - 1;
+// Below two chunks of this a text is read on one thread.
+constexpr size_t kMinChunkBytes = size_t(1) << 20;
+// Chunks per CPU: a chunk slower than the others then holds up less.
+constexpr size_t kChunksPerThread = 4;
 
-std::string Lower(std::string_view text)
+// What a chunk's lines need made for them, read from its bytes alone: an
+// upper bound of corners, faces and events, and its points exactly (a
+// point record makes a point or ends the parse).
+struct ChunkCounts
 {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return result;
-}
-
-// The state of one parse over the model it fills.
-class Grammar
-{
-public:
-    Grammar(OzmObjModel& model, OzmReadStop& stop) : mModel(model), mStop(stop) {}
-
-    bool Run(OzmLineReader& lines);
-
-private:
-    enum Block
-    {
-        eNoBlock,
-        eCurveBlock,
-        eSurfaceBlock
-    };
-
-    bool Record(std::string_view keyword, std::string_view rest);
-    void Fail(const char* why);
-    void Step(OzmObjStep::EKind kind, int index, std::string text = std::string());
-    void SetGroup(std::string_view rest);
-    int CurrentGroup();
-    void AddFace(std::string_view rest);
-    // What ReadCorners found on a face line.
-    struct FaceCorners
-    {
-        int mWritten = 0;  // corners on the line
-        int mKept = 0;     // of them naming a vertex, in corners
-        bool mAllNormals = true;
-    };
-    enum EFaceRead
-    {
-        eFaceRead,
-        eBadToken,   // a token that is no corner
-        eOtherForm,  // the first corner is not of the form asked for
-    };
-    // The corners of a face line, each read as form when it follows it.
-    // With firstDecides, a first corner that does not follow form stops
-    // the read before anything is written.
-    EFaceRead Corners(OzmObjForm form, const char* at, const char* end, OzmObjFaceCorner* corners, FaceCorners& face,
-                      bool firstDecides) const;
-    template <OzmObjForm Form>
-    EFaceRead ReadCorners(const char* at, const char* end, OzmObjFaceCorner* corners, FaceCorners& face,
-                          bool firstDecides) const;
-    void UseMaterial(std::string_view rest);
-    void BeginSurface(std::string_view rest);
-    void AddKnots(std::string_view rest);
-    void EndSurface();
-
-    OzmObjModel& mModel;
-    OzmReadStop& mStop;
-    OzmInt64 mLine = 0;
-    bool mFailed = false;
-
-    std::unordered_map<std::string, int> mGroupIndex;  // lower-cased name
-    std::string mGroupName = "default";
-    int mCurrentGroup = -1;  // index of mGroupName's group, once made
-    int mSmoothing = 0;
-    OzmObjForm mForm = OzmObjForm::eV;  // of the last face read
-
-    std::unordered_map<std::string, int> mMaterialIndex;  // exact name
-    int mMaterial = -1;
-
-    Block mBlock = eNoBlock;
-    OzmObjSurfaceType mSurfaceType = OzmObjSurfaceType::eNone;
-    bool mRational = false;
-    int mDegreeU = 0;
-    int mDegreeV = 0;
-    // The surface being read, and whether it is one that is kept.
-    OzmObjSurface mSurface;
-    bool mKeepSurface = false;
+    size_t mLineEnds = 0;
+    size_t mVertices = 0, mUVs = 0, mNormals = 0;
+    size_t mFaces = 0, mCorners = 0, mEvents = 0;
+    // The chunk holds what only a parse of the whole text reads as it
+    // should: a continued line, a lone CR, a line over the limit or a
+    // free-form block.
+    bool mWhole = false;
 };
 
-void Grammar::Fail(const char* why)
+// At least the blanks of text: bytes up to a space, which are every blank
+// and a few bytes more (one compare a byte, which the compiler vectorises).
+size_t BlankCount(std::string_view text)
 {
-    mFailed = true;
-    mStop.AtLine(mLine, why);
+    size_t count = 0;
+    for (char c : text) count += static_cast<unsigned char>(c) <= ' ' ? 1u : 0u;
+    return count;
 }
 
-void Grammar::Step(OzmObjStep::EKind kind, int index, std::string text)
+void CountRecord(std::string_view line, ChunkCounts& counts)
 {
-    mModel.mSteps.push_back(OzmObjStep{kind, index, mLine, std::move(text)});
-}
-
-bool Grammar::Run(OzmLineReader& lines)
-{
-    std::string_view line;
-    while (!mFailed && lines.Next(line))
+    const char* c = line.data();
+    const size_t n = line.size();
+    // The usual records by their first bytes; the rest as the grammar cuts
+    // them.
+    if (n >= 2 && c[0] == 'v' && c[1] == ' ')
+        ++counts.mVertices;
+    else if (n >= 3 && c[0] == 'v' && c[1] == 't' && c[2] == ' ')
+        ++counts.mUVs;
+    else if (n >= 3 && c[0] == 'v' && c[1] == 'n' && c[2] == ' ')
+        ++counts.mNormals;
+    else if (n >= 2 && c[0] == 'f' && c[1] == ' ')
     {
-        mLine = lines.LineNumber();
+        // A corner is a token: no more of them than blanks and one (as
+        // many as there are on a line of single blanks).
+        ++counts.mFaces;
+        counts.mCorners += BlankCount(line.substr(2)) + 1;
+    }
+    else
+    {
         std::string_view keyword, rest;
         OzmObjSplitRecord(line, keyword, rest);
-        if (keyword.empty()) continue;
-        if (mBlock == eCurveBlock)
+        if (keyword.empty() || keyword[0] == '#') return;
+        if (keyword == "v")
+            ++counts.mVertices;
+        else if (keyword == "vt")
+            ++counts.mUVs;
+        else if (keyword == "vn")
+            ++counts.mNormals;
+        else if (keyword == "f")
         {
-            if (keyword == "end") mBlock = eNoBlock;
-            continue;
+            ++counts.mFaces;
+            counts.mCorners += BlankCount(rest) + 1;
         }
-        if (mBlock == eSurfaceBlock)
+        else if (keyword == "curv" || keyword == "curv2" || keyword == "surf")
+            counts.mWhole = true;
+        else if (keyword != "vp" && keyword != "o" && keyword != "mg" && keyword != "bmat" && keyword != "step" &&
+                 keyword != "cstype" && keyword != "deg")
+            ++counts.mEvents;
+    }
+}
+
+void CountChunk(std::string_view text, bool first, OzmUInt64 maxLine, ChunkCounts& counts)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (first && text.size() >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    for (const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p))); cr;
+         cr = static_cast<const char*>(std::memchr(cr + 1, '\r', size_t(end - cr - 1))))
+        if (cr + 1 == end || cr[1] != '\n')
         {
-            if (keyword == "parm")
-                AddKnots(rest);
-            else if (keyword == "end")
-                EndSurface();
-            continue;
+            counts.mWhole = true;
+            return;
         }
-        if (!Record(keyword, rest)) break;
-    }
-    if (mFailed) return false;
-    if (!lines.Ok())
+    while (p < end)
     {
-        mLine = lines.LineNumber();
-        Fail(OzmLineReader::FaultText(lines.GetFault()));
-        return false;
-    }
-    // A block the file's end cuts ends there.
-    if (mBlock == eSurfaceBlock) EndSurface();
-    mBlock = eNoBlock;
-    return true;
-}
-
-bool Grammar::Record(std::string_view keyword, std::string_view rest)
-{
-    double values[4];
-    if (keyword[0] == '#') return true;
-    if (mModel.mVertices.size() >= kMaxRecords || mModel.mUVs.size() >= kMaxRecords ||
-        mModel.mNormals.size() >= kMaxRecords)
-    {
-        Fail("too many records");
-        return false;
-    }
-    if (keyword == "v")
-    {
-        const int count = OzmObjReadReals(rest, values, 4);
-        if (count < 3)
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* lineEnd = lf ? lf : end;
+        std::string_view line(p, size_t(lineEnd - p));
+        p = lf ? lf + 1 : end;
+        if (lf) ++counts.mLineEnds;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > maxLine || (!line.empty() && line.back() == '\\'))
         {
-            Fail("a vertex needs three coordinates");
-            return false;
+            counts.mWhole = true;
+            return;
         }
-        mModel.mVertices.push_back(OzmVector4(values[0], values[1], values[2], count == 4 ? values[3] : 1.0));
+        CountRecord(line, counts);
     }
-    else if (keyword == "vt")
+}
+
+// One chunk, counted and then parsed on the task pool.
+class ChunkTask : public OzmTask
+{
+public:
+    void Run() override
     {
-        const int count = OzmObjReadReals(rest, values, 3);
-        if (count < 1)
+        if (mCounting)
         {
-            Fail("a texture coordinate needs a number");
-            return false;
+            CountChunk(mChunk.mText, mFirst, mOptions.mMaxLineLength, mCounts);
+            return;
         }
-        mModel.mUVs.push_back(OzmVector2(values[0], count >= 2 ? values[1] : 0.0));
+        OzmLineReader lines(mOptions);
+        lines.Open(mChunk.mText.data(), mChunk.mText.size());
+        OzmObjGrammar grammar(*mModel, mChunk);
+        grammar.Run(lines);
     }
-    else if (keyword == "vn")
+
+    OzmObjModel* mModel = nullptr;
+    OzmLineOptions mOptions;
+    bool mFirst = false;
+    bool mCounting = true;
+    ChunkCounts mCounts;
+    OzmObjChunk mChunk;
+};
+
+// text cut after line ends into pieces of about chunkBytes. A piece never
+// starts with a byte order mark, which only the text's start may drop.
+std::vector<std::string_view> Cut(std::string_view text, size_t chunkBytes)
+{
+    std::vector<std::string_view> pieces;
+    size_t at = 0;
+    while (at < text.size())
     {
-        if (OzmObjReadReals(rest, values, 3) < 3)
+        size_t cut = text.size();
+        if (text.size() - at > chunkBytes)
         {
-            Fail("a normal needs three coordinates");
-            return false;
+            size_t from = at + chunkBytes - 1;
+            for (;;)
+            {
+                const size_t lf = text.find('\n', from);
+                if (lf == std::string_view::npos || lf + 1 == text.size()) break;
+                if (text.compare(lf + 1, 3, "\xEF\xBB\xBF") != 0)
+                {
+                    cut = lf + 1;
+                    break;
+                }
+                from = lf + 1;
+            }
         }
-        mModel.mNormals.push_back(OzmVector4(values[0], values[1], values[2], 0.0));
+        pieces.push_back(text.substr(at, cut - at));
+        at = cut;
     }
-    else if (keyword == "vp")
-    {
-        if (OzmObjReadReals(rest, values, 3) < 1)
-        {
-            Fail("a parameter vertex needs a number");
-            return false;
-        }
-        ++mModel.mParamVertices;
-    }
-    else if (keyword == "f")
-        AddFace(rest);
-    else if (keyword == "g")
-        SetGroup(rest);
-    else if (keyword == "s")
-    {
-        OzmDecimal number;
-        if (OzmNumberReadDecimal(rest.data(), rest.data() + rest.size(), number))
-            mSmoothing = int(OzmNumberClamp(number, INT32_MIN, INT32_MAX));
-        else if (OzmObjFirstWord(rest) == "off")
-            mSmoothing = 0;
-    }
-    else if (keyword == "usemtl")
-        UseMaterial(rest);
-    else if (keyword == "mtllib")
-        Step(OzmObjStep::eLibraries, 0, std::string(rest));
-    else if (keyword == "o" || keyword == "mg" || keyword == "bmat" || keyword == "step")
-    {
-        // Object names and merging groups name nothing we build.
-    }
-    else if (keyword == "cstype")
-    {
-        std::string_view word = OzmObjFirstWord(rest);
-        if (word == "rat")
-        {
-            mRational = true;
-            rest.remove_prefix(word.size());
-            std::string_view ignored;
-            OzmObjSplitRecord(rest, word, ignored);
-        }
-        if (word == "bmatrix")
-            mSurfaceType = OzmObjSurfaceType::eBMatrix;
-        else if (word == "bezier")
-            mSurfaceType = OzmObjSurfaceType::eBezier;
-        else if (word == "bspline")
-            mSurfaceType = OzmObjSurfaceType::eBSpline;
-        else if (word == "cardinal")
-            mSurfaceType = OzmObjSurfaceType::eCardinal;
-        else if (word == "taylor")
-            mSurfaceType = OzmObjSurfaceType::eTaylor;
-    }
-    else if (keyword == "deg")
-    {
-        OzmLineTokens tokens(rest);
-        std::string_view token;
-        OzmDecimal number;
-        if (tokens.Next(token) && OzmNumberReadDecimal(token.data(), token.data() + token.size(), number))
-            mDegreeU = int(OzmNumberClamp(number, 0, INT32_MAX));
-        if (tokens.Next(token) && OzmNumberReadDecimal(token.data(), token.data() + token.size(), number))
-            mDegreeV = int(OzmNumberClamp(number, 0, INT32_MAX));
-    }
-    else if (keyword == "curv" || keyword == "curv2")
-        mBlock = eCurveBlock;
-    else if (keyword == "surf")
-    {
-        if (mSurfaceType == OzmObjSurfaceType::eNone)
-        {
-            Fail("a surface before any \"cstype\"");
-            return false;
-        }
-        BeginSurface(rest);
-    }
-    else
-    {
-        // Only the start of a keyword is told: a line of one word can be
-        // megabytes long.
-        std::string text("Object not supported : ");
-        const std::string_view told = keyword.substr(0, kToldKeyword);
-        text.append(told.data(), told.size());
-        text += '\n';
-        Step(OzmObjStep::eNotice, 0, std::move(text));
-        return true;
-    }
-    ++mModel.mRecognised;
-    return true;
+    return pieces;
 }
 
-void Grammar::SetGroup(std::string_view rest)
+bool ParseWhole(std::string_view text, const OzmLineOptions& options, OzmObjModel& model, OzmReadStop& stop)
 {
-    if (rest.empty())
-        mGroupName = "default";
-    else
-    {
-        mGroupName.assign(rest.data(), rest.size());
-        for (char& c : mGroupName)
-            if (c == ' ' || c == '\t') c = '_';
-    }
-    mCurrentGroup = -1;
-}
-
-int Grammar::CurrentGroup()
-{
-    if (mCurrentGroup >= 0) return mCurrentGroup;
-    std::vector<OzmObjGroup>& groups = mModel.mGroups;
-    const std::string key = Lower(mGroupName);
-    auto found = mGroupIndex.find(key);
-    if (found != mGroupIndex.end())
-        mCurrentGroup = found->second;
-    else
-    {
-        mCurrentGroup = int(groups.size());
-        mGroupIndex.emplace(key, mCurrentGroup);
-        OzmObjGroup group;
-        group.mName = mGroupName;
-        groups.push_back(std::move(group));
-    }
-    return mCurrentGroup;
-}
-
-void Grammar::AddFace(std::string_view rest)
-{
-    const int groupIndex = CurrentGroup();
-    const char* at = rest.data();
-    const char* end = at + rest.size();
-    // A corner takes two bytes at least with its blank: room for every
-    // corner, written in place and not taken in when the face is rejected.
-    OzmObjGrowing<OzmObjFaceCorner>& allCorners = mModel.mCorners;
-    const size_t first = allCorners.size();
-    OzmObjFaceCorner* corners = allCorners.room(rest.size() / 2 + 1);
-    // Faces mostly keep the layout of the face before: it is looked for
-    // again only when the first corner does not follow it.
-    FaceCorners face;
-    EFaceRead read = Corners(mForm, at, end, corners, face, true);
-    if (read == eOtherForm)
-    {
-        mForm = OzmObjFormOf(at, end);
-        read = Corners(mForm, at, end, corners, face, false);
-    }
-    // Fewer than three corners written make no face; corners naming no
-    // vertex are left out and the face keeps the rest, even one or two.
-    if (read != eFaceRead || face.mWritten < 3 || face.mKept == 0) return;
-    if (first + size_t(face.mKept) > kMaxRecords)
-    {
-        Fail("too many face corners");
-        return;
-    }
-    allCorners.commit(size_t(face.mKept));
-    OzmObjGrowing<OzmObjFaceRun>& runs = mModel.mFaceRuns;
-    if (runs.size() == 0 || runs[runs.size() - 1].mGroup != groupIndex ||
-        runs[runs.size() - 1].mSmoothing != mSmoothing || runs[runs.size() - 1].mMaterial != mMaterial)
-        runs.push_back(OzmObjFaceRun{int(mModel.mFaceStarts.size()), groupIndex, mSmoothing, mMaterial});
-    mModel.mFaceStarts.push_back(int(first));
-    OzmObjGroup& group = mModel.mGroups[size_t(groupIndex)];
-    ++group.mFaces;
-    if (!face.mAllNormals) group.mAllNormals = false;
-}
-
-Grammar::EFaceRead Grammar::Corners(OzmObjForm form, const char* at, const char* end, OzmObjFaceCorner* corners,
-                                    FaceCorners& face, bool firstDecides) const
-{
-    switch (form)
-    {
-    case OzmObjForm::eV:
-        return ReadCorners<OzmObjForm::eV>(at, end, corners, face, firstDecides);
-    case OzmObjForm::eVT:
-        return ReadCorners<OzmObjForm::eVT>(at, end, corners, face, firstDecides);
-    case OzmObjForm::eVTN:
-        return ReadCorners<OzmObjForm::eVTN>(at, end, corners, face, firstDecides);
-    case OzmObjForm::eVN:
-        break;
-    }
-    return ReadCorners<OzmObjForm::eVN>(at, end, corners, face, firstDecides);
-}
-
-template <OzmObjForm Form>
-Grammar::EFaceRead Grammar::ReadCorners(const char* at, const char* end, OzmObjFaceCorner* corners, FaceCorners& face,
-                                        bool firstDecides) const
-{
-    const int vertices = int(mModel.mVertices.size()), uvs = int(mModel.mUVs.size()),
-              normals = int(mModel.mNormals.size());
-    for (;;)
-    {
-        while (at < end && OzmObjIsBlank(*at)) ++at;
-        if (at >= end || *at == '#') return eFaceRead;
-        OzmObjCorner corner;
-        if (!OzmObjReadCornerOf<Form>(at, end, corner))
-        {
-            if (firstDecides && face.mWritten == 0) return eOtherForm;
-            // Past the blanks and not a comment: the general scan finds a
-            // corner or a bad token.
-            if (OzmObjScanCorner(at, end, corner) == OzmObjScan::eBad) return eBadToken;
-        }
-        ++face.mWritten;
-        const int vertex = OzmObjResolveIndex(corner.mVertex, vertices);
-        // A corner naming no vertex read so far is left out.
-        if (vertex < 0) continue;
-        const int normal = OzmObjResolveIndex(corner.mNormal, normals);
-        if (normal < 0) face.mAllNormals = false;
-        const int uv = OzmObjResolveIndex(corner.mUV, uvs);
-        corners[face.mKept++] = OzmObjFaceCorner{vertex, uv, normal};
-    }
-}
-
-void Grammar::UseMaterial(std::string_view rest)
-{
-    const std::string_view name = OzmObjFirstWord(rest);
-    if (name.empty()) return;
-    std::string key(name);
-    auto found = mMaterialIndex.find(key);
-    if (found != mMaterialIndex.end())
-    {
-        mMaterial = found->second;
-        return;
-    }
-    const int index = int(mModel.mMaterials.size());
-    mMaterialIndex.emplace(key, index);
-    mModel.mMaterials.push_back(std::move(key));
-    Step(OzmObjStep::eMaterial, index);
-    mMaterial = index;
-}
-
-void Grammar::BeginSurface(std::string_view rest)
-{
-    mSurface.mControlVertices.clear();
-    mSurface.mKnotsU.clear();
-    mSurface.mKnotsV.clear();
-    mSurface.mMaterial = mMaterial;
-    mSurface.mDegreeU = mDegreeU;
-    mSurface.mDegreeV = mDegreeV;
-    mKeepSurface = mSurfaceType == OzmObjSurfaceType::eBSpline && mRational;
-    mBlock = eSurfaceBlock;
-    OzmLineTokens tokens(rest);
-    std::string_view token;
-    int count = 0;
-    OzmLineTokens counter(rest);
-    while (counter.Next(token)) ++count;
-    if (count < 4) return;
-    for (int i = 0; i < 4; ++i)
-    {
-        double value;
-        tokens.Next(token);
-        if (OzmObjReadReals(token, &value, 1) != 1) return;
-    }
-    while (tokens.Next(token))
-    {
-        OzmObjCorner corner;
-        if (!OzmObjParseCorner(token, corner)) break;
-        const int vertex = OzmObjResolveIndex(corner.mVertex, int(mModel.mVertices.size()));
-        if (vertex >= 0) mSurface.mControlVertices.push_back(vertex);
-    }
-}
-
-void Grammar::AddKnots(std::string_view rest)
-{
-    OzmLineTokens tokens(rest);
-    std::string_view direction, token;
-    if (!tokens.Next(direction)) return;
-    std::vector<double>* knots = direction[0] == 'u'   ? &mSurface.mKnotsU
-                                 : direction[0] == 'v' ? &mSurface.mKnotsV
-                                                       : nullptr;
-    if (!knots) return;
-    while (tokens.Next(token))
-    {
-        double value;
-        if (OzmObjReadReals(token, &value, 1) == 1) knots->push_back(value);
-    }
-}
-
-void Grammar::EndSurface()
-{
-    mBlock = eNoBlock;
-    // Only rational B-splines make a surface.
-    if (!mKeepSurface) return;
-    mSurface.mGroup = mGroupName;
-    Step(OzmObjStep::eSurface, int(mModel.mSurfaces.size()));
-    mModel.mSurfaces.push_back(mSurface);
+    OzmLineReader lines(options);
+    lines.Open(text.data(), text.size());
+    return OzmObjParser::Parse(lines, model, stop);
 }
 }  // namespace
 
@@ -478,13 +197,130 @@ OzmLineOptions OzmObjParser::LineOptions()
 
 bool OzmObjParser::Parse(OzmLineReader& lines, OzmObjModel& model, OzmReadStop& stop)
 {
-    Grammar grammar(model, stop);
+    OzmObjGrammar grammar(model, stop);
     return grammar.Run(lines);
 }
 
 bool OzmObjParser::Parse(std::string_view text, OzmObjModel& model, OzmReadStop& stop)
 {
-    OzmLineReader lines(LineOptions());
-    lines.Open(text.data(), text.size());
-    return Parse(lines, model, stop);
+    return Parse(text, LineOptions(), 0, model, stop);
+}
+
+size_t OzmObjParser::ChunkBytes(OzmUInt64 textBytes)
+{
+    const size_t threads = size_t(OzmTaskPool::MachineThreads());
+    if (threads < 2 || textBytes < 2 * kMinChunkBytes) return 0;
+    return size_t(std::max(OzmUInt64(kMinChunkBytes), textBytes / (threads * kChunksPerThread)));
+}
+
+bool OzmObjParser::Parse(std::string_view text, const OzmLineOptions& options, size_t chunkBytes, OzmObjModel& model,
+                         OzmReadStop& stop)
+{
+    if (chunkBytes == 0) chunkBytes = ChunkBytes(text.size());
+    if (chunkBytes == 0) return ParseWhole(text, options, model, stop);
+    const std::vector<std::string_view> pieces = Cut(text, chunkBytes);
+    if (pieces.size() < 2) return ParseWhole(text, options, model, stop);
+
+    // The tasks wait on one another's results only here, on this thread:
+    // counts first, then the parse into the room they ask for.
+    const size_t count = pieces.size();
+    std::unique_ptr<ChunkTask[]> tasks(new ChunkTask[count]);
+    for (size_t i = 0; i < count; ++i)
+    {
+        tasks[i].mModel = &model;
+        tasks[i].mOptions = options;
+        tasks[i].mFirst = i == 0;
+        tasks[i].mChunk.mText = pieces[i];
+        OzmTaskPool::Submit(tasks[i]);
+    }
+    ChunkCounts total;
+    for (size_t i = 0; i < count; ++i)
+    {
+        OzmTaskPool::Wait(tasks[i]);
+        const ChunkCounts& counts = tasks[i].mCounts;
+        total.mWhole = total.mWhole || counts.mWhole;
+        total.mVertices += counts.mVertices;
+        total.mUVs += counts.mUVs;
+        total.mNormals += counts.mNormals;
+        total.mFaces += counts.mFaces;
+        total.mCorners += counts.mCorners;
+        total.mEvents += counts.mEvents;
+    }
+    if (total.mWhole || total.mVertices >= kMaxRecords || total.mUVs >= kMaxRecords || total.mNormals >= kMaxRecords ||
+        total.mCorners >= kMaxRecords || total.mFaces >= kMaxRecords)
+        return ParseWhole(text, options, model, stop);
+
+    model.mVertices.resize(total.mVertices);
+    model.mUVs.resize(total.mUVs);
+    model.mNormals.resize(total.mNormals);
+    model.mCorners.resize(total.mCorners);
+    model.mFaceStarts.resize(total.mFaces);
+    std::vector<OzmObjChunkEvent> events(total.mEvents);
+    ChunkCounts before;
+    for (size_t i = 0; i < count; ++i)
+    {
+        OzmObjChunk& chunk = tasks[i].mChunk;
+        const ChunkCounts& counts = tasks[i].mCounts;
+        chunk.mLinesBefore = OzmInt64(before.mLineEnds);
+        chunk.mVerticesBefore = before.mVertices;
+        chunk.mUVsBefore = before.mUVs;
+        chunk.mNormalsBefore = before.mNormals;
+        chunk.mCornersBefore = before.mCorners;
+        chunk.mCorners = model.mCorners.data() + before.mCorners;
+        chunk.mFaceStarts = model.mFaceStarts.data() + before.mFaces;
+        chunk.mEvents = events.data() + before.mEvents;
+        before.mLineEnds += counts.mLineEnds;
+        before.mVertices += counts.mVertices;
+        before.mUVs += counts.mUVs;
+        before.mNormals += counts.mNormals;
+        before.mCorners += counts.mCorners;
+        before.mFaces += counts.mFaces;
+        before.mEvents += counts.mEvents;
+        tasks[i].mCounting = false;
+        OzmTaskPool::Submit(tasks[i]);
+    }
+
+    // Chunks are taken in in order as they end: their corners and faces
+    // close up behind the ones before, and the first fault ends the model
+    // there. Every task is waited for, since each writes into the model.
+    OzmObjGrammar join(model, stop);
+    size_t corners = 0, faces = 0;
+    bool failed = false;
+    try
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            OzmTaskPool::Wait(tasks[i]);
+            if (failed) continue;
+            const OzmObjChunk& chunk = tasks[i].mChunk;
+            // Usually no gap: every face line made a face of a corner per
+            // blank and one.
+            const size_t shift = chunk.mCornersBefore - corners;
+            if (shift && chunk.mCornerCount)
+                std::memmove(model.mCorners.data() + corners, chunk.mCorners,
+                             chunk.mCornerCount * sizeof(OzmObjFaceCorner));
+            int* starts = model.mFaceStarts.data() + faces;
+            if (shift || starts != chunk.mFaceStarts)
+                for (size_t f = 0; f < chunk.mFaceCount; ++f) starts[f] = chunk.mFaceStarts[f] - int(shift);
+            join.Join(chunk, int(faces));
+            corners += chunk.mCornerCount;
+            faces += chunk.mFaceCount;
+            if (chunk.mFailed)
+            {
+                failed = true;
+                model.mVertices.shrink(chunk.mVerticesBefore + chunk.mVertices);
+                model.mUVs.shrink(chunk.mUVsBefore + chunk.mUVs);
+                model.mNormals.shrink(chunk.mNormalsBefore + chunk.mNormals);
+            }
+        }
+    }
+    catch (...)
+    {
+        // The tasks still write into the model and read their chunks.
+        for (size_t i = 0; i < count; ++i) OzmTaskPool::Wait(tasks[i]);
+        throw;
+    }
+    model.mCorners.shrink(corners);
+    model.mFaceStarts.shrink(faces);
+    return !failed;
 }

@@ -57,6 +57,18 @@ public:
         return mItems + mCount;
     }
     void commit(size_t count) { mCount += count; }
+    // count items, those past the present ones left unset.
+    void resize(size_t count)
+    {
+        if (count > mCapacity) Grow(count);
+        mCount = count;
+    }
+    // Drops the items from count on.
+    void shrink(size_t count)
+    {
+        if (count < mCount) mCount = count;
+    }
+    T* data() { return mItems; }
     // Frees the items.
     void release()
     {
@@ -186,6 +198,15 @@ public:
     // after a fault, told in stop with its line; model then holds what was
     // read before it.
     static bool Parse(OzmLineReader& lines, OzmObjModel& model, OzmReadStop& stop);
-    // The same on text in memory.
+    // The same on text in memory. A large text is cut after line ends
+    // into chunks of about chunkBytes (0: picked from its size and the
+    // CPUs the process may use) that the task pool parses side by side;
+    // the model, the fault and its line are those of one pass. A small
+    // text is read on this thread.
     static bool Parse(std::string_view text, OzmObjModel& model, OzmReadStop& stop);
+    // The chunk size Parse picks for a text of textBytes, or 0 when it
+    // reads it on one thread.
+    static size_t ChunkBytes(OzmUInt64 textBytes);
+    static bool Parse(std::string_view text, const OzmLineOptions& options, size_t chunkBytes, OzmObjModel& model,
+                      OzmReadStop& stop);
 };

@@ -7,6 +7,7 @@
 #include "fileio/read/read_report.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "platform/mapped_file.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -24,9 +25,25 @@ bool OzmReaderObj::ReadInto(OzmScene& scene)
     else
     {
         OzmObjModel model;
-        OzmLineReader lines(OzmObjParser::LineOptions());
-        lines.Open(mFile);
-        const bool parsed = OzmObjParser::Parse(lines, model, ReadStop());
+        // A file large enough to be parsed in chunks is mapped whole; any
+        // other is read in blocks.
+        OzmPlatformMappedFile mapping;
+        // A user's stream is never asked for its size: it may not seek.
+        const OzmInt64 size = mFile.IsStreamMode() ? 0 : mFile.GetSize();
+        bool parsed;
+        if (size > 0 && OzmObjParser::ChunkBytes(OzmUInt64(size)) && mFile.MapContents(mapping))
+        {
+            parsed = OzmObjParser::Parse(
+                std::string_view(reinterpret_cast<const char*>(mapping.Data()), mapping.Size()), model, ReadStop());
+            // The model holds copies of the text it keeps.
+            mapping.Close();
+        }
+        else
+        {
+            OzmLineReader lines(OzmObjParser::LineOptions());
+            lines.Open(mFile);
+            parsed = OzmObjParser::Parse(lines, model, ReadStop());
+        }
         if (!parsed) GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
         // What was met before a fault is still taken, as it was read.
         OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());

@@ -9,6 +9,7 @@
 #include "fileio/obj/obj_parser.h"
 #include "fileio/read/line_reader.h"
 #include "fileio/read/read_report.h"
+#include "obj_model_text.h"
 
 namespace {
 
@@ -169,5 +170,85 @@ const FaultCase kFaultCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Records, ObjParserFaults, ::testing::ValuesIn(kFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.id); });
+
+// Texts read whole and in chunks down to a line each: every record, group,
+// material, step and fault lies on a chunk's edge in one of the sizes.
+struct ChunkCase
+{
+    const char* id;
+    std::string text;
+};
+
+void PrintTo(const ChunkCase& row, std::ostream* out)
+{
+    *out << row.id;
+}
+
+class ObjParserChunks : public ::testing::TestWithParam<ChunkCase>
+{};
+
+TEST_P(ObjParserChunks, ReadAsTheWholeText)
+{
+    OzmLineOptions options = OzmObjParser::LineOptions();
+    options.mMaxLineLength = 64;
+    const std::string& text = GetParam().text;
+    Parsed whole;
+    whole.ok = OzmObjParser::Parse(text, options, text.size() + 1, whole.model, whole.stop);
+    const std::string expected = OzmObjModelText(whole.model, whole.ok, whole.stop);
+    for (size_t chunkBytes : std::initializer_list<size_t>{1, 2, 3, 5, 8, 13, 21, 64})
+    {
+        Parsed chunked;
+        chunked.ok = OzmObjParser::Parse(text, options, chunkBytes, chunked.model, chunked.stop);
+        EXPECT_EQ(OzmObjModelText(chunked.model, chunked.ok, chunked.stop), expected) << "chunks of " << chunkBytes;
+    }
+}
+
+std::string ManyFaces(int count)
+{
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\n";
+    for (int i = 0; i < count; ++i)
+    {
+        text += i % 3 ? "f 1/1 2/1 3/1\n" : "vn 0 0 1\nf -3//-1 -2//1 -1//-1\n";
+        if (i % 7 == 6) text += "v " + std::to_string(i) + " 0 0\n";
+    }
+    return text;
+}
+
+const ChunkCase kChunkCases[] = {
+    {"IndicesResolvedBackAndForth",
+     "v 0 0 0\nv 1 0 0\nvt 0 0\nvn 0 0 1\nv 0 1 0\nf 1/1/1 2/1/1 3/1/1\nf -1 -2 -3\nv 1 1 1\n"
+     "f -1/-1/-1 -2/1/1 4/1/1 9\nf 4 5 6\nf 1//1 2//1 5//1 -9//-1\nvt 1 1\nf 1/2 2/-1 4/1\nf 1/1/1 x 3\n"},
+    {"GroupsMaterialsAndSmoothingSpanChunks",
+     "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nf 1 2 3\nf 1 2 3\ns 1\nf 1 2 3\nusemtl red\nf 1 2 3\n"
+     "g b\nusemtl blue\nf 1 2 3\ng A\nf 1 2 3\nusemtl red\nf 1 2 3\ns off\nf 1 2 3\ns what\nf 1 2 3\n"
+     "g\nf 1 2 3\ng b  c\nusemtl\nf 1 2 3\ns -4\nf 1 2 3\n"},
+    // A face line makes its group even when it makes no face.
+    {"GroupOfRejectedFacesOnly", "v 0 0 0\ng empty\nf 1 2\nf 7 8 9\ng full\nf 1 1 1\ng empty\nf 1 1 1\n"},
+    {"NormalsTellPerGroup",
+     "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\ng a\nf 1//1 2//1 3//1\nf 1 2 3\ng b\nf 1//1 2//1 3//1\n"
+     "g a\nf 1//1 2//1 3//1\n"},
+    {"StepsKeepTheirLines",
+     "mtllib a.mtl\n# a comment\nfrobnicate_the_whole_thing now\nv 0 0 0\n\n  \nusemtl red\nmtllib b.mtl\n"
+     "bogus\nusemtl red\nusemtl other\nvp 0.5\no thing\nmg 1\nbmat u 1\nstep 1 1\ndeg 3\ncstype bezier\nend\n"},
+    {"FaultInALaterChunk", "v 0 0 0\nv 1 1 1\ng a\nf 1 2 1\nusemtl m\nvt 0\nvn 0 0 1\nv 1 2\nv 3 3 3\nf 1 2 3\n"},
+    {"FaultAtTheStart", "vn 1\nv 0 0 0\nv 1 1 1\nv 2 2 2\nf 1 2 3\n"},
+    {"FaultAfterManyFaces", ManyFaces(300) + "g late\nvt\nf 1 2 3\n"},
+    {"ManyFaces", ManyFaces(500)},
+    {"WindowsLineEndsAndAMark", "\xEF\xBB\xBFv 0 0 0\r\nv 1 0 0\r\n\r\nv 0 1 0\r\nf 1 2 3\r\ng x\r\nf 1 2 3\r\n"},
+    // Only the text's start drops a byte order mark.
+    {"MarkInsideTheText", "v 0 0 0\nv 1 0 0\n\xEF\xBB\xBFv 0 1 0\nv 0 1 0\nf 1 2 3\n"},
+    {"NoEndOfLastLine", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3"},
+    // What only a pass over the whole text reads as it should.
+    {"ContinuedLines", "v 0 0 0\nv 1 \\\n0 0\nv 0 1 0\nf 1 \\\n2 3\nv 1 2\n"},
+    {"LoneCarriageReturns", "v 0 0 0\rv 1 0 0\nv 0 1 0\r\nf 1 2 3\rf 1 2\n"},
+    {"FreeFormBlocks",
+     "cstype rat bspline\ndeg 1 1\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\ncurv 0 1 1 2\nv 9 9 9\nend\nf 1 2 3\n"
+     "g patch\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\nparm v 0 0 1 1\nend\nf 1 2 -1\n"},
+    {"LineTooLong", "v 0 0 0\nv 1 1 1\nv 2 2 2\nf 1 2 3\n# a comment longer than the limit, which is sixty-four bytes "
+                    "long\nv 1 1 1\n"},
+    {"Empty", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Texts, ObjParserChunks, ::testing::ValuesIn(kChunkCases),
+                         [](const ::testing::TestParamInfo<ChunkCase>& row) { return std::string(row.param.id); });
 
 }  // namespace
