@@ -2,7 +2,9 @@
 // against itself: every row names a class of the SDK under that class's own
 // record names, every class with record names has a family, the reader
 // reaches every row and reads what a writing row writes with that same row,
-// and each file version sees its own rows before those it shares.
+// a row shared with an older version calls only what every version's reader
+// and writer share, and each file version sees its own rows before those it
+// shares, writing in its files' order.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "fileio/native/records/shared_records.h"
+#include "fileio/native/v6/ozm6_families.h"
 #include "fileio/native/v7/ozm7_families.h"
 #include "objects/class_registry.h"
 #include "objects/manager.h"
@@ -111,10 +115,13 @@ std::vector<std::string> Faults(const Rows& rows, OzmManager& manager)
         }
     }
     // A row an older version sees too is called with that version's reader
-    // and writer: it must not call the version-7 ones.
+    // and writer: it must call only the shared bodies and contents.
+    using OzmSharedRecords::IsShared;
     for (const OzmRecordFamily& row : rows)
         if ((row.mVersions & ~kOzmRecordV7) &&
-            (row.mRead.mBody || row.mRead.mContent || row.mWrite.mBody || row.mWrite.mContent))
+            ((row.mRead.mBody && !IsShared(row.mRead.mBody)) || (row.mRead.mContent && !IsShared(row.mRead.mContent)) ||
+             (row.mWrite.mBody && !IsShared(row.mWrite.mBody)) ||
+             (row.mWrite.mContent && !IsShared(row.mWrite.mContent))))
             faults.push_back(Label(row) + ": shared with an older version, calls version-7 code");
     return faults;
 }
@@ -154,8 +161,11 @@ const TableCase kTableCases[] = {
      [](Rows& rows) { Row(rows, "Deformer", "Cluster").mWrite.mSceneStep = 80; },
      {"Deformer/Cluster: shares its step with Deformer/Skin"}},
     {"a version-7 content shared with version 6",
-     [](Rows& rows) { Row(rows, "Deformer", "Cluster").mVersions |= kOzmRecordV6; },
-     {"Deformer/Cluster: shared with an older version, calls version-7 code"}},
+     [](Rows& rows) { Row(rows, "Deformer", "Skin").mVersions |= kOzmRecordV6; },
+     {"Deformer/Skin: shared with an older version, calls version-7 code"}},
+    {"a version-7 body shared with version 6",
+     [](Rows& rows) { Row(rows, "Model", nullptr).mVersions |= kOzmRecordV6; },
+     {"Model: shared with an older version, calls version-7 code"}},
 };
 
 class RecordFamilyTable : public ::testing::TestWithParam<TableCase>
@@ -259,6 +269,62 @@ TEST(RecordFamilyVersions, AVersionsOwnRowsComeBeforeTheBaseTable)
     ASSERT_EQ(order.GetCount(), 2);
     EXPECT_EQ(order.GetAt(0), &own[1]);
     EXPECT_EQ(order.GetAt(1), &base[1]);
+    manager->Destroy();
+}
+
+// The version-6 writer's order of families, its own rows among the shared
+// ones, is the order its files lay the records out in.
+TEST(RecordFamilyVersions, Version6WritesItsFamiliesInItsFilesOrder)
+{
+    OzmManager* manager = OzmManager::Create();
+    const OzmVersion6Families families(*manager);
+    auto labels = [&families](bool scene) {
+        OzmArray<const OzmRecordFamily*> order;
+        families.GetWriteOrder(scene, order);
+        std::vector<std::string> out;
+        for (int i = 0; i < order.GetCount(); ++i) out.push_back(Label(*order.GetAt(i)));
+        return out;
+    };
+    const std::vector<std::string> geometries = {
+        "Geometry/Mesh",         "Geometry/Nurb",       "Geometry/Patch",
+        "Geometry/NurbsSurface", "Geometry/NurbsCurve", "Geometry/TrimNurbsSurface",
+        "Geometry/Boundary",     "Geometry/Line",       "Geometry/Subdiv"};
+    std::vector<std::string> scene = {"Document", "PluginParameters", "Model", "NodeAttribute"};
+    scene.insert(scene.end(), geometries.begin(), geometries.end());
+    for (const char* label : {"GeometryWeightedMap",
+                              "GenericNode",
+                              "Container",
+                              "SceneInfo",
+                              "Pose/BindPose",
+                              "SelectionNode",
+                              "Collection/SelectionSet",
+                              "Collection",
+                              "Material",
+                              "Deformer/Skin",
+                              "Deformer/Cluster",
+                              "Deformer/VertexCacheDeformer",
+                              "Video",
+                              "Texture",
+                              "LayeredTexture",
+                              "Thumbnail",
+                              "Cache",
+                              "Implementation",
+                              "BindingTable",
+                              "BindingOperator",
+                              "Pose/CharacterPose",
+                              "ControlSetPlug",
+                              "Constraint/Character",
+                              "Constraint",
+                              "GlobalSettings"})
+        scene.push_back(label);
+    EXPECT_EQ(labels(true), scene);
+
+    std::vector<std::string> document = {
+        "Document",     "SceneInfo",       "Material",   "Video",     "Texture", "LayeredTexture", "Implementation",
+        "BindingTable", "BindingOperator", "Collection", "Thumbnail", "Model",   "NodeAttribute"};
+    document.insert(document.end(), geometries.begin(), geometries.end());
+    document.push_back("Constraint");
+    EXPECT_EQ(labels(false), document);
     manager->Destroy();
 }
 }  // namespace

@@ -10,30 +10,71 @@
 // Each row covers file versions. A reader or writer of another version adds
 // its rows to the table: a family alike in both versions keeps one row that
 // covers both, a family that differs has a row per version, and each
-// version's reader and writer see only the rows that cover it. A version's
-// rows call its own reader and writer, which derive from the record reader
-// and writer below.
+// version's reader and writer see only the rows that cover it. The bodies
+// of a row that covers several versions reach the file through what the
+// record reader and writer below share.
 
 #include "base/ozm_array.h"
 #include "base/ozm_types.h"
 #include "objects/class_id.h"
 
+class OzmIO;
 class OzmManager;
 class OzmObject;
+class OzmReader;
+class OzmWriter;
 struct OzmRecordFamily;
 
-// The reader, and the writer, of one file that a version's rows call: each
-// version's record bodies take their own.
+// The reader, and the writer, of one file that a version's rows call. A
+// row of one version calls that version's own reader and writer, which
+// derive from these; a row that covers several versions calls only what
+// they share here (shared_records.h).
 class OzmRecordReader
 {
 public:
+    OzmRecordReader() = default;
+    OzmRecordReader(OzmIO& io, unsigned version) : mRecordIO(&io), mRecordVersion(version) {}
     virtual ~OzmRecordReader() = default;
+
+    // The codec of the file read; only for a reader built with it.
+    OzmIO& GetIO() const { return *mRecordIO; }
+    // The version read: one bit of OzmRecordVersion.
+    unsigned GetVersion() const { return mRecordVersion; }
+    // The reader that hands "PluginParameters" records to their plug-ins;
+    // without one they are passed over. Not owned.
+    void SetDriver(OzmReader* driver) { mDriver = driver; }
+    OzmReader* GetDriver() const { return mDriver; }
+
+private:
+    OzmIO* mRecordIO = nullptr;
+    unsigned mRecordVersion = 0;
+    OzmReader* mDriver = nullptr;
 };
 
 class OzmRecordWriter
 {
 public:
+    OzmRecordWriter() = default;
+    OzmRecordWriter(OzmIO& io, unsigned version) : mRecordIO(&io), mRecordVersion(version) {}
     virtual ~OzmRecordWriter() = default;
+
+    OzmIO& GetIO() const { return *mRecordIO; }
+    unsigned GetVersion() const { return mRecordVersion; }
+    // The writer whose plug-in parameter records open a scene's "Objects";
+    // none without one. Not owned.
+    void SetDriver(OzmWriter* driver) { mDriver = driver; }
+    OzmWriter* GetDriver() const { return mDriver; }
+
+    // The record of an object whose family has no body of its own, in the
+    // version's layout: head, the family's "Version" (when it has one),
+    // properties, then what the family of the object's class writes after
+    // them. A writer whose rows never ask for it writes nothing.
+    virtual void WriteSimpleRecord(OzmObject& object) { (void)object; }
+
+private:
+    OzmIO* mRecordIO = nullptr;
+    unsigned mRecordVersion = 0;
+    OzmWriter* mDriver = nullptr;
 };
 
 // The file versions a row covers, one bit each.

@@ -51,7 +51,7 @@ bool OzmReaderOzm6Impl::ReadCharacterPoseRecord(const OzmRecordHead& head)
     {
         if (mIO.BeginBlockRead())
         {
-            read = OzmReadEmbeddedPoseScene(mIO, mManager, mDriver ? mDriver->GetIOSettings() : nullptr,
+            read = OzmReadEmbeddedPoseScene(mIO, mManager, GetDriver() ? GetDriver()->GetIOSettings() : nullptr,
                                             pose->GetPoseScene(), mStatus);
             mIO.EndBlockRead();
         }
@@ -90,7 +90,8 @@ void OzmWriterOzm6Impl::WriteCharacterPoseRecord(OzmCharacterPose& pose)
     mIO.BeginFieldWrite("PoseScene");
     mIO.BeginBlockWrite();
     if (poseScene &&
-        !OzmWriteEmbeddedPoseScene(mIO, mManager, mDriver ? mDriver->GetIOSettings() : nullptr, *poseScene, mStatus) &&
+        !OzmWriteEmbeddedPoseScene(mIO, mManager, GetDriver() ? GetDriver()->GetIOSettings() : nullptr, *poseScene,
+                                   mStatus) &&
         !mStatus.Error())
         mStatus.SetCode(OzmStatus::eFailure, "The scene of character pose '%s' could not be written", pose.GetName());
     mIO.EndBlockWrite();

@@ -1,11 +1,13 @@
-// Version-6 implementation, binding-table, binding-operator and container
-// records: a version and the properties, then the entries of tables and
-// operators, and the files a binding table or a container embeds in binary
-// files.
+// Version-6 binding-table and container records: a version and the
+// properties, then a table's entries, and the files a binding table or a
+// container embeds in binary files.
+
+#include "fileio/native/v6/plain_records.h"
 
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/binding_fields.h"
 #include "fileio/native/records/record_fields.h"
+#include "fileio/native/records/shared_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/shading/binding_table.h"
@@ -14,15 +16,6 @@
 #include "objects/xref_manager.h"
 
 // ---- Reader ------------------------------------------------------------------
-
-bool OzmReaderOzm6Impl::ReadShadingRecord(const OzmRecordHead& head, const char* className)
-{
-    OzmObject* object = ReadPlainRecord(head, className);
-    if (OzmBindingTableBase* table = dynamic_cast<OzmBindingTableBase*>(object)) OzmReadBindingEntryFields(mIO, *table);
-    if (OzmBindingTable* table = dynamic_cast<OzmBindingTable*>(object); table && mOptions.mExtractEmbeddedData)
-        ExtractBindingTableFiles(*table);
-    return object != nullptr;
-}
 
 void OzmReaderOzm6Impl::ExtractBindingTableFiles(OzmBindingTable& table)
 {
@@ -71,34 +64,7 @@ void OzmReaderOzm6Impl::NameExtractedTableFiles()
     mExtractedTables.clear();
 }
 
-bool OzmReaderOzm6Impl::ReadContainerRecord(const OzmRecordHead& head)
-{
-    OzmContainer* container = OzmCast<OzmContainer>(ReadPlainRecord(head, "OzmContainer"));
-    if (container && mOptions.mExtractEmbeddedData) OzmExtractContainerFiles(mIO, mStatus, *container);
-    return container != nullptr;
-}
-
 // ---- Writer ------------------------------------------------------------------
-
-void OzmWriterOzm6Impl::WriteShadingRecord(OzmObject& object, const char* typeWord)
-{
-    if (!OzmIsSavable(&object)) return;
-    if (!WriteObjectHeader(object, typeWord))
-    {
-        mIO.EndFieldWrite();
-        return;
-    }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    WriteObjectProperties(object);
-    if (const OzmBindingTableBase* table = dynamic_cast<const OzmBindingTableBase*>(&object))
-        OzmWriteBindingEntryFields(mIO, *table);
-    if (OzmBindingTable* table = dynamic_cast<OzmBindingTable*>(&object);
-        table && mOptions.mEmbedded && mIO.IsBinary() && !mOptions.mSkipBindingFiles)
-        WriteBindingTableFiles(*table);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
-}
 
 void OzmWriterOzm6Impl::WriteBindingTableFiles(OzmBindingTable& table)
 {
@@ -132,18 +98,40 @@ void OzmWriterOzm6Impl::WriteBindingTableFiles(OzmBindingTable& table)
     }
 }
 
-void OzmWriterOzm6Impl::WriteContainerRecord(OzmContainer& container)
+namespace OzmVersion6Records {
+
+bool ReadBindingTableContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead& head)
 {
-    if (!OzmIsSavable(&container)) return;
-    if (!WriteObjectHeader(container, "Container"))
-    {
-        mIO.EndFieldWrite();
-        return;
-    }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    WriteObjectProperties(container);
-    if (mOptions.mEmbedded && mIO.IsBinary()) OzmEmbedContainerFiles(mIO, container);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    OzmReaderOzm6Impl& reader = static_cast<OzmReaderOzm6Impl&>(base);
+    OzmSharedRecords::ReadBindingEntries(reader, object, head);
+    if (OzmBindingTable* table = OzmCast<OzmBindingTable>(&object); table && reader.GetOptions().mExtractEmbeddedData)
+        reader.ExtractBindingTableFiles(*table);
+    return true;
 }
+
+void WriteBindingTableContent(OzmRecordWriter& base, OzmObject& object)
+{
+    OzmWriterOzm6Impl& writer = static_cast<OzmWriterOzm6Impl&>(base);
+    OzmSharedRecords::WriteBindingEntries(writer, object);
+    const OzmWriterOzm6Impl::Options& options = writer.GetOptions();
+    if (OzmBindingTable* table = OzmCast<OzmBindingTable>(&object);
+        table && options.mEmbedded && writer.GetIO().IsBinary() && !options.mSkipBindingFiles)
+        writer.WriteBindingTableFiles(*table);
+}
+
+bool ReadContainerContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead&)
+{
+    OzmReaderOzm6Impl& reader = static_cast<OzmReaderOzm6Impl&>(base);
+    if (reader.GetOptions().mExtractEmbeddedData)
+        OzmExtractContainerFiles(reader.GetIO(), reader.GetStatus(), static_cast<OzmContainer&>(object));
+    return true;
+}
+
+void WriteContainerContent(OzmRecordWriter& base, OzmObject& object)
+{
+    OzmWriterOzm6Impl& writer = static_cast<OzmWriterOzm6Impl&>(base);
+    if (writer.GetOptions().mEmbedded && writer.GetIO().IsBinary())
+        OzmEmbedContainerFiles(writer.GetIO(), static_cast<OzmContainer&>(object));
+}
+
+}  // namespace OzmVersion6Records

@@ -2,6 +2,8 @@
 
 #include "animation/character/character_pose.h"
 #include "animation/character/control_set_plug.h"
+#include "fileio/native/records/shared_records.h"
+#include "fileio/native/v6/plain_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "fileio/native/v7/ozm7_families.h"
@@ -26,17 +28,8 @@ using Head = OzmRecordHead;
 using enum OzmRecordMake;
 using enum OzmRecordScope;
 using enum OzmRecordGather;
-
-bool ReadPluginParameters(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    static_cast<Reader&>(base).ReadPluginParametersRecord(head);
-    return true;
-}
-
-void WritePluginParameters(OzmRecordWriter& base, OzmObject&)
-{
-    static_cast<Writer&>(base).WritePluginParametersRecords();
-}
+using namespace OzmSharedRecords;
+using namespace OzmVersion6Records;
 
 bool ReadSceneInfo(OzmRecordReader& base, OzmObject*, const Head& head)
 {
@@ -112,29 +105,6 @@ void WriteNodeAttribute(OzmRecordWriter& base, OzmObject& attribute)
     static_cast<Writer&>(base).WriteNodeAttributeRecord(static_cast<OzmNodeAttribute&>(attribute));
 }
 
-template <const char* Class>
-bool ReadDeformer(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadDeformerRecord(head, Class);
-}
-
-template <const char* Class>
-bool ReadPlain(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadPlainRecord(head, Class) != nullptr;
-}
-
-bool ReadCache(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadCacheRecord(head, "OzmCache");
-}
-
-template <const char* Type>
-void WritePlain(OzmRecordWriter& base, OzmObject& object)
-{
-    static_cast<Writer&>(base).WritePlainRecord(object, Type);
-}
-
 bool ReadPose(OzmRecordReader& base, OzmObject*, const Head& head)
 {
     return static_cast<Reader&>(base).ReadPoseRecord(head);
@@ -155,31 +125,9 @@ void WriteSelectionNode(OzmRecordWriter& base, OzmObject& node)
     static_cast<Writer&>(base).WriteSelectionNodeRecord(static_cast<OzmSelectionNode&>(node));
 }
 
-bool ReadCollection(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadCollectionRecord(head);
-}
-
 void WriteSelectionSet(OzmRecordWriter& base, OzmObject& set)
 {
     static_cast<Writer&>(base).WriteSelectionSetRecord(static_cast<OzmSelectionSet&>(set));
-}
-
-template <const char* Class>
-bool ReadShading(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadShadingRecord(head, Class);
-}
-
-template <const char* Type>
-void WriteShading(OzmRecordWriter& base, OzmObject& object)
-{
-    static_cast<Writer&>(base).WriteShadingRecord(object, Type);
-}
-
-bool ReadContainer(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadContainerRecord(head);
 }
 
 bool ReadMaterial(OzmRecordReader& base, OzmObject*, const Head& head)
@@ -232,11 +180,6 @@ void WriteThumbnail(OzmRecordWriter& base, OzmObject& thumbnail)
     static_cast<Writer&>(base).WriteThumbnailRecord(static_cast<OzmThumbnail&>(thumbnail));
 }
 
-void WriteContainer(OzmRecordWriter& base, OzmObject& container)
-{
-    static_cast<Writer&>(base).WriteContainerRecord(static_cast<OzmContainer&>(container));
-}
-
 void WriteWeightedMap(OzmRecordWriter& base, OzmObject& map)
 {
     static_cast<Writer&>(base).WriteWeightedMapRecord(static_cast<OzmGeometryWeightedMap&>(map));
@@ -278,36 +221,22 @@ void WriteControlSetPlug(OzmRecordWriter& base, OzmObject& plug)
     static_cast<Writer&>(base).WriteControlSetPlugRecord(static_cast<OzmControlSetPlug&>(plug));
 }
 
-constexpr char kWeightedMap[] = "OzmGeometryWeightedMap";
-constexpr char kImplementation[] = "OzmImplementation";
-constexpr char kBindingTable[] = "OzmBindingTable";
-constexpr char kBindingOperator[] = "OzmBindingOperator";
-constexpr char kImplementationWord[] = "Implementation";
-constexpr char kBindingTableWord[] = "BindingTable";
-constexpr char kBindingOperatorWord[] = "BindingOperator";
-
-constexpr char kSkin[] = "OzmSkin";
-constexpr char kCluster[] = "OzmCluster";
-constexpr char kVertexCacheDeformer[] = "OzmVertexCacheDeformer";
-constexpr char kCache[] = "OzmCache";
-constexpr char kDeformerWord[] = "Deformer";
-constexpr char kCacheWord[] = "Cache";
-constexpr char kCollectionWord[] = "Collection";
-
 // ---- The version-6 families -------------------------------------------------------
 // The rows where version 6 differs from the version-7 table, in the reader's
 // order of matching; the rows of that table that cover version 6 come after
-// them (the generic geometry, deformer and texture rows, and the kinds
-// both versions take as generic objects). The writer's steps
-// as the file lays the records out, the generic records after all of them.
+// them (plug-in parameters, clusters, implementations and binding
+// operators, the generic geometry, deformer and texture rows, and the kinds
+// both versions take as generic objects). The writer's steps place these
+// rows among the shared ones as the file lays the records out; the generic
+// records come after all of them. A row that makes an object of its class
+// (OzmRecordMake::eClass) reads a plain record: "Version", the properties,
+// then the content of the object's class (plain_records.h).
 // clang-format off
 const OzmRecordFamily kFamilies[] = {
+    // Before the plug-ins' parameters (step 10).
     {.mType = "Document", .mClass = "OzmDocument", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadDocument},
-     .mWrite = {.mSceneStep = 10, .mDocumentStep = 10, .mGather = eDocument, .mBody = WriteDocument}},
-    {.mType = "PluginParameters", .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mBody = ReadPluginParameters},
-     .mWrite = {.mSceneStep = 20, .mGather = eDocument, .mBody = WritePluginParameters}},
+     .mWrite = {.mSceneStep = 5, .mDocumentStep = 10, .mGather = eDocument, .mBody = WriteDocument}},
     // model_records.cpp
     {.mType = "Model", .mClass = "OzmNode", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadModel},
@@ -352,19 +281,14 @@ const OzmRecordFamily kFamilies[] = {
     {.mClass = "OzmShape", .mVersions = kOzmRecordV6, .mWrite = {.mGather = eWithOwner}},
     {.mClass = "OzmBlendShape", .mVersions = kOzmRecordV6, .mWrite = {.mGather = eWithOwner}},
     {.mClass = "OzmBlendShapeChannel", .mVersions = kOzmRecordV6, .mWrite = {.mGather = eWithOwner}},
-    // container_records.cpp
     {.mType = "Container", .mClass = "OzmContainer", .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadContainer},
-     .mWrite = {.mSceneStep = 35, .mBody = WriteContainer}},
-    {.mType = "Implementation", .mClass = kImplementation, .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mBody = ReadShading<kImplementation>},
-     .mWrite = {.mSceneStep = 140, .mDocumentStep = 40, .mBody = WriteShading<kImplementationWord>}},
-    {.mType = "BindingTable", .mClass = kBindingTable, .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mBody = ReadShading<kBindingTable>},
-     .mWrite = {.mSceneStep = 150, .mDocumentStep = 50, .mBody = WriteShading<kBindingTableWord>}},
-    {.mType = "BindingOperator", .mClass = kBindingOperator, .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mBody = ReadShading<kBindingOperator>},
-     .mWrite = {.mSceneStep = 160, .mDocumentStep = 60, .mBody = WriteShading<kBindingOperatorWord>}},
+     .mRead = {.mScope = eSceneElseGeneric, .mContent = ReadContainerContent},
+     .mWrite = {.mSceneStep = 35, .mVersion = 100, .mBody = WriteSimple, .mContent = WriteContainerContent}},
+    // Between the shared implementations (160) and binding operators (180).
+    {.mType = "BindingTable", .mClass = "OzmBindingTable", .mVersions = kOzmRecordV6,
+     .mRead = {.mContent = ReadBindingTableContent},
+     .mWrite = {.mSceneStep = 170, .mDocumentStep = 50, .mVersion = 100, .mBody = WriteSimple,
+                .mContent = WriteBindingTableContent}},
     // pose_records.cpp
     {.mType = "Pose", .mSubType = "BindPose", .mClass = "OzmPose", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadPose},
@@ -374,12 +298,11 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "SelectionNode", .mClass = "OzmSelectionNode", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadSelectionNode},
      .mWrite = {.mSceneStep = 62, .mBody = WriteSelectionNode}},
+    // Members come through the connections.
     {.mType = "Collection", .mSubType = "SelectionSet", .mClass = "OzmSelectionSet", .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mBody = ReadCollection},
      .mWrite = {.mSceneStep = 64, .mBody = WriteSelectionSet}},
     {.mType = "Collection", .mClass = "OzmCollection", .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mBody = ReadCollection},
-     .mWrite = {.mSceneStep = 66, .mDocumentStep = 90, .mBody = WritePlain<kCollectionWord>}},
+     .mWrite = {.mSceneStep = 66, .mDocumentStep = 90, .mVersion = 100, .mBody = WriteSimple}},
     // material_records.cpp
     {.mType = "Material", .mClass = "OzmSurfaceMaterial", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadMaterial},
@@ -394,23 +317,19 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "LayeredTexture", .mClass = "OzmLayeredTexture", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadLayeredTexture},
      .mWrite = {.mSceneStep = 121, .mDocumentStep = 37, .mBody = WriteLayeredTexture}},
-    // plain_records.cpp
-    {.mType = "GeometryWeightedMap", .mClass = kWeightedMap, .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mBody = ReadPlain<kWeightedMap>},
+    // plain_records.cpp; the reader keeps a weighted map's properties alone.
+    {.mType = "GeometryWeightedMap", .mClass = "OzmGeometryWeightedMap", .mVersions = kOzmRecordV6,
      .mWrite = {.mSceneStep = 26, .mBody = WriteWeightedMap}},
-    {.mType = "Deformer", .mSubType = "Skin", .mClass = kSkin, .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadDeformer<kSkin>},
-     .mWrite = {.mSceneStep = 80, .mBody = WritePlain<kDeformerWord>}},
-    {.mType = "Deformer", .mSubType = "Cluster", .mClass = kCluster, .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadDeformer<kCluster>},
-     .mWrite = {.mSceneStep = 90, .mBody = WritePlain<kDeformerWord>}},
-    {.mType = "Deformer", .mSubType = "VertexCacheDeformer", .mClass = kVertexCacheDeformer,
+    {.mType = "Deformer", .mSubType = "Skin", .mClass = "OzmSkin", .mVersions = kOzmRecordV6,
+     .mRead = {.mScope = eSceneOnly, .mContent = ReadSkinContent},
+     .mWrite = {.mSceneStep = 80, .mVersion = 100, .mBody = WriteSimple, .mContent = WriteSkinContent}},
+    {.mType = "Deformer", .mSubType = "VertexCacheDeformer", .mClass = "OzmVertexCacheDeformer",
      .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadPlain<kVertexCacheDeformer>},
-     .mWrite = {.mSceneStep = 100, .mBody = WritePlain<kDeformerWord>}},
-    {.mType = "Cache", .mClass = kCache, .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadCache},
-     .mWrite = {.mSceneStep = 130, .mBody = WritePlain<kCacheWord>}},
+     .mRead = {.mScope = eSceneOnly},
+     .mWrite = {.mSceneStep = 100, .mVersion = 100, .mBody = WriteSimple}},
+    {.mType = "Cache", .mClass = "OzmCache", .mVersions = kOzmRecordV6,
+     .mRead = {.mScope = eSceneElseGeneric, .mContent = ReadCacheContent},
+     .mWrite = {.mSceneStep = 130, .mVersion = 100, .mBody = WriteSimple}},
     // character_records.cpp: poses first, then plugs, then constraints and characters.
     {.mType = "Pose", .mSubType = "CharacterPose", .mClass = "OzmCharacterPose", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadCharacterPose},
@@ -445,6 +364,10 @@ const OzmRecordFamily kFamilies[] = {
      .mWrite = {.mSceneStep = 125, .mDocumentStep = 95, .mBody = WriteThumbnail}},
     // A layer container that is no geometry has no record either: refused.
     {.mClass = "OzmLayerContainer", .mVersions = kOzmRecordV6},
+    // Its class resolved by type and sub-type among all classes, as a
+    // generic record (version 7 makes the row's class).
+    {.mType = "ObjectMetaData", .mClass = "OzmObjectMetaData", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eGeneric}, .mWrite = {.mGeneric = true}},
     {.mType = kOzmAnyRecordType, .mClass = "OzmObject", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eGeneric}, .mWrite = {.mGeneric = true}},
 };

@@ -1,10 +1,9 @@
 #pragma once
-// The version-6 record families: the rows of record_families.h that
-// version 6 reads and writes. The records of this frame (documents,
-// plug-in parameters, generic nodes, scene information, global settings,
-// animation stacks and layers, generic objects) have their bodies here;
-// the kinds whose records come with their own families have rows that
-// read nothing yet and make the writer refuse their objects.
+// The version-6 record families: the rows of record_families.h where
+// version 6 reads or writes a record otherwise than version 7 does. The
+// version-7 rows that cover version 6 serve it too, through the shared
+// bodies (shared_records.h); a kind without a record of its own has a row
+// that makes the writer refuse its objects.
 
 #include "fileio/native/v7/ozm7_families.h"
 

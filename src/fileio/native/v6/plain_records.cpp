@@ -1,7 +1,8 @@
-// Version-6 plain records (a "Version" and the properties) of deformers,
-// caches and weighted maps: skins and clusters with the fields
-// every version shares, vertex-cache deformers and caches as a version and
-// their properties.
+// Version-6 plain records (a "Version", the properties, then what the
+// family of the object's class reads or writes after them): the reader's
+// and writer's plain record, and the contents of skins and caches.
+
+#include "fileio/native/v6/plain_records.h"
 
 #include "base/file_utils.h"
 #include "base/path_utils.h"
@@ -12,7 +13,6 @@
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/cache.h"
-#include "geometry/cluster.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/skin.h"
 #include "objects/document.h"
@@ -23,9 +23,8 @@ namespace {
 constexpr int kExportVersion = 2006;
 }  // namespace
 
-OzmObject* OzmReaderOzm6Impl::ReadPlainRecord(const OzmRecordHead& head, const char* className)
+OzmObject* OzmReaderOzm6Impl::ReadPlainRecord(const OzmRecordHead& head, const OzmClassId& classId)
 {
-    const OzmClassId classId = mManager.FindClass(className);
     OzmObject* object = classId.IsValid()
                             ? OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, classId, &mTemplates)
                             : nullptr;
@@ -37,29 +36,35 @@ OzmObject* OzmReaderOzm6Impl::ReadPlainRecord(const OzmRecordHead& head, const c
     return object;
 }
 
-bool OzmReaderOzm6Impl::ReadCacheRecord(const OzmRecordHead& head, const char* className)
+bool OzmReaderOzm6Impl::ReadClassRecord(const OzmRecordFamily& family, const OzmRecordHead& head)
 {
-    OzmCache* cache = OzmCast<OzmCache>(ReadPlainRecord(head, className));
-    if (!cache) return true;
-    OzmString relative, absolute;
-    cache->GetCacheFileName(relative, absolute);
-    if (relative.IsEmpty() || OzmFileExists(absolute.Buffer())) return true;
-    OzmString moved(mIO.GetFullPathOf(""));
-    moved += '/';
-    moved += relative;
-    moved = OzmPathUtils::Clean(moved.Buffer());
-    if (OzmFileExists(moved.Buffer())) cache->SetCacheFileName(relative.Buffer(), moved.Buffer());
+    OzmObject* object = ReadPlainRecord(head, mFamilies.ClassOf(family));
+    if (!object) return false;
+    // The object is stored and connected already: a content cannot refuse it.
+    const OzmRecordFamily& own = mFamilies.ForClass(object->GetClassId());
+    if (own.mRead.mContent) own.mRead.mContent(*this, *object, head);
     return true;
 }
 
-bool OzmReaderOzm6Impl::ReadDeformerRecord(const OzmRecordHead& head, const char* className)
+void OzmWriterOzm6Impl::WriteSimpleRecord(OzmObject& object)
 {
-    OzmObject* object = ReadPlainRecord(head, className);
-    if (OzmSkin* skin = OzmCast<OzmSkin>(object))
-        OzmGeometryRecords::ReadSkin(mIO, *skin, 100);
-    else if (OzmCluster* cluster = OzmCast<OzmCluster>(object))
-        OzmGeometryRecords::ReadCluster(mIO, *cluster);
-    return object != nullptr;
+    if (!OzmIsSavable(&object)) return;
+    // The family that gathered the object: its type word heads the record.
+    const OzmRecordFamily& family = mFamilies.ForClass(object.GetInstanceClassId());
+    if (!WriteObjectHeader(object, family.mType))
+    {
+        mIO.EndFieldWrite();
+        return;
+    }
+    mIO.BeginBlockWrite();
+    if (family.mWrite.mVersion) mIO.WriteFieldInt("Version", family.mWrite.mVersion);
+    WriteObjectProperties(object);
+    // What follows is the content of the object's own class, as the reader
+    // takes it.
+    const OzmRecordFamily& own = mFamilies.ForClass(object.GetClassId());
+    if (own.mWrite.mContent) own.mWrite.mContent(*this, object);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
 }
 
 void OzmWriterOzm6Impl::WriteWeightedMapRecord(OzmGeometryWeightedMap& map)
@@ -78,21 +83,31 @@ void OzmWriterOzm6Impl::WriteWeightedMapRecord(OzmGeometryWeightedMap& map)
     mIO.EndFieldWrite();
 }
 
-void OzmWriterOzm6Impl::WritePlainRecord(OzmObject& object, const char* typeWord)
+namespace OzmVersion6Records {
+
+bool ReadSkinContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead&)
 {
-    if (!OzmIsSavable(&object)) return;
-    if (!WriteObjectHeader(object, typeWord))
-    {
-        mIO.EndFieldWrite();
-        return;
-    }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    WriteObjectProperties(object);
-    if (OzmSkin* skin = OzmCast<OzmSkin>(&object))
-        OzmGeometryRecords::WriteSkin(mIO, *skin, kExportVersion);
-    else if (OzmCluster* cluster = OzmCast<OzmCluster>(&object))
-        OzmGeometryRecords::WriteCluster(mIO, *cluster);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    OzmGeometryRecords::ReadSkin(reader.GetIO(), static_cast<OzmSkin&>(object), 100);
+    return true;
 }
+
+void WriteSkinContent(OzmRecordWriter& writer, OzmObject& object)
+{
+    OzmGeometryRecords::WriteSkin(writer.GetIO(), static_cast<OzmSkin&>(object), kExportVersion);
+}
+
+bool ReadCacheContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead&)
+{
+    OzmCache& cache = static_cast<OzmCache&>(object);
+    OzmString relative, absolute;
+    cache.GetCacheFileName(relative, absolute);
+    if (relative.IsEmpty() || OzmFileExists(absolute.Buffer())) return true;
+    OzmString moved(reader.GetIO().GetFullPathOf(""));
+    moved += '/';
+    moved += relative;
+    moved = OzmPathUtils::Clean(moved.Buffer());
+    if (OzmFileExists(moved.Buffer())) cache.SetCacheFileName(relative.Buffer(), moved.Buffer());
+    return true;
+}
+
+}  // namespace OzmVersion6Records

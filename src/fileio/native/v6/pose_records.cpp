@@ -1,6 +1,6 @@
-// Version-6 pose, selection and collection records: bind and rest poses
-// naming their nodes "Model::...", selection nodes and selection sets with
-// the fields every version shares, plain collections of other documents.
+// Version-6 pose and selection records: bind and rest poses naming their
+// nodes "Model::...", selection nodes and selection sets with the fields
+// every version shares.
 
 #include <cstring>
 
@@ -67,13 +67,6 @@ bool OzmReaderOzm6Impl::ReadSelectionNodeRecord(const OzmRecordHead& head)
     Store(mFullName.Buffer(), node);
     Connect(*static_cast<OzmDocument*>(head.mContainer), node);
     return true;
-}
-
-bool OzmReaderOzm6Impl::ReadCollectionRecord(const OzmRecordHead& head)
-{
-    // Members come through the connections.
-    const bool set = std::strcmp(head.mSubType, "SelectionSet") == 0;
-    return ReadPlainRecord(head, set ? "OzmSelectionSet" : "OzmCollection") != nullptr;
 }
 
 // ---- Writer ------------------------------------------------------------------

@@ -145,7 +145,7 @@ void OzmReferenceTable::Clear()
 // ---- Reader state -----------------------------------------------------------------
 
 OzmReaderOzm6Impl::OzmReaderOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : mIO(io), mManager(manager), mStatus(status), mFamilies(manager)
+    : OzmRecordReader(io, kOzmRecordV6), mIO(io), mManager(manager), mStatus(status), mFamilies(manager)
 {}
 
 OzmReaderOzm6Impl::~OzmReaderOzm6Impl()
@@ -528,6 +528,9 @@ void OzmReaderOzm6Impl::ReadObject(OzmDocument& document, const char* type, cons
             // A body that declines leaves the record to the generic reader.
             if (family.mRead.mBody && family.mRead.mBody(*this, nullptr, head)) return;
             break;
+        case OzmRecordMake::eClass:
+            if (ReadClassRecord(family, head)) return;
+            break;
         case OzmRecordMake::eResolved:
             if (mFamilies.ClassOf(family).IsValid()) parent = mFamilies.ClassOf(family);
             break;
@@ -540,11 +543,6 @@ void OzmReaderOzm6Impl::ReadObject(OzmDocument& document, const char* type, cons
     ReadProperties(*object);
     Store(fullName, object);
     Connect(document, object);
-}
-
-void OzmReaderOzm6Impl::ReadPluginParametersRecord(const OzmRecordHead& head)
-{
-    if (mDriver) mDriver->ReadPluginParameters(head.mName, head.mSubType);
 }
 
 void OzmReaderOzm6Impl::ReadSceneInfoRecord(const OzmRecordHead& head)

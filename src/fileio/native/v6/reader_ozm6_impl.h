@@ -112,11 +112,10 @@ public:
 
     void ReadOptions(const OzmIOSettings* settings);
     Options& GetOptions() { return mOptions; }
+    OzmStatus& GetStatus() { return mStatus; }
     const OzmGeometryReadOptions& GetGeometryOptions() const { return mGeometryOptions; }
     void SetProgress(OzmProgress* progress) { mProgress = progress; }
     void SetProgressPaused(bool paused) { mProgressPaused = paused; }
-    // The reader that hands "PluginParameters" records to their plug-ins. Not owned.
-    void SetDriver(OzmReader* driver) { mDriver = driver; }
 
     // Starts a read into document: forgets the names, templates and
     // references of a previous one.
@@ -168,7 +167,6 @@ public:
     // ---- The bodies of this version's families (ozm6_families.cpp) ------------
     // The record being read is stored under its full name as the record
     // head's object; the head's container is the document read.
-    void ReadPluginParametersRecord(const OzmRecordHead& head);
     void ReadSceneInfoRecord(const OzmRecordHead& head);
     // Into the scene's own global settings.
     bool ReadSceneGlobalSettings();
@@ -182,27 +180,22 @@ public:
     bool ReadNodeAttributeRecord(const OzmRecordHead& head);
     // plain_records.cpp: an object of the class with its "Version" and
     // properties, stored and made a member; null when none can be made.
-    OzmObject* ReadPlainRecord(const OzmRecordHead& head, const char* className);
-    // Skins and clusters with their fields after the properties.
-    bool ReadDeformerRecord(const OzmRecordHead& head, const char* className);
+    OzmObject* ReadPlainRecord(const OzmRecordHead& head, const OzmClassId& classId);
+    // The record of a family that makes an object of its class: the plain
+    // record, then what the family of the object's class reads after the
+    // properties. False when no object could be made.
+    bool ReadClassRecord(const OzmRecordFamily& family, const OzmRecordHead& head);
     // thumbnail_records.cpp: a thumbnail object; the "Thumbnail" field of
     // the current block of io as a new unnamed thumbnail, null when there
     // is none or its pixels are short.
     bool ReadThumbnailRecord(const OzmRecordHead& head);
     OzmThumbnail* ReadEmbeddedThumbnail(OzmIO& io);
-    // A cache whose file moved with the scene file is found again through
-    // its relative name.
-    bool ReadCacheRecord(const OzmRecordHead& head, const char* className);
-    // container_records.cpp: implementations, binding tables and operators
-    // with their entries, containers with their template files.
-    bool ReadShadingRecord(const OzmRecordHead& head, const char* className);
+    // container_records.cpp: the files a binding table embeds.
     void ExtractBindingTableFiles(OzmBindingTable& table);
-    bool ReadContainerRecord(const OzmRecordHead& head);
     // pose_records.cpp: bind and rest poses (false for another sub-type),
-    // selection nodes, selection sets and other collections.
+    // selection nodes.
     bool ReadPoseRecord(const OzmRecordHead& head);
     bool ReadSelectionNodeRecord(const OzmRecordHead& head);
-    bool ReadCollectionRecord(const OzmRecordHead& head);
     // character_records.cpp, constraint_records.cpp: characters with their
     // links, poses with their embedded scenes (dropped when it cannot be
     // read), control-set plugs; constraints of a known sub-type (false for
@@ -289,7 +282,6 @@ private:
     Options mOptions;
     OzmGeometryReadOptions mGeometryOptions;
     OzmProgress* mProgress = nullptr;
-    OzmReader* mDriver = nullptr;
     bool mProgressPaused = true;
     OzmDocument* mDocument = nullptr;
     OzmScene* mScene = nullptr;

@@ -123,7 +123,8 @@ private:
 }  // namespace
 
 OzmWriterOzm6Impl::OzmWriterOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : mIO(io), mManager(manager), mStatus(status), mFamilies(manager), mStyle(OzmVersion6PropertyStyle(false))
+    : OzmRecordWriter(io, kOzmRecordV6), mIO(io), mManager(manager), mStatus(status), mFamilies(manager),
+      mStyle(OzmVersion6PropertyStyle(false))
 {}
 
 void OzmWriterOzm6Impl::ReadOptions(const OzmIOSettings* settings)
@@ -580,11 +581,6 @@ void OzmWriterOzm6Impl::WriteDocumentRecord(OzmDocument& document)
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
-}
-
-void OzmWriterOzm6Impl::WritePluginParametersRecords()
-{
-    if (mDriver) mDriver->WritePluginParameters(mIO, false);
 }
 
 void OzmWriterOzm6Impl::WriteGenericNodeRecord(OzmObject& node)

@@ -100,8 +100,6 @@ public:
     void ReadOptions(const OzmIOSettings* settings);
     Options& GetOptions() { return mOptions; }
     void SetProgress(OzmProgress* progress) { mProgress = progress; }
-    // The writer whose plug-in parameter records open "Objects". Not owned.
-    void SetDriver(OzmWriter* driver) { mDriver = driver; }
     // The constrained-object references the file holds the other way
     // round, for the connections. Not owned.
     void SetReversedReferences(const OzmArray<OzmReversedReference*>* references) { mReversedList = references; }
@@ -125,7 +123,6 @@ public:
     // ---- The bodies of this version's families (ozm6_families.cpp) ------------
     // The records of the document's nested documents.
     void WriteDocumentRecord(OzmDocument& document);
-    void WritePluginParametersRecords();
     void WriteGenericNodeRecord(OzmObject& node);
     void WriteSceneInfoRecord(OzmDocument& document);
     void WriteGlobalSettingsRecord(OzmDocument& document);
@@ -133,16 +130,13 @@ public:
     // that has a record of its own; attributes without a node.
     void WriteModelRecord(OzmNode& node);
     void WriteNodeAttributeRecord(OzmNodeAttribute& attribute);
-    // plain_records.cpp: "Version" 100 and the properties, then a skin's
-    // or a cluster's fields.
-    void WritePlainRecord(OzmObject& object, const char* typeWord);
+    // plain_records.cpp: the type word of the object's family, its
+    // "Version" and the properties, then the content of the object's class.
+    void WriteSimpleRecord(OzmObject& object) override;
     // Its element counts and relations; the reader keeps the map alone.
     void WriteWeightedMapRecord(OzmGeometryWeightedMap& map);
-    // container_records.cpp: implementations, binding tables and
-    // operators with their entries, containers with their template files.
-    void WriteShadingRecord(OzmObject& object, const char* typeWord);
+    // container_records.cpp: the files a binding table names, embedded.
     void WriteBindingTableFiles(OzmBindingTable& table);
-    void WriteContainerRecord(OzmContainer& container);
     // pose_records.cpp
     void WritePoseRecord(OzmPose& pose);
     void WriteSelectionNodeRecord(OzmSelectionNode& node);
@@ -263,7 +257,6 @@ private:
     OzmVersion6Families mFamilies;
     Options mOptions;
     OzmProgress* mProgress = nullptr;
-    OzmWriter* mDriver = nullptr;
     const OzmArray<OzmReversedReference*>* mReversedList = nullptr;
     OzmReversedReferenceIndex mReversed;
     bool mProgressOn = false;

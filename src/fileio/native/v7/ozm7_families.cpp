@@ -10,6 +10,7 @@
 #include "fileio/native/records/geometry_records_impl.h"
 #include "fileio/native/records/object_collection.h"
 #include "fileio/native/records/object_type_table.h"
+#include "fileio/native/records/shared_records.h"
 #include "fileio/native/v7/anim_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
@@ -41,6 +42,7 @@ using enum OzmRecordScope;
 using enum OzmRecordImport;
 using enum OzmRecordExport;
 using enum OzmRecordGather;
+using namespace OzmSharedRecords;
 
 // Bodies and contents written for the version-7 reader and writer
 // themselves, seen through the rows' common signatures.
@@ -65,20 +67,6 @@ void V7Write(OzmRecordWriter& base, OzmObject& object)
 // made it from the row, the writer found it by the row's class, or the
 // object's class chose the row.
 
-bool ReadPluginParameters(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    Reader& reader = static_cast<Reader&>(base);
-    // The name is the plug-in's, the sub-type its version.
-    if (OzmReader* driver = reader.GetDriver()) driver->ReadPluginParameters(head.mName, head.mSubType);
-    return true;
-}
-
-void WritePluginParameters(OzmRecordWriter& base, OzmObject&)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    if (OzmWriter* driver = writer.GetDriver()) driver->WritePluginParameters(writer.GetIO(), true);
-}
-
 bool ReadModel(OzmRecordReader& base, OzmObject* object, const Head&)
 {
     Reader& reader = static_cast<Reader&>(base);
@@ -102,12 +90,6 @@ void WriteNodeAttribute(OzmRecordWriter& base, OzmObject& object)
 {
     Writer& writer = static_cast<Writer&>(base);
     writer.WriteNodeAttributeRecord(static_cast<OzmNodeAttribute*>(&object));
-}
-
-void WriteSimple(OzmRecordWriter& base, OzmObject& object)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    writer.WriteSimpleRecord(&object);
 }
 
 bool ReadMeshContent(OzmRecordReader& base, OzmObject& object, const Head& head)
@@ -162,19 +144,6 @@ void WriteSkinContent(OzmRecordWriter& base, OzmObject& object)
 {
     Writer& writer = static_cast<Writer&>(base);
     OzmGeometryRecords::WriteSkin(writer.GetIO(), static_cast<OzmSkin&>(object), writer.GetOptions().mExportVersion);
-}
-
-bool ReadClusterContent(OzmRecordReader& base, OzmObject& object, const Head&)
-{
-    Reader& reader = static_cast<Reader&>(base);
-    OzmGeometryRecords::ReadCluster(reader.GetIO(), static_cast<OzmCluster&>(object));
-    return true;
-}
-
-void WriteClusterContent(OzmRecordWriter& base, OzmObject& object)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    OzmGeometryRecords::WriteCluster(writer.GetIO(), static_cast<OzmCluster&>(object));
 }
 
 bool ReadChannelContent(OzmRecordReader& base, OzmObject& object, const Head&)
@@ -314,11 +283,12 @@ void WriteAudio(OzmRecordWriter& base, OzmObject& object)
 // In the reader's order of matching: a row with a sub-type comes before the
 // row of any sub-type of the same type word. A row that also covers an
 // older version is seen by that version after its own rows, so it carries
-// no body or content: those are written for the version-7 reader and writer. A row whose class the SDK does
-// not define yet reads as "not supported" and writes nothing.
+// calls only the shared bodies and contents (shared_records.h); the others
+// are written for the version-7 reader and writer. A row whose class the
+// SDK does not define yet reads as "not supported" and writes nothing.
 // clang-format off
 const OzmRecordFamily kFamilies[] = {
-    {.mType = "PluginParameters",
+    {.mType = "PluginParameters", .mVersions = kOzmRecordV6 | kOzmRecordV7,
      .mRead = {.mMake = eByBody, .mBody = ReadPluginParameters},
      .mWrite = {.mSceneStep = 10, .mGather = eDocument, .mBody = WritePluginParameters}},
     // Written with its document in "Documents".
@@ -381,7 +351,7 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Deformer", .mSubType = "Skin", .mClass = "OzmSkin",
      .mRead = {.mScope = eSceneOnly, .mContent = ReadSkinContent},
      .mWrite = {.mSceneStep = 80, .mVersion = 101, .mBody = WriteSimple, .mContent = WriteSkinContent}},
-    {.mType = "Deformer", .mSubType = "Cluster", .mClass = "OzmCluster",
+    {.mType = "Deformer", .mSubType = "Cluster", .mClass = "OzmCluster", .mVersions = kOzmRecordV6 | kOzmRecordV7,
      .mRead = {.mScope = eSceneOnly, .mContent = ReadClusterContent},
      .mWrite = {.mSceneStep = 90, .mVersion = 100, .mBody = WriteSimple, .mContent = WriteClusterContent}},
     {.mType = "Deformer", .mSubType = "VertexCacheDeformer", .mClass = "OzmVertexCacheDeformer",
@@ -425,17 +395,17 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "GlobalSettings", .mClass = "OzmGlobalSettings",
      .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadGlobalSettings},
      .mWrite = {.mSceneStep = 340, .mExport = eSettingsInObjects, .mGather = eDocument, .mBody = WriteGlobalSettings}},
-    {.mType = "Implementation", .mClass = "OzmImplementation",
+    {.mType = "Implementation", .mClass = "OzmImplementation", .mVersions = kOzmRecordV6 | kOzmRecordV7,
      .mRead = {.mSkipVersion = true},
      .mWrite = {.mSceneStep = 160, .mDocumentStep = 40, .mVersion = 100, .mBody = WriteSimple}},
     {.mType = "BindingTable", .mClass = "OzmBindingTable",
-     .mRead = {.mSkipVersion = true, .mContent = V7ReadContent<OzmReadBindingEntries>},
+     .mRead = {.mSkipVersion = true, .mContent = ReadBindingEntries},
      .mWrite = {.mSceneStep = 170, .mDocumentStep = 50, .mVersion = 100, .mBody = WriteSimple,
-                .mContent = V7Write<OzmWriteBindingEntries>}},
-    {.mType = "BindingOperator", .mClass = "OzmBindingOperator",
-     .mRead = {.mSkipVersion = true, .mContent = V7ReadContent<OzmReadBindingEntries>},
+                .mContent = WriteBindingEntries}},
+    {.mType = "BindingOperator", .mClass = "OzmBindingOperator", .mVersions = kOzmRecordV6 | kOzmRecordV7,
+     .mRead = {.mSkipVersion = true, .mContent = ReadBindingEntries},
      .mWrite = {.mSceneStep = 180, .mDocumentStep = 60, .mVersion = 100, .mBody = WriteSimple,
-                .mContent = V7Write<OzmWriteBindingEntries>}},
+                .mContent = WriteBindingEntries}},
     {.mType = "SelectionNode", .mClass = "OzmSelectionNode",
      .mRead = {.mBody = ReadSelectionNode},
      .mWrite = {.mSceneStep = 240, .mGather = eSceneMembers, .mBody = WriteSelectionNode}},
@@ -451,7 +421,7 @@ const OzmRecordFamily kFamilies[] = {
      .mWrite = {.mSceneStep = 190, .mDocumentStep = 70, .mBody = V7Write<OzmWriteLayeredTextureRecord>}},
     {.mType = "ProceduralTexture", .mClass = "OzmProceduralTexture",
      .mWrite = {.mSceneStep = 200, .mDocumentStep = 80, .mBody = V7Write<OzmWriteProceduralTextureRecord>}},
-    {.mType = "ObjectMetaData", .mClass = "OzmObjectMetaData", .mVersions = kOzmRecordV6 | kOzmRecordV7,
+    {.mType = "ObjectMetaData", .mClass = "OzmObjectMetaData",
      .mWrite = {.mGeneric = true}},
     {.mType = "AnimationStack", .mClass = "OzmAnimStack",
      .mRead = {.mImport = eAnimationOrAudio},

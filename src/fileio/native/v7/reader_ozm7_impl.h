@@ -58,7 +58,6 @@ public:
     // Reads the options below "Import|AdvOptGrp|FileFormat|Ozm|".
     void ReadOptions(const OzmIOSettings* settings);
     Options& GetOptions() { return mOptions; }
-    OzmIO& GetIO() { return mIO; }
     OzmStatus& GetStatus() { return mStatus; }
     OzmManager& GetManager() { return mManager; }
     const OzmGeometryReadOptions& GetGeometryOptions() const { return mGeometryOptions; }
@@ -68,10 +67,6 @@ public:
     void SetProgress(OzmProgress* progress) { mProgress = progress; }
     void SetProgressPaused(bool paused) { mProgressPaused = paused; }
     bool IsCanceled() const { return mCanceled; }
-    // The reader that hands each "PluginParameters" record to its plug-in;
-    // without one the records are passed over. Not owned.
-    void SetDriver(OzmReader* driver) { mDriver = driver; }
-    OzmReader* GetDriver() const { return mDriver; }
 
     // Starts a read into document: destroys the templates of a previous
     // read and forgets its ids and type names.
@@ -222,7 +217,6 @@ private:
     Options mOptions;
     OzmGeometryReadOptions mGeometryOptions;
     OzmProgress* mProgress = nullptr;
-    OzmReader* mDriver = nullptr;
     bool mProgressPaused = false;
     bool mCanceled = false;
     OzmObject* mDocument = nullptr;

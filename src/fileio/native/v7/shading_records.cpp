@@ -23,7 +23,6 @@
 #include "geometry/file_texture.h"
 #include "geometry/layered_texture.h"
 #include "geometry/procedural_texture.h"
-#include "geometry/shading/binding_table.h"
 #include "geometry/thumbnail.h"
 #include "geometry/video.h"
 #include "objects/container.h"
@@ -262,19 +261,6 @@ void OzmWriteStackThumbnail(OzmWriterOzm7Impl& writer, OzmObject&)
 OzmThumbnail* OzmReadInlineThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status)
 {
     return OzmReadEmbeddedThumbnail(io, manager, ThumbnailStyle(nullptr, &io, &status));
-}
-
-// ---- Binding tables and operators ---------------------------------------------------
-
-bool OzmReadBindingEntries(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead&)
-{
-    OzmReadBindingEntryFields(reader.GetIO(), static_cast<OzmBindingTableBase&>(object));
-    return true;
-}
-
-void OzmWriteBindingEntries(OzmWriterOzm7Impl& writer, OzmObject& object)
-{
-    OzmWriteBindingEntryFields(writer.GetIO(), static_cast<const OzmBindingTableBase&>(object));
 }
 
 // ---- Containers ------------------------------------------------------------------------

@@ -26,9 +26,6 @@ void OzmWriteVideoRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
 // "Thumbnail": none for a thumbnail without a size.
 bool OzmReadThumbnailRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead& head);
 void OzmWriteThumbnailRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
-// The "Entry" fields of binding tables and operators.
-bool OzmReadBindingEntries(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
-void OzmWriteBindingEntries(OzmWriterOzm7Impl& writer, OzmObject& object);
 // A container's embedded template files.
 bool OzmReadContainerContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
 void OzmWriteContainerContent(OzmWriterOzm7Impl& writer, OzmObject& object);

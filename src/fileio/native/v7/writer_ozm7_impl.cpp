@@ -66,7 +66,7 @@ constexpr int kSkippedNamed = 20;
 }  // namespace
 
 OzmWriterOzm7Impl::OzmWriterOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : mIO(io), mManager(manager), mStatus(status), mFamilies(manager)
+    : OzmRecordWriter(io, kOzmRecordV7), mIO(io), mManager(manager), mStatus(status), mFamilies(manager)
 {}
 
 void OzmWriterOzm7Impl::ReadOptions(const OzmIOSettings* settings)
@@ -372,15 +372,15 @@ void OzmWriterOzm7Impl::WriteProperty(const OzmProperty& property)
     OzmWritePropertyRecord(mIO, property, OzmPropertyRecordStyle());
 }
 
-void OzmWriterOzm7Impl::WriteSimpleRecord(OzmObject* object)
+void OzmWriterOzm7Impl::WriteSimpleRecord(OzmObject& object)
 {
-    const char* typeName = object->GetInstanceClassId().GetOzmFileTypeName(true);
-    WriteObjectHeaderWithType(object, typeName);
+    const char* typeName = object.GetInstanceClassId().GetOzmFileTypeName(true);
+    WriteObjectHeaderWithType(&object, typeName);
     mIO.BeginBlockWrite();
-    const int version = mFamilies.ForClass(object->GetClassId()).mWrite.mVersion;
+    const int version = mFamilies.ForClass(object.GetClassId()).mWrite.mVersion;
     if (version) mIO.WriteFieldInt("Version", version);
-    WriteObjectProperties(object);
-    WriteClassContent(*object);
+    WriteObjectProperties(&object);
+    WriteClassContent(object);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }

@@ -67,7 +67,6 @@ public:
     // Reads the options below "Export|AdvOptGrp|Ozm|"; null keeps the defaults.
     void ReadOptions(const OzmIOSettings* settings);
     Options& GetOptions() { return mOptions; }
-    OzmIO& GetIO() { return mIO; }
     OzmManager& GetManager() { return mManager; }
     OzmStatus& GetStatus() { return mStatus; }
     // The record families this writer writes.
@@ -80,10 +79,6 @@ public:
     // rather than the write error's.
     void RefuseRecord(const char* text);
     const OzmString& GetRefusal() const { return mRefusal; }
-    // The writer whose plug-in parameter records open a scene's "Objects";
-    // none without one. Not owned.
-    void SetDriver(OzmWriter* driver) { mDriver = driver; }
-    OzmWriter* GetDriver() const { return mDriver; }
 
     // Starts a write of document: forgets the ids and the definitions of a
     // previous write.
@@ -135,7 +130,7 @@ public:
     // A record of a family without a body of its own: head, the "Version"
     // of the object's family (when it has one), properties, then what that
     // family writes after them.
-    void WriteSimpleRecord(OzmObject* object);
+    void WriteSimpleRecord(OzmObject& object) override;
     // What the family of the object's class writes after its properties.
     void WriteClassContent(OzmObject& object);
     // A constraint's record, when the option of its kind is on: a character
@@ -228,7 +223,6 @@ private:
     OzmVersion7Families mFamilies;
     Options mOptions;
     OzmProgress* mProgress = nullptr;
-    OzmWriter* mDriver = nullptr;
     bool mProgressPaused = false;
     bool mCanceled = false;
     OzmString mRefusal;
