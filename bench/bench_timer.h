@@ -27,6 +27,15 @@
 
 #include "support/counting_hooks.h"
 
+// Processor time of the whole process (every thread), in seconds: on a busy
+// machine wall time swings with the load, and a peer's threads count in full.
+inline double OzmBenchCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 enum class OzmBenchPick
 {
     eBest,    // the fastest repeat: steady on a machine with other work

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/number_text.h"
+#include "bench_timer.h"
 #include "collada_samples.h"
 #include "fileio/importer.h"
 #include "objects/manager.h"
@@ -35,13 +36,6 @@
 #endif
 
 namespace {
-double CpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 const char* kHead = "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
                     "version=\"1.4.1\">\n<asset><unit meter=\"1\"/><up_axis>Y_UP</up_axis></asset>\n";
 
@@ -148,10 +142,10 @@ void Compare(const char* what, const std::string& path, int rounds)
     std::vector<double> ours, theirs, ratios;
     for (int round = 0; round < rounds; ++round)
     {
-        double start = CpuSeconds();
+        double start = OzmBenchCpuSeconds();
         ImportOurs(path);
-        const double a = CpuSeconds() - start;
-        start = CpuSeconds();
+        const double a = OzmBenchCpuSeconds() - start;
+        start = OzmBenchCpuSeconds();
         {
             Assimp::Importer importer;
             const aiScene* scene = importer.ReadFile(path, 0);
@@ -161,7 +155,7 @@ void Compare(const char* what, const std::string& path, int rounds)
                 std::exit(1);
             }
         }
-        const double b = CpuSeconds() - start;
+        const double b = OzmBenchCpuSeconds() - start;
         ours.push_back(a);
         theirs.push_back(b);
         ratios.push_back(b / a);
@@ -175,9 +169,9 @@ void Compare(const char* what, const std::string& path, int rounds)
     std::vector<double> ours;
     for (int round = 0; round < rounds; ++round)
     {
-        const double start = CpuSeconds();
+        const double start = OzmBenchCpuSeconds();
         ImportOurs(path);
-        ours.push_back(CpuSeconds() - start);
+        ours.push_back(OzmBenchCpuSeconds() - start);
     }
     std::printf("%-18s processor time  ours %8.1f ms  (built without Assimp: no peer row)\n", what, Median(ours) * 1e3);
 #endif

@@ -40,24 +40,15 @@
 #endif
 
 namespace {
-// Processor time of the whole process (every thread): on a busy machine
-// wall time swings with the load, and a peer's threads count in full.
-double CpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 template <class Body>
 double BestCpu(Body&& body, int repeats)
 {
     double best = 0.0;
     for (int i = 0; i < repeats; ++i)
     {
-        const double start = CpuSeconds();
+        const double start = OzmBenchCpuSeconds();
         body();
-        const double took = CpuSeconds() - start;
+        const double took = OzmBenchCpuSeconds() - start;
         if (i == 0 || took < best) best = took;
     }
     return best;
