@@ -192,6 +192,7 @@ def main():
     parser.add_argument("--assimp", action="store_true", help="also Debian's assimp-testmodels")
     parser.add_argument("--only", default="", help="only inputs whose name holds this text")
     args = parser.parse_args()
+    args.out = args.out.resolve()
     relaunch_with_pinned_clock()
 
     sys.path.insert(0, str(ROOT / "tests/python"))
@@ -228,6 +229,9 @@ def main():
     probe.Destroy()
     # Same length on every run, so a masked path keeps binary layouts alike.
     stage = Path(tempfile.mkdtemp(prefix="ozm-bd-", dir="/tmp"))
+    # Writers store some paths relative to the working folder: run from the stage so that
+    # dumps made from different checkouts compare alike.
+    os.chdir(stage)
     try:
         for name, path, ext in found:
             if args.only in name:
