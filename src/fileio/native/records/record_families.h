@@ -15,38 +15,90 @@
 // record reader and writer below share.
 
 #include "base/ozm_array.h"
+#include "base/ozm_string.h"
 #include "base/ozm_types.h"
+#include "fileio/native/records/geometry_records.h"
 #include "objects/class_id.h"
 
 class OzmIO;
 class OzmManager;
+class OzmMediaClip;
 class OzmObject;
 class OzmReader;
+class OzmStatus;
+class OzmTemplateMap;
 class OzmWriter;
 struct OzmRecordFamily;
 
-// The reader, and the writer, of one file that a version's rows call. A
-// row of one version calls that version's own reader and writer, which
-// derive from these; a row that covers several versions calls only what
-// they share here (shared_records.h).
+// The reader, and the writer, of one file that a version's rows call: the
+// state every version keeps (codec, manager, status, options) and the steps
+// each does in its own layout (a record's head and properties). The bodies
+// of the rows are free functions over these, so a body that reads and
+// writes alike in several versions serves them all.
 class OzmRecordReader
 {
 public:
     OzmRecordReader() = default;
-    OzmRecordReader(OzmIO& io, unsigned version) : mRecordIO(&io), mRecordVersion(version) {}
+    OzmRecordReader(OzmIO& io, OzmManager& manager, OzmStatus& status, unsigned version)
+        : mRecordIO(&io), mRecordManager(&manager), mRecordStatus(&status), mRecordVersion(version)
+    {}
     virtual ~OzmRecordReader() = default;
 
-    // The codec of the file read; only for a reader built with it.
+    // The codec, manager and status of the read; only for a reader built
+    // with them.
     OzmIO& GetIO() const { return *mRecordIO; }
+    OzmManager& GetManager() const { return *mRecordManager; }
+    OzmStatus& GetStatus() const { return *mRecordStatus; }
     // The version read: one bit of OzmRecordVersion.
     unsigned GetVersion() const { return mRecordVersion; }
     // The reader that hands "PluginParameters" records to their plug-ins;
     // without one they are passed over. Not owned.
     void SetDriver(OzmReader* driver) { mDriver = driver; }
     OzmReader* GetDriver() const { return mDriver; }
+    // The import options that geometry records read.
+    const OzmGeometryReadOptions& GetGeometryOptions() const { return mGeometryOptions; }
+
+    // The properties block of the current record in the version's layout.
+    // A reader whose rows never ask for it reads nothing.
+    virtual void ReadRecordProperties(OzmObject& object) { (void)object; }
+    // The object read under a record id; null for none (and in a version
+    // whose records name their objects otherwise).
+    virtual OzmObject* FindRecordObject(OzmInt64 id) const
+    {
+        (void)id;
+        return nullptr;
+    }
+    // Whether a record read before mapped its object under id (the root
+    // node that id 0 finds is mapped by none).
+    virtual bool IsRecordIdMapped(OzmInt64 id) const
+    {
+        (void)id;
+        return false;
+    }
+    // Maps a record's object under its id; the first object mapped wins.
+    virtual void MapRecordObject(OzmInt64 id, OzmObject* object)
+    {
+        (void)id;
+        (void)object;
+    }
+    // The property templates of the file's definitions; null for none.
+    virtual const OzmTemplateMap* GetRecordTemplates() const { return nullptr; }
+    // A clip's media after its properties: the embedded file extracted as
+    // the import options say, then the names.
+    virtual void ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative)
+    {
+        (void)clip;
+        (void)fileName;
+        (void)relative;
+    }
+
+protected:
+    OzmGeometryReadOptions mGeometryOptions;
 
 private:
     OzmIO* mRecordIO = nullptr;
+    OzmManager* mRecordManager = nullptr;
+    OzmStatus* mRecordStatus = nullptr;
     unsigned mRecordVersion = 0;
     OzmReader* mDriver = nullptr;
 };
@@ -55,24 +107,59 @@ class OzmRecordWriter
 {
 public:
     OzmRecordWriter() = default;
-    OzmRecordWriter(OzmIO& io, unsigned version) : mRecordIO(&io), mRecordVersion(version) {}
+    OzmRecordWriter(OzmIO& io, OzmManager& manager, OzmStatus& status, unsigned version)
+        : mRecordIO(&io), mRecordManager(&manager), mRecordStatus(&status), mRecordVersion(version)
+    {}
     virtual ~OzmRecordWriter() = default;
 
     OzmIO& GetIO() const { return *mRecordIO; }
+    OzmManager& GetManager() const { return *mRecordManager; }
+    OzmStatus& GetStatus() const { return *mRecordStatus; }
     unsigned GetVersion() const { return mRecordVersion; }
     // The writer whose plug-in parameter records open a scene's "Objects";
     // none without one. Not owned.
     void SetDriver(OzmWriter* driver) { mDriver = driver; }
     OzmWriter* GetDriver() const { return mDriver; }
 
+    // The year of the export version the geometry records take.
+    virtual int GetExportYear() const { return 0; }
     // The record of an object whose family has no body of its own, in the
     // version's layout: head, the family's "Version" (when it has one),
     // properties, then what the family of the object's class writes after
     // them. A writer whose rows never ask for it writes nothing.
     virtual void WriteSimpleRecord(OzmObject& object) { (void)object; }
+    // Begins the record field of object and writes its head in the
+    // version's layout under the type and sub-type words; the caller writes the block and
+    // ends the field. False when the head could not be written whole.
+    virtual bool WriteRecordHead(const OzmObject& object, const char* type, const char* subType)
+    {
+        (void)object;
+        (void)type;
+        (void)subType;
+        return false;
+    }
+    // The id that records name object by; 0 in a version whose records
+    // name their objects otherwise.
+    virtual OzmInt64 RecordObjectId(const OzmObject* object)
+    {
+        (void)object;
+        return 0;
+    }
+    // The properties block of the current record in the version's layout.
+    virtual void WriteRecordProperties(const OzmObject& object) { (void)object; }
+    // What the family of the object's class writes after its properties.
+    virtual void WriteClassContent(OzmObject& object) { (void)object; }
+    // The export option of geometry and other attribute content.
+    virtual bool WritesModels() const { return true; }
+    // The export option that puts media files into the records that can carry them.
+    virtual bool EmbedsMedia() const { return false; }
+    // A record that cannot be written fails the write with its own text.
+    virtual void RefuseRecord(const char* text) { (void)text; }
 
 private:
     OzmIO* mRecordIO = nullptr;
+    OzmManager* mRecordManager = nullptr;
+    OzmStatus* mRecordStatus = nullptr;
     unsigned mRecordVersion = 0;
     OzmWriter* mDriver = nullptr;
 };

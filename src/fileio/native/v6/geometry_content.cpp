@@ -22,9 +22,6 @@
 #include "objects/document.h"
 
 namespace {
-// The export version the shared writers take for version-6 files: no
-// fourth normal component, the embedded shape layout.
-constexpr int kExportVersion = 2006;
 constexpr int kSubDivGeometryVersion = 100;
 
 // A subdivision's record holds its level count and display state; its
@@ -101,7 +98,7 @@ void OzmWriterOzm6Impl::WriteGeometryContent(OzmNodeAttribute& attribute)
     OzmMesh* mesh = OzmCast<OzmMesh>(&attribute);
     if (!mesh)
     {
-        OzmSurfaceWriting writing{mIO, mManager, mStatus, kOzmSurfaceDialect6, kExportVersion};
+        OzmSurfaceWriting writing{mIO, mManager, mStatus, kOzmSurfaceDialect6, GetExportYear()};
         writing.mHost = this;
         writing.mWriteProperties = [](void* host, const OzmObject& object) {
             static_cast<OzmWriterOzm6Impl*>(host)->WriteObjectProperties(object);
@@ -130,6 +127,6 @@ void OzmWriterOzm6Impl::WriteGeometryContent(OzmNodeAttribute& attribute)
         for (int s = 0; mesh->GetLayer(s, OzmLayerElement::eSmoothing); ++s)
             converter.ComputeEdgeSmoothingFromPolygonSmoothing(mesh, s);
     }
-    OzmGeometryRecords::WriteMesh(mIO, *mesh, kExportVersion, mOptions.mBoolSmoothing);
+    OzmGeometryRecords::WriteMesh(mIO, *mesh, GetExportYear(), mOptions.mBoolSmoothing);
     if (mesh->GetControlPointsCount() > 0) OzmGeometryRecords::WriteEmbeddedShapes(mIO, *mesh, &mStatus);
 }

@@ -18,11 +18,6 @@
 #include "objects/document.h"
 #include "objects/manager.h"
 
-namespace {
-// The export version the shared writers take: a skin keeps its accuracy only.
-constexpr int kExportVersion = 2006;
-}  // namespace
-
 OzmObject* OzmReaderOzm6Impl::ReadPlainRecord(const OzmRecordHead& head, const OzmClassId& classId)
 {
     OzmObject* object = classId.IsValid()
@@ -93,7 +88,7 @@ bool ReadSkinContent(OzmRecordReader& reader, OzmObject& object, const OzmRecord
 
 void WriteSkinContent(OzmRecordWriter& writer, OzmObject& object)
 {
-    OzmGeometryRecords::WriteSkin(writer.GetIO(), static_cast<OzmSkin&>(object), kExportVersion);
+    OzmGeometryRecords::WriteSkin(writer.GetIO(), static_cast<OzmSkin&>(object), writer.GetExportYear());
 }
 
 bool ReadCacheContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead&)

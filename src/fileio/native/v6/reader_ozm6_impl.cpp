@@ -145,7 +145,8 @@ void OzmReferenceTable::Clear()
 // ---- Reader state -----------------------------------------------------------------
 
 OzmReaderOzm6Impl::OzmReaderOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : OzmRecordReader(io, kOzmRecordV6), mIO(io), mManager(manager), mStatus(status), mFamilies(manager)
+    : OzmRecordReader(io, manager, status, kOzmRecordV6), mIO(io), mManager(manager), mStatus(status),
+      mFamilies(manager)
 {}
 
 OzmReaderOzm6Impl::~OzmReaderOzm6Impl()

@@ -112,8 +112,6 @@ public:
 
     void ReadOptions(const OzmIOSettings* settings);
     Options& GetOptions() { return mOptions; }
-    OzmStatus& GetStatus() { return mStatus; }
-    const OzmGeometryReadOptions& GetGeometryOptions() const { return mGeometryOptions; }
     void SetProgress(OzmProgress* progress) { mProgress = progress; }
     void SetProgressPaused(bool paused) { mProgressPaused = paused; }
 
@@ -155,6 +153,7 @@ public:
     // ("N") properties go to the node's attribute, or are passed over with
     // skipMarked.
     bool ReadProperties(OzmObject& object, bool skipMarked = false);
+    void ReadRecordProperties(OzmObject& object) override { ReadProperties(object); }
     // The same with the node's attribute given (null: none), when the
     // caller knows it without asking the node.
     bool ReadPropertiesWith(OzmObject& object, OzmObject* attribute, bool skipMarked);
@@ -280,7 +279,6 @@ private:
     // The full name of the record being read.
     OzmString mFullName;
     Options mOptions;
-    OzmGeometryReadOptions mGeometryOptions;
     OzmProgress* mProgress = nullptr;
     bool mProgressPaused = true;
     OzmDocument* mDocument = nullptr;

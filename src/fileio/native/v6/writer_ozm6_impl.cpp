@@ -123,8 +123,8 @@ private:
 }  // namespace
 
 OzmWriterOzm6Impl::OzmWriterOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : OzmRecordWriter(io, kOzmRecordV6), mIO(io), mManager(manager), mStatus(status), mFamilies(manager),
-      mStyle(OzmVersion6PropertyStyle(false))
+    : OzmRecordWriter(io, manager, status, kOzmRecordV6), mIO(io), mManager(manager), mStatus(status),
+      mFamilies(manager), mStyle(OzmVersion6PropertyStyle(false))
 {}
 
 void OzmWriterOzm6Impl::ReadOptions(const OzmIOSettings* settings)

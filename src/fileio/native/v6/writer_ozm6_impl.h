@@ -119,6 +119,10 @@ public:
 
     // An object's property table, in the file's dialect.
     void WriteObjectProperties(const OzmObject& object);
+    void WriteRecordProperties(const OzmObject& object) override { WriteObjectProperties(object); }
+    // The export version the geometry records take for these files: no
+    // fourth normal component, the embedded shape layout.
+    int GetExportYear() const override { return 2006; }
 
     // ---- The bodies of this version's families (ozm6_families.cpp) ------------
     // The records of the document's nested documents.

@@ -12,7 +12,6 @@
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/media_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
-#include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
@@ -69,53 +68,56 @@ void OzmReadAnimCurveContent(OzmIO& io, OzmStatus& status, OzmAnimCurve& curve)
     curve.Retrieve(&fields);
 }
 
-// ---- Writing -------------------------------------------------------------------
+// ---- Audio clips -----------------------------------------------------------------
 
-bool OzmWriterOzm7Impl::WriteAudio(OzmObject* object)
+namespace OzmVersion7Records {
+
+void WriteAudio(OzmRecordWriter& writer, OzmObject& object)
 {
-    OzmAudio* clip = static_cast<OzmAudio*>(object);
-    WriteObjectHeaderWithType(clip, clip->GetInstanceClassId().GetOzmFileTypeName(true));
-    mIO.BeginBlockWrite();
+    OzmAudio* clip = static_cast<OzmAudio*>(&object);
+    OzmIO& io = writer.GetIO();
+    writer.WriteRecordHead(*clip, clip->GetInstanceClassId().GetOzmFileTypeName(true), clip->GetTypeName());
+    io.BeginBlockWrite();
     const OzmString fileName = clip->GetFileName();
     // The record names the file relative to the file written; the clip
     // gets its own relative name back after the record.
     OzmKeptPropertyValue<OzmString> kept(clip->FindProperty("RelPath"), eOzmString);
-    clip->SetRelativeFileName(mIO.GetRelativePath(fileName.Buffer()));
-    WriteObjectProperties(clip);
+    clip->SetRelativeFileName(io.GetRelativePath(fileName.Buffer()));
+    writer.WriteRecordProperties(*clip);
     const OzmString relative = clip->GetRelativeFileName();
     kept.GiveBack();
-    bool done = true;
-    if (mOptions.mEmbedMedia)
+    if (writer.EmbedsMedia())
     {
-        if (!mIO.HasEmbeddedFileCallback() && !OzmFileExists(fileName.Buffer()) && !OzmFileExists(relative.Buffer()))
+        if (!io.HasEmbeddedFileCallback() && !OzmFileExists(fileName.Buffer()) && !OzmFileExists(relative.Buffer()))
         {
-            OzmUserNotification* notification = mManager.GetUserNotification();
+            OzmUserNotification* notification = writer.GetManager().GetUserNotification();
             if (notification && notification->IsInitialized())
                 notification->AddDetail(OzmUserNotification::eEmbedMediaNotify, fileName.Buffer());
-            done = false;
         }
         else
         {
-            mIO.BeginFieldWrite("Content");
-            done = mIO.EmbedFile(fileName.Buffer(), relative.Buffer(), clip);
-            mIO.EndFieldWrite();
+            io.BeginFieldWrite("Content");
+            io.EmbedFile(fileName.Buffer(), relative.Buffer(), clip);
+            io.EndFieldWrite();
         }
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
-    return done;
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-// ---- Reading -------------------------------------------------------------------
-
-void OzmReaderOzm7Impl::ReadAudioContent(OzmObject* object)
+bool ReadAudioContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead&)
 {
-    OzmAudio* clip = static_cast<OzmAudio*>(object);
+    OzmAudio& clip = static_cast<OzmAudio&>(object);
     // A clip made as a reference to another keeps that clip's file.
-    const OzmObject* referenced = clip->GetReferenceTo();
-    if (referenced && referenced->Is(OzmAudio::ClassId)) return;
-    ReadClipMedia(*clip, clip->GetFileName(), clip->GetRelativeFileName());
+    const OzmObject* referenced = clip.GetReferenceTo();
+    if (referenced && referenced->Is(OzmAudio::ClassId)) return true;
+    reader.ReadClipMedia(clip, clip.GetFileName(), clip.GetRelativeFileName());
+    return true;
 }
+
+}  // namespace OzmVersion7Records
+
+// ---- Media clips -------------------------------------------------------------------
 
 void OzmReaderOzm7Impl::ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative)
 {

@@ -4,57 +4,66 @@
 
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/material_fields.h"
-#include "fileio/native/v7/reader_ozm7_impl.h"
-#include "fileio/native/v7/writer_ozm7_impl.h"
+#include "fileio/native/records/property_template.h"
+#include "fileio/native/v7/shading_records.h"
 #include "geometry/surface_material.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 
+namespace OzmVersion7Records {
+
 // ---- Reading -------------------------------------------------------------------
 
-void OzmReaderOzm7Impl::ReadMaterialRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id,
-                                           OzmObject* referenced)
+bool ReadMaterial(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    if (!container || mObjects.count(id)) return;
-    const int version = mIO.ReadFieldInt("Version", 100);
+    OzmObject* container = head.mContainer;
+    if (!container || reader.IsRecordIdMapped(head.mId)) return true;
+    OzmIO& io = reader.GetIO();
+    OzmManager& manager = reader.GetManager();
+    const int version = io.ReadFieldInt("Version", 100);
     // The record's sub-type, else its "ShadingModel", names the kind.
-    OzmString hint(subType ? subType : "");
-    if (hint.IsEmpty()) hint = mIO.ReadFieldString("ShadingModel", "Phong");
+    OzmString hint(head.mSubType ? head.mSubType : "");
+    if (hint.IsEmpty()) hint = io.ReadFieldString("ShadingModel", "Phong");
+    OzmObject* referenced = head.mReferenced;
     if (referenced && !referenced->Is(OzmSurfaceMaterial::ClassId)) referenced = nullptr;
     // An instance of another material is a reference clone of it, whatever the hint says.
     OzmClassId classId = OzmSurfaceMaterial::ClassId;
     bool named = false;
-    if (!referenced) classId = OzmMaterialRecordClass(mManager, hint.Buffer(), named);
-    if (!classId.IsValid()) return;
+    if (!referenced) classId = OzmMaterialRecordClass(manager, hint.Buffer(), named);
+    if (!classId.IsValid()) return true;
     bool cloned = false;
-    OzmObject* object = OzmCreateFromTemplate(&mManager, name, referenced, classId, &mTemplates, &cloned);
-    if (!object) return;
+    OzmObject* object =
+        OzmCreateFromTemplate(&manager, head.mName, referenced, classId, reader.GetRecordTemplates(), &cloned);
+    if (!object) return true;
     if (!object->Is(OzmSurfaceMaterial::ClassId))
     {
         if (object != referenced) object->Destroy();
-        return;
+        return true;
     }
-    MapObject(id, object);
+    reader.MapRecordObject(head.mId, object);
     container->ConnectSrcObject(object);
     OzmSurfaceMaterial& material = *static_cast<OzmSurfaceMaterial*>(object);
-    OzmReadMaterialFields(mIO, material, hint, named, referenced != nullptr);
-    ReadObjectProperties(object);
+    OzmReadMaterialFields(io, material, hint, named, referenced != nullptr);
+    reader.ReadRecordProperties(*object);
     if (version < kOzmMaterialRecordVersion) OzmConvertLegacyMaterialValues(material);
+    return true;
 }
 
 // ---- Writing -------------------------------------------------------------------
 
-void OzmWriterOzm7Impl::WriteMaterial(OzmObject* object)
+void WriteMaterial(OzmRecordWriter& writer, OzmObject& object)
 {
-    OzmSurfaceMaterial& material = *static_cast<OzmSurfaceMaterial*>(object);
-    OzmObject* reference = object->GetReferenceTo();
-    const OzmSurfaceMaterial* same = OzmCast<OzmSurfaceMaterial>(reference);
-    WriteObjectHeaderWithType(object, object->GetInstanceClassId().GetOzmFileTypeName(true));
-    mIO.BeginBlockWrite();
-    OzmWriteMaterialFields(mIO, material, same);
+    OzmSurfaceMaterial& material = static_cast<OzmSurfaceMaterial&>(object);
+    OzmIO& io = writer.GetIO();
+    const OzmSurfaceMaterial* same = OzmCast<OzmSurfaceMaterial>(object.GetReferenceTo());
+    writer.WriteRecordHead(object, object.GetInstanceClassId().GetOzmFileTypeName(true), object.GetTypeName());
+    io.BeginBlockWrite();
+    OzmWriteMaterialFields(io, material, same);
     OzmLegacyMaterialValues legacy(material);
     legacy.Add(same);
-    WriteObjectProperties(object);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    writer.WriteRecordProperties(object);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
+
+}  // namespace OzmVersion7Records

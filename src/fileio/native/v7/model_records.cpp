@@ -9,7 +9,6 @@
 #include "fileio/native/records/attribute_fields.h"
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
-#include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/property.h"
@@ -36,56 +35,6 @@ constexpr const char* kEffector = "Effector";
 
 // ---- Reader ------------------------------------------------------------------
 
-bool OzmReaderOzm7Impl::ReadModel(OzmObject* object)
-{
-    OzmNode* node = OzmCast<OzmNode>(object);
-    if (!node)
-    {
-        ReadObjectProperties(object);
-        return true;
-    }
-    OzmReadModelFields(mIO, *node, kModelVersion);
-    ReadObjectProperties(node);
-    node->SyncPivotDataFromProperties();
-    return true;
-}
-
-void OzmReaderOzm7Impl::ReadNodeAttribute(OzmObject* attribute, const char* subType)
-{
-    if (!attribute) return;
-    const OzmAttributeTypeWord* entry = OzmFindAttributeTypeWord(subType);
-    if (attribute->Is(OzmSkeleton::ClassId) && entry && entry->mKind >= 0)
-    {
-        OzmSkeleton& skeleton = *static_cast<OzmSkeleton*>(attribute);
-        auto type = OzmSkeleton::EType(entry->mKind);
-        if (type == OzmSkeleton::eRoot && std::strcmp(mIO.ReadFieldString(kSkeletonTypeField, ""), kEffector) == 0)
-            type = OzmSkeleton::eEffector;
-        skeleton.SetSkeletonType(type);
-        OzmReadOlderSkeleton(mIO, skeleton, type);
-    }
-    else if (attribute->Is(OzmMarker::ClassId) && entry && entry->mKind >= 0)
-    {
-        OzmMarker& marker = *static_cast<OzmMarker*>(attribute);
-        marker.SetType(OzmMarker::EType(entry->mKind));
-        OzmReadOlderMarker(mIO, marker);
-    }
-    else if (attribute->GetClassId() == OzmNull::ClassId)
-        OzmReadOlderNull(mIO, *static_cast<OzmNull*>(attribute));
-    else if (attribute->Is(OzmCameraSwitcher::ClassId))
-        ReadCameraSwitcherFields(attribute);
-    else if (attribute->Is(OzmCamera::ClassId) && !attribute->Is(OzmCameraStereo::ClassId))
-        OzmReadCameraFields(mIO, *static_cast<OzmCamera*>(attribute));
-    ReadObjectProperties(attribute);
-}
-
-bool OzmReaderOzm7Impl::ReadCameraSwitcherFields(OzmObject* object)
-{
-    OzmCameraSwitcher* found = OzmCast<OzmCameraSwitcher>(object);
-    if (!found) return true;
-    OzmReadCameraSwitcherFields(mIO, *found);
-    return true;
-}
-
 void OzmReaderOzm7Impl::ReadTopLevelSwitcher(OzmObject* document)
 {
     OzmScene* scene = OzmCast<OzmScene>(document);
@@ -93,74 +42,85 @@ void OzmReaderOzm7Impl::ReadTopLevelSwitcher(OzmObject* document)
     OzmCameraSwitcher* switcher = scene->GlobalCameraSettings().GetCameraSwitcher();
     if (mIO.BeginBlockRead())
     {
-        if (switcher) ReadCameraSwitcherFields(switcher);
+        if (switcher) OzmReadCameraSwitcherFields(mIO, *switcher);
         mIO.EndBlockRead();
     }
     mIO.EndFieldRead();
 }
 
-// ---- Writer ------------------------------------------------------------------
+namespace OzmVersion7Records {
 
-void OzmWriterOzm7Impl::WriteTypeFlags(const OzmObject* object)
+bool ReadModel(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead&)
 {
-    OzmWriteTypeFlags(mIO, object);
-}
-
-bool OzmWriterOzm7Impl::WriteModel(OzmNode* node)
-{
-    if (!node) return false;
-    if (!WriteObjectHeader(node, "Model", node->GetTypeName()))
+    OzmNode* node = OzmCast<OzmNode>(object);
+    if (!node)
     {
-        mIO.EndFieldWrite();
-        return false;
-    }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", kModelVersion);
-    {
-        OzmPivotPropertiesKept kept(*node);
-        node->SyncPropertiesFromPivotData(OzmPivotPropertiesKept::BeforeWrite, &kept);
-        WriteObjectProperties(node);
-    }
-    OzmWriteShadingAndCulling(mIO, *node);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
-    return true;
-}
-
-bool OzmWriterOzm7Impl::WriteNodeAttributeRecord(OzmNodeAttribute* attribute)
-{
-    if (attribute->GetAttributeType() == OzmNodeAttribute::eUnknown)
-    {
-        const OzmClassId classId = attribute->GetInstanceClassId();
-        if (!WriteObjectHeader(attribute, classId.GetOzmFileTypeName(true), classId.GetName()))
-        {
-            mIO.EndFieldWrite();
-            return false;
-        }
-        mIO.BeginBlockWrite();
-        WriteObjectProperties(attribute);
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
+        reader.ReadRecordProperties(*object);
         return true;
     }
-    const OzmClassId geometry = mManager.FindClass("OzmGeometryBase");
-    const bool isGeometry = geometry.IsValid() && attribute->Is(geometry);
-    if (!WriteObjectHeader(attribute, isGeometry ? "Geometry" : "NodeAttribute", attribute->GetTypeName()))
-    {
-        mIO.EndFieldWrite();
-        return false;
-    }
-    mIO.BeginBlockWrite();
-    WriteObjectProperties(attribute);
-    WriteNodeAttributeContent(attribute);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    OzmReadModelFields(reader.GetIO(), *node, kModelVersion);
+    reader.ReadRecordProperties(*node);
+    node->SyncPivotDataFromProperties();
     return true;
 }
 
-void OzmWriterOzm7Impl::WriteNodeAttributeContent(OzmNodeAttribute* attribute)
+bool ReadNodeAttribute(OzmRecordReader& reader, OzmObject* attribute, const OzmRecordHead& head)
+{
+    OzmIO& io = reader.GetIO();
+    const OzmAttributeTypeWord* entry = OzmFindAttributeTypeWord(head.mSubType);
+    if (attribute->Is(OzmSkeleton::ClassId) && entry && entry->mKind >= 0)
+    {
+        OzmSkeleton& skeleton = *static_cast<OzmSkeleton*>(attribute);
+        auto type = OzmSkeleton::EType(entry->mKind);
+        if (type == OzmSkeleton::eRoot && std::strcmp(io.ReadFieldString(kSkeletonTypeField, ""), kEffector) == 0)
+            type = OzmSkeleton::eEffector;
+        skeleton.SetSkeletonType(type);
+        OzmReadOlderSkeleton(io, skeleton, type);
+    }
+    else if (attribute->Is(OzmMarker::ClassId) && entry && entry->mKind >= 0)
+    {
+        OzmMarker& marker = *static_cast<OzmMarker*>(attribute);
+        marker.SetType(OzmMarker::EType(entry->mKind));
+        OzmReadOlderMarker(io, marker);
+    }
+    else if (attribute->GetClassId() == OzmNull::ClassId)
+        OzmReadOlderNull(io, *static_cast<OzmNull*>(attribute));
+    else if (OzmCameraSwitcher* switcher = OzmCast<OzmCameraSwitcher>(attribute))
+        OzmReadCameraSwitcherFields(io, *switcher);
+    else if (attribute->Is(OzmCamera::ClassId) && !attribute->Is(OzmCameraStereo::ClassId))
+        OzmReadCameraFields(io, *static_cast<OzmCamera*>(attribute));
+    reader.ReadRecordProperties(*attribute);
+    return true;
+}
+
+// ---- Writer ------------------------------------------------------------------
+
+void WriteModel(OzmRecordWriter& writer, OzmObject& object)
+{
+    OzmNode& node = static_cast<OzmNode&>(object);
+    OzmIO& io = writer.GetIO();
+    if (!writer.WriteRecordHead(node, "Model", node.GetTypeName()))
+    {
+        io.EndFieldWrite();
+        return;
+    }
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", kModelVersion);
+    {
+        OzmPivotPropertiesKept kept(node);
+        node.SyncPropertiesFromPivotData(OzmPivotPropertiesKept::BeforeWrite, &kept);
+        writer.WriteRecordProperties(node);
+    }
+    OzmWriteShadingAndCulling(io, node);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+namespace {
+void WriteNodeAttributeContent(OzmRecordWriter& writer, OzmNodeAttribute* attribute)
 {
     if (!OzmIsSavable(attribute)) return;
+    OzmIO& io = writer.GetIO();
     const bool loaded = attribute->ContentIsLoaded();
     if (!loaded) attribute->ContentLoad();
     const OzmNodeAttribute::EType type = attribute->GetAttributeType();
@@ -168,43 +128,43 @@ void OzmWriterOzm7Impl::WriteNodeAttributeContent(OzmNodeAttribute* attribute)
     switch (type)
     {
     case OzmNodeAttribute::eNull:
-        WriteTypeFlags(attribute);
+        OzmWriteTypeFlags(io, attribute);
         break;
     case OzmNodeAttribute::eMarker:
-        WriteTypeFlags(node);
+        OzmWriteTypeFlags(io, node);
         break;
     case OzmNodeAttribute::eSkeleton:
-        WriteTypeFlags(node);
+        OzmWriteTypeFlags(io, node);
         if (node && static_cast<OzmSkeleton*>(attribute)->GetSkeletonType() == OzmSkeleton::eEffector)
-            mIO.WriteFieldString(kSkeletonTypeField, kEffector);
+            io.WriteFieldString(kSkeletonTypeField, kEffector);
         break;
     case OzmNodeAttribute::eCamera:
-        if (node) OzmWriteCameraFields(mIO, *static_cast<OzmCamera*>(attribute));
+        if (node) OzmWriteCameraFields(io, *static_cast<OzmCamera*>(attribute));
         break;
     case OzmNodeAttribute::eCameraStereo:
         if (node)
         {
             OzmCameraStereo& stereo = *static_cast<OzmCameraStereo*>(attribute);
-            WriteTypeFlags(node);
-            mIO.WriteFieldInt("Version", 100);
+            OzmWriteTypeFlags(io, node);
+            io.WriteFieldInt("Version", 100);
             // The embedded precomposition file is the embedded-media writer's.
             for (OzmCamera* camera : {stereo.GetLeftCamera(), stereo.GetRightCamera()})
-                if (camera && camera->GetNode(0)) OzmWriteCameraFields(mIO, *camera);
+                if (camera && camera->GetNode(0)) OzmWriteCameraFields(io, *camera);
         }
         break;
     case OzmNodeAttribute::eCameraSwitcher:
-        if (mOptions.mModel)
+        if (writer.WritesModels())
         {
-            OzmWriteCameraSwitcherFields(mIO, *static_cast<OzmCameraSwitcher*>(attribute));
+            OzmWriteCameraSwitcherFields(io, *static_cast<OzmCameraSwitcher*>(attribute));
         }
         else
-            WriteNullTypeFlags();
+            OzmWriteNullTypeFlags(io);
         break;
     case OzmNodeAttribute::eLight:
-        mIO.BeginFieldWrite("TypeFlags");
-        mIO.WriteValueString("Light");
-        mIO.EndFieldWrite();
-        mIO.WriteFieldInt("GeometryVersion", kGeometryVersion);
+        io.BeginFieldWrite("TypeFlags");
+        io.WriteValueString("Light");
+        io.EndFieldWrite();
+        io.WriteFieldInt("GeometryVersion", kGeometryVersion);
         break;
     case OzmNodeAttribute::eUnknown:
     case OzmNodeAttribute::eLODGroup:
@@ -213,20 +173,50 @@ void OzmWriterOzm7Impl::WriteNodeAttributeContent(OzmNodeAttribute* attribute)
     case OzmNodeAttribute::eOpticalReference:
     case OzmNodeAttribute::eOpticalMarker:
     case OzmNodeAttribute::eSubDiv:
-        if (!mOptions.mModel) WriteNullTypeFlags();
+        if (!writer.WritesModels()) OzmWriteNullTypeFlags(io);
         break;
     default:
         // Geometry content is written by the geometry records.
-        if (!mOptions.mModel)
-            WriteNullTypeFlags();
+        if (!writer.WritesModels())
+            OzmWriteNullTypeFlags(io);
         else
-            WriteClassContent(*attribute);
+            writer.WriteClassContent(*attribute);
         break;
     }
     if (!loaded && type != OzmNodeAttribute::eShape) attribute->ContentUnload();
 }
+}  // namespace
 
-void OzmWriterOzm7Impl::WriteNullTypeFlags()
+void WriteNodeAttribute(OzmRecordWriter& writer, OzmObject& object)
 {
-    OzmWriteNullTypeFlags(mIO);
+    OzmNodeAttribute* attribute = static_cast<OzmNodeAttribute*>(&object);
+    OzmIO& io = writer.GetIO();
+    if (attribute->GetAttributeType() == OzmNodeAttribute::eUnknown)
+    {
+        const OzmClassId classId = attribute->GetInstanceClassId();
+        if (!writer.WriteRecordHead(*attribute, classId.GetOzmFileTypeName(true), classId.GetName()))
+        {
+            io.EndFieldWrite();
+            return;
+        }
+        io.BeginBlockWrite();
+        writer.WriteRecordProperties(*attribute);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        return;
+    }
+    const OzmClassId geometry = writer.GetManager().FindClass("OzmGeometryBase");
+    const bool isGeometry = geometry.IsValid() && attribute->Is(geometry);
+    if (!writer.WriteRecordHead(*attribute, isGeometry ? "Geometry" : "NodeAttribute", attribute->GetTypeName()))
+    {
+        io.EndFieldWrite();
+        return;
+    }
+    io.BeginBlockWrite();
+    writer.WriteRecordProperties(*attribute);
+    WriteNodeAttributeContent(writer, attribute);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
+
+}  // namespace OzmVersion7Records

@@ -12,6 +12,8 @@
 #include "fileio/native/records/object_type_table.h"
 #include "fileio/native/records/shared_records.h"
 #include "fileio/native/v7/anim_records.h"
+#include "fileio/native/v7/model_records.h"
+#include "fileio/native/v7/pose_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/surface_contents.h"
@@ -43,6 +45,7 @@ using enum OzmRecordImport;
 using enum OzmRecordExport;
 using enum OzmRecordGather;
 using namespace OzmSharedRecords;
+using namespace OzmVersion7Records;
 
 // Bodies and contents written for the version-7 reader and writer
 // themselves, seen through the rows' common signatures.
@@ -67,34 +70,8 @@ void V7Write(OzmRecordWriter& base, OzmObject& object)
 // made it from the row, the writer found it by the row's class, or the
 // object's class chose the row.
 
-bool ReadModel(OzmRecordReader& base, OzmObject* object, const Head&)
+bool ReadMeshContent(OzmRecordReader& reader, OzmObject& object, const Head& head)
 {
-    Reader& reader = static_cast<Reader&>(base);
-    return reader.ReadModel(object);
-}
-
-void WriteModel(OzmRecordWriter& base, OzmObject& object)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    writer.WriteModel(static_cast<OzmNode*>(&object));
-}
-
-bool ReadNodeAttribute(OzmRecordReader& base, OzmObject* object, const Head& head)
-{
-    Reader& reader = static_cast<Reader&>(base);
-    reader.ReadNodeAttribute(object, head.mSubType);
-    return true;
-}
-
-void WriteNodeAttribute(OzmRecordWriter& base, OzmObject& object)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    writer.WriteNodeAttributeRecord(static_cast<OzmNodeAttribute*>(&object));
-}
-
-bool ReadMeshContent(OzmRecordReader& base, OzmObject& object, const Head& head)
-{
-    Reader& reader = static_cast<Reader&>(base);
     using namespace OzmGeometryRecords;
     OzmMesh& mesh = static_cast<OzmMesh&>(object);
     const OzmGeometryReadOptions& options = reader.GetGeometryOptions();
@@ -106,70 +83,50 @@ bool ReadMeshContent(OzmRecordReader& base, OzmObject& object, const Head& head)
     return true;
 }
 
-void WriteMeshContent(OzmRecordWriter& base, OzmObject& object)
+void WriteMeshContent(OzmRecordWriter& writer, OzmObject& object)
 {
-    Writer& writer = static_cast<Writer&>(base);
     using namespace OzmGeometryRecords;
     OzmMesh& mesh = static_cast<OzmMesh&>(object);
-    const int exportVersion = writer.GetOptions().mExportVersion;
+    const int exportVersion = writer.GetExportYear();
     WriteMesh(writer.GetIO(), mesh, exportVersion);
     if (exportVersion == 2011 && mesh.GetControlPointsCount() > 0) WriteEmbeddedShapes(writer.GetIO(), mesh);
 }
 
-bool ReadShapeContent(OzmRecordReader& base, OzmObject& object, const Head&)
+bool ReadShapeContent(OzmRecordReader& reader, OzmObject& object, const Head&)
 {
-    Reader& reader = static_cast<Reader&>(base);
     using namespace OzmGeometryRecords;
     OzmShape& shape = static_cast<OzmShape&>(object);
     ReadState state{reader.GetIO(), reader.GetStatus(), reader.GetGeometryOptions(), &shape};
     return ReadShape(state, shape);
 }
 
-void WriteShapeContent(OzmRecordWriter& base, OzmObject& object)
+void WriteShapeContent(OzmRecordWriter& writer, OzmObject& object)
 {
-    Writer& writer = static_cast<Writer&>(base);
-    OzmGeometryRecords::WriteState state(writer.GetIO(), writer.GetOptions().mExportVersion);
+    OzmGeometryRecords::WriteState state(writer.GetIO(), writer.GetExportYear());
     OzmGeometryRecords::WriteShapeRecord(state, static_cast<OzmShape&>(object));
 }
 
-bool ReadSkinContent(OzmRecordReader& base, OzmObject& object, const Head&)
+bool ReadSkinContent(OzmRecordReader& reader, OzmObject& object, const Head&)
 {
-    Reader& reader = static_cast<Reader&>(base);
     OzmIO& io = reader.GetIO();
     OzmGeometryRecords::ReadSkin(io, static_cast<OzmSkin&>(object), io.ReadFieldInt("Version", 100));
     return true;
 }
 
-void WriteSkinContent(OzmRecordWriter& base, OzmObject& object)
+void WriteSkinContent(OzmRecordWriter& writer, OzmObject& object)
 {
-    Writer& writer = static_cast<Writer&>(base);
-    OzmGeometryRecords::WriteSkin(writer.GetIO(), static_cast<OzmSkin&>(object), writer.GetOptions().mExportVersion);
+    OzmGeometryRecords::WriteSkin(writer.GetIO(), static_cast<OzmSkin&>(object), writer.GetExportYear());
 }
 
-bool ReadChannelContent(OzmRecordReader& base, OzmObject& object, const Head&)
+bool ReadChannelContent(OzmRecordReader& reader, OzmObject& object, const Head&)
 {
-    Reader& reader = static_cast<Reader&>(base);
     OzmGeometryRecords::ReadChannel(reader.GetIO(), static_cast<OzmBlendShapeChannel&>(object));
     return true;
 }
 
-void WriteChannelContent(OzmRecordWriter& base, OzmObject& object)
+void WriteChannelContent(OzmRecordWriter& writer, OzmObject& object)
 {
-    Writer& writer = static_cast<Writer&>(base);
     OzmGeometryRecords::WriteChannel(writer.GetIO(), static_cast<OzmBlendShapeChannel&>(object));
-}
-
-bool ReadMaterial(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    Reader& reader = static_cast<Reader&>(base);
-    reader.ReadMaterialRecord(head.mContainer, head.mSubType, head.mName, head.mId, head.mReferenced);
-    return true;
-}
-
-void WriteMaterial(OzmRecordWriter& base, OzmObject& object)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    writer.WriteMaterial(&object);
 }
 
 bool ReadCharacterPose(OzmRecordReader& base, OzmObject*, const Head& head)
@@ -183,18 +140,6 @@ void WriteCharacterPose(OzmRecordWriter& base, OzmObject& object)
 {
     Writer& writer = static_cast<Writer&>(base);
     writer.WriteCharacterPose(static_cast<OzmCharacterPose*>(&object));
-}
-
-bool ReadPose(OzmRecordReader& base, OzmObject* object, const Head& head)
-{
-    Reader& reader = static_cast<Reader&>(base);
-    return reader.ReadPose(object, head.mSubType);
-}
-
-void WritePose(OzmRecordWriter& base, OzmObject& object)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    writer.WritePose(static_cast<OzmPose*>(&object));
 }
 
 bool ReadCharacter(OzmRecordReader& base, OzmObject* object, const Head&)
@@ -235,48 +180,15 @@ void WriteGlobalSettings(OzmRecordWriter& base, OzmObject& document)
     writer.WriteGlobalSettings(&document);
 }
 
-bool ReadSelectionNode(OzmRecordReader& base, OzmObject* object, const Head&)
+bool ReadCurveContent(OzmRecordReader& reader, OzmObject& object, const Head&)
 {
-    Reader& reader = static_cast<Reader&>(base);
-    return reader.ReadSelectionNode(object);
-}
-
-void WriteSelectionNode(OzmRecordWriter& base, OzmObject& object)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    writer.WriteSelectionNode(static_cast<OzmSelectionNode*>(&object));
-}
-
-void WriteSelectionSet(OzmRecordWriter& base, OzmObject& object)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    writer.WriteSelectionSet(static_cast<OzmSelectionSet*>(&object));
-}
-
-bool ReadCurveContent(OzmRecordReader& base, OzmObject& object, const Head&)
-{
-    Reader& reader = static_cast<Reader&>(base);
     OzmReadAnimCurveContent(reader.GetIO(), reader.GetStatus(), static_cast<OzmAnimCurve&>(object));
     return true;
 }
 
-void WriteCurveContent(OzmRecordWriter& base, OzmObject& object)
+void WriteCurveContent(OzmRecordWriter& writer, OzmObject& object)
 {
-    Writer& writer = static_cast<Writer&>(base);
     OzmWriteAnimCurveContent(writer.GetIO(), writer.GetStatus(), static_cast<OzmAnimCurve&>(object));
-}
-
-bool ReadAudioContent(OzmRecordReader& base, OzmObject& object, const Head&)
-{
-    Reader& reader = static_cast<Reader&>(base);
-    reader.ReadAudioContent(&object);
-    return true;
-}
-
-void WriteAudio(OzmRecordWriter& base, OzmObject& object)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    writer.WriteAudio(&object);
 }
 
 // ---- The version-7 families ----------------------------------------------------

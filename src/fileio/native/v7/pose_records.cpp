@@ -6,6 +6,7 @@
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/records/selection_fields.h"
+#include "fileio/native/v7/pose_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/manager.h"
@@ -62,50 +63,55 @@ bool OzmReaderOzm7Impl::ReadGlobalSettings(OzmObject* settings, bool opening)
     return found;
 }
 
-bool OzmReaderOzm7Impl::ReadPose(OzmObject* object, const char* subType)
+namespace OzmVersion7Records {
+
+bool ReadPose(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head)
 {
     OzmPose* found = OzmCast<OzmPose>(object);
     if (!found)
     {
-        ReadObjectProperties(object);
+        reader.ReadRecordProperties(*object);
         return true;
     }
     OzmPose& pose = *found;
-    const bool bind = std::strcmp(subType, "BindPose") == 0;
+    OzmIO& io = reader.GetIO();
+    const bool bind = std::strcmp(head.mSubType, "BindPose") == 0;
     pose.SetIsBindPose(bind);
-    ReadObjectProperties(&pose);
+    reader.ReadRecordProperties(pose);
     // The count cannot ask for more entries than the record holds.
-    int count = mIO.ReadFieldInt("NbPoseNodes", 0);
-    const int present = mIO.GetFieldInstanceCount("PoseNode");
+    int count = io.ReadFieldInt("NbPoseNodes", 0);
+    const int present = io.GetFieldInstanceCount("PoseNode");
     if (count > present) count = present;
     for (int i = 0; i < count; ++i)
     {
-        if (!mIO.BeginFieldRead("PoseNode")) break;
-        if (!mIO.BeginBlockRead())
+        if (!io.BeginFieldRead("PoseNode")) break;
+        if (!io.BeginBlockRead())
         {
-            mIO.EndFieldRead();
+            io.EndFieldRead();
             continue;
         }
-        const OzmInt64 id = mIO.ReadFieldInt64("Node", 0);
+        const OzmInt64 id = io.ReadFieldInt64("Node", 0);
         OzmMatrix matrix;
-        OzmReadFieldMatrix(mIO, "Matrix", matrix.Buffer());
-        const bool local = !bind && mIO.ReadFieldInt("Local", 0) != 0;
-        mIO.EndBlockRead();
-        mIO.EndFieldRead();
+        OzmReadFieldMatrix(io, "Matrix", matrix.Buffer());
+        const bool local = !bind && io.ReadFieldInt("Local", 0) != 0;
+        io.EndBlockRead();
+        io.EndFieldRead();
         if (id == -1) continue;
-        if (OzmNode* node = OzmCast<OzmNode>(FindObject(id))) pose.Add(node, matrix, local, true);
+        if (OzmNode* node = OzmCast<OzmNode>(reader.FindRecordObject(id))) pose.Add(node, matrix, local, true);
     }
     return true;
 }
 
-bool OzmReaderOzm7Impl::ReadSelectionNode(OzmObject* object)
+bool ReadSelectionNode(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead&)
 {
-    ReadObjectProperties(object);
+    reader.ReadRecordProperties(*object);
     OzmSelectionNode* found = OzmCast<OzmSelectionNode>(object);
     if (!found) return true;
-    OzmReadSelectionNodeFields(mIO, *found);
+    OzmReadSelectionNodeFields(reader.GetIO(), *found);
     return true;
 }
+
+}  // namespace OzmVersion7Records
 
 // ---- Writer ------------------------------------------------------------------
 
@@ -131,61 +137,70 @@ bool OzmWriterOzm7Impl::GlobalSettingsAtTop() const
     return minor != 0 || revision != 0;
 }
 
-bool OzmWriterOzm7Impl::WritePose(OzmPose* pose)
+namespace OzmVersion7Records {
+
+void WritePose(OzmRecordWriter& writer, OzmObject& object)
 {
-    const char* kind = pose->GetTypeName();
-    if (!WriteObjectHeader(pose, "Pose", kind))
+    OzmPose& pose = static_cast<OzmPose&>(object);
+    OzmIO& io = writer.GetIO();
+    const char* kind = pose.GetTypeName();
+    if (!writer.WriteRecordHead(pose, "Pose", kind))
     {
-        mIO.EndFieldWrite();
-        return false;
+        io.EndFieldWrite();
+        return;
     }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldString("Type", kind);
-    mIO.WriteFieldInt("Version", 100);
-    WriteObjectProperties(pose);
-    const int count = pose->GetCount();
-    mIO.WriteFieldInt("NbPoseNodes", count);
+    io.BeginBlockWrite();
+    io.WriteFieldString("Type", kind);
+    io.WriteFieldInt("Version", 100);
+    writer.WriteRecordProperties(pose);
+    const int count = pose.GetCount();
+    io.WriteFieldInt("NbPoseNodes", count);
     for (int i = 0; i < count; ++i)
     {
-        mIO.BeginFieldWrite("PoseNode");
-        mIO.BeginBlockWrite();
-        mIO.WriteFieldInt64("Node", ObjectId(pose->GetNode(i)));
-        OzmWriteFieldMatrix(mIO, "Matrix", pose->GetMatrix(i).Buffer());
-        if (pose->IsRestPose()) mIO.WriteFieldBool("Local", pose->IsLocalMatrix(i));
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
+        io.BeginFieldWrite("PoseNode");
+        io.BeginBlockWrite();
+        io.WriteFieldInt64("Node", writer.RecordObjectId(pose.GetNode(i)));
+        OzmWriteFieldMatrix(io, "Matrix", pose.GetMatrix(i).Buffer());
+        if (pose.IsRestPose()) io.WriteFieldBool("Local", pose.IsLocalMatrix(i));
+        io.EndBlockWrite();
+        io.EndFieldWrite();
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
-    return true;
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-void OzmWriterOzm7Impl::WriteSelectionNode(OzmSelectionNode* node)
+void WriteSelectionNode(OzmRecordWriter& writer, OzmObject& object)
 {
-    if (!WriteObjectHeaderWithType(node, "SelectionNode"))
+    OzmSelectionNode& node = static_cast<OzmSelectionNode&>(object);
+    OzmIO& io = writer.GetIO();
+    if (!writer.WriteRecordHead(node, "SelectionNode", node.GetTypeName()))
     {
-        mIO.EndFieldWrite();
+        io.EndFieldWrite();
         return;
     }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("SelectionNode", 100);
-    WriteObjectProperties(node);
-    OzmWriteSelectionNodeFields(mIO, *node);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.BeginBlockWrite();
+    io.WriteFieldInt("SelectionNode", 100);
+    writer.WriteRecordProperties(node);
+    OzmWriteSelectionNodeFields(io, node);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-void OzmWriterOzm7Impl::WriteSelectionSet(OzmSelectionSet* set)
+void WriteSelectionSet(OzmRecordWriter& writer, OzmObject& object)
 {
-    if (!WriteObjectHeader(set, "Collection", "SelectionSet"))
+    OzmSelectionSet& set = static_cast<OzmSelectionSet&>(object);
+    OzmIO& io = writer.GetIO();
+    if (!writer.WriteRecordHead(set, "Collection", "SelectionSet"))
     {
-        mIO.EndFieldWrite();
+        io.EndFieldWrite();
         return;
     }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    WriteObjectProperties(set);
-    OzmWriteSelectionSetMembers(mIO, *set);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 100);
+    writer.WriteRecordProperties(set);
+    OzmWriteSelectionSetMembers(io, set);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
+
+}  // namespace OzmVersion7Records

@@ -52,7 +52,8 @@ bool IsIdValue(OzmIO& io)
 }  // namespace
 
 OzmReaderOzm7Impl::OzmReaderOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : OzmRecordReader(io, kOzmRecordV7), mIO(io), mManager(manager), mStatus(status), mFamilies(manager)
+    : OzmRecordReader(io, manager, status, kOzmRecordV7), mIO(io), mManager(manager), mStatus(status),
+      mFamilies(manager)
 {}
 
 OzmReaderOzm7Impl::~OzmReaderOzm7Impl()

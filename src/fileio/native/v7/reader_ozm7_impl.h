@@ -58,9 +58,6 @@ public:
     // Reads the options below "Import|AdvOptGrp|FileFormat|Ozm|".
     void ReadOptions(const OzmIOSettings* settings);
     Options& GetOptions() { return mOptions; }
-    OzmStatus& GetStatus() { return mStatus; }
-    OzmManager& GetManager() { return mManager; }
-    const OzmGeometryReadOptions& GetGeometryOptions() const { return mGeometryOptions; }
     // The record families this reader reads.
     const OzmRecordFamilies& GetFamilies() const { return mFamilies; }
     // Not owned. Each object read advances it by one step.
@@ -79,6 +76,10 @@ public:
     void MapObject(OzmInt64 id, OzmObject* object);
     // Id 0 is the root node of the scene being read; null for an unknown id.
     OzmObject* FindObject(OzmInt64 id) const;
+    OzmObject* FindRecordObject(OzmInt64 id) const override { return FindObject(id); }
+    bool IsRecordIdMapped(OzmInt64 id) const override { return mObjects.count(id) != 0; }
+    void MapRecordObject(OzmInt64 id, OzmObject* object) override { MapObject(id, object); }
+    const OzmTemplateMap* GetRecordTemplates() const override { return &mTemplates; }
     // Forgets object's ids (an object the read destroys).
     void UnmapObject(const OzmObject* object);
     // The id an object was read under; false when it has none.
@@ -107,25 +108,17 @@ public:
     // them. False when the object cannot be kept.
     bool ReadObjectBody(OzmObject& object, const OzmRecordHead& head);
     void ReadObjectProperties(OzmObject* object);
+    void ReadRecordProperties(OzmObject& object) override { ReadObjectProperties(&object); }
     bool ReadProperties70(OzmObject* object);
     // A "Constraint" record other than a character: false when its sub-type
     // names no constraint class (the record is then a generic object);
     // true otherwise, keeping nothing when the "Constraint" option is off.
     bool ReadConstraintRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id);
-    // ---- Materials (material_records.cpp) --------------------------------
-    // A "Material" record: a reference clone of the material referenced,
-    // else a material of the class its shading model names; nothing when
-    // that class is no material or the id was read already.
-    void ReadMaterialRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id,
-                            OzmObject* referenced);
-    // ---- Animation and audio (anim_records.cpp) --------------------------
-    // After an audio clip's properties: its embedded sound file, extracted
-    // into the media folder of the file read.
-    void ReadAudioContent(OzmObject* clip);
+    // ---- Media clips (anim_records.cpp) ------------------------------------
     // A clip's media after its properties: the embedded file extracted into
     // the media folder, then the names (the file's when extracted), and a
     // missing file looked for beside the file read.
-    void ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative);
+    void ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative) override;
     // ---- Characters (character_records.cpp) ---------------------------
     // The body of a character record: "Version", properties, links.
     void ReadCharacter(OzmObject* character);
@@ -134,12 +127,6 @@ public:
     // A pose made in the scene and read; removed again when reading fails.
     void ReadCharacterPoseRecord(OzmObject* container, const char* name, OzmInt64 id);
     // ---- Scene records (model_records.cpp, pose_records.cpp) -------------
-    // A "Model" record's fields, its properties, then the pivot data.
-    bool ReadModel(OzmObject* node);
-    // A node attribute's type from its sub-type word, the fields of older
-    // writers, then its properties.
-    void ReadNodeAttribute(OzmObject* attribute, const char* subType);
-    bool ReadCameraSwitcherFields(OzmObject* switcher);
     // The top-level "Switcher" block into the scene's camera switcher.
     void ReadTopLevelSwitcher(OzmObject* document);
     // Without opening: the top-level record of the current block. With it:
@@ -148,8 +135,6 @@ public:
     // the section again.
     // True when the record was found.
     bool ReadGlobalSettings(OzmObject* settings, bool opening);
-    bool ReadPose(OzmObject* pose, const char* subType);
-    bool ReadSelectionNode(OzmObject* node);
 
     // ---- Connections ----------------------------------------------------
     bool ReadConnections(OzmObject* document);
@@ -215,7 +200,6 @@ private:
     OzmStatus& mStatus;
     OzmVersion7Families mFamilies;
     Options mOptions;
-    OzmGeometryReadOptions mGeometryOptions;
     OzmProgress* mProgress = nullptr;
     bool mProgressPaused = false;
     bool mCanceled = false;

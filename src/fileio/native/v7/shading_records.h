@@ -13,6 +13,15 @@ class OzmThumbnail;
 class OzmReaderOzm7Impl;
 class OzmWriterOzm7Impl;
 
+namespace OzmVersion7Records {
+// "Material": version, shading model, multi-layer flag, properties. The
+// reader makes a reference clone of the material referenced, else a
+// material of the class the shading model names; nothing when that class
+// is no material or the id was read already.
+bool ReadMaterial(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head);
+void WriteMaterial(OzmRecordWriter& writer, OzmObject& object);
+}  // namespace OzmVersion7Records
+
 // "Texture": a file texture's names, media, UV values, alpha source and cropping.
 bool OzmReadTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead& head);
 void OzmWriteTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object);

@@ -17,8 +17,6 @@
 #include "fileio/native/records/geometry_records_impl.h"
 #include "fileio/native/records/surface_records.h"
 #include "fileio/native/v7/ozm7_families.h"
-#include "fileio/native/v7/reader_ozm7_impl.h"
-#include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/read/read_limits.h"
 #include "geometry/boundary.h"
 #include "geometry/converter.h"
@@ -37,10 +35,7 @@
 
 namespace {
 using namespace OzmGeometryRecords;
-using Reader = OzmReaderOzm7Impl;
-using Writer = OzmWriterOzm7Impl;
-
-void Fail(Reader& reader, const char* text)
+void Fail(OzmRecordReader& reader, const char* text)
 {
     reader.GetStatus().SetCode(OzmStatus::eFailure, "%s", text);
 }
@@ -56,35 +51,33 @@ OzmUInt64 FileBytes(OzmIO& io)
 // Version-7 records carry their properties once more after the content.
 void ReadProperties(void* host, OzmObject& object)
 {
-    static_cast<Reader*>(host)->ReadObjectProperties(&object);
+    static_cast<OzmRecordReader*>(host)->ReadRecordProperties(object);
 }
 
 void WriteProperties(void* host, const OzmObject& object)
 {
-    static_cast<Writer*>(host)->WriteObjectProperties(&object);
+    static_cast<OzmRecordWriter*>(host)->WriteRecordProperties(object);
 }
 
 void Refuse(void* host, const char* text)
 {
-    static_cast<Writer*>(host)->RefuseRecord(text);
+    static_cast<OzmRecordWriter*>(host)->RefuseRecord(text);
 }
 
-OzmSurfaceReading ReadingOf(OzmRecordReader& base, const OzmRecordHead& head)
+OzmSurfaceReading ReadingOf(OzmRecordReader& reader, const OzmRecordHead& head)
 {
-    Reader& reader = static_cast<Reader&>(base);
     return {reader.GetIO(),  reader.GetStatus(),  reader.GetGeometryOptions(),
             head.mContainer, kOzmSurfaceDialect7, ReadProperties,
             &reader};
 }
 
-OzmSurfaceWriting WritingOf(OzmRecordWriter& base)
+OzmSurfaceWriting WritingOf(OzmRecordWriter& writer)
 {
-    Writer& writer = static_cast<Writer&>(base);
     return {writer.GetIO(),
             writer.GetManager(),
             writer.GetStatus(),
             kOzmSurfaceDialect7,
-            writer.GetOptions().mExportVersion,
+            writer.GetExportYear(),
             WriteProperties,
             Refuse,
             &writer};
@@ -166,13 +159,12 @@ bool OzmReadBoundaryContent(OzmRecordReader&, OzmObject&, const OzmRecordHead&)
 
 // ---- Lines ------------------------------------------------------------------------
 
-void OzmWriteLineContent(OzmRecordWriter& base, OzmObject& object)
+void OzmWriteLineContent(OzmRecordWriter& writer, OzmObject& object)
 {
-    Writer& writer = static_cast<Writer&>(base);
     auto& line = static_cast<OzmLine&>(object);
     if (line.GetControlPointsCount() <= 0) return;
     OzmIO& io = writer.GetIO();
-    WriteLayerSection(io, line, writer.GetOptions().mExportVersion);
+    WriteLayerSection(io, line, writer.GetExportYear());
     io.WriteFieldString("Type", "Line");
     io.WriteFieldInt("LineVersion", 100);
     OzmAMatrix pivot;
@@ -199,12 +191,11 @@ void OzmWriteLineContent(OzmRecordWriter& base, OzmObject& object)
         io.WriteArrayInt(count, values.GetArray());
         io.EndFieldWrite();
     }
-    writer.WriteObjectProperties(&line);
+    writer.WriteRecordProperties(line);
 }
 
-bool OzmReadLineContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead&)
+bool OzmReadLineContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead&)
 {
-    Reader& reader = static_cast<Reader&>(base);
     auto& line = static_cast<OzmLine&>(object);
     OzmIO& io = reader.GetIO();
     if (io.BeginFieldRead("Points"))
@@ -216,7 +207,7 @@ bool OzmReadLineContent(OzmRecordReader& base, OzmObject& object, const OzmRecor
         {
             io.EndFieldRead();
             Fail(reader, "[Line] Bad number of elements in array (ControlPoints)");
-            reader.ReadObjectProperties(&line);
+            reader.ReadRecordProperties(line);
             return false;
         }
         line.InitControlPoints(n / 3);
@@ -253,18 +244,17 @@ bool OzmReadLineContent(OzmRecordReader& base, OzmObject& object, const OzmRecor
         }
         io.EndFieldRead();
     }
-    reader.ReadObjectProperties(&line);
+    reader.ReadRecordProperties(line);
     return good;
 }
 
 // ---- Weighted maps ------------------------------------------------------------------
 
-void OzmWriteWeightedMapRecord(OzmRecordWriter& base, OzmObject& object)
+void OzmWriteWeightedMapRecord(OzmRecordWriter& writer, OzmObject& object)
 {
-    Writer& writer = static_cast<Writer&>(base);
     const auto& map = static_cast<const OzmGeometryWeightedMap&>(object);
     OzmIO& io = writer.GetIO();
-    writer.WriteObjectHeaderWithType(&map, "GeometryWeightedMap");
+    writer.WriteRecordHead(map, "GeometryWeightedMap", map.GetTypeName());
     io.BeginBlockWrite();
     io.WriteFieldInt("Version", 100);
     OzmGeometryRecords::WriteWeightedMap(io, map);
@@ -272,9 +262,8 @@ void OzmWriteWeightedMapRecord(OzmRecordWriter& base, OzmObject& object)
     io.EndFieldWrite();
 }
 
-bool OzmReadWeightedMapContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead&)
+bool OzmReadWeightedMapContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead&)
 {
-    Reader& reader = static_cast<Reader&>(base);
     auto& map = static_cast<OzmGeometryWeightedMap&>(object);
     OzmIO& io = reader.GetIO();
     const int sources = io.ReadFieldInt("SourceCount", 0);

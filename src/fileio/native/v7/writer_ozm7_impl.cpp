@@ -66,7 +66,8 @@ constexpr int kSkippedNamed = 20;
 }  // namespace
 
 OzmWriterOzm7Impl::OzmWriterOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : OzmRecordWriter(io, kOzmRecordV7), mIO(io), mManager(manager), mStatus(status), mFamilies(manager)
+    : OzmRecordWriter(io, manager, status, kOzmRecordV7), mIO(io), mManager(manager), mStatus(status),
+      mFamilies(manager)
 {}
 
 void OzmWriterOzm7Impl::ReadOptions(const OzmIOSettings* settings)

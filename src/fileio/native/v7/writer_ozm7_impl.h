@@ -67,8 +67,7 @@ public:
     // Reads the options below "Export|AdvOptGrp|Ozm|"; null keeps the defaults.
     void ReadOptions(const OzmIOSettings* settings);
     Options& GetOptions() { return mOptions; }
-    OzmManager& GetManager() { return mManager; }
-    OzmStatus& GetStatus() { return mStatus; }
+    int GetExportYear() const override { return mOptions.mExportVersion; }
     // The record families this writer writes.
     const OzmRecordFamilies& GetFamilies() const { return mFamilies; }
     // Not owned. Each object's properties advance it by one step.
@@ -77,7 +76,7 @@ public:
     bool IsCanceled() const { return mCanceled; }
     // A record that cannot be written fails the write with its own text
     // rather than the write error's.
-    void RefuseRecord(const char* text);
+    void RefuseRecord(const char* text) override;
     const OzmString& GetRefusal() const { return mRefusal; }
 
     // Starts a write of document: forgets the ids and the definitions of a
@@ -121,7 +120,13 @@ public:
     // name (the head then stops after the sub-type).
     bool WriteObjectHeader(const OzmObject* object, const char* typeName, const char* subType);
     bool WriteObjectHeaderWithType(const OzmObject* object, const char* typeName);
+    bool WriteRecordHead(const OzmObject& object, const char* type, const char* subType) override
+    {
+        return WriteObjectHeader(&object, type, subType);
+    }
+    OzmInt64 RecordObjectId(const OzmObject* object) override { return ObjectId(object); }
     void WriteObjectProperties(const OzmObject* object);
+    void WriteRecordProperties(const OzmObject& object) override { WriteObjectProperties(&object); }
     void WriteProperties70(const OzmObject* object);
     void WriteProperty(const OzmProperty& property);
     // The "Objects" section: the families of the document's kind in their
@@ -132,19 +137,12 @@ public:
     // family writes after them.
     void WriteSimpleRecord(OzmObject& object) override;
     // What the family of the object's class writes after its properties.
-    void WriteClassContent(OzmObject& object);
+    void WriteClassContent(OzmObject& object) override;
+    bool WritesModels() const override { return mOptions.mModel; }
+    bool EmbedsMedia() const override { return mOptions.mEmbedMedia; }
     // A constraint's record, when the option of its kind is on: a character
     // needs the character option, any other kind the constraint option.
     void WriteConstraint(OzmObject* constraint);
-    // ---- Animation and audio (anim_records.cpp) --------------------------
-    // An audio clip's record: its file's name relative to the file written
-    // (kept on the clip), its properties and, when media are embedded, the
-    // sound file's bytes. False when embedding was asked for and not done;
-    // the record is complete either way.
-    bool WriteAudio(OzmObject* clip);
-    // ---- Materials (material_records.cpp) --------------------------------
-    // A material's record: version, shading model, multi-layer flag, properties.
-    void WriteMaterial(OzmObject* material);
     // ---- Characters (character_records.cpp) ---------------------------
     // After a character's head: "Version", properties and links.
     void WriteCharacterBody(OzmObject* character);
@@ -153,19 +151,10 @@ public:
     void WriteCharacterPose(OzmCharacterPose* pose);
     void WriteControlSetPlug(OzmControlSetPlug* plug);
     // ---- Scene records (model_records.cpp, pose_records.cpp) -------------
-    bool WriteModel(OzmNode* node);
-    bool WriteNodeAttributeRecord(OzmNodeAttribute* attribute);
-    void WriteNodeAttributeContent(OzmNodeAttribute* attribute);
-    // The "TypeFlags" field of object's type flags; nothing for null.
-    void WriteTypeFlags(const OzmObject* object);
-    void WriteNullTypeFlags();
     void WriteGlobalSettings(OzmObject* document);
     // Whether the main section's version puts the global settings at the
     // top level (else inside "Objects").
     bool GlobalSettingsAtTop() const;
-    bool WritePose(OzmPose* pose);
-    void WriteSelectionNode(OzmSelectionNode* node);
-    void WriteSelectionSet(OzmSelectionSet* set);
 
     // ---- Connections ----------------------------------------------------
     void WriteConnections(OzmObject* document);

@@ -1,0 +1,14 @@
+#pragma once
+// Version-7 records of bind and rest poses, selection nodes and selection
+// sets, for the record families (ozm7_families.cpp).
+
+#include "fileio/native/records/record_families.h"
+
+namespace OzmVersion7Records {
+// A pose's entries name their nodes by record id.
+bool ReadPose(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head);
+void WritePose(OzmRecordWriter& writer, OzmObject& object);
+bool ReadSelectionNode(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head);
+void WriteSelectionNode(OzmRecordWriter& writer, OzmObject& object);
+void WriteSelectionSet(OzmRecordWriter& writer, OzmObject& object);
+}  // namespace OzmVersion7Records
