@@ -83,6 +83,8 @@ public:
     }
     // The property templates of the file's definitions; null for none.
     virtual const OzmTemplateMap* GetRecordTemplates() const { return nullptr; }
+    // The import option that extracts the files records embed.
+    virtual bool ExtractsEmbeddedMedia() const { return false; }
     // A clip's media after its properties: the embedded file extracted as
     // the import options say, then the names.
     virtual void ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative)

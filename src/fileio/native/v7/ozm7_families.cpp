@@ -47,18 +47,8 @@ using enum OzmRecordGather;
 using namespace OzmSharedRecords;
 using namespace OzmVersion7Records;
 
-// Bodies and contents written for the version-7 reader and writer
-// themselves, seen through the rows' common signatures.
-template <bool (*F)(Reader&, OzmObject*, const Head&)>
-bool V7ReadBody(OzmRecordReader& base, OzmObject* object, const Head& head)
-{
-    return F(static_cast<Reader&>(base), object, head);
-}
-template <bool (*F)(Reader&, OzmObject&, const Head&)>
-bool V7ReadContent(OzmRecordReader& base, OzmObject& object, const Head& head)
-{
-    return F(static_cast<Reader&>(base), object, head);
-}
+// Bodies and contents written for the version-7 writer itself, seen
+// through the rows' common signature.
 template <void (*F)(Writer&, OzmObject&)>
 void V7Write(OzmRecordWriter& base, OzmObject& object)
 {
@@ -249,17 +239,17 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadMaterial},
      .mWrite = {.mSceneStep = 70, .mDocumentStep = 10, .mBody = WriteMaterial}},
     {.mType = "Texture", .mClass = "OzmFileTexture",
-     .mRead = {.mAppClass = "QURNTextureDefinition", .mBody = V7ReadBody<OzmReadTextureRecord>},
-     .mWrite = {.mSceneStep = 140, .mDocumentStep = 30, .mBody = V7Write<OzmWriteTextureRecord>}},
+     .mRead = {.mAppClass = "QURNTextureDefinition", .mBody = OzmReadTextureRecord},
+     .mWrite = {.mSceneStep = 140, .mDocumentStep = 30, .mBody = OzmWriteTextureRecord}},
     {.mType = "Thumbnail", .mClass = "OzmThumbnail",
-     .mRead = {.mBody = V7ReadBody<OzmReadThumbnailRecord>},
+     .mRead = {.mBody = OzmReadThumbnailRecord},
      .mWrite = {.mDocumentStep = 100, .mBody = V7Write<OzmWriteThumbnailRecord>}},
     {.mType = "Video", .mClass = "OzmVideo",
-     .mRead = {.mContent = V7ReadContent<OzmReadVideoContent>},
-     .mWrite = {.mSceneStep = 130, .mDocumentStep = 20, .mBody = V7Write<OzmWriteVideoRecord>}},
+     .mRead = {.mContent = OzmReadVideoContent},
+     .mWrite = {.mSceneStep = 130, .mDocumentStep = 20, .mBody = OzmWriteVideoRecord}},
     {.mType = "Container", .mClass = "OzmContainer",
-     .mRead = {.mScope = eSceneElseGeneric, .mContent = V7ReadContent<OzmReadContainerContent>},
-     .mWrite = {.mSceneStep = 230, .mVersion = 100, .mBody = WriteSimple, .mContent = V7Write<OzmWriteContainerContent>}},
+     .mRead = {.mScope = eSceneElseGeneric, .mContent = OzmReadContainerContent},
+     .mWrite = {.mSceneStep = 230, .mVersion = 100, .mBody = WriteSimple, .mContent = OzmWriteContainerContent}},
     {.mType = "Deformer", .mSubType = "Skin", .mClass = "OzmSkin",
      .mRead = {.mScope = eSceneOnly, .mContent = ReadSkinContent},
      .mWrite = {.mSceneStep = 80, .mVersion = 101, .mBody = WriteSimple, .mContent = WriteSkinContent}},
@@ -329,10 +319,10 @@ const OzmRecordFamily kFamilies[] = {
     // Written in "Documents".
     {.mType = "Document", .mClass = "OzmDocument", .mRead = {.mSkipVersion = true}},
     {.mType = "LayeredTexture", .mClass = "OzmLayeredTexture",
-     .mRead = {.mBody = V7ReadBody<OzmReadLayeredTextureRecord>},
-     .mWrite = {.mSceneStep = 190, .mDocumentStep = 70, .mBody = V7Write<OzmWriteLayeredTextureRecord>}},
+     .mRead = {.mBody = OzmReadLayeredTextureRecord},
+     .mWrite = {.mSceneStep = 190, .mDocumentStep = 70, .mBody = OzmWriteLayeredTextureRecord}},
     {.mType = "ProceduralTexture", .mClass = "OzmProceduralTexture",
-     .mWrite = {.mSceneStep = 200, .mDocumentStep = 80, .mBody = V7Write<OzmWriteProceduralTextureRecord>}},
+     .mWrite = {.mSceneStep = 200, .mDocumentStep = 80, .mBody = OzmWriteProceduralTextureRecord}},
     {.mType = "ObjectMetaData", .mClass = "OzmObjectMetaData",
      .mWrite = {.mGeneric = true}},
     {.mType = "AnimationStack", .mClass = "OzmAnimStack",

@@ -119,6 +119,7 @@ public:
     // the media folder, then the names (the file's when extracted), and a
     // missing file looked for beside the file read.
     void ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative) override;
+    bool ExtractsEmbeddedMedia() const override { return mOptions.mExtractEmbeddedData; }
     // ---- Characters (character_records.cpp) ---------------------------
     // The body of a character record: "Version", properties, links.
     void ReadCharacter(OzmObject* character);

@@ -66,44 +66,44 @@ bool SamePixels(const OzmThumbnail& a, const OzmThumbnail& b)
 
 // ---- Textures ----------------------------------------------------------------------
 
-bool OzmReadTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead&)
+bool OzmReadTextureRecord(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead&)
 {
     OzmIO& io = reader.GetIO();
     OzmFileTexture* texture = OzmCast<OzmFileTexture>(object);
     if (!texture)
     {
         // An application's texture class keeps its properties only.
-        reader.ReadObjectProperties(object);
+        reader.ReadRecordProperties(*object);
         return true;
     }
-    OzmReadTextureNames(io, *texture, reader.GetOptions().mExtractEmbeddedData);
-    reader.ReadObjectProperties(texture);
+    OzmReadTextureNames(io, *texture, reader.ExtractsEmbeddedMedia());
+    reader.ReadRecordProperties(*texture);
     OzmReadTextureValues(io, *texture);
     return true;
 }
 
-void OzmWriteTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
+void OzmWriteTextureRecord(OzmRecordWriter& writer, OzmObject& object)
 {
     OzmIO& io = writer.GetIO();
     OzmFileTexture& texture = static_cast<OzmFileTexture&>(object);
     // What a reference shares with its texture is left to that texture.
     OzmFileTexture* same = OzmCast<OzmFileTexture>(object.GetReferenceTo());
-    writer.WriteObjectHeaderWithType(&object, object.GetInstanceClassId().GetOzmFileTypeName(true));
+    writer.WriteRecordHead(object, object.GetInstanceClassId().GetOzmFileTypeName(true), object.GetTypeName());
     io.BeginBlockWrite();
     OzmWriteTextureLeading(io, texture, same);
-    writer.WriteObjectProperties(&object);
+    writer.WriteRecordProperties(object);
     OzmWriteTextureTrailing(io, texture, same);
     io.EndBlockWrite();
     io.EndFieldWrite();
 }
 
-bool OzmReadLayeredTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead&)
+bool OzmReadLayeredTextureRecord(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead&)
 {
     OzmIO& io = reader.GetIO();
     OzmLayeredTexture* texture = OzmCast<OzmLayeredTexture>(object);
     if (!texture)
     {
-        reader.ReadObjectProperties(object);
+        reader.ReadRecordProperties(*object);
         return true;
     }
     io.ReadFieldInt("Version", 100);
@@ -125,19 +125,19 @@ bool OzmReadLayeredTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, c
         }
         io.EndFieldRead();
     }
-    reader.ReadObjectProperties(texture);
+    reader.ReadRecordProperties(*texture);
     return true;
 }
 
-void OzmWriteLayeredTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
+void OzmWriteLayeredTextureRecord(OzmRecordWriter& writer, OzmObject& object)
 {
     OzmIO& io = writer.GetIO();
     const OzmLayeredTexture& texture = static_cast<const OzmLayeredTexture&>(object);
-    const bool alphas = writer.GetOptions().mExportVersion > kLastYearWithoutAlphas;
-    writer.WriteObjectHeaderWithType(&object, object.GetInstanceClassId().GetOzmFileTypeName(true));
+    const bool alphas = writer.GetExportYear() > kLastYearWithoutAlphas;
+    writer.WriteRecordHead(object, object.GetInstanceClassId().GetOzmFileTypeName(true), object.GetTypeName());
     io.BeginBlockWrite();
     io.WriteFieldInt("LayeredTexture", alphas ? 101 : 100);
-    writer.WriteObjectProperties(&object);
+    writer.WriteRecordProperties(object);
     OzmWriteBlendModes(io, texture);
     if (alphas)
     {
@@ -149,20 +149,20 @@ void OzmWriteLayeredTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
     io.EndFieldWrite();
 }
 
-void OzmWriteProceduralTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
+void OzmWriteProceduralTextureRecord(OzmRecordWriter& writer, OzmObject& object)
 {
     OzmIO& io = writer.GetIO();
-    writer.WriteObjectHeaderWithType(&object, object.GetInstanceClassId().GetOzmFileTypeName(true));
+    writer.WriteRecordHead(object, object.GetInstanceClassId().GetOzmFileTypeName(true), object.GetTypeName());
     io.BeginBlockWrite();
     io.WriteFieldInt("ProceduralTexture", kProceduralVersion);
-    writer.WriteObjectProperties(&object);
+    writer.WriteRecordProperties(object);
     io.EndBlockWrite();
     io.EndFieldWrite();
 }
 
 // ---- Videos ------------------------------------------------------------------------
 
-bool OzmReadVideoContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead&)
+bool OzmReadVideoContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead&)
 {
     OzmVideo& clip = static_cast<OzmVideo&>(object);
     const OzmObject* referenced = clip.GetReferenceTo();
@@ -174,15 +174,15 @@ bool OzmReadVideoContent(OzmReaderOzm7Impl& reader, OzmObject& object, const Ozm
     return true;
 }
 
-void OzmWriteVideoRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
+void OzmWriteVideoRecord(OzmRecordWriter& writer, OzmObject& object)
 {
     OzmIO& io = writer.GetIO();
     OzmVideo& clip = static_cast<OzmVideo&>(object);
-    writer.WriteObjectHeaderWithType(&object, object.GetInstanceClassId().GetOzmFileTypeName(true));
+    writer.WriteRecordHead(object, object.GetInstanceClassId().GetOzmFileTypeName(true), object.GetTypeName());
     io.BeginBlockWrite();
     if (clip.GetReferenceTo())
     {
-        writer.WriteObjectProperties(&object);
+        writer.WriteRecordProperties(object);
         io.EndBlockWrite();
         io.EndFieldWrite();
         return;
@@ -200,20 +200,20 @@ void OzmWriteVideoRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
     }
     else
         relative = clip.GetRelativeFileName();
-    writer.WriteObjectProperties(&object);
+    writer.WriteRecordProperties(object);
     kept.GiveBack();
     io.WriteFieldInt("UseMipMap", clip.ImageTextureGetMipMap() ? 1 : 0);
     io.WriteFieldString("Filename", fileName.Buffer());
     io.WriteFieldString("RelativeFilename", relative.Buffer());
     // A sequence is many files: only a callback can take them.
-    if (writer.GetOptions().mEmbedMedia) OzmWriteClipContent(io, clip, fileName, relative, clip.GetImageSequence());
+    if (writer.EmbedsMedia()) OzmWriteClipContent(io, clip, fileName, relative, clip.GetImageSequence());
     io.EndBlockWrite();
     io.EndFieldWrite();
 }
 
 // ---- Thumbnails ----------------------------------------------------------------------
 
-bool OzmReadThumbnailRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead&)
+bool OzmReadThumbnailRecord(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead&)
 {
     if (OzmThumbnail* thumbnail = OzmCast<OzmThumbnail>(object))
     {
@@ -222,7 +222,7 @@ bool OzmReadThumbnailRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const 
         reader.GetIO().ReadFieldInt("ImageEncoding", 0);
     }
     else
-        reader.ReadObjectProperties(object);
+        reader.ReadRecordProperties(*object);
     // Kept even without a size.
     return true;
 }
@@ -265,16 +265,16 @@ OzmThumbnail* OzmReadInlineThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& 
 
 // ---- Containers ------------------------------------------------------------------------
 
-bool OzmReadContainerContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead&)
+bool OzmReadContainerContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead&)
 {
-    if (reader.GetOptions().mExtractEmbeddedData)
+    if (reader.ExtractsEmbeddedMedia())
         OzmExtractContainerFiles(reader.GetIO(), reader.GetStatus(), static_cast<OzmContainer&>(object));
     return true;
 }
 
-void OzmWriteContainerContent(OzmWriterOzm7Impl& writer, OzmObject& object)
+void OzmWriteContainerContent(OzmRecordWriter& writer, OzmObject& object)
 {
-    if (writer.GetOptions().mEmbedMedia) OzmEmbedContainerFiles(writer.GetIO(), static_cast<OzmContainer&>(object));
+    if (writer.EmbedsMedia()) OzmEmbedContainerFiles(writer.GetIO(), static_cast<OzmContainer&>(object));
 }
 
 OzmDocumentInfo* OzmReadSceneInfoWithThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status)

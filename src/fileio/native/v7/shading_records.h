@@ -23,21 +23,21 @@ void WriteMaterial(OzmRecordWriter& writer, OzmObject& object);
 }  // namespace OzmVersion7Records
 
 // "Texture": a file texture's names, media, UV values, alpha source and cropping.
-bool OzmReadTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead& head);
-void OzmWriteTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
+bool OzmReadTextureRecord(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head);
+void OzmWriteTextureRecord(OzmRecordWriter& writer, OzmObject& object);
 // "LayeredTexture": one blend mode and (after OZM201100) one alpha per layer.
-bool OzmReadLayeredTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead& head);
-void OzmWriteLayeredTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
-void OzmWriteProceduralTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
+bool OzmReadLayeredTextureRecord(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head);
+void OzmWriteLayeredTextureRecord(OzmRecordWriter& writer, OzmObject& object);
+void OzmWriteProceduralTextureRecord(OzmRecordWriter& writer, OzmObject& object);
 // "Video": the clip's names and, when media are embedded, its file.
-bool OzmReadVideoContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
-void OzmWriteVideoRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
+bool OzmReadVideoContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWriteVideoRecord(OzmRecordWriter& writer, OzmObject& object);
 // "Thumbnail": none for a thumbnail without a size.
-bool OzmReadThumbnailRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead& head);
+bool OzmReadThumbnailRecord(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head);
 void OzmWriteThumbnailRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
 // A container's embedded template files.
-bool OzmReadContainerContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
-void OzmWriteContainerContent(OzmWriterOzm7Impl& writer, OzmObject& object);
+bool OzmReadContainerContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWriteContainerContent(OzmRecordWriter& writer, OzmObject& object);
 
 // The inline "Thumbnail" field of the current block: nothing for null or
 // a thumbnail without a size.
