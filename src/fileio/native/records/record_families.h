@@ -85,6 +85,8 @@ public:
     virtual const OzmTemplateMap* GetRecordTemplates() const { return nullptr; }
     // The import option that extracts the files records embed.
     virtual bool ExtractsEmbeddedMedia() const { return false; }
+    // The import option of constraints.
+    virtual bool ReadsConstraints() const { return true; }
     // A clip's media after its properties: the embedded file extracted as
     // the import options say, then the names.
     virtual void ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative)
@@ -155,6 +157,14 @@ public:
     virtual bool WritesModels() const { return true; }
     // The export option that puts media files into the records that can carry them.
     virtual bool EmbedsMedia() const { return false; }
+    // The export options of characters and of the other constraints.
+    virtual bool WritesCharacters() const { return true; }
+    virtual bool WritesConstraints() const { return true; }
+    // The document being written; null outside a write.
+    virtual OzmObject* GetWrittenDocument() const { return nullptr; }
+    // One step of the write's progress, for a record written without
+    // properties of its own.
+    virtual void AdvanceProgress(const char* name) { (void)name; }
     // A record that cannot be written fails the write with its own text.
     virtual void RefuseRecord(const char* text) { (void)text; }
 

@@ -17,8 +17,6 @@
 #include "fileio/native/records/character_fields.h"
 #include "fileio/native/records/property_record.h"
 #include "fileio/native/records/record_fields.h"
-#include "fileio/native/v7/reader_ozm7_impl.h"
-#include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/progress.h"
 #include "fileio/reader.h"
 #include "fileio/writer.h"
@@ -85,54 +83,58 @@ int CountNodes(OzmNode* node)
 }
 }  // namespace
 
+namespace OzmVersion7Records {
+
 // ---- Reading -------------------------------------------------------------------
 
-void OzmReaderOzm7Impl::ReadCharacter(OzmObject* object)
+bool ReadCharacter(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead&)
 {
     OzmCharacter* character = OzmCast<OzmCharacter>(object);
-    if (!character) return;
-    character->SetVersion(mIO.ReadFieldInt("Version", 0));
-    ReadObjectProperties(object);
-    OzmReadCharacterFields(mIO, *character, kStyle);
+    if (!character) return true;
+    OzmIO& io = reader.GetIO();
+    character->SetVersion(io.ReadFieldInt("Version", 0));
+    reader.ReadRecordProperties(*object);
+    OzmReadCharacterFields(io, *character, kStyle);
+    return true;
 }
 
-bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
+namespace {
+// False when the record has no "PoseScene" or one this read cannot take.
+bool ReadCharacterPoseBody(OzmRecordReader& reader, OzmCharacterPose& pose)
 {
-    OzmCharacterPose* found = OzmCast<OzmCharacterPose>(object);
-    if (!found) return false;
-    OzmCharacterPose& pose = *found;
-    ReadObjectProperties(object);
-    if (!mIO.BeginFieldRead("PoseScene")) return false;
-    if (!mIO.BeginBlockRead())
+    OzmIO& io = reader.GetIO();
+    reader.ReadRecordProperties(pose);
+    if (!io.BeginFieldRead("PoseScene")) return false;
+    if (!io.BeginBlockRead())
     {
-        mIO.EndFieldRead();
+        io.EndFieldRead();
         return false;
     }
     bool read = true;
-    if (mIO.GetFileVersion() >= kInlinePoseVersion)
+    if (io.GetFileVersion() >= kInlinePoseVersion)
     {
         OzmScene* scene = pose.GetPoseScene();
         OzmNode* root = pose.GetRootNode();
         OzmCharacter* character = pose.GetCharacter();
         // The count only bounds the loop; the records themselves decide what is made.
-        const int count = mIO.ReadFieldInt("NbPoseNodes", 0);
+        const int count = io.ReadFieldInt("NbPoseNodes", 0);
         // The most recent pose node of each name.
         OzmNameSet names(32, true);
-        for (int i = 0; scene && root && i < count && mIO.BeginFieldRead("PoseNode"); ++i)
+        for (int i = 0; scene && root && i < count && io.BeginFieldRead("PoseNode"); ++i)
         {
-            if (mIO.BeginBlockRead())
+            if (io.BeginBlockRead())
             {
-                OzmString nodeName(mIO.ReadFieldString("Node", ""));
-                OzmString parentName(mIO.ReadFieldString("Parent", ""));
+                OzmString nodeName(io.ReadFieldString("Node", ""));
+                OzmString parentName(io.ReadFieldString("Parent", ""));
                 OzmNode* node = OzmNode::Create(scene, nodeName.Buffer());
                 if (node)
                 {
                     OzmProperty* properties[] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
                     for (OzmProperty* property : properties)
                     {
-                        if (!mIO.BeginFieldRead("P")) break;
-                        ReadPoseNodeEntry(mIO, *property);
-                        mIO.EndFieldRead();
+                        if (!io.BeginFieldRead("P")) break;
+                        ReadPoseNodeEntry(io, *property);
+                        io.EndFieldRead();
                     }
                     // Looked up before the node is named in the set: a
                     // node never becomes its own parent.
@@ -145,14 +147,14 @@ bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
                     else
                         names.Add(nodeName.Buffer(), node);
                 }
-                mIO.EndBlockRead();
+                io.EndBlockRead();
             }
-            mIO.EndFieldRead();
+            io.EndFieldRead();
         }
         if (character)
         {
             character->SetVersion(0);
-            OzmReadCharacterFields(mIO, *character, kStyle, {.mPoseNodes = &names});
+            OzmReadCharacterFields(io, *character, kStyle, {.mPoseNodes = &names});
             // A link whose "NODE" is absent (files of other writers) is
             // taken to be on the pose node its template name names.
             for (int id = 0; id < OzmCharacter::eNodeIdCount; ++id)
@@ -165,54 +167,64 @@ bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
         }
     }
     else
-        read = OzmReadEmbeddedPoseScene(mIO, mManager, GetDriver() ? GetDriver()->GetIOSettings() : nullptr,
-                                        pose.GetPoseScene(), mStatus);
-    mIO.EndBlockRead();
-    mIO.EndFieldRead();
+    {
+        OzmReader* driver = reader.GetDriver();
+        read = OzmReadEmbeddedPoseScene(io, reader.GetManager(), driver ? driver->GetIOSettings() : nullptr,
+                                        pose.GetPoseScene(), reader.GetStatus());
+    }
+    io.EndBlockRead();
+    io.EndFieldRead();
     return read;
 }
+}  // namespace
 
-void OzmReaderOzm7Impl::ReadCharacterPoseRecord(OzmObject* container, const char* name, OzmInt64 id)
+bool ReadCharacterPose(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    if (!container || !container->Is(OzmScene::ClassId)) return;
+    OzmObject* container = head.mContainer;
+    if (!container || !container->Is(OzmScene::ClassId)) return true;
     // Made in the scene directly: its index among the scene's poses would
     // cost a walk of the members per record.
-    OzmCharacterPose* pose = OzmCharacterPose::Create(container, name);
-    if (!pose) return;
-    if (ReadCharacterPose(pose))
-        MapObject(id, pose);
+    OzmCharacterPose* pose = OzmCharacterPose::Create(container, head.mName);
+    if (!pose) return true;
+    if (ReadCharacterPoseBody(reader, *pose))
+        reader.MapRecordObject(head.mId, pose);
     else
         pose->Destroy();
+    return true;
 }
 
 // ---- Writing -------------------------------------------------------------------
 
-void OzmWriterOzm7Impl::WriteCharacterBody(OzmObject* object)
+void WriteCharacterBody(OzmRecordWriter& writer, OzmObject& object)
 {
-    OzmCharacter& character = *static_cast<OzmCharacter*>(object);
-    if (!character.IsLegacyVersion()) mIO.WriteFieldInt("Version", character.GetVersion());
-    WriteObjectProperties(object);
-    OzmWriteCharacterFields(mIO, character, mDocument, nullptr, kStyle);
+    OzmCharacter& character = static_cast<OzmCharacter&>(object);
+    OzmIO& io = writer.GetIO();
+    if (!character.IsLegacyVersion()) io.WriteFieldInt("Version", character.GetVersion());
+    writer.WriteRecordProperties(object);
+    OzmWriteCharacterFields(io, character, writer.GetWrittenDocument(), nullptr, kStyle);
 }
 
-void OzmWriterOzm7Impl::WriteCharacterPose(OzmCharacterPose* pose)
+void WriteCharacterPose(OzmRecordWriter& writer, OzmObject& object)
 {
-    WriteObjectHeader(pose, "Pose", "CharacterPose");
-    mIO.BeginBlockWrite();
-    if (mProgress && !mProgressPaused) mProgress->Update(1.0f, pose->GetName());
-    mIO.BeginFieldWrite("PoseScene");
-    mIO.BeginBlockWrite();
+    OzmCharacterPose* pose = static_cast<OzmCharacterPose*>(&object);
+    OzmIO& io = writer.GetIO();
+    writer.WriteRecordHead(*pose, "Pose", "CharacterPose");
+    io.BeginBlockWrite();
+    writer.AdvanceProgress(pose->GetName());
+    io.BeginFieldWrite("PoseScene");
+    io.BeginBlockWrite();
     OzmScene* poseScene = pose->GetPoseScene();
-    if (mIO.GetFileVersion() < kInlinePoseVersion)
+    if (io.GetFileVersion() < kInlinePoseVersion)
     {
         // The older layout embeds the pose scene as version-5 records.
+        OzmWriter* driver = writer.GetDriver();
         if (poseScene)
-            OzmWriteEmbeddedPoseScene(mIO, mManager, GetDriver() ? GetDriver()->GetIOSettings() : nullptr, *poseScene,
-                                      mStatus);
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
+            OzmWriteEmbeddedPoseScene(io, writer.GetManager(), driver ? driver->GetIOSettings() : nullptr, *poseScene,
+                                      writer.GetStatus());
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        io.EndBlockWrite();
+        io.EndFieldWrite();
         return;
     }
     OzmNode* root = pose->GetRootNode();
@@ -220,23 +232,27 @@ void OzmWriterOzm7Impl::WriteCharacterPose(OzmCharacterPose* pose)
     if (poseScene && root && character)
     {
         const int nodes = CountNodes(root);
-        if (nodes > 0) mIO.WriteFieldInt("NbPoseNodes", nodes);
-        WritePoseNodes(mIO, root);
-        OzmWriteCharacterFields(mIO, *character, poseScene, poseScene, kStyle);
+        if (nodes > 0) io.WriteFieldInt("NbPoseNodes", nodes);
+        WritePoseNodes(io, root);
+        OzmWriteCharacterFields(io, *character, poseScene, poseScene, kStyle);
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-void OzmWriterOzm7Impl::WriteControlSetPlug(OzmControlSetPlug* plug)
+void WriteControlSetPlug(OzmRecordWriter& writer, OzmObject& object)
 {
-    WriteObjectHeader(plug, "ControlSetPlug", "ControlSetPlug");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldString("Type", "ControlSetPlug");
-    mIO.WriteFieldInt("MultiLayer", 0);
-    WriteObjectProperties(plug);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    OzmControlSetPlug& plug = static_cast<OzmControlSetPlug&>(object);
+    OzmIO& io = writer.GetIO();
+    writer.WriteRecordHead(plug, "ControlSetPlug", "ControlSetPlug");
+    io.BeginBlockWrite();
+    io.WriteFieldString("Type", "ControlSetPlug");
+    io.WriteFieldInt("MultiLayer", 0);
+    writer.WriteRecordProperties(plug);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
+
+}  // namespace OzmVersion7Records

@@ -8,41 +8,48 @@
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/constraint_fields.h"
 #include "fileio/native/records/record_fields.h"
-#include "fileio/native/v7/reader_ozm7_impl.h"
-#include "fileio/native/v7/writer_ozm7_impl.h"
+#include "fileio/native/v7/character_records.h"
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/property.h"
 
-bool OzmReaderOzm7Impl::ReadConstraintRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id)
+namespace OzmVersion7Records {
+
+bool ReadConstraint(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    const OzmClassId classId = mManager.FindOzmFileClass("Constraint", subType);
+    OzmManager& manager = reader.GetManager();
+    const OzmClassId classId = manager.FindOzmFileClass("Constraint", head.mSubType);
     if (!classId.IsValid() || !classId.Is(OzmConstraint::ClassId)) return false;
-    if (!mOptions.mConstraint || !container) return true;
-    OzmObject* object = mManager.CreateNewObjectFromClassId(classId, name);
+    OzmObject* container = head.mContainer;
+    if (!reader.ReadsConstraints() || !container) return true;
+    OzmObject* object = manager.CreateNewObjectFromClassId(classId, head.mName);
     if (!object) return true;
-    MapObject(id, object);
+    reader.MapRecordObject(head.mId, object);
     container->ConnectSrcObject(object);
+    OzmIO& io = reader.GetIO();
     double offset[kOzmParentOffsetCount] = {};
-    const bool older = object->Is(OzmConstraintParent::ClassId) && OzmReadParentOffsetFields(mIO, offset);
-    ReadObjectProperties(object);
+    const bool older = object->Is(OzmConstraintParent::ClassId) && OzmReadParentOffsetFields(io, offset);
+    reader.ReadRecordProperties(*object);
     if (older) OzmApplyParentOffset(*object, offset);
     return true;
 }
 
-void OzmWriterOzm7Impl::WriteConstraint(OzmObject* constraint)
+void WriteConstraint(OzmRecordWriter& writer, OzmObject& constraint)
 {
-    const bool character = static_cast<OzmConstraint*>(constraint)->GetConstraintType() == OzmConstraint::eCharacter;
-    if (!(character ? mOptions.mCharacter : mOptions.mConstraint)) return;
-    const char* subType = constraint->GetClassId().GetOzmFileSubTypeName();
-    WriteObjectHeader(constraint, "Constraint", subType);
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldString("Type", subType);
-    mIO.WriteFieldInt("MultiLayer", 0);
+    const bool character = static_cast<OzmConstraint&>(constraint).GetConstraintType() == OzmConstraint::eCharacter;
+    if (!(character ? writer.WritesCharacters() : writer.WritesConstraints())) return;
+    OzmIO& io = writer.GetIO();
+    const char* subType = constraint.GetClassId().GetOzmFileSubTypeName();
+    writer.WriteRecordHead(constraint, "Constraint", subType);
+    io.BeginBlockWrite();
+    io.WriteFieldString("Type", subType);
+    io.WriteFieldInt("MultiLayer", 0);
     if (character)
-        WriteCharacterBody(constraint);
+        WriteCharacterBody(writer, constraint);
     else
-        WriteObjectProperties(constraint);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+        writer.WriteRecordProperties(constraint);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
+
+}  // namespace OzmVersion7Records

@@ -12,6 +12,8 @@
 #include "fileio/native/records/object_type_table.h"
 #include "fileio/native/records/shared_records.h"
 #include "fileio/native/v7/anim_records.h"
+#include "fileio/native/v7/character_records.h"
+#include "fileio/native/v7/constraint_records.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/pose_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
@@ -117,44 +119,6 @@ bool ReadChannelContent(OzmRecordReader& reader, OzmObject& object, const Head&)
 void WriteChannelContent(OzmRecordWriter& writer, OzmObject& object)
 {
     OzmGeometryRecords::WriteChannel(writer.GetIO(), static_cast<OzmBlendShapeChannel&>(object));
-}
-
-bool ReadCharacterPose(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    Reader& reader = static_cast<Reader&>(base);
-    reader.ReadCharacterPoseRecord(head.mContainer, head.mName, head.mId);
-    return true;
-}
-
-void WriteCharacterPose(OzmRecordWriter& base, OzmObject& object)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    writer.WriteCharacterPose(static_cast<OzmCharacterPose*>(&object));
-}
-
-bool ReadCharacter(OzmRecordReader& base, OzmObject* object, const Head&)
-{
-    Reader& reader = static_cast<Reader&>(base);
-    reader.ReadCharacter(object);
-    return true;
-}
-
-bool ReadConstraint(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    Reader& reader = static_cast<Reader&>(base);
-    return reader.ReadConstraintRecord(head.mContainer, head.mSubType, head.mName, head.mId);
-}
-
-void WriteConstraint(OzmRecordWriter& base, OzmObject& object)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    writer.WriteConstraint(&object);
-}
-
-void WriteControlSetPlug(OzmRecordWriter& base, OzmObject& object)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    writer.WriteControlSetPlug(static_cast<OzmControlSetPlug*>(&object));
 }
 
 bool ReadGlobalSettings(OzmRecordReader& base, OzmObject*, const Head&)

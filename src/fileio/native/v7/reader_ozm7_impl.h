@@ -110,23 +110,13 @@ public:
     void ReadObjectProperties(OzmObject* object);
     void ReadRecordProperties(OzmObject& object) override { ReadObjectProperties(&object); }
     bool ReadProperties70(OzmObject* object);
-    // A "Constraint" record other than a character: false when its sub-type
-    // names no constraint class (the record is then a generic object);
-    // true otherwise, keeping nothing when the "Constraint" option is off.
-    bool ReadConstraintRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id);
     // ---- Media clips (anim_records.cpp) ------------------------------------
     // A clip's media after its properties: the embedded file extracted into
     // the media folder, then the names (the file's when extracted), and a
     // missing file looked for beside the file read.
     void ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative) override;
     bool ExtractsEmbeddedMedia() const override { return mOptions.mExtractEmbeddedData; }
-    // ---- Characters (character_records.cpp) ---------------------------
-    // The body of a character record: "Version", properties, links.
-    void ReadCharacter(OzmObject* character);
-    // False when the record has no "PoseScene" or one this read cannot take.
-    bool ReadCharacterPose(OzmObject* pose);
-    // A pose made in the scene and read; removed again when reading fails.
-    void ReadCharacterPoseRecord(OzmObject* container, const char* name, OzmInt64 id);
+    bool ReadsConstraints() const override { return mOptions.mConstraint; }
     // ---- Scene records (model_records.cpp, pose_records.cpp) -------------
     // The top-level "Switcher" block into the scene's camera switcher.
     void ReadTopLevelSwitcher(OzmObject* document);

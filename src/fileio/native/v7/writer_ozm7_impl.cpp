@@ -283,6 +283,11 @@ void OzmWriterOzm7Impl::RefuseRecord(const char* text)
     mStatus.SetCode(OzmStatus::eFailure, text);
 }
 
+void OzmWriterOzm7Impl::AdvanceProgress(const char* name)
+{
+    if (mProgress && !mProgressPaused) mProgress->Update(1.0f, name);
+}
+
 void OzmWriterOzm7Impl::WriteObjectProperties(const OzmObject* object)
 {
     if (mProgress && !mProgressPaused) mProgress->Update(1.0f, object->GetName());

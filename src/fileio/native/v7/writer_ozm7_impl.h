@@ -140,16 +140,11 @@ public:
     void WriteClassContent(OzmObject& object) override;
     bool WritesModels() const override { return mOptions.mModel; }
     bool EmbedsMedia() const override { return mOptions.mEmbedMedia; }
-    // A constraint's record, when the option of its kind is on: a character
-    // needs the character option, any other kind the constraint option.
-    void WriteConstraint(OzmObject* constraint);
-    // ---- Characters (character_records.cpp) ---------------------------
-    // After a character's head: "Version", properties and links.
-    void WriteCharacterBody(OzmObject* character);
-    // A character pose's record; for a file version that embeds pose
-    // scenes the pose is left out, and the user notification says so.
-    void WriteCharacterPose(OzmCharacterPose* pose);
-    void WriteControlSetPlug(OzmControlSetPlug* plug);
+    bool WritesCharacters() const override { return mOptions.mCharacter; }
+    bool WritesConstraints() const override { return mOptions.mConstraint; }
+    OzmObject* GetWrittenDocument() const override { return mDocument; }
+    void AdvanceProgress(const char* name) override;
+
     // ---- Scene records (model_records.cpp, pose_records.cpp) -------------
     void WriteGlobalSettings(OzmObject* document);
     // Whether the main section's version puts the global settings at the
