@@ -25,6 +25,7 @@ class OzmManager;
 class OzmMediaClip;
 class OzmObject;
 class OzmReader;
+class OzmScene;
 class OzmStatus;
 class OzmTemplateMap;
 class OzmWriter;
@@ -61,6 +62,8 @@ public:
     // The properties block of the current record in the version's layout.
     // A reader whose rows never ask for it reads nothing.
     virtual void ReadRecordProperties(OzmObject& object) { (void)object; }
+    // The scene being read; null when the document read is no scene.
+    virtual OzmScene* GetRecordScene() const { return nullptr; }
     // The object read under a record id; null for none (and in a version
     // whose records name their objects otherwise).
     virtual OzmObject* FindRecordObject(OzmInt64 id) const
@@ -151,6 +154,9 @@ public:
     }
     // The properties block of the current record in the version's layout.
     virtual void WriteRecordProperties(const OzmObject& object) { (void)object; }
+    // The properties block alone, no step of the progress: for what a
+    // record carries beside its own object (a thumbnail, the settings).
+    virtual void WritePropertiesBlock(const OzmObject& object) { (void)object; }
     // What the family of the object's class writes after its properties.
     virtual void WriteClassContent(OzmObject& object) { (void)object; }
     // The export option of geometry and other attribute content.

@@ -16,10 +16,8 @@
 #include "fileio/native/v7/constraint_records.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/pose_records.h"
-#include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/surface_contents.h"
-#include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/reader.h"
 #include "fileio/writer.h"
 #include "geometry/blend_shape.h"
@@ -38,8 +36,6 @@
 #include "scenegraph/selection.h"
 
 namespace {
-using Reader = OzmReaderOzm7Impl;
-using Writer = OzmWriterOzm7Impl;
 using Head = OzmRecordHead;
 using enum OzmRecordMake;
 using enum OzmRecordScope;
@@ -48,14 +44,6 @@ using enum OzmRecordExport;
 using enum OzmRecordGather;
 using namespace OzmSharedRecords;
 using namespace OzmVersion7Records;
-
-// Bodies and contents written for the version-7 writer itself, seen
-// through the rows' common signature.
-template <void (*F)(Writer&, OzmObject&)>
-void V7Write(OzmRecordWriter& base, OzmObject& object)
-{
-    F(static_cast<Writer&>(base), object);
-}
 
 // ---- Record bodies and contents ----------------------------------------------
 // A body or content runs only for an object of its row's class: the reader
@@ -121,19 +109,6 @@ void WriteChannelContent(OzmRecordWriter& writer, OzmObject& object)
     OzmGeometryRecords::WriteChannel(writer.GetIO(), static_cast<OzmBlendShapeChannel&>(object));
 }
 
-bool ReadGlobalSettings(OzmRecordReader& base, OzmObject*, const Head&)
-{
-    Reader& reader = static_cast<Reader&>(base);
-    if (OzmScene* scene = reader.GetScene()) reader.ReadObjectProperties(scene->GetGlobalSettings());
-    return true;
-}
-
-void WriteGlobalSettings(OzmRecordWriter& base, OzmObject& document)
-{
-    Writer& writer = static_cast<Writer&>(base);
-    writer.WriteGlobalSettings(&document);
-}
-
 bool ReadCurveContent(OzmRecordReader& reader, OzmObject& object, const Head&)
 {
     OzmReadAnimCurveContent(reader.GetIO(), reader.GetStatus(), static_cast<OzmAnimCurve&>(object));
@@ -147,11 +122,12 @@ void WriteCurveContent(OzmRecordWriter& writer, OzmObject& object)
 
 // ---- The version-7 families ----------------------------------------------------
 // In the reader's order of matching: a row with a sub-type comes before the
-// row of any sub-type of the same type word. A row that also covers an
-// older version is seen by that version after its own rows, so it carries
-// calls only the shared bodies and contents (shared_records.h); the others
-// are written for the version-7 reader and writer. A row whose class the
-// SDK does not define yet reads as "not supported" and writes nothing.
+// row of any sub-type of the same type word. Every body reaches the file
+// through the state all versions share (record_families.h); a row that
+// also covers an older version, seen by that version after its own rows,
+// calls only bodies whose layout is the same in each version it covers
+// (shared_records.h), the others the version-7 layouts. A row whose class
+// the SDK does not define yet reads as "not supported" and writes nothing.
 // clang-format off
 const OzmRecordFamily kFamilies[] = {
     {.mType = "PluginParameters", .mVersions = kOzmRecordV6 | kOzmRecordV7,
@@ -207,7 +183,7 @@ const OzmRecordFamily kFamilies[] = {
      .mWrite = {.mSceneStep = 140, .mDocumentStep = 30, .mBody = OzmWriteTextureRecord}},
     {.mType = "Thumbnail", .mClass = "OzmThumbnail",
      .mRead = {.mBody = OzmReadThumbnailRecord},
-     .mWrite = {.mDocumentStep = 100, .mBody = V7Write<OzmWriteThumbnailRecord>}},
+     .mWrite = {.mDocumentStep = 100, .mBody = OzmWriteThumbnailRecord}},
     {.mType = "Video", .mClass = "OzmVideo",
      .mRead = {.mContent = OzmReadVideoContent},
      .mWrite = {.mSceneStep = 130, .mDocumentStep = 20, .mBody = OzmWriteVideoRecord}},
@@ -291,7 +267,7 @@ const OzmRecordFamily kFamilies[] = {
      .mWrite = {.mGeneric = true}},
     {.mType = "AnimationStack", .mClass = "OzmAnimStack",
      .mRead = {.mImport = eAnimationOrAudio},
-     .mWrite = {.mSceneStep = 280, .mDocumentStep = 130, .mBody = WriteSimple, .mContent = V7Write<OzmWriteStackThumbnail>}},
+     .mWrite = {.mSceneStep = 280, .mDocumentStep = 130, .mBody = WriteSimple, .mContent = OzmWriteStackThumbnail}},
     {.mType = "AnimationLayer", .mClass = "OzmAnimLayer",
      .mRead = {.mImport = eAnimation},
      .mWrite = {.mSceneStep = 310, .mDocumentStep = 160, .mBody = WriteSimple}},

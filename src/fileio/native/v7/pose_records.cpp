@@ -102,6 +102,14 @@ bool ReadPose(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& h
     return true;
 }
 
+bool ReadGlobalSettings(OzmRecordReader& reader, OzmObject*, const OzmRecordHead&)
+{
+    OzmScene* scene = reader.GetRecordScene();
+    if (OzmGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr)
+        reader.ReadRecordProperties(*settings);
+    return true;
+}
+
 bool ReadSelectionNode(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead&)
 {
     reader.ReadRecordProperties(*object);
@@ -117,15 +125,7 @@ bool ReadSelectionNode(OzmRecordReader& reader, OzmObject* object, const OzmReco
 
 void OzmWriterOzm7Impl::WriteGlobalSettings(OzmObject* document)
 {
-    const OzmScene* scene = OzmCast<OzmScene>(document);
-    const OzmGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr;
-    if (!settings) return;
-    mIO.BeginFieldWrite("GlobalSettings");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 1000);
-    WriteProperties70(settings);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    if (document) OzmVersion7Records::WriteGlobalSettings(*this, *document);
 }
 
 bool OzmWriterOzm7Impl::GlobalSettingsAtTop() const
@@ -138,6 +138,20 @@ bool OzmWriterOzm7Impl::GlobalSettingsAtTop() const
 }
 
 namespace OzmVersion7Records {
+
+void WriteGlobalSettings(OzmRecordWriter& writer, OzmObject& document)
+{
+    const OzmScene* scene = OzmCast<OzmScene>(&document);
+    const OzmGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr;
+    if (!settings) return;
+    OzmIO& io = writer.GetIO();
+    io.BeginFieldWrite("GlobalSettings");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 1000);
+    writer.WritePropertiesBlock(*settings);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
 
 void WritePose(OzmRecordWriter& writer, OzmObject& object)
 {

@@ -70,6 +70,7 @@ public:
     void Begin(OzmObject* document);
     // The scene being read; null when the document read is not a scene.
     OzmScene* GetScene() const { return mScene; }
+    OzmScene* GetRecordScene() const override { return mScene; }
 
     // ---- Ids ------------------------------------------------------------
     // The first object mapped under an id wins.

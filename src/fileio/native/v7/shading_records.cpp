@@ -18,8 +18,6 @@
 #include "fileio/native/records/scene_info_record.h"
 #include "fileio/native/records/texture_fields.h"
 #include "fileio/native/records/thumbnail_fields.h"
-#include "fileio/native/v7/reader_ozm7_impl.h"
-#include "fileio/native/v7/writer_ozm7_impl.h"
 #include "geometry/file_texture.h"
 #include "geometry/layered_texture.h"
 #include "geometry/procedural_texture.h"
@@ -44,12 +42,12 @@ constexpr int kLastYearWithStackThumbnails = 2014;
 // ---- Thumbnails ------------------------------------------------------------------
 
 // Pixels as one byte array; a short array leaves the rest of the image zero.
-OzmThumbnailFieldStyle ThumbnailStyle(OzmWriterOzm7Impl* writer, OzmIO* io, OzmStatus* status)
+OzmThumbnailFieldStyle ThumbnailStyle(OzmRecordWriter* writer, OzmIO* io, OzmStatus* status)
 {
     OzmThumbnailFieldStyle style;
     style.mByteArray = true;
     style.mPadShortPixels = true;
-    if (writer) style.mWriteProperties = [writer](const OzmThumbnail& t) { writer->WriteProperties70(&t); };
+    if (writer) style.mWriteProperties = [writer](const OzmThumbnail& t) { writer->WritePropertiesBlock(t); };
     if (io && status) style.mReadProperties = [io, status](OzmThumbnail& t) { OzmReadProperties70(*io, t, *status); };
     return style;
 }
@@ -227,13 +225,13 @@ bool OzmReadThumbnailRecord(OzmRecordReader& reader, OzmObject* object, const Oz
     return true;
 }
 
-void OzmWriteThumbnailRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
+void OzmWriteThumbnailRecord(OzmRecordWriter& writer, OzmObject& object)
 {
     const OzmThumbnail& thumbnail = static_cast<const OzmThumbnail&>(object);
     if (thumbnail.GetSize() == OzmThumbnail::eNotSet) return;
     OzmIO& io = writer.GetIO();
     const OzmThumbnail* same = OzmCast<OzmThumbnail>(object.GetReferenceTo());
-    writer.WriteObjectHeaderWithType(&object, object.GetInstanceClassId().GetOzmFileTypeName(true));
+    writer.WriteRecordHead(object, object.GetInstanceClassId().GetOzmFileTypeName(true), object.GetTypeName());
     io.BeginBlockWrite();
     io.WriteFieldInt("Version", kThumbnailVersion);
     OzmWriteThumbnailFields(io, thumbnail, ThumbnailStyle(&writer, nullptr, nullptr),
@@ -242,19 +240,19 @@ void OzmWriteThumbnailRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
     io.EndFieldWrite();
 }
 
-void OzmWriteInlineThumbnail(OzmIO& io, OzmWriterOzm7Impl& writer, const OzmThumbnail* thumbnail)
+void OzmWriteInlineThumbnail(OzmIO& io, OzmRecordWriter& writer, const OzmThumbnail* thumbnail)
 {
     OzmWriteEmbeddedThumbnail(io, thumbnail, ThumbnailStyle(&writer, nullptr, nullptr));
 }
 
-void OzmWriteStackThumbnail(OzmWriterOzm7Impl& writer, OzmObject&)
+void OzmWriteStackThumbnail(OzmRecordWriter& writer, OzmObject&)
 {
-    if (writer.GetOptions().mExportVersion > kLastYearWithStackThumbnails) return;
-    const OzmScene* scene = OzmCast<OzmScene>(writer.GetDocument());
+    if (writer.GetExportYear() > kLastYearWithStackThumbnails) return;
+    const OzmScene* scene = OzmCast<OzmScene>(writer.GetWrittenDocument());
     const OzmDocumentInfo* info = scene ? scene->GetDocumentInfo() : nullptr;
     const OzmThumbnail* thumbnail = info ? info->GetSceneThumbnail() : nullptr;
     if (!thumbnail) return;
-    writer.WriteProperties70(thumbnail);
+    writer.WritePropertiesBlock(*thumbnail);
     OzmWriteInlineThumbnail(writer.GetIO(), writer, thumbnail);
 }
 
@@ -284,9 +282,9 @@ OzmDocumentInfo* OzmReadSceneInfoWithThumbnail(OzmIO& io, OzmManager& manager, O
     });
 }
 
-void OzmWriteSceneInfoWithThumbnail(OzmWriterOzm7Impl& writer, OzmIO& io, const OzmDocumentInfo& info)
+void OzmWriteSceneInfoWithThumbnail(OzmRecordWriter& writer, OzmIO& io, const OzmDocumentInfo& info)
 {
     OzmWriteSceneInfoRecord(
-        io, info, [&](const OzmObject& object) { writer.WriteProperties70(&object); },
+        io, info, [&](const OzmObject& object) { writer.WritePropertiesBlock(object); },
         [&] { OzmWriteInlineThumbnail(io, writer, info.GetSceneThumbnail()); });
 }

@@ -10,8 +10,6 @@ class OzmIO;
 class OzmManager;
 class OzmStatus;
 class OzmThumbnail;
-class OzmReaderOzm7Impl;
-class OzmWriterOzm7Impl;
 
 namespace OzmVersion7Records {
 // "Material": version, shading model, multi-layer flag, properties. The
@@ -34,22 +32,22 @@ bool OzmReadVideoContent(OzmRecordReader& reader, OzmObject& object, const OzmRe
 void OzmWriteVideoRecord(OzmRecordWriter& writer, OzmObject& object);
 // "Thumbnail": none for a thumbnail without a size.
 bool OzmReadThumbnailRecord(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head);
-void OzmWriteThumbnailRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
+void OzmWriteThumbnailRecord(OzmRecordWriter& writer, OzmObject& object);
 // A container's embedded template files.
 bool OzmReadContainerContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
 void OzmWriteContainerContent(OzmRecordWriter& writer, OzmObject& object);
 
 // The inline "Thumbnail" field of the current block: nothing for null or
 // a thumbnail without a size.
-void OzmWriteInlineThumbnail(OzmIO& io, OzmWriterOzm7Impl& writer, const OzmThumbnail* thumbnail);
+void OzmWriteInlineThumbnail(OzmIO& io, OzmRecordWriter& writer, const OzmThumbnail* thumbnail);
 // After an animation stack's properties, for export versions up to
 // OZM201400: the scene thumbnail's properties and its inline field, which
 // readers pass over.
-void OzmWriteStackThumbnail(OzmWriterOzm7Impl& writer, OzmObject& stack);
+void OzmWriteStackThumbnail(OzmRecordWriter& writer, OzmObject& stack);
 // A new unnamed thumbnail from the inline field of the current block; null
 // when there is none or it holds no raw picture.
 OzmThumbnail* OzmReadInlineThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status);
 // The "SceneInfo" record of the current block with its inline scene
 // thumbnail (see fileio/native/records/scene_info_record.h).
 OzmDocumentInfo* OzmReadSceneInfoWithThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status);
-void OzmWriteSceneInfoWithThumbnail(OzmWriterOzm7Impl& writer, OzmIO& io, const OzmDocumentInfo& info);
+void OzmWriteSceneInfoWithThumbnail(OzmRecordWriter& writer, OzmIO& io, const OzmDocumentInfo& info);

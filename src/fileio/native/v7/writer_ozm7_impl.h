@@ -128,6 +128,7 @@ public:
     void WriteObjectProperties(const OzmObject* object);
     void WriteRecordProperties(const OzmObject& object) override { WriteObjectProperties(&object); }
     void WriteProperties70(const OzmObject* object);
+    void WritePropertiesBlock(const OzmObject& object) override { WriteProperties70(&object); }
     void WriteProperty(const OzmProperty& property);
     // The "Objects" section: the families of the document's kind in their
     // order, each family's records in the order its objects are found.
