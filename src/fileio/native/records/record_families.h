@@ -136,8 +136,9 @@ public:
     // them. A writer whose rows never ask for it writes nothing.
     virtual void WriteSimpleRecord(OzmObject& object) { (void)object; }
     // Begins the record field of object and writes its head in the
-    // version's layout under the type and sub-type words; the caller writes the block and
-    // ends the field. False when the head could not be written whole.
+    // version's layout under the type and sub-type words; the caller
+    // writes the block and ends the field. False when the head could not
+    // be written whole.
     virtual bool WriteRecordHead(const OzmObject& object, const char* type, const char* subType)
     {
         (void)object;
@@ -161,7 +162,8 @@ public:
     virtual void WriteClassContent(OzmObject& object) { (void)object; }
     // The export option of geometry and other attribute content.
     virtual bool WritesModels() const { return true; }
-    // The export option that puts media files into the records that can carry them.
+    // The export option that puts media files into the records that can
+    // carry them.
     virtual bool EmbedsMedia() const { return false; }
     // The export options of characters and of the other constraints.
     virtual bool WritesCharacters() const { return true; }
