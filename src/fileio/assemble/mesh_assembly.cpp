@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fileio/assemble/element_fill.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "objects/status.h"
@@ -17,55 +18,52 @@ void ReserveMore(OzmPodBuffer<T>& buffer, int count)
     if (count > 0) buffer.Reserve(buffer.GetCount() + count);
 }
 
-// Copies count items into the element array, replacing what it held.
-template <class T>
-void FillArray(OzmLayerElementArrayTemplate<T>& target, const T* items, int count)
+// The element's values, one per corner or as listed: out[i] is
+// make(values[indices[i]]), or make(zero) where a corner names none, or
+// make(values[i]) without indices. Written in place on the task pool.
+template <class T, class V, class Make>
+void FillValues(OzmLayerElementArrayTemplate<T>& target, const V* values, const int* indices, int count, Make make)
 {
-    target.Resize(count, true);
-    if (count == 0) return;
-    void* data = target.GetLocked(OzmLayerElementArray::eWriteLock);
-    if (!data) return;
-    std::memcpy(data, static_cast<const void*>(items), size_t(count) * sizeof(T));
-    target.Release(&data);
+    T* out = OzmLockUnset(target, count);
+    if (!out) return;
+    V zero;
+    std::memset(static_cast<void*>(&zero), 0, sizeof(V));
+    const T none = make(zero);
+    OzmForSlices(count, [&](int, int begin, int end) {
+        if (!indices)
+            for (int i = begin; i < end; ++i) out[i] = make(values[i]);
+        else
+            for (int i = begin; i < end; ++i)
+                out[i] = indices[i] != OzmMeshAssembly::kUnmapped ? make(values[indices[i]]) : none;
+    });
+    OzmUnlock(target, out);
 }
 
-// The element's values, and its index array unless indices is null.
-template <class T>
-void FillElement(OzmLayerElementTemplate<T>& element, const OzmPodBuffer<T>& values, const OzmIntBuffer* indices)
+// 0, 1, 2, ... count - 1.
+void FillCornerOrder(OzmLayerElementArrayTemplate<int>& target, int count)
 {
-    FillArray(element.GetDirectArray(), values.GetArray(), values.GetCount());
-    if (indices) FillArray(element.GetIndexArray(), indices->GetArray(), indices->GetCount());
+    int* out = OzmLockUnset(target, count);
+    if (!out) return;
+    OzmForSlices(count, [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i) out[i] = i;
+    });
+    OzmUnlock(target, out);
 }
 
-void FillElement(OzmLayerElementVertexColor& element, const OzmPodBuffer<OzmDouble4>& values,
-                 const OzmIntBuffer* indices)
+// The element of one attribute: values one per corner when perCorner,
+// else as listed with the corners' indices unless direct.
+template <class T, class V, class Make>
+void FillElement(OzmLayerElementTemplate<T>& element, const OzmPodBuffer<V>& values, const int* indices, int corners,
+                 bool perCorner, bool direct, Make make)
 {
-    OzmLayerElementArrayTemplate<OzmColor>& target = element.GetDirectArray();
-    target.Resize(values.GetCount());
-    for (int i = 0; i < values.GetCount(); ++i) target.SetAt(i, OzmColor(values.GetAt(i)));
-    if (indices) FillArray(element.GetIndexArray(), indices->GetArray(), indices->GetCount());
-}
-
-// values[indices[c]] for each corner c, zeros where a corner names none,
-// in place of values.
-template <class T>
-void ValuePerCorner(OzmPodBuffer<T>& values, const OzmIntBuffer& indices)
-{
-    OzmPodBuffer<T> corners;
-    corners.Resize(indices.GetCount());
-    T* out = corners.GetArray();
-    const T* in = values.GetArray();
-    const int* index = indices.GetArray();
-    for (int c = 0; c < indices.GetCount(); ++c)
-        if (index[c] != OzmMeshAssembly::kUnmapped) out[c] = in[index[c]];
-    values.Swap(corners);
-}
-
-// 0, 1, 2, ... in place of indices.
-void CornerOrder(OzmIntBuffer& indices)
-{
-    int* out = indices.GetArray();
-    for (int c = 0; c < indices.GetCount(); ++c) out[c] = c;
+    if (perCorner)
+    {
+        FillValues(element.GetDirectArray(), values.GetArray(), indices, corners, make);
+        if (!direct) FillCornerOrder(element.GetIndexArray(), corners);
+        return;
+    }
+    FillValues(element.GetDirectArray(), values.GetArray(), nullptr, values.GetCount(), make);
+    if (!direct) OzmFillCopy(element.GetIndexArray(), indices, corners);
 }
 
 const char* const kAttributeNames[] = {"normal", "UV", "colour"};
@@ -211,12 +209,8 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
     // Before the corner list goes to the mesh.
     bool byPoint[eAttributeCount] = {false, false, false};
     for (int a = 0; a < eAttributeCount; ++a)
-    {
         byPoint[a] = mUsed[a] && mLayouts[a] == eFollowPointsWhenAble && FollowsPoints(EAttribute(a));
-        // Indices that followed the points into a list of values of
-        // another length still go by polygon vertex, as their own list.
-        if (mUsed[a] && !byPoint[a] && !mListed[a]) mCornerIndices[a] = mCornerPoints;
-    }
+    const int corners = mCornerPoints.GetCount();
 
     // Each list goes to the mesh, or is freed once copied there: an
     // assembly builds one mesh, and a large one need not be held twice.
@@ -224,21 +218,24 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
 
     if (mAnyMaterial) mesh.InitMaterialIndices(OzmLayerElement::eByPolygon);
     const int polygons = mPolygonStarts.GetCount();
+    // Indices that follow the points are the corner list itself, wherever
+    // it now is.
+    const int* cornerPoints = mCornerPoints.GetArray();
     if (mMinimumCorners >= 1 && polygons > 0)
     {
         // Every polygon holds a corner: the list goes over whole, then the
         // materials by polygon in one copy.
         mesh.AdoptPolygons(mCornerPoints, mPolygonStarts.GetArray(), polygons);
+        cornerPoints = mesh.GetPolygonVertices();
         OzmLayerElementMaterial* materials = mAnyMaterial ? mesh.GetElementMaterial(0) : nullptr;
         if (materials && materials->GetMappingMode() == OzmLayerElement::eByPolygon &&
             materials->GetReferenceMode() != OzmLayerElement::eDirect)
-            FillArray(materials->GetIndexArray(), mPolygonMaterials.GetArray(), polygons);
+            OzmFillCopy(materials->GetIndexArray(), mPolygonMaterials.GetArray(), polygons);
         mPolygonStarts.Clear();
         mPolygonMaterials.Clear();
     }
     else
     {
-        const int corners = mCornerPoints.GetCount();
         for (int p = 0; p < polygons; ++p)
         {
             const int material = mAnyMaterial ? mPolygonMaterials.GetAt(p) : -1;
@@ -262,32 +259,26 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
             element = mesh.CreateElementVertexColor();
         if (!element) continue;
         const bool direct = byPoint[a] || mLayouts[a] == eCornerValues;
+        const bool perCorner = mLayouts[a] == eCornerValues || mLayouts[a] == eCornerValuesIndexed;
         element->SetMappingMode(byPoint[a] ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
         element->SetReferenceMode(direct ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
-        if (mLayouts[a] == eCornerValues || mLayouts[a] == eCornerValuesIndexed)
-        {
-            if (attribute == eNormal)
-                ValuePerCorner(mNormals, mCornerIndices[a]);
-            else if (attribute == eUV)
-                ValuePerCorner(mUVs, mCornerIndices[a]);
-            else
-                ValuePerCorner(mColors, mCornerIndices[a]);
-            CornerOrder(mCornerIndices[a]);
-        }
-        const OzmIntBuffer* indices = direct ? nullptr : &mCornerIndices[a];
+        const int* indices = mListed[a] ? mCornerIndices[a].GetArray() : cornerPoints;
+        const auto same = [](const auto& value) { return value; };
         if (attribute == eNormal)
         {
-            FillElement(*static_cast<OzmLayerElementNormal*>(element), mNormals, indices);
+            FillElement(*static_cast<OzmLayerElementNormal*>(element), mNormals, indices, corners, perCorner, direct,
+                        same);
             mNormals.Clear();
         }
         else if (attribute == eUV)
         {
-            FillElement(*static_cast<OzmLayerElementUV*>(element), mUVs, indices);
+            FillElement(*static_cast<OzmLayerElementUV*>(element), mUVs, indices, corners, perCorner, direct, same);
             mUVs.Clear();
         }
         else
         {
-            FillElement(*static_cast<OzmLayerElementVertexColor*>(element), mColors, indices);
+            FillElement(*static_cast<OzmLayerElementVertexColor*>(element), mColors, indices, corners, perCorner,
+                        direct, [](const OzmDouble4& value) { return OzmColor(value); });
             mColors.Clear();
         }
         mCornerIndices[a].Clear();
