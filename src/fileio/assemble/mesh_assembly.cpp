@@ -18,11 +18,30 @@ void ReserveMore(OzmPodBuffer<T>& buffer, int count)
     if (count > 0) buffer.Reserve(buffer.GetCount() + count);
 }
 
+// Where FillValues finds corner i's index: ints count apart, or ints
+// stride bytes apart in the reader's own records.
+struct IndexList
+{
+    const unsigned char* mBytes = nullptr;  // null: none, values in order
+    size_t mStride = sizeof(int);
+    int At(int i) const
+    {
+        int index;
+        std::memcpy(&index, mBytes + size_t(i) * mStride, sizeof(int));
+        return index;
+    }
+};
+
+IndexList Ints(const int* indices)
+{
+    return IndexList{reinterpret_cast<const unsigned char*>(indices), sizeof(int)};
+}
+
 // The element's values, one per corner or as listed: out[i] is
-// make(values[indices[i]]), or make(zero) where a corner names none, or
+// make(values[index i]), or make(zero) where a corner names none, or
 // make(values[i]) without indices. Written in place on the task pool.
 template <class T, class V, class Make>
-void FillValues(OzmLayerElementArrayTemplate<T>& target, const V* values, const int* indices, int count, Make make)
+void FillValues(OzmLayerElementArrayTemplate<T>& target, const V* values, IndexList indices, int count, Make make)
 {
     T* out = OzmLockUnset(target, count);
     if (!out) return;
@@ -30,11 +49,14 @@ void FillValues(OzmLayerElementArrayTemplate<T>& target, const V* values, const 
     std::memset(static_cast<void*>(&zero), 0, sizeof(V));
     const T none = make(zero);
     OzmForSlices(count, [&](int, int begin, int end) {
-        if (!indices)
+        if (!indices.mBytes)
             for (int i = begin; i < end; ++i) out[i] = make(values[i]);
         else
             for (int i = begin; i < end; ++i)
-                out[i] = indices[i] != OzmMeshAssembly::kUnmapped ? make(values[indices[i]]) : none;
+            {
+                const int index = indices.At(i);
+                out[i] = index != OzmMeshAssembly::kUnmapped ? make(values[index]) : none;
+            }
     });
     OzmUnlock(target, out);
 }
@@ -53,17 +75,17 @@ void FillCornerOrder(OzmLayerElementArrayTemplate<int>& target, int count)
 // The element of one attribute: values one per corner when perCorner,
 // else as listed with the corners' indices unless direct.
 template <class T, class V, class Make>
-void FillElement(OzmLayerElementTemplate<T>& element, const OzmPodBuffer<V>& values, const int* indices, int corners,
+void FillElement(OzmLayerElementTemplate<T>& element, const V* values, int valueCount, IndexList indices, int corners,
                  bool perCorner, bool direct, Make make)
 {
     if (perCorner)
     {
-        FillValues(element.GetDirectArray(), values.GetArray(), indices, corners, make);
+        FillValues(element.GetDirectArray(), values, indices, corners, make);
         if (!direct) FillCornerOrder(element.GetIndexArray(), corners);
         return;
     }
-    FillValues(element.GetDirectArray(), values.GetArray(), nullptr, values.GetCount(), make);
-    if (!direct) OzmFillCopy(element.GetIndexArray(), indices, corners);
+    FillValues(element.GetDirectArray(), values, IndexList{}, valueCount, make);
+    if (!direct) OzmFillCopy(element.GetIndexArray(), reinterpret_cast<const int*>(indices.mBytes), corners);
 }
 
 const char* const kAttributeNames[] = {"normal", "UV", "colour"};
@@ -248,7 +270,10 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
 
     for (int a = 0; a < eAttributeCount; ++a)
     {
-        if (!mUsed[a]) continue;
+        const bool perCorner = mLayouts[a] == eCornerValues || mLayouts[a] == eCornerValuesIndexed;
+        const Source& source = mSources[a];
+        const bool sourced = source.mValues && perCorner && corners > 0;
+        if (!mUsed[a] && !sourced) continue;
         const EAttribute attribute = EAttribute(a);
         OzmLayerElement* element = nullptr;
         if (attribute == eNormal)
@@ -259,29 +284,37 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
             element = mesh.CreateElementVertexColor();
         if (!element) continue;
         const bool direct = byPoint[a] || mLayouts[a] == eCornerValues;
-        const bool perCorner = mLayouts[a] == eCornerValues || mLayouts[a] == eCornerValuesIndexed;
         element->SetMappingMode(byPoint[a] ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
         element->SetReferenceMode(direct ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
-        const int* indices = mListed[a] ? mCornerIndices[a].GetArray() : cornerPoints;
+        IndexList indices = Ints(mListed[a] ? mCornerIndices[a].GetArray() : cornerPoints);
+        const void* values = nullptr;
+        if (sourced)
+        {
+            values = source.mValues;
+            indices = IndexList{source.mIndices, source.mStride};
+        }
         const auto same = [](const auto& value) { return value; };
         if (attribute == eNormal)
-        {
-            FillElement(*static_cast<OzmLayerElementNormal*>(element), mNormals, indices, corners, perCorner, direct,
-                        same);
-            mNormals.Clear();
-        }
+            FillElement(*static_cast<OzmLayerElementNormal*>(element),
+                        values ? static_cast<const OzmVector4*>(values) : mNormals.GetArray(), mNormals.GetCount(),
+                        indices, corners, perCorner, direct, same);
         else if (attribute == eUV)
-        {
-            FillElement(*static_cast<OzmLayerElementUV*>(element), mUVs, indices, corners, perCorner, direct, same);
-            mUVs.Clear();
-        }
+            FillElement(*static_cast<OzmLayerElementUV*>(element),
+                        values ? static_cast<const OzmVector2*>(values) : mUVs.GetArray(), mUVs.GetCount(), indices,
+                        corners, perCorner, direct, same);
         else
-        {
-            FillElement(*static_cast<OzmLayerElementVertexColor*>(element), mColors, indices, corners, perCorner,
-                        direct, [](const OzmDouble4& value) { return OzmColor(value); });
+            FillElement(*static_cast<OzmLayerElementVertexColor*>(element),
+                        values ? static_cast<const OzmDouble4*>(values) : mColors.GetArray(), mColors.GetCount(),
+                        indices, corners, perCorner, direct, [](const OzmDouble4& value) { return OzmColor(value); });
+        // Each list is freed once in the mesh.
+        if (attribute == eNormal)
+            mNormals.Clear();
+        else if (attribute == eUV)
+            mUVs.Clear();
+        else
             mColors.Clear();
-        }
         mCornerIndices[a].Clear();
+        mSources[a] = Source{};
     }
     BuildElements(mesh);
     mElements.Clear();

@@ -119,6 +119,20 @@ public:
     // left as it was, when Check fails.
     bool Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetName = "UVSet");
 
+    // ---- Values straight from the reader's lists ---------------------------
+    // An attribute laid out one value per corner (eCornerValues or
+    // eCornerValuesIndexed) may take its values from the reader's own lists
+    // in place of AddNormal / AddUV / AddColor and the corners' indices
+    // (which then give kUnmapped): corner c's value is values[index], index
+    // the int at indices + c * stride bytes, zeros for kUnmapped. values are
+    // OzmVector4 for normals, OzmVector2 for UVs, OzmDouble4 for colours.
+    // Both lists must live until Build and name only values they hold:
+    // Check does not look at them. Built on the task pool at Build.
+    void SetCornerSource(EAttribute attribute, const void* values, const unsigned char* indices, size_t stride)
+    {
+        mSources[attribute] = Source{values, indices, stride};
+    }
+
     // ---- Whole lists -------------------------------------------------------
     // A reader that parsed its lists whole (a layer element per input, in
     // any layer) hands each over in one call instead of corner by corner.
@@ -296,6 +310,13 @@ private:
     void GrowWeld();
     bool WeldKey(const OzmVector4& point, double key[3]) const;
 
+    struct Source
+    {
+        const void* mValues = nullptr;
+        const unsigned char* mIndices = nullptr;
+        size_t mStride = 0;
+    };
+    Source mSources[eAttributeCount];
     OzmPodBuffer<OzmVector4> mPoints;
     double mWeldScale = 0.0;  // 1 / tolerance; 0: no welding
     std::vector<WeldSlot> mWeldSlots;
