@@ -69,6 +69,55 @@ void OzmForSlices(int count, const Body& body)
     OzmForSlices(count, OzmFillSliceCount(count), body);
 }
 
+// Slices of a pass left to the task pool while the caller goes on with
+// other work: Start submits them, Wait returns once all are done (running
+// the ones no worker took yet). The object must outlive the pass: its
+// destructor waits.
+class OzmBackgroundSlices
+{
+public:
+    using Body = void (*)(const void* context, int begin, int end);
+    OzmBackgroundSlices() = default;
+    OzmBackgroundSlices(const OzmBackgroundSlices&) = delete;
+    OzmBackgroundSlices& operator=(const OzmBackgroundSlices&) = delete;
+    ~OzmBackgroundSlices() { Wait(); }
+
+    // Slices small enough that a caller done with its own work soon finds
+    // one left to help with.
+    void Start(int count, Body body, const void* context)
+    {
+        Wait();
+        if (count <= 0) return;
+        int slices = count / (1 << 17);
+        slices = slices < 1 ? 1 : slices > kOzmMostFillSlices ? kOzmMostFillSlices : slices;
+        for (int i = 0; i < slices; ++i)
+        {
+            mSlices[i].mBody = body;
+            mSlices[i].mContext = context;
+            mSlices[i].mBegin = OzmFillSliceBegin(count, slices, i);
+            mSlices[i].mEnd = OzmFillSliceBegin(count, slices, i + 1);
+        }
+        mCount = slices;
+        for (int i = 0; i < slices; ++i) OzmTaskPool::Submit(mSlices[i]);
+    }
+    void Wait()
+    {
+        for (int i = 0; i < mCount; ++i) OzmTaskPool::Wait(mSlices[i]);
+        mCount = 0;
+    }
+
+private:
+    struct Slice final : OzmTask
+    {
+        Body mBody = nullptr;
+        const void* mContext = nullptr;
+        int mBegin = 0, mEnd = 0;
+        void Run() override { mBody(mContext, mBegin, mEnd); }
+    };
+    Slice mSlices[kOzmMostFillSlices];
+    int mCount = 0;
+};
+
 // The array sized to count items and locked read-write, which hands out
 // those items for the caller to write every one of (a write-only lock
 // would replace them with a new zeroed block); null when it cannot be

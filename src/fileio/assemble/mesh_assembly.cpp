@@ -37,29 +37,39 @@ IndexList Ints(const int* indices)
     return IndexList{reinterpret_cast<const unsigned char*>(indices), sizeof(int)};
 }
 
-// The element's values, one per corner or as listed: out[i] is
-// make(values[index i]), or make(zero) where a corner names none, or
-// make(values[i]) without indices. Written in place on the task pool.
+// out[i] for i in [begin, end): make(values[index i]), or make(zero) where
+// a corner names none, or make(values[i]) without indices.
+template <class T, class V, class Make>
+void FillRange(T* out, const V* values, IndexList indices, int begin, int end, Make make)
+{
+    if (!indices.mBytes)
+    {
+        for (int i = begin; i < end; ++i) out[i] = make(values[i]);
+        return;
+    }
+    V zero;
+    std::memset(static_cast<void*>(&zero), 0, sizeof(V));
+    const T none = make(zero);
+    for (int i = begin; i < end; ++i)
+    {
+        const int index = indices.At(i);
+        out[i] = index != OzmMeshAssembly::kUnmapped ? make(values[index]) : none;
+    }
+}
+
+// The element's values as FillRange gives them, written in place on the
+// task pool.
 template <class T, class V, class Make>
 void FillValues(OzmLayerElementArrayTemplate<T>& target, const V* values, IndexList indices, int count, Make make)
 {
     T* out = OzmLockUnset(target, count);
     if (!out) return;
-    V zero;
-    std::memset(static_cast<void*>(&zero), 0, sizeof(V));
-    const T none = make(zero);
-    OzmForSlices(count, [&](int, int begin, int end) {
-        if (!indices.mBytes)
-            for (int i = begin; i < end; ++i) out[i] = make(values[i]);
-        else
-            for (int i = begin; i < end; ++i)
-            {
-                const int index = indices.At(i);
-                out[i] = index != OzmMeshAssembly::kUnmapped ? make(values[index]) : none;
-            }
-    });
+    OzmForSlices(count, [&](int, int begin, int end) { FillRange(out, values, indices, begin, end, make); });
     OzmUnlock(target, out);
 }
+
+const auto kSame = [](const auto& value) { return value; };
+const auto kColor = [](const OzmDouble4& value) { return OzmColor(value); };
 
 // 0, 1, 2, ... count - 1.
 void FillCornerOrder(OzmLayerElementArrayTemplate<int>& target, int count)
@@ -225,8 +235,114 @@ bool OzmMeshAssembly::FollowsPoints(EAttribute attribute) const
     return true;
 }
 
+void OzmMeshAssembly::StartCornerSources(OzmMesh& mesh, int corners, const char* uvSetName)
+{
+    FinishStarted();
+    if (corners <= 0) return;
+    bool any = false;
+    for (int a = 0; a < eAttributeCount; ++a)
+    {
+        const bool perCorner = mLayouts[a] == eCornerValues || mLayouts[a] == eCornerValuesIndexed;
+        if (!mSources[a].mValues || !perCorner || mStarted[a].mElement) continue;
+        // As Build would make it.
+        Started& started = mStarted[a];
+        const bool direct = mLayouts[a] == eCornerValues;
+        if (a == eNormal)
+        {
+            OzmLayerElementNormal* element = mesh.CreateElementNormal();
+            if (!element) continue;
+            started.mElement = element;
+            started.mValues = OzmLockUnset(element->GetDirectArray(), corners);
+            if (!direct) started.mIndices = OzmLockUnset(element->GetIndexArray(), corners);
+        }
+        else if (a == eUV)
+        {
+            OzmLayerElementUV* element = mesh.CreateElementUV(uvSetName);
+            if (!element) continue;
+            started.mElement = element;
+            started.mValues = OzmLockUnset(element->GetDirectArray(), corners);
+            if (!direct) started.mIndices = OzmLockUnset(element->GetIndexArray(), corners);
+        }
+        else
+        {
+            OzmLayerElementVertexColor* element = mesh.CreateElementVertexColor();
+            if (!element) continue;
+            started.mElement = element;
+            started.mValues = OzmLockUnset(element->GetDirectArray(), corners);
+            if (!direct) started.mIndices = OzmLockUnset(element->GetIndexArray(), corners);
+        }
+        started.mElement->SetMappingMode(OzmLayerElement::eByPolygonVertex);
+        started.mElement->SetReferenceMode(direct ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
+        any = true;
+    }
+    mStartedCorners = corners;
+    if (any) mStartedFill.Start(corners, &FillStarted, this);
+}
+
+void OzmMeshAssembly::FillStarted(const void* assembly, int begin, int end)
+{
+    const OzmMeshAssembly& self = *static_cast<const OzmMeshAssembly*>(assembly);
+    for (int a = 0; a < eAttributeCount; ++a)
+    {
+        const Started& started = self.mStarted[a];
+        const Source& source = self.mSources[a];
+        if (!started.mElement) continue;
+        const IndexList indices{source.mIndices, source.mStride};
+        if (started.mValues)
+        {
+            if (a == eNormal)
+                FillRange(static_cast<OzmVector4*>(started.mValues), static_cast<const OzmVector4*>(source.mValues),
+                          indices, begin, end, kSame);
+            else if (a == eUV)
+                FillRange(static_cast<OzmVector2*>(started.mValues), static_cast<const OzmVector2*>(source.mValues),
+                          indices, begin, end, kSame);
+            else
+                FillRange(static_cast<OzmColor*>(started.mValues), static_cast<const OzmDouble4*>(source.mValues),
+                          indices, begin, end, kColor);
+        }
+        if (started.mIndices)
+            for (int i = begin; i < end; ++i) started.mIndices[i] = i;
+    }
+}
+
+void OzmMeshAssembly::FinishStarted()
+{
+    mStartedFill.Wait();
+    for (int a = 0; a < eAttributeCount; ++a)
+    {
+        Started& started = mStarted[a];
+        if (!started.mElement) continue;
+        auto release = [&](OzmLayerElementArray& array, void*& items) {
+            if (items) array.Release(&items);
+        };
+        void* indices = started.mIndices;
+        if (a == eNormal)
+        {
+            auto* element = static_cast<OzmLayerElementNormal*>(started.mElement);
+            release(element->GetDirectArray(), started.mValues);
+            release(element->GetIndexArray(), indices);
+        }
+        else if (a == eUV)
+        {
+            auto* element = static_cast<OzmLayerElementUV*>(started.mElement);
+            release(element->GetDirectArray(), started.mValues);
+            release(element->GetIndexArray(), indices);
+        }
+        else
+        {
+            auto* element = static_cast<OzmLayerElementVertexColor*>(started.mElement);
+            release(element->GetDirectArray(), started.mValues);
+            release(element->GetIndexArray(), indices);
+        }
+        started.mValues = nullptr;
+        started.mIndices = nullptr;
+    }
+}
+
 bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetName)
 {
+    // The started elements are whole before anything can fail.
+    FinishStarted();
     if (!Check(status)) return false;
     // Before the corner list goes to the mesh.
     bool byPoint[eAttributeCount] = {false, false, false};
@@ -275,13 +391,30 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
         const bool sourced = source.mValues && perCorner && corners > 0;
         if (!mUsed[a] && !sourced) continue;
         const EAttribute attribute = EAttribute(a);
-        OzmLayerElement* element = nullptr;
-        if (attribute == eNormal)
-            element = mesh.CreateElementNormal();
-        else if (attribute == eUV)
-            element = mesh.CreateElementUV(uvSetName);
-        else
-            element = mesh.CreateElementVertexColor();
+        OzmLayerElement* element = mStarted[a].mElement;
+        mStarted[a].mElement = nullptr;
+        if (element && sourced && mStartedCorners == corners)
+        {
+            // Filled already.
+            if (attribute == eNormal)
+                mNormals.Clear();
+            else if (attribute == eUV)
+                mUVs.Clear();
+            else
+                mColors.Clear();
+            mCornerIndices[a].Clear();
+            mSources[a] = Source{};
+            continue;
+        }
+        if (!element)
+        {
+            if (attribute == eNormal)
+                element = mesh.CreateElementNormal();
+            else if (attribute == eUV)
+                element = mesh.CreateElementUV(uvSetName);
+            else
+                element = mesh.CreateElementVertexColor();
+        }
         if (!element) continue;
         const bool direct = byPoint[a] || mLayouts[a] == eCornerValues;
         element->SetMappingMode(byPoint[a] ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
@@ -293,19 +426,18 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
             values = source.mValues;
             indices = IndexList{source.mIndices, source.mStride};
         }
-        const auto same = [](const auto& value) { return value; };
         if (attribute == eNormal)
             FillElement(*static_cast<OzmLayerElementNormal*>(element),
                         values ? static_cast<const OzmVector4*>(values) : mNormals.GetArray(), mNormals.GetCount(),
-                        indices, corners, perCorner, direct, same);
+                        indices, corners, perCorner, direct, kSame);
         else if (attribute == eUV)
             FillElement(*static_cast<OzmLayerElementUV*>(element),
                         values ? static_cast<const OzmVector2*>(values) : mUVs.GetArray(), mUVs.GetCount(), indices,
-                        corners, perCorner, direct, same);
+                        corners, perCorner, direct, kSame);
         else
             FillElement(*static_cast<OzmLayerElementVertexColor*>(element),
                         values ? static_cast<const OzmDouble4*>(values) : mColors.GetArray(), mColors.GetCount(),
-                        indices, corners, perCorner, direct, [](const OzmDouble4& value) { return OzmColor(value); });
+                        indices, corners, perCorner, direct, kColor);
         // Each list is freed once in the mesh.
         if (attribute == eNormal)
             mNormals.Clear();

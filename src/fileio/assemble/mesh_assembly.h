@@ -26,6 +26,7 @@
 #include "base/double_tuples.h"
 #include "base/vector2.h"
 #include "base/vector4.h"
+#include "fileio/assemble/element_fill.h"
 #include "geometry/layer_element.h"
 #include "geometry/pod_buffer.h"
 
@@ -132,6 +133,13 @@ public:
     {
         mSources[attribute] = Source{values, indices, stride};
     }
+
+    // Makes the elements of the attributes given a source on mesh (the one
+    // Build then fills, holding nothing yet) and starts filling them on the
+    // task pool while the reader goes on adding points and corners; corners
+    // is the corner count Build will find, uvSetName the name it is given.
+    // Build waits for the fill (so does the destructor).
+    void StartCornerSources(OzmMesh& mesh, int corners, const char* uvSetName = "UVSet");
 
     // ---- Whole lists -------------------------------------------------------
     // A reader that parsed its lists whole (a layer element per input, in
@@ -337,6 +345,19 @@ private:
     int mMinimumCorners = 3;
     OzmPodBuffer<Element> mElements;
 
+    // Elements StartCornerSources made, their arrays locked while filled.
+    struct Started
+    {
+        OzmLayerElement* mElement = nullptr;
+        void* mValues = nullptr;
+        int* mIndices = nullptr;  // null for a direct element
+    };
+    static void FillStarted(const void* assembly, int begin, int end);
+    // Waits for the fill and gives the arrays back.
+    void FinishStarted();
+    Started mStarted[eAttributeCount];
+    int mStartedCorners = 0;
+
     // Each slice of faces' sums, measured once: the slices are then built
     // apart, each knowing where its faces go.
     static constexpr int kMostSlices = 32;
@@ -356,4 +377,6 @@ private:
     int mSliceCorners = 0;
     int64_t mSliceCornerEnd = 0;
     OzmPodBuffer<SliceElement> mSliceElements;
+    // Last, so that it is destroyed first: its tasks read the members above.
+    OzmBackgroundSlices mStartedFill;
 };

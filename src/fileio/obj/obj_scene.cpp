@@ -339,6 +339,16 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
     if (sourceUVs)
         assembly.SetCornerSource(OzmMeshAssembly::eUV, model.mUVs.begin(),
                                  stretchBytes + offsetof(OzmObjFaceCorner, mUV), sizeof(OzmObjFaceCorner));
+    // The mesh comes first when a source fills part of it, which then goes
+    // on beside the corners below (no object is made in between).
+    const bool sourced = sourceNormals || sourceUVs;
+    OzmMesh* mesh = nullptr;
+    if (sourced)
+    {
+        mesh = OzmMesh::Create(&mScene, "");
+        if (!mesh) return false;
+        assembly.StartCornerSources(*mesh, cornerCount);
+    }
     assembly.ReservePolygons(faceCount, cornerCount);
     assembly.ReservePoints(int(std::min(model.mVertices.size(), size_t(cornerCount))));
     std::vector<int> smoothing;
@@ -422,9 +432,8 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
         std::vector<int>().swap(mMaterialMap);
     };
     // The model's lists a source reads from are freed after the build.
-    const bool sourced = sourceNormals || sourceUVs;
     if (last && !sourced) release();
-    OzmMesh* mesh = OzmMesh::Create(&mScene, "");
+    if (!mesh) mesh = OzmMesh::Create(&mScene, "");
     if (!mesh) return false;
     OzmStatus status;
     const bool built = assembly.Build(*mesh, status);

@@ -361,8 +361,9 @@ namespace {
 
 // An attribute laid out one value per corner, given as the reader's own
 // records (an index every few bytes, some naming none), reads back as the
-// same attribute given value by value through the corners' indices. The
-// mesh is large enough to be filled in slices on the task pool.
+// same attribute given value by value through the corners' indices,
+// whether filled at Build or while the corners are added. The mesh is
+// large enough to be filled in slices on the task pool.
 struct SourceCase
 {
     const char* name;
@@ -422,7 +423,16 @@ TEST_P(MeshAssemblySource, ReadsBackAsTheValuesGivenOneByOne)
         colours[size_t(v)] = OzmDouble4(v / double(kValues), 0.5, 0.25, 1);
     }
 
-    auto build = [&](OzmMesh& mesh, bool sourced) {
+    // Value by value, from the records at Build, or from the records while
+    // the corners are added.
+    enum Mode
+    {
+        eGiven,
+        eSourced,
+        eStarted
+    };
+    auto build = [&](OzmMesh& mesh, Mode mode) {
+        const bool sourced = mode != eGiven;
         OzmMeshAssembly assembly;
         assembly.SetLayout(c.attribute, c.layout);
         for (int p = 0; p < kPoints; ++p) assembly.AddPoint(OzmVector4(p, 0, 0, 1));
@@ -434,14 +444,16 @@ TEST_P(MeshAssemblySource, ReadsBackAsTheValuesGivenOneByOne)
                                      reinterpret_cast<const unsigned char*>(records.data()) +
                                          offsetof(SourceRecord, value),
                                      sizeof(SourceRecord));
-        else
-            for (int v = 0; v < kValues; ++v)
-                if (c.attribute == OzmMeshAssembly::eNormal)
-                    assembly.AddNormal(vectors[size_t(v)]);
-                else if (c.attribute == OzmMeshAssembly::eUV)
-                    assembly.AddUV(pairs[size_t(v)]);
-                else
-                    assembly.AddColor(OzmColor(colours[size_t(v)]));
+        if (mode == eStarted) assembly.StartCornerSources(mesh, kCorners);
+        for (int v = 0; v < kValues && !sourced; ++v)
+        {
+            if (c.attribute == OzmMeshAssembly::eNormal)
+                assembly.AddNormal(vectors[size_t(v)]);
+            else if (c.attribute == OzmMeshAssembly::eUV)
+                assembly.AddUV(pairs[size_t(v)]);
+            else
+                assembly.AddColor(OzmColor(colours[size_t(v)]));
+        }
         for (int i = 0; i < kCorners; ++i)
         {
             if (i % 3 == 0) assembly.BeginPolygon();
@@ -458,22 +470,25 @@ TEST_P(MeshAssemblySource, ReadsBackAsTheValuesGivenOneByOne)
         ASSERT_TRUE(assembly.Build(mesh, status)) << status.GetErrorString();
     };
     OzmMesh* given = OzmMesh::Create(mManager, "given");
-    build(*given, false);
-    build(*mMesh, true);
-    ASSERT_EQ(mMesh->GetPolygonCount(), kCorners / 3);
-    const OzmLayerElement* element = Element(*mMesh, c.attribute);
-    ASSERT_NE(element, nullptr);
-    EXPECT_EQ(element->GetMappingMode(), OzmLayerElement::eByPolygonVertex);
-    if (c.attribute == OzmMeshAssembly::eNormal)
-        ExpectSameArrays(mMesh->GetElementNormal(), given->GetElementNormal());
-    else if (c.attribute == OzmMeshAssembly::eUV)
-        ExpectSameArrays(mMesh->GetElementUV(), given->GetElementUV());
-    else
-        ExpectSameArrays(mMesh->GetElementVertexColor(), given->GetElementVertexColor());
-    // Spot checks against the records themselves.
-    if (c.attribute == OzmMeshAssembly::eNormal)
+    build(*given, eGiven);
+    for (Mode mode : {eSourced, eStarted})
     {
-        const auto& values = mMesh->GetElementNormal()->GetDirectArray();
+        SCOPED_TRACE(mode == eSourced ? "sourced" : "started");
+        OzmMesh* mesh = OzmMesh::Create(mManager, "");
+        build(*mesh, mode);
+        ASSERT_EQ(mesh->GetPolygonCount(), kCorners / 3);
+        const OzmLayerElement* element = Element(*mesh, c.attribute);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->GetMappingMode(), OzmLayerElement::eByPolygonVertex);
+        if (c.attribute == OzmMeshAssembly::eNormal)
+            ExpectSameArrays(mesh->GetElementNormal(), given->GetElementNormal());
+        else if (c.attribute == OzmMeshAssembly::eUV)
+            ExpectSameArrays(mesh->GetElementUV(), given->GetElementUV());
+        else
+            ExpectSameArrays(mesh->GetElementVertexColor(), given->GetElementVertexColor());
+        if (c.attribute != OzmMeshAssembly::eNormal) continue;
+        // Spot checks against the records themselves.
+        const auto& values = mesh->GetElementNormal()->GetDirectArray();
         ASSERT_EQ(values.GetCount(), kCorners);
         for (int i : {0, 5, kCorners / 2, kCorners / 2 + 1, kCorners - 1})
         {
