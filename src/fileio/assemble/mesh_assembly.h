@@ -138,7 +138,8 @@ public:
     // Build then fills, holding nothing yet) and starts filling them on the
     // task pool while the reader goes on adding points and corners; corners
     // is the corner count Build will find, uvSetName the name it is given.
-    // Build waits for the fill (so does the destructor).
+    // Build waits for the fill (so does the destructor); a Build that
+    // fails leaves these elements on the mesh.
     void StartCornerSources(OzmMesh& mesh, int corners, const char* uvSetName = "UVSet");
 
     // ---- Whole lists -------------------------------------------------------

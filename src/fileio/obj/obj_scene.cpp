@@ -431,8 +431,16 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
         std::vector<int>().swap(mNormalMap);
         std::vector<int>().swap(mMaterialMap);
     };
-    // The model's lists a source reads from are freed after the build.
+    // The lists a source reads from (corners, normals, UVs) are freed after
+    // the build, the others before.
     if (last && !sourced) release();
+    if (last && sourced)
+    {
+        model.mVertices.release();
+        model.mFaceStarts.release();
+        model.mFaceRuns.release();
+        std::vector<int>().swap(mPointMap);
+    }
     if (!mesh) mesh = OzmMesh::Create(&mScene, "");
     if (!mesh) return false;
     OzmStatus status;
