@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fileio/assemble/element_fill.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "objects/status.h"
@@ -17,55 +18,84 @@ void ReserveMore(OzmPodBuffer<T>& buffer, int count)
     if (count > 0) buffer.Reserve(buffer.GetCount() + count);
 }
 
-// Copies count items into the element array, replacing what it held.
-template <class T>
-void FillArray(OzmLayerElementArrayTemplate<T>& target, const T* items, int count)
+// Where FillValues finds corner i's index: ints count apart, or ints
+// stride bytes apart in the reader's own records.
+struct IndexList
 {
-    target.Resize(count, true);
-    if (count == 0) return;
-    void* data = target.GetLocked(OzmLayerElementArray::eWriteLock);
-    if (!data) return;
-    std::memcpy(data, static_cast<const void*>(items), size_t(count) * sizeof(T));
-    target.Release(&data);
+    const unsigned char* mBytes = nullptr;  // null: none, values in order
+    size_t mStride = sizeof(int);
+    int At(int i) const
+    {
+        int index;
+        std::memcpy(&index, mBytes + size_t(i) * mStride, sizeof(int));
+        return index;
+    }
+};
+
+IndexList Ints(const int* indices)
+{
+    return IndexList{reinterpret_cast<const unsigned char*>(indices), sizeof(int)};
 }
 
-// The element's values, and its index array unless indices is null.
-template <class T>
-void FillElement(OzmLayerElementTemplate<T>& element, const OzmPodBuffer<T>& values, const OzmIntBuffer* indices)
+// out[i] for i in [begin, end): make(values[index i]), or make(zero) where
+// a corner names none, or make(values[i]) without indices.
+template <class T, class V, class Make>
+void FillRange(T* out, const V* values, IndexList indices, int begin, int end, Make make)
 {
-    FillArray(element.GetDirectArray(), values.GetArray(), values.GetCount());
-    if (indices) FillArray(element.GetIndexArray(), indices->GetArray(), indices->GetCount());
+    if (!indices.mBytes)
+    {
+        for (int i = begin; i < end; ++i) out[i] = make(values[i]);
+        return;
+    }
+    V zero;
+    std::memset(static_cast<void*>(&zero), 0, sizeof(V));
+    const T none = make(zero);
+    for (int i = begin; i < end; ++i)
+    {
+        const int index = indices.At(i);
+        out[i] = index != OzmMeshAssembly::kUnmapped ? make(values[index]) : none;
+    }
 }
 
-void FillElement(OzmLayerElementVertexColor& element, const OzmPodBuffer<OzmDouble4>& values,
-                 const OzmIntBuffer* indices)
+// The element's values as FillRange gives them, written in place on the
+// task pool.
+template <class T, class V, class Make>
+void FillValues(OzmLayerElementArrayTemplate<T>& target, const V* values, IndexList indices, int count, Make make)
 {
-    OzmLayerElementArrayTemplate<OzmColor>& target = element.GetDirectArray();
-    target.Resize(values.GetCount());
-    for (int i = 0; i < values.GetCount(); ++i) target.SetAt(i, OzmColor(values.GetAt(i)));
-    if (indices) FillArray(element.GetIndexArray(), indices->GetArray(), indices->GetCount());
+    T* out = OzmLockUnset(target, count);
+    if (!out) return;
+    OzmForSlices(count, [&](int, int begin, int end) { FillRange(out, values, indices, begin, end, make); });
+    OzmUnlock(target, out);
 }
 
-// values[indices[c]] for each corner c, zeros where a corner names none,
-// in place of values.
-template <class T>
-void ValuePerCorner(OzmPodBuffer<T>& values, const OzmIntBuffer& indices)
+const auto kSame = [](const auto& value) { return value; };
+const auto kColor = [](const OzmDouble4& value) { return OzmColor(value); };
+
+// 0, 1, 2, ... count - 1.
+void FillCornerOrder(OzmLayerElementArrayTemplate<int>& target, int count)
 {
-    OzmPodBuffer<T> corners;
-    corners.Resize(indices.GetCount());
-    T* out = corners.GetArray();
-    const T* in = values.GetArray();
-    const int* index = indices.GetArray();
-    for (int c = 0; c < indices.GetCount(); ++c)
-        if (index[c] != OzmMeshAssembly::kUnmapped) out[c] = in[index[c]];
-    values.Swap(corners);
+    int* out = OzmLockUnset(target, count);
+    if (!out) return;
+    OzmForSlices(count, [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i) out[i] = i;
+    });
+    OzmUnlock(target, out);
 }
 
-// 0, 1, 2, ... in place of indices.
-void CornerOrder(OzmIntBuffer& indices)
+// The element of one attribute: values one per corner when perCorner,
+// else as listed with the corners' indices unless direct.
+template <class T, class V, class Make>
+void FillElement(OzmLayerElementTemplate<T>& element, const V* values, int valueCount, IndexList indices, int corners,
+                 bool perCorner, bool direct, Make make)
 {
-    int* out = indices.GetArray();
-    for (int c = 0; c < indices.GetCount(); ++c) out[c] = c;
+    if (perCorner)
+    {
+        FillValues(element.GetDirectArray(), values, indices, corners, make);
+        if (!direct) FillCornerOrder(element.GetIndexArray(), corners);
+        return;
+    }
+    FillValues(element.GetDirectArray(), values, IndexList{}, valueCount, make);
+    if (!direct) OzmFillCopy(element.GetIndexArray(), reinterpret_cast<const int*>(indices.mBytes), corners);
 }
 
 const char* const kAttributeNames[] = {"normal", "UV", "colour"};
@@ -205,18 +235,120 @@ bool OzmMeshAssembly::FollowsPoints(EAttribute attribute) const
     return true;
 }
 
+void OzmMeshAssembly::StartCornerSources(OzmMesh& mesh, int corners, const char* uvSetName)
+{
+    FinishStarted();
+    if (corners <= 0) return;
+    bool any = false;
+    for (int a = 0; a < eAttributeCount; ++a)
+    {
+        const bool perCorner = mLayouts[a] == eCornerValues || mLayouts[a] == eCornerValuesIndexed;
+        if (!mSources[a].mValues || !perCorner || mStarted[a].mElement) continue;
+        // As Build would make it.
+        Started& started = mStarted[a];
+        const bool direct = mLayouts[a] == eCornerValues;
+        if (a == eNormal)
+        {
+            OzmLayerElementNormal* element = mesh.CreateElementNormal();
+            if (!element) continue;
+            started.mElement = element;
+            started.mValues = OzmLockUnset(element->GetDirectArray(), corners);
+            if (!direct) started.mIndices = OzmLockUnset(element->GetIndexArray(), corners);
+        }
+        else if (a == eUV)
+        {
+            OzmLayerElementUV* element = mesh.CreateElementUV(uvSetName);
+            if (!element) continue;
+            started.mElement = element;
+            started.mValues = OzmLockUnset(element->GetDirectArray(), corners);
+            if (!direct) started.mIndices = OzmLockUnset(element->GetIndexArray(), corners);
+        }
+        else
+        {
+            OzmLayerElementVertexColor* element = mesh.CreateElementVertexColor();
+            if (!element) continue;
+            started.mElement = element;
+            started.mValues = OzmLockUnset(element->GetDirectArray(), corners);
+            if (!direct) started.mIndices = OzmLockUnset(element->GetIndexArray(), corners);
+        }
+        started.mElement->SetMappingMode(OzmLayerElement::eByPolygonVertex);
+        started.mElement->SetReferenceMode(direct ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
+        any = true;
+    }
+    mStartedCorners = corners;
+    if (any) mStartedFill.Start(corners, &FillStarted, this);
+}
+
+void OzmMeshAssembly::FillStarted(const void* assembly, int begin, int end)
+{
+    const OzmMeshAssembly& self = *static_cast<const OzmMeshAssembly*>(assembly);
+    for (int a = 0; a < eAttributeCount; ++a)
+    {
+        const Started& started = self.mStarted[a];
+        const Source& source = self.mSources[a];
+        if (!started.mElement) continue;
+        const IndexList indices{source.mIndices, source.mStride};
+        if (started.mValues)
+        {
+            if (a == eNormal)
+                FillRange(static_cast<OzmVector4*>(started.mValues), static_cast<const OzmVector4*>(source.mValues),
+                          indices, begin, end, kSame);
+            else if (a == eUV)
+                FillRange(static_cast<OzmVector2*>(started.mValues), static_cast<const OzmVector2*>(source.mValues),
+                          indices, begin, end, kSame);
+            else
+                FillRange(static_cast<OzmColor*>(started.mValues), static_cast<const OzmDouble4*>(source.mValues),
+                          indices, begin, end, kColor);
+        }
+        if (started.mIndices)
+            for (int i = begin; i < end; ++i) started.mIndices[i] = i;
+    }
+}
+
+void OzmMeshAssembly::FinishStarted()
+{
+    mStartedFill.Wait();
+    for (int a = 0; a < eAttributeCount; ++a)
+    {
+        Started& started = mStarted[a];
+        if (!started.mElement) continue;
+        auto release = [&](OzmLayerElementArray& array, void*& items) {
+            if (items) array.Release(&items);
+        };
+        void* indices = started.mIndices;
+        if (a == eNormal)
+        {
+            auto* element = static_cast<OzmLayerElementNormal*>(started.mElement);
+            release(element->GetDirectArray(), started.mValues);
+            release(element->GetIndexArray(), indices);
+        }
+        else if (a == eUV)
+        {
+            auto* element = static_cast<OzmLayerElementUV*>(started.mElement);
+            release(element->GetDirectArray(), started.mValues);
+            release(element->GetIndexArray(), indices);
+        }
+        else
+        {
+            auto* element = static_cast<OzmLayerElementVertexColor*>(started.mElement);
+            release(element->GetDirectArray(), started.mValues);
+            release(element->GetIndexArray(), indices);
+        }
+        started.mValues = nullptr;
+        started.mIndices = nullptr;
+    }
+}
+
 bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetName)
 {
+    // The started elements are whole before anything can fail.
+    FinishStarted();
     if (!Check(status)) return false;
     // Before the corner list goes to the mesh.
     bool byPoint[eAttributeCount] = {false, false, false};
     for (int a = 0; a < eAttributeCount; ++a)
-    {
         byPoint[a] = mUsed[a] && mLayouts[a] == eFollowPointsWhenAble && FollowsPoints(EAttribute(a));
-        // Indices that followed the points into a list of values of
-        // another length still go by polygon vertex, as their own list.
-        if (mUsed[a] && !byPoint[a] && !mListed[a]) mCornerIndices[a] = mCornerPoints;
-    }
+    const int corners = mCornerPoints.GetCount();
 
     // Each list goes to the mesh, or is freed once copied there: an
     // assembly builds one mesh, and a large one need not be held twice.
@@ -224,21 +356,24 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
 
     if (mAnyMaterial) mesh.InitMaterialIndices(OzmLayerElement::eByPolygon);
     const int polygons = mPolygonStarts.GetCount();
+    // Indices that follow the points are the corner list itself, wherever
+    // it now is.
+    const int* cornerPoints = mCornerPoints.GetArray();
     if (mMinimumCorners >= 1 && polygons > 0)
     {
         // Every polygon holds a corner: the list goes over whole, then the
         // materials by polygon in one copy.
         mesh.AdoptPolygons(mCornerPoints, mPolygonStarts.GetArray(), polygons);
+        cornerPoints = mesh.GetPolygonVertices();
         OzmLayerElementMaterial* materials = mAnyMaterial ? mesh.GetElementMaterial(0) : nullptr;
         if (materials && materials->GetMappingMode() == OzmLayerElement::eByPolygon &&
             materials->GetReferenceMode() != OzmLayerElement::eDirect)
-            FillArray(materials->GetIndexArray(), mPolygonMaterials.GetArray(), polygons);
+            OzmFillCopy(materials->GetIndexArray(), mPolygonMaterials.GetArray(), polygons);
         mPolygonStarts.Clear();
         mPolygonMaterials.Clear();
     }
     else
     {
-        const int corners = mCornerPoints.GetCount();
         for (int p = 0; p < polygons; ++p)
         {
             const int material = mAnyMaterial ? mPolygonMaterials.GetAt(p) : -1;
@@ -251,46 +386,67 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
 
     for (int a = 0; a < eAttributeCount; ++a)
     {
-        if (!mUsed[a]) continue;
+        const bool perCorner = mLayouts[a] == eCornerValues || mLayouts[a] == eCornerValuesIndexed;
+        const Source& source = mSources[a];
+        const bool sourced = source.mValues && perCorner && corners > 0;
+        if (!mUsed[a] && !sourced) continue;
         const EAttribute attribute = EAttribute(a);
-        OzmLayerElement* element = nullptr;
-        if (attribute == eNormal)
-            element = mesh.CreateElementNormal();
-        else if (attribute == eUV)
-            element = mesh.CreateElementUV(uvSetName);
-        else
-            element = mesh.CreateElementVertexColor();
+        OzmLayerElement* element = mStarted[a].mElement;
+        mStarted[a].mElement = nullptr;
+        if (element && sourced && mStartedCorners == corners)
+        {
+            // Filled already.
+            if (attribute == eNormal)
+                mNormals.Clear();
+            else if (attribute == eUV)
+                mUVs.Clear();
+            else
+                mColors.Clear();
+            mCornerIndices[a].Clear();
+            mSources[a] = Source{};
+            continue;
+        }
+        if (!element)
+        {
+            if (attribute == eNormal)
+                element = mesh.CreateElementNormal();
+            else if (attribute == eUV)
+                element = mesh.CreateElementUV(uvSetName);
+            else
+                element = mesh.CreateElementVertexColor();
+        }
         if (!element) continue;
         const bool direct = byPoint[a] || mLayouts[a] == eCornerValues;
         element->SetMappingMode(byPoint[a] ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
         element->SetReferenceMode(direct ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
-        if (mLayouts[a] == eCornerValues || mLayouts[a] == eCornerValuesIndexed)
+        IndexList indices = Ints(mListed[a] ? mCornerIndices[a].GetArray() : cornerPoints);
+        const void* values = nullptr;
+        if (sourced)
         {
-            if (attribute == eNormal)
-                ValuePerCorner(mNormals, mCornerIndices[a]);
-            else if (attribute == eUV)
-                ValuePerCorner(mUVs, mCornerIndices[a]);
-            else
-                ValuePerCorner(mColors, mCornerIndices[a]);
-            CornerOrder(mCornerIndices[a]);
+            values = source.mValues;
+            indices = IndexList{source.mIndices, source.mStride};
         }
-        const OzmIntBuffer* indices = direct ? nullptr : &mCornerIndices[a];
         if (attribute == eNormal)
-        {
-            FillElement(*static_cast<OzmLayerElementNormal*>(element), mNormals, indices);
-            mNormals.Clear();
-        }
+            FillElement(*static_cast<OzmLayerElementNormal*>(element),
+                        values ? static_cast<const OzmVector4*>(values) : mNormals.GetArray(), mNormals.GetCount(),
+                        indices, corners, perCorner, direct, kSame);
         else if (attribute == eUV)
-        {
-            FillElement(*static_cast<OzmLayerElementUV*>(element), mUVs, indices);
-            mUVs.Clear();
-        }
+            FillElement(*static_cast<OzmLayerElementUV*>(element),
+                        values ? static_cast<const OzmVector2*>(values) : mUVs.GetArray(), mUVs.GetCount(), indices,
+                        corners, perCorner, direct, kSame);
         else
-        {
-            FillElement(*static_cast<OzmLayerElementVertexColor*>(element), mColors, indices);
+            FillElement(*static_cast<OzmLayerElementVertexColor*>(element),
+                        values ? static_cast<const OzmDouble4*>(values) : mColors.GetArray(), mColors.GetCount(),
+                        indices, corners, perCorner, direct, kColor);
+        // Each list is freed once in the mesh.
+        if (attribute == eNormal)
+            mNormals.Clear();
+        else if (attribute == eUV)
+            mUVs.Clear();
+        else
             mColors.Clear();
-        }
         mCornerIndices[a].Clear();
+        mSources[a] = Source{};
     }
     BuildElements(mesh);
     mElements.Clear();

@@ -26,6 +26,7 @@
 #include "base/double_tuples.h"
 #include "base/vector2.h"
 #include "base/vector4.h"
+#include "fileio/assemble/element_fill.h"
 #include "geometry/layer_element.h"
 #include "geometry/pod_buffer.h"
 
@@ -118,6 +119,28 @@ public:
     // is named uvSetName. False, with the reason in status and the mesh
     // left as it was, when Check fails.
     bool Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetName = "UVSet");
+
+    // ---- Values straight from the reader's lists ---------------------------
+    // An attribute laid out one value per corner (eCornerValues or
+    // eCornerValuesIndexed) may take its values from the reader's own lists
+    // in place of AddNormal / AddUV / AddColor and the corners' indices
+    // (which then give kUnmapped): corner c's value is values[index], index
+    // the int at indices + c * stride bytes, zeros for kUnmapped. values are
+    // OzmVector4 for normals, OzmVector2 for UVs, OzmDouble4 for colours.
+    // Both lists must live until Build and name only values they hold:
+    // Check does not look at them. Built on the task pool at Build.
+    void SetCornerSource(EAttribute attribute, const void* values, const unsigned char* indices, size_t stride)
+    {
+        mSources[attribute] = Source{values, indices, stride};
+    }
+
+    // Makes the elements of the attributes given a source on mesh (the one
+    // Build then fills, holding nothing yet) and starts filling them on the
+    // task pool while the reader goes on adding points and corners; corners
+    // is the corner count Build will find, uvSetName the name it is given.
+    // Build waits for the fill (so does the destructor); a Build that
+    // fails leaves these elements on the mesh.
+    void StartCornerSources(OzmMesh& mesh, int corners, const char* uvSetName = "UVSet");
 
     // ---- Whole lists -------------------------------------------------------
     // A reader that parsed its lists whole (a layer element per input, in
@@ -296,6 +319,13 @@ private:
     void GrowWeld();
     bool WeldKey(const OzmVector4& point, double key[3]) const;
 
+    struct Source
+    {
+        const void* mValues = nullptr;
+        const unsigned char* mIndices = nullptr;
+        size_t mStride = 0;
+    };
+    Source mSources[eAttributeCount];
     OzmPodBuffer<OzmVector4> mPoints;
     double mWeldScale = 0.0;  // 1 / tolerance; 0: no welding
     std::vector<WeldSlot> mWeldSlots;
@@ -316,6 +346,19 @@ private:
     int mMinimumCorners = 3;
     OzmPodBuffer<Element> mElements;
 
+    // Elements StartCornerSources made, their arrays locked while filled.
+    struct Started
+    {
+        OzmLayerElement* mElement = nullptr;
+        void* mValues = nullptr;
+        int* mIndices = nullptr;  // null for a direct element
+    };
+    static void FillStarted(const void* assembly, int begin, int end);
+    // Waits for the fill and gives the arrays back.
+    void FinishStarted();
+    Started mStarted[eAttributeCount];
+    int mStartedCorners = 0;
+
     // Each slice of faces' sums, measured once: the slices are then built
     // apart, each knowing where its faces go.
     static constexpr int kMostSlices = 32;
@@ -335,4 +378,6 @@ private:
     int mSliceCorners = 0;
     int64_t mSliceCornerEnd = 0;
     OzmPodBuffer<SliceElement> mSliceElements;
+    // Last, so that it is destroyed first: its tasks read the members above.
+    OzmBackgroundSlices mStartedFill;
 };

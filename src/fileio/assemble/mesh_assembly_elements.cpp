@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fileio/assemble/element_fill.h"
 #include "fileio/assemble/mesh_assembly.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
@@ -43,23 +44,19 @@ template <class T, class Make>
 void FillValues(OzmLayerElementArrayTemplate<T>& target, const OzmMeshAssembly::Element& element, Make make)
 {
     const int count = element.mValueCount;
-    target.Resize(count, true);
-    if (count == 0) return;
-    T* items = static_cast<T*>(target.GetLocked(OzmLayerElementArray::eWriteLock));
+    T* items = OzmLockUnset(target, count);
     if (!items) return;
     const double* values = element.mValues;
-    for (int i = 0; i < count; ++i) items[i] = make(values + OzmInt64(i) * element.mWidth);
-    target.Release(reinterpret_cast<void**>(&items));
+    const int width = element.mWidth;
+    OzmForSlices(count, [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i) items[i] = make(values + OzmInt64(i) * width);
+    });
+    OzmUnlock(target, items);
 }
 
 void FillIndices(OzmLayerElementArrayTemplate<int>& target, const int* indices, int count)
 {
-    target.Resize(count, true);
-    if (count == 0) return;
-    void* items = target.GetLocked(OzmLayerElementArray::eWriteLock);
-    if (!items) return;
-    std::memcpy(items, indices, size_t(count) * sizeof(int));
-    target.Release(&items);
+    OzmFillCopy(target, indices, count);
 }
 
 // Values and, unless the element is direct, indices.

@@ -8,6 +8,7 @@
 #endif
 
 #include "base/ozm_task_pool.h"
+#include "fileio/assemble/element_fill.h"
 #include "fileio/assemble/mesh_assembly.h"
 #include "fileio/read/byte_cursor.h"
 #include "geometry/layer_elements.h"
@@ -15,63 +16,8 @@
 #include "objects/status.h"
 
 namespace {
-// The large passes write fresh memory and are bound by its page faults,
-// which separate threads take side by side: they run over slices of their
-// items on the task pool. SliceCount is how many slices count items make
-// (at most most), SliceBegin where slice i begins.
-int SliceCount(int count, int most)
-{
-    constexpr int kSmallest = 1 << 17;
-    int slices = count / kSmallest;
-    if (slices > OzmTaskPool::WorkerCount() + 1) slices = OzmTaskPool::WorkerCount() + 1;
-    if (slices > most) slices = most;
-    return slices < 1 ? 1 : slices;
-}
-
-int SliceBegin(int count, int slices, int i)
-{
-    return int(int64_t(count) * i / slices);
-}
-
-constexpr int kMostTasks = 32;
 // Elements a mesh built from slices takes.
 constexpr int kMostElements = 64;
-
-// body(slice, begin, end) for each of slices slices of [0, count);
-// returns when all are done.
-template <class Body>
-void ForSlices(int count, int slices, const Body& body)
-{
-    struct Slice final : OzmTask
-    {
-        const Body* mBody = nullptr;
-        int mSlice = 0, mBegin = 0, mEnd = 0;
-        void Run() override { (*mBody)(mSlice, mBegin, mEnd); }
-    };
-    if (count <= 0) return;
-    if (slices <= 1)
-    {
-        body(0, 0, count);
-        return;
-    }
-    Slice tasks[kMostTasks];
-    for (int i = 0; i < slices && i < kMostTasks; ++i)
-    {
-        tasks[i].mBody = &body;
-        tasks[i].mSlice = i;
-        tasks[i].mBegin = SliceBegin(count, slices, i);
-        tasks[i].mEnd = SliceBegin(count, slices, i + 1);
-        if (i > 0) OzmTaskPool::Submit(tasks[i]);
-    }
-    tasks[0].Run();
-    for (int i = 1; i < slices && i < kMostTasks; ++i) OzmTaskPool::Wait(tasks[i]);
-}
-
-template <class Body>
-void ForSlices(int count, const Body& body)
-{
-    ForSlices(count, SliceCount(count, kMostTasks), body);
-}
 
 int32_t LoadInt(const unsigned char* at)
 {
@@ -368,24 +314,6 @@ FaceBuilder PickFaceBuilder(bool map, bool through)
     return through ? &BuildFaces<false, true, kReverse> : &BuildFaces<false, false, kReverse>;
 }
 
-// An array sized to count items unset and locked read-write, which hands
-// out those items (a write-only lock would replace them with a new zeroed
-// block); null when it cannot be locked.
-template <class T>
-T* LockUnset(OzmLayerElementArrayTemplate<T>& array, int count)
-{
-    array.Resize(count, true);
-    return static_cast<T*>(array.GetLocked(OzmLayerElementArray::eReadWriteLock));
-}
-
-template <class T>
-void Unlock(OzmLayerElementArrayTemplate<T>& array, T* locked)
-{
-    if (!locked) return;
-    void* done = locked;
-    array.Release(&done);
-}
-
 bool VectorKind(OzmMeshAssembly::EElement kind)
 {
     return kind == OzmMeshAssembly::eElementNormal || kind == OzmMeshAssembly::eElementTangent ||
@@ -439,50 +367,50 @@ void FillValues(OzmLayerElement& element, const OzmMeshAssembly::SliceElement& d
     if (VectorKind(data.mKind))
     {
         auto& direct = static_cast<OzmLayerElementTemplate<OzmVector4>&>(element).GetDirectArray();
-        OzmVector4* out = LockUnset(direct, n);
+        OzmVector4* out = OzmLockUnset(direct, n);
         if (!out) return;
         if (width == 3 && !data.mValueIndices)
-            ForSlices(n, [&](int, int begin, int end) { WidenTriples(data.mValues, out, begin, end); });
+            OzmForSlices(n, [&](int, int begin, int end) { WidenTriples(data.mValues, out, begin, end); });
         else
-            ForSlices(n, [&](int, int begin, int end) {
+            OzmForSlices(n, [&](int, int begin, int end) {
                 for (int i = begin; i < end; ++i)
                 {
                     const unsigned char* at = ItemAt(data, i);
                     out[i] = OzmVector4(LoadFloat(at), LoadFloat(at + 4), LoadFloat(at + 8), fourth(at));
                 }
             });
-        Unlock(direct, out);
+        OzmUnlock(direct, out);
     }
     else if (data.mKind == OzmMeshAssembly::eElementUV)
     {
         auto& direct = static_cast<OzmLayerElementUV&>(element).GetDirectArray();
-        OzmVector2* out = LockUnset(direct, n);
+        OzmVector2* out = OzmLockUnset(direct, n);
         if (!out) return;
         if (width == 2 && !data.mValueIndices)
-            ForSlices(n, [&](int, int begin, int end) { WidenPairs(data.mValues, out, begin, end); });
+            OzmForSlices(n, [&](int, int begin, int end) { WidenPairs(data.mValues, out, begin, end); });
         else
-            ForSlices(n, [&](int, int begin, int end) {
+            OzmForSlices(n, [&](int, int begin, int end) {
                 for (int i = begin; i < end; ++i)
                 {
                     const unsigned char* at = ItemAt(data, i);
                     out[i] = OzmVector2(LoadFloat(at), LoadFloat(at + 4));
                 }
             });
-        Unlock(direct, out);
+        OzmUnlock(direct, out);
     }
     else if (data.mKind == OzmMeshAssembly::eElementColor)
     {
         auto& direct = static_cast<OzmLayerElementVertexColor&>(element).GetDirectArray();
-        OzmColor* out = LockUnset(direct, n);
+        OzmColor* out = OzmLockUnset(direct, n);
         if (!out) return;
-        ForSlices(n, [&](int, int begin, int end) {
+        OzmForSlices(n, [&](int, int begin, int end) {
             for (int i = begin; i < end; ++i)
             {
                 const unsigned char* at = ItemAt(data, i);
                 out[i] = OzmColor(LoadFloat(at), LoadFloat(at + 4), LoadFloat(at + 8), fourth(at));
             }
         });
-        Unlock(direct, out);
+        OzmUnlock(direct, out);
     }
 }
 }  // namespace
@@ -496,7 +424,7 @@ bool OzmMeshAssembly::SliceIndicesBelow(const unsigned char* indices, uint64_t c
     std::atomic<bool> outside{false};
     // Each slice ORs together whether each index is past the limit, which
     // vectorises.
-    ForSlices(int(count), [&](int, int begin, int end) {
+    OzmForSlices(int(count), [&](int, int begin, int end) {
         uint32_t past = 0;
         for (int i = begin; i < end; ++i) past |= uint32_t(OzmLoad<uint32_t>(indices + 4 * size_t(i), false) >= below);
         if (past) outside.store(true, std::memory_order_relaxed);
@@ -514,9 +442,9 @@ bool OzmMeshAssembly::MeasureSlices(const SliceFaces& faces, OzmStatus& status)
     for (SliceSums& sum : mSliceSums) sum = SliceSums();
     const int count = faces.mFaceCount > 0 ? faces.mFaceCount : 0;
     // The faces are built in the same slices, each knowing its sums.
-    static_assert(kMostSlices <= kMostTasks);
-    mSliceCount = SliceCount(count, kMostSlices);
-    ForSlices(count, mSliceCount, [&](int slice, int begin, int end) {
+    static_assert(kMostSlices <= kOzmMostFillSlices);
+    mSliceCount = OzmFillSliceCount(count, kMostSlices);
+    OzmForSlices(count, mSliceCount, [&](int slice, int begin, int end) {
         SliceSums& sum = mSliceSums[slice + 1];
         // Without branches, so that the loop vectorises; where the last
         // kept face ends is found from the slice's end afterwards.
@@ -553,7 +481,8 @@ bool OzmMeshAssembly::MeasureSlices(const SliceFaces& faces, OzmStatus& status)
     {
         if (mSliceSums[i].mNegative)
         {
-            for (int f = SliceBegin(count, mSliceCount, i - 1); f < SliceBegin(count, mSliceCount, i); ++f)
+            for (int f = OzmFillSliceBegin(count, mSliceCount, i - 1); f < OzmFillSliceBegin(count, mSliceCount, i);
+                 ++f)
             {
                 const int32_t k = LoadInt(faces.mCounts + 4 * size_t(f));
                 if (k >= 0) continue;
@@ -633,7 +562,7 @@ bool OzmMeshAssembly::BuildSlices(OzmMesh& mesh, OzmStatus& status)
     // first.
     mesh.InitControlPoints(points, true);
     OzmVector4* cp = mesh.GetControlPoints();
-    if (cp) ForSlices(points, [&](int, int begin, int end) { WidenTriples(faces.mPoints, cp, begin, end); });
+    if (cp) OzmForSlices(points, [&](int, int begin, int end) { WidenTriples(faces.mPoints, cp, begin, end); });
 
     // The elements, before the faces: those by file corner get their index
     // written beside the corners. The first without corner indices takes
@@ -668,7 +597,7 @@ bool OzmMeshAssembly::BuildSlices(OzmMesh& mesh, OzmStatus& status)
     const int pc = mSlicePolygons, pv = mSliceCorners;
     OzmIntBuffer ownMap;
     if (mapOwner >= 0)
-        targets.mMap = LockUnset(*IndexArray(*made[mapOwner], elements[mapOwner].mKind), pv);
+        targets.mMap = OzmLockUnset(*IndexArray(*made[mapOwner], elements[mapOwner].mKind), pv);
     else if (laterByCorner)
     {
         ownMap.Resize(pv);
@@ -676,7 +605,7 @@ bool OzmMeshAssembly::BuildSlices(OzmMesh& mesh, OzmStatus& status)
     }
     if (throughOwner >= 0)
     {
-        targets.mThrough = LockUnset(*IndexArray(*made[throughOwner], elements[throughOwner].mKind), pv);
+        targets.mThrough = OzmLockUnset(*IndexArray(*made[throughOwner], elements[throughOwner].mKind), pv);
         targets.mThroughIndices = elements[throughOwner].mCornerIndices;
     }
 
@@ -691,7 +620,7 @@ bool OzmMeshAssembly::BuildSlices(OzmMesh& mesh, OzmStatus& status)
     const FaceBuilder build =
         faces.mReverseTurning ? PickFaceBuilder<true>(hasMap, hasThrough) : PickFaceBuilder<false>(hasMap, hasThrough);
     std::atomic<bool> outside{false};
-    ForSlices(faces.mFaceCount, mSliceCount, [&](int slice, int begin, int end) {
+    OzmForSlices(faces.mFaceCount, mSliceCount, [&](int slice, int begin, int end) {
         const SliceSums& before = mSliceSums[slice];
         if (!build(targets, begin, end, int32_t(before.mCorners), int(before.mListed), before.mPolygons))
             outside.store(true, std::memory_order_relaxed);
@@ -703,19 +632,19 @@ bool OzmMeshAssembly::BuildSlices(OzmMesh& mesh, OzmStatus& status)
         const SliceElement& data = elements[e];
         if (!made[e] || e == mapOwner || e == throughOwner || data.mMapping != eSliceByFileCorner) continue;
         OzmLayerElementArrayTemplate<int>& index = *IndexArray(*made[e], data.mKind);
-        int* out = LockUnset(index, pv);
+        int* out = OzmLockUnset(index, pv);
         if (!out) continue;
         const int* map = targets.mMap;
         if (!data.mCornerIndices)
             std::memcpy(out, map, size_t(pv) * sizeof(int));
         else
-            ForSlices(pv, [&](int, int begin, int end) {
+            OzmForSlices(pv, [&](int, int begin, int end) {
                 for (int i = begin; i < end; ++i) out[i] = LoadInt(data.mCornerIndices + 4 * size_t(map[i]));
             });
-        Unlock(index, out);
+        OzmUnlock(index, out);
     }
-    if (mapOwner >= 0) Unlock(*IndexArray(*made[mapOwner], elements[mapOwner].mKind), targets.mMap);
-    if (throughOwner >= 0) Unlock(*IndexArray(*made[throughOwner], elements[throughOwner].mKind), targets.mThrough);
+    if (mapOwner >= 0) OzmUnlock(*IndexArray(*made[mapOwner], elements[mapOwner].mKind), targets.mMap);
+    if (throughOwner >= 0) OzmUnlock(*IndexArray(*made[throughOwner], elements[throughOwner].mKind), targets.mThrough);
     if (outside.load())
     {
         const uint64_t total = mSliceSums[mSliceCount].mCorners;
@@ -738,12 +667,12 @@ bool OzmMeshAssembly::BuildSlices(OzmMesh& mesh, OzmStatus& status)
         FillValues(*made[e], data);
         if (data.mMapping != eSlicePolygonPerCorner) continue;
         OzmLayerElementArrayTemplate<int>& index = *IndexArray(*made[e], data.mKind);
-        int* out = LockUnset(index, pv);
+        int* out = OzmLockUnset(index, pv);
         if (!out) continue;
         const OzmPolygonRecord* records = targets.mRecords;
         for (int p = 0; p < pc; ++p)
             for (int k = 0; k < records[p].mSize; ++k) out[records[p].mFirst + k] = p;
-        Unlock(index, out);
+        OzmUnlock(index, out);
     }
     mSliceElements.Clear();
     return true;

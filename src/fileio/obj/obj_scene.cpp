@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string_view>
 
 #include "base/path_utils.h"
@@ -318,6 +319,36 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
         if (run.mSmoothing != 0) anySmoothing = true;
     }
     reset.corners = cornerCount;
+    // A group whose runs follow one another in the file holds its corners
+    // in one stretch: normals, and UVs when every corner names one, then go
+    // from the model's lists to the mesh corner by corner on the task pool,
+    // with no list of their own.
+    bool oneStretch = !runs.empty() && cornerCount > 0;
+    for (size_t i = 1; i < runs.size() && oneStretch; ++i)
+        oneStretch = model.mFaceRuns[size_t(runs[i])].mFirstFace == model.RunEnd(size_t(runs[i - 1]));
+    const OzmObjFaceCorner* stretch =
+        oneStretch ? &model.mCorners[size_t(model.mFaceStarts[size_t(model.mFaceRuns[size_t(runs[0])].mFirstFace)])]
+                   : nullptr;
+    const bool sourceNormals = stretch && group.mAllNormals;
+    bool sourceUVs = stretch && anyUV;
+    for (int c = 0; c < cornerCount && sourceUVs; ++c) sourceUVs = stretch[c].mUV >= 0;
+    const auto* stretchBytes = reinterpret_cast<const unsigned char*>(stretch);
+    if (sourceNormals)
+        assembly.SetCornerSource(OzmMeshAssembly::eNormal, model.mNormals.begin(),
+                                 stretchBytes + offsetof(OzmObjFaceCorner, mNormal), sizeof(OzmObjFaceCorner));
+    if (sourceUVs)
+        assembly.SetCornerSource(OzmMeshAssembly::eUV, model.mUVs.begin(),
+                                 stretchBytes + offsetof(OzmObjFaceCorner, mUV), sizeof(OzmObjFaceCorner));
+    // The mesh comes first when a source fills part of it, which then goes
+    // on beside the corners below (no object is made in between).
+    const bool sourced = sourceNormals || sourceUVs;
+    OzmMesh* mesh = nullptr;
+    if (sourced)
+    {
+        mesh = OzmMesh::Create(&mScene, "");
+        if (!mesh) return false;
+        assembly.StartCornerSources(*mesh, cornerCount);
+    }
     assembly.ReservePolygons(faceCount, cornerCount);
     assembly.ReservePoints(int(std::min(model.mVertices.size(), size_t(cornerCount))));
     std::vector<int> smoothing;
@@ -356,7 +387,7 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
                     assembly.AddPoint(model.mVertices[size_t(corner.mVertex)]);
                 }
                 int normal = OzmMeshAssembly::kUnmapped;
-                if (group.mAllNormals)
+                if (group.mAllNormals && !sourceNormals)
                 {
                     int& local = normals[size_t(corner.mNormal)];
                     if (local < 0)
@@ -367,7 +398,7 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
                     normal = local;
                 }
                 int uv = OzmMeshAssembly::kUnmapped;
-                if (anyUV)
+                if (anyUV && !sourceUVs)
                 {
                     if (corner.mUV >= 0)
                     {
@@ -393,18 +424,29 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
             if (anySmoothing) smoothing.push_back(run.mSmoothing);
         }
     }
-    if (last)
-    {
+    const auto release = [&] {
         model.ReleaseFaces();
         std::vector<int>().swap(mPointMap);
         std::vector<int>().swap(mUVMap);
         std::vector<int>().swap(mNormalMap);
         std::vector<int>().swap(mMaterialMap);
+    };
+    // The lists a source reads from (corners, normals, UVs) are freed after
+    // the build, the others before.
+    if (last && !sourced) release();
+    if (last && sourced)
+    {
+        model.mVertices.release();
+        model.mFaceStarts.release();
+        model.mFaceRuns.release();
+        std::vector<int>().swap(mPointMap);
     }
-    OzmMesh* mesh = OzmMesh::Create(&mScene, "");
+    if (!mesh) mesh = OzmMesh::Create(&mScene, "");
     if (!mesh) return false;
     OzmStatus status;
-    if (!assembly.Build(*mesh, status))
+    const bool built = assembly.Build(*mesh, status);
+    if (last && sourced) release();
+    if (!built)
     {
         mesh->Destroy();
         return false;

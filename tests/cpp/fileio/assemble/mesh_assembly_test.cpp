@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -353,4 +354,154 @@ const WeldCase kWeldCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, MeshAssemblyWeld, ::testing::ValuesIn(kWeldCases),
                          [](const ::testing::TestParamInfo<WeldCase>& row) { return std::string(row.param.id); });
+}  // namespace
+
+namespace {
+// ---- Values straight from the reader's lists ------------------------------------
+
+// An attribute laid out one value per corner, given as the reader's own
+// records (an index every few bytes, some naming none), reads back as the
+// same attribute given value by value through the corners' indices,
+// whether filled at Build or while the corners are added. The mesh is
+// large enough to be filled in slices on the task pool.
+struct SourceCase
+{
+    const char* name;
+    OzmMeshAssembly::EAttribute attribute;
+    OzmMeshAssembly::ELayout layout;
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MeshAssemblySource : public MeshAssemblyTest, public ::testing::WithParamInterface<SourceCase>
+{};
+
+// A reader's corner: its point, its value and something after them.
+struct SourceRecord
+{
+    int point;
+    int value;
+    double other;
+};
+
+const OzmLayerElement* Element(OzmMesh& mesh, OzmMeshAssembly::EAttribute attribute)
+{
+    if (attribute == OzmMeshAssembly::eNormal) return mesh.GetElementNormal();
+    if (attribute == OzmMeshAssembly::eUV) return mesh.GetElementUV();
+    return mesh.GetElementVertexColor();
+}
+
+template <class T>
+void ExpectSameArrays(const OzmLayerElementTemplate<T>* a, const OzmLayerElementTemplate<T>* b)
+{
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->GetMappingMode(), b->GetMappingMode());
+    EXPECT_EQ(a->GetReferenceMode(), b->GetReferenceMode());
+    EXPECT_TRUE(a->GetDirectArray().IsEqual(b->GetDirectArray()));
+    EXPECT_TRUE(a->GetIndexArray().IsEqual(b->GetIndexArray()));
+}
+
+TEST_P(MeshAssemblySource, ReadsBackAsTheValuesGivenOneByOne)
+{
+    const SourceCase& c = GetParam();
+    constexpr int kPoints = 1000, kValues = 5000, kCorners = 3 * 150001;
+    std::vector<SourceRecord> records(kCorners);
+    for (int i = 0; i < kCorners; ++i)
+        records[size_t(i)] =
+            SourceRecord{(i * 31) % kPoints, i % 997 == 5 ? -1 : int(int64_t(i) * 7919 % kValues), 0.5};
+    std::vector<OzmVector4> vectors(kValues);
+    std::vector<OzmVector2> pairs(kValues);
+    std::vector<OzmDouble4> colours(kValues);
+    for (int v = 0; v < kValues; ++v)
+    {
+        vectors[size_t(v)] = OzmVector4(v, -v, 0.25 * v, 0);
+        pairs[size_t(v)] = OzmVector2(v, 0.5 * v);
+        colours[size_t(v)] = OzmDouble4(v / double(kValues), 0.5, 0.25, 1);
+    }
+
+    // Value by value, from the records at Build, or from the records while
+    // the corners are added.
+    enum Mode
+    {
+        eGiven,
+        eSourced,
+        eStarted
+    };
+    auto build = [&](OzmMesh& mesh, Mode mode) {
+        const bool sourced = mode != eGiven;
+        OzmMeshAssembly assembly;
+        assembly.SetLayout(c.attribute, c.layout);
+        for (int p = 0; p < kPoints; ++p) assembly.AddPoint(OzmVector4(p, 0, 0, 1));
+        const void* values = c.attribute == OzmMeshAssembly::eNormal ? static_cast<const void*>(vectors.data())
+                             : c.attribute == OzmMeshAssembly::eUV   ? static_cast<const void*>(pairs.data())
+                                                                     : static_cast<const void*>(colours.data());
+        if (sourced)
+            assembly.SetCornerSource(c.attribute, values,
+                                     reinterpret_cast<const unsigned char*>(records.data()) +
+                                         offsetof(SourceRecord, value),
+                                     sizeof(SourceRecord));
+        if (mode == eStarted) assembly.StartCornerSources(mesh, kCorners);
+        for (int v = 0; v < kValues && !sourced; ++v)
+        {
+            if (c.attribute == OzmMeshAssembly::eNormal)
+                assembly.AddNormal(vectors[size_t(v)]);
+            else if (c.attribute == OzmMeshAssembly::eUV)
+                assembly.AddUV(pairs[size_t(v)]);
+            else
+                assembly.AddColor(OzmColor(colours[size_t(v)]));
+        }
+        for (int i = 0; i < kCorners; ++i)
+        {
+            if (i % 3 == 0) assembly.BeginPolygon();
+            const int value = sourced ? OzmMeshAssembly::kUnmapped : records[size_t(i)].value;
+            const int point = records[size_t(i)].point;
+            if (c.attribute == OzmMeshAssembly::eNormal)
+                assembly.AddCorner(point, value);
+            else if (c.attribute == OzmMeshAssembly::eUV)
+                assembly.AddCorner(point, OzmMeshAssembly::kUnmapped, value);
+            else
+                assembly.AddCorner(point, OzmMeshAssembly::kUnmapped, OzmMeshAssembly::kUnmapped, value);
+        }
+        OzmStatus status;
+        ASSERT_TRUE(assembly.Build(mesh, status)) << status.GetErrorString();
+    };
+    OzmMesh* given = OzmMesh::Create(mManager, "given");
+    build(*given, eGiven);
+    for (Mode mode : {eSourced, eStarted})
+    {
+        SCOPED_TRACE(mode == eSourced ? "sourced" : "started");
+        OzmMesh* mesh = OzmMesh::Create(mManager, "");
+        build(*mesh, mode);
+        ASSERT_EQ(mesh->GetPolygonCount(), kCorners / 3);
+        const OzmLayerElement* element = Element(*mesh, c.attribute);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->GetMappingMode(), OzmLayerElement::eByPolygonVertex);
+        if (c.attribute == OzmMeshAssembly::eNormal)
+            ExpectSameArrays(mesh->GetElementNormal(), given->GetElementNormal());
+        else if (c.attribute == OzmMeshAssembly::eUV)
+            ExpectSameArrays(mesh->GetElementUV(), given->GetElementUV());
+        else
+            ExpectSameArrays(mesh->GetElementVertexColor(), given->GetElementVertexColor());
+        if (c.attribute != OzmMeshAssembly::eNormal) continue;
+        // Spot checks against the records themselves.
+        const auto& values = mesh->GetElementNormal()->GetDirectArray();
+        ASSERT_EQ(values.GetCount(), kCorners);
+        for (int i : {0, 5, kCorners / 2, kCorners / 2 + 1, kCorners - 1})
+        {
+            const int v = records[size_t(i)].value;
+            EXPECT_EQ(values.GetAt(i)[1], v < 0 ? 0.0 : -double(v)) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeshAssemblySource,
+    ::testing::Values(SourceCase{"NormalsDirect", OzmMeshAssembly::eNormal, OzmMeshAssembly::eCornerValues},
+                      SourceCase{"UVsIndexed", OzmMeshAssembly::eUV, OzmMeshAssembly::eCornerValuesIndexed},
+                      SourceCase{"ColoursDirect", OzmMeshAssembly::eColor, OzmMeshAssembly::eCornerValues}),
+    [](const ::testing::TestParamInfo<SourceCase>& param) { return std::string(param.param.name); });
 }  // namespace

@@ -179,6 +179,10 @@ const LayoutCase kLayoutCases[] = {
     {"NoTextureCoordinatesNamed", "f 1//1 2//2 3//3\n", 3, "0 0|0 0|0 0"},
     {"CornerWithoutOneRepeatsTheOneBefore", "f 1/2 2 3/3\nf 1 3 4/4\n", 0, "1 0|1 0|1 1|1 1|1 1|0 1"},
     {"ACornerWithoutANormal", "f 1/1/1 2/2 3/3/3\n", 0, "0 0|1 0|1 1"},
+    {"RunsInFileOrder", "s 1\nf 1/1/1 2/2/2 3/3/3\ns 2\nf 1/4/2 3/3/3 4/4/4\n", 6, "0 0|1 0|1 1|0 1|1 1|0 1"},
+    {"RunsOutOfFileOrder", "s 2\nf 1/1/1 2/2/2 3/3/3\ns 1\nf 1/4/2 3/3/3 4/4/4\n", 6, "0 1|1 1|0 1|0 0|1 0|1 1"},
+    {"RunsSplitByAnotherGroup", "g a\nf 1/1/1 2/2/2 3/3/3\ng b\nf 1/1/1 2/2/2 4/4/4\ng a\nf 1/4/2 3/3/3 4/4/4\n", 6,
+     "0 0|1 0|1 1|0 1|1 1|0 1"},
 };
 
 class ObjLayouts : public ::testing::TestWithParam<LayoutCase>
