@@ -370,6 +370,13 @@ OzmMotionFrameRate* OzmMotionTextReader::ImportRecord() const
     return settings ? &settings->mImportMotion : nullptr;
 }
 
+void OzmMotionTextReader::TellDuplicates(OzmReadReport& report, const OzmString& names)
+{
+    OzmString text("Duplicate names found:");
+    text += names;
+    report.Notice(text.Buffer());
+}
+
 // ---- ASF ---------------------------------------------------------------------------------------
 
 bool OzmReaderAsf::GetReadOptions(bool)
@@ -387,6 +394,8 @@ bool OzmReaderAsf::ReadInto(OzmScene& into)
 {
     OzmScene* scene = &into;
     const AcclaimOptions options = ReadOptions(GetIOSettings(), "Acclaim_ASF");
+    OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
+    OzmMotionNoticeScope notices(*mFile, report);
     std::unique_ptr<OzmAsfSkeleton> skeleton(new OzmAsfSkeleton());
     if (!static_cast<OzmAsfFile*>(mFile.get())->Parse(*skeleton, options.mDummies, options.mBaseT, options.mBaseR))
     {
@@ -409,6 +418,7 @@ bool OzmReaderAsf::ReadInto(OzmScene& into)
     OzmString duplicates;
     if (!ListDuplicateNodeNames(rootNode, duplicates))
     {
+        TellDuplicates(report, duplicates);
         holder->RemoveChild(rootNode);
         holder->Destroy(false);
         GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
@@ -450,6 +460,8 @@ bool OzmReaderAmc::GetReadOptions(bool)
     // The held skeleton is what this file animates: it stays.
     record->Init(0, true);
     WriteOptionStepChoices(GetIOSettings(), "Acclaim_AMC");
+    OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
+    OzmMotionNoticeScope notices(*mFile, report);
     if (!static_cast<OzmAmcFile*>(mFile.get())->ScanHeader(*record))
     {
         GetStatus().SetCode(OzmStatus::eInvalidFile, "File is corrupted");
@@ -477,6 +489,7 @@ bool OzmReaderAmc::ReadInto(OzmScene& into)
     OzmScene* scene = &into;
     if (!mOptionsRead && !GetReadOptions(true)) return false;
     OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
+    OzmMotionNoticeScope notices(*mFile, report);
     OzmMotionFrameRate* record = ImportRecord();
     OzmAsfSkeleton* skeleton = record ? dynamic_cast<OzmAsfSkeleton*>(record->GetSkeleton()) : nullptr;
     if (!skeleton)

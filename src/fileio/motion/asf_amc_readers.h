@@ -37,6 +37,9 @@ protected:
     virtual OzmMotionTextFile* NewFile() = 0;
     // The import frame-rate record of the IO settings, or null.
     OzmMotionFrameRate* ImportRecord() const;
+    // The names ListDuplicateNodeNames gave, as a notice: the status of the
+    // refused file stays the reader's.
+    static void TellDuplicates(OzmReadReport& report, const OzmString& names);
 
     std::unique_ptr<OzmMotionTextFile> mFile;
     OzmString mFileName;

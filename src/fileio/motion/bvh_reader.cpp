@@ -20,6 +20,8 @@
 #include "fileio/assemble/skeleton_scene_builder.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion_frame_rate.h"
+#include "fileio/read/read_report.h"
+#include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -139,6 +141,8 @@ bool OzmReaderBvh::GetReadOptions(bool)
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
     }
+    OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
+    OzmMotionNoticeScope notices(*mFile, report);
     OzmMotionFrameRate* record = ImportRecord();
     if (!record) return false;
     record->Init(0);
@@ -156,6 +160,8 @@ bool OzmReaderBvh::ReadInto(OzmScene& into)
     OzmMotionFrameRate* record = ImportRecord();
     OzmIOSettings* settings = GetIOSettings();
     OzmBvhFile& file = *static_cast<OzmBvhFile*>(mFile.get());
+    OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
+    OzmMotionNoticeScope notices(*mFile, report);
     if (!record || !file.ReadHierarchy(*record))
     {
         GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
@@ -209,6 +215,7 @@ bool OzmReaderBvh::ReadInto(OzmScene& into)
     OzmString duplicates;
     if (!ListDuplicateNodeNames(parent, duplicates))
     {
+        TellDuplicates(report, duplicates);
         GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
         return false;
     }

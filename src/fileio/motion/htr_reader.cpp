@@ -14,6 +14,8 @@
 #include "fileio/assemble/skeleton_scene_builder.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion_frame_rate.h"
+#include "fileio/read/read_report.h"
+#include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_limits_editor.h"
@@ -72,6 +74,8 @@ bool OzmReaderHtr::GetReadOptions(bool)
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
     }
+    OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
+    OzmMotionNoticeScope notices(*mFile, report);
     OzmMotionFrameRate* record = ImportRecord();
     OzmIOSettings* settings = GetIOSettings();
     if (!record || !settings) return false;
@@ -96,6 +100,8 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
 {
     OzmScene* scene = &into;
     if (!mOptionsRead && !GetReadOptions(true)) return false;
+    OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
+    OzmMotionNoticeScope notices(*mFile, report);
     OzmMotionFrameRate* record = ImportRecord();
     OzmIOSettings* settings = GetIOSettings();
     OzmHtrFile& file = *static_cast<OzmHtrFile*>(mFile.get());
@@ -182,6 +188,7 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
     OzmString duplicates;
     if (!ListDuplicateNodeNames(parent, duplicates))
     {
+        TellDuplicates(report, duplicates);
         GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
         return false;
     }

@@ -49,6 +49,10 @@ public:
 
     // Where reading is, for the status of a failed read; nothing here.
     virtual void TellPlace(OzmReadStop&) const {}
+    // Where what reading meets goes, as notices (the status stays the
+    // reader's); null stops it. Not owned. Nothing here: a file without
+    // messages needs none.
+    virtual void SetNotices(OzmReadReport*) {}
 
     void SetIOSettings(OzmIOSettings* settings) { mSettings = settings; }
     OzmIOSettings* GetIOSettings() const { return mSettings; }

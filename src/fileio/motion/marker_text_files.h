@@ -29,6 +29,7 @@ public:
     }
     OzmIOSettings* GetIOSettings() const { return OzmMarkerFile::GetIOSettings(); }
     void TellPlace(OzmReadStop& stop) const override { OzmMotionTextFile::TellPlace(stop); }
+    void SetNotices(OzmReadReport* report) override { SetReport(report, eNotices); }
 
 protected:
     // Whether count items of at least itemBytes bytes each fit the file.

@@ -329,7 +329,9 @@ void OzmMotionTextFile::Report(bool error, const char* format, va_list args)
     size_t end = length < 0 ? 0 : std::min(size_t(length), sizeof(message) - 1);
     while (end > 0 && (message[end - 1] == '\n' || message[end - 1] == '\r')) --end;
     message[end] = '\0';
-    if (error)
+    if (mAsNotices)
+        mReport->NoticeAtLine(mLineNumber, message);
+    else if (error)
         mReport->ErrorAtLine(mLineNumber, message);
     else
         mReport->WarningAtLine(mLineNumber, message);

@@ -108,12 +108,24 @@ public:
 
     // The formatted message (cut to 1023 bytes, its line end dropped) at
     // the current line to the report: a warning, or an error (the report
-    // keeps the first). Nothing without a report. The formats are the
-    // parsers' own literals.
+    // keeps the first); both notices where the report was set so. Nothing
+    // without a report. The formats are the parsers' own literals.
     void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void ReportWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // What the messages become: warnings and errors of the report's
+    // status, or notices only, for a reader whose status texts stay as
+    // they are whatever the parser met.
+    enum EMessages
+    {
+        eStatusMessages,
+        eNotices
+    };
     // Not owned; null (the default) keeps the messages back.
-    void SetReport(OzmReadReport* report) { mReport = report; }
+    void SetReport(OzmReadReport* report, EMessages as = eStatusMessages)
+    {
+        mReport = report;
+        mAsNotices = as == eNotices;
+    }
 
     // ---- Writing ---------------------------------------------------------------
 
@@ -174,6 +186,24 @@ private:
     bool mTokenEndTable[256];
     bool mCommentTable[256];
     OzmReadReport* mReport = nullptr;
+    bool mAsNotices = false;
     OzmIOSettings* mSettings = nullptr;
     size_t mMaxLineLength = kDefaultMaxLineLength;
+};
+
+// A file's messages go to report as notices while the scope lasts; the
+// report is a reader's for one step, the file outlives it.
+class OzmMotionNoticeScope
+{
+public:
+    OzmMotionNoticeScope(OzmMotionTextFile& file, OzmReadReport& report) : mFile(file)
+    {
+        mFile.SetReport(&report, OzmMotionTextFile::eNotices);
+    }
+    ~OzmMotionNoticeScope() { mFile.SetReport(nullptr); }
+    OzmMotionNoticeScope(const OzmMotionNoticeScope&) = delete;
+    OzmMotionNoticeScope& operator=(const OzmMotionNoticeScope&) = delete;
+
+private:
+    OzmMotionTextFile& mFile;
 };

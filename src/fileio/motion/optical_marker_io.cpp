@@ -36,6 +36,19 @@ std::string Option(const char* prefix, const char* name)
     return std::string(prefix) + name;
 }
 
+// The file's notices go to report while a step reads; the file outlives it.
+class NoticeScope
+{
+public:
+    NoticeScope(OzmMarkerFile& file, OzmReadReport& report) : mFile(file) { mFile.SetNotices(&report); }
+    ~NoticeScope() { mFile.SetNotices(nullptr); }
+    NoticeScope(const NoticeScope&) = delete;
+    NoticeScope& operator=(const NoticeScope&) = delete;
+
+private:
+    OzmMarkerFile& mFile;
+};
+
 // A curve of property in layer, sized for count keys and open for keys.
 OzmAnimCurve* OpenCurve(OzmProperty& property, OzmAnimLayer& layer, const char* channel, int count)
 {
@@ -194,6 +207,8 @@ bool OzmReaderOpticalMarker::GetReadOptions(bool)
         return false;
     }
     mFile->SetIOSettings(GetIOSettings());
+    OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
+    NoticeScope notices(*mFile, report);
     int markers = 0, frames = 0;
     OzmTime start;
     double rate = 0.0, scale = 1.0;
@@ -224,6 +239,7 @@ bool OzmReaderOpticalMarker::ReadInto(OzmScene& into)
     OzmScene* scene = &into;
     if (!mOptionsRead && !GetReadOptions(true)) return false;
     OzmReadReport report(GetStatus(), mFileName.Buffer(), GetManager().GetUserNotification());
+    NoticeScope notices(*mFile, report);
     OzmIOSettings* settings = GetIOSettings();
     OzmMotionFrameRate* record = ImportRecord();
     auto flag = [settings](const char* name, bool fallback) {

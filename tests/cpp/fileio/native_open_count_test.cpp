@@ -14,6 +14,7 @@
 #include "fileio/native/v6/writer_ozm6.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "native_file_fixture.h"
+#include "native_version_save.h"
 #include "platform/file_system.h"
 #include "support/temp_folder.h"
 
@@ -28,24 +29,6 @@ struct Case
     const char* exportVersion;
     bool relativeName;
 };
-
-bool SaveCase(World& world, const std::string& path, const Case& c, OzmStatus& status)
-{
-    OzmManager& manager = *world.manager;
-    if (c.version == 5)
-    {
-        OzmWriterOzm5 writer(manager, nullptr, 0, status);
-        return native_test::WriteWith(writer, world, path, nullptr);
-    }
-    if (c.version == 6)
-    {
-        OzmWriterOzm6 writer(manager, nullptr, c.mode, 3, status);
-        return native_test::WriteWith(writer, world, path, nullptr);
-    }
-    OzmWriterOzm7 writer(manager, nullptr, c.mode, 0, status);
-    writer.SetFileExportVersion(OzmString(c.exportVersion));
-    return native_test::WriteWith(writer, world, path, nullptr);
-}
 
 // Runs in folder for the relative names, back where it was after.
 class WorkFolder
@@ -83,7 +66,8 @@ TEST_P(NativeOpenCount, ImportOpensTheFileOnceAndTheVersionsReaderReadsIt)
         World source;
         source.AddNode("marker");
         OzmStatus status;
-        ASSERT_TRUE(SaveCase(source, path, c, status)) << status.GetErrorString();
+        ASSERT_TRUE(native_test::SaveInVersion(source, path, c.version, c.mode, c.exportVersion, status))
+            << status.GetErrorString();
     }
 
     WorkFolder work(folder.Path());

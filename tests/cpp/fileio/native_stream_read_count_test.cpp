@@ -16,6 +16,7 @@
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
 #include "native_file_fixture.h"
+#include "native_version_save.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -88,24 +89,6 @@ struct Case
     const char* exportVersion;
 };
 
-bool SaveCase(World& world, const std::string& path, const Case& c, OzmStatus& status)
-{
-    OzmManager& manager = *world.manager;
-    if (c.version == 5)
-    {
-        OzmWriterOzm5 writer(manager, nullptr, 0, status);
-        return native_test::WriteWith(writer, world, path, nullptr);
-    }
-    if (c.version == 6)
-    {
-        OzmWriterOzm6 writer(manager, nullptr, c.mode, 3, status);
-        return native_test::WriteWith(writer, world, path, nullptr);
-    }
-    OzmWriterOzm7 writer(manager, nullptr, c.mode, 0, status);
-    writer.SetFileExportVersion(OzmString(c.exportVersion));
-    return native_test::WriteWith(writer, world, path, nullptr);
-}
-
 class NativeStreamReadCount : public ::testing::TestWithParam<Case>
 {};
 
@@ -118,7 +101,8 @@ TEST_P(NativeStreamReadCount, ImportReadsTheHeaderOnceAndTheVersionsReaderReadsI
         World source;
         source.AddNode("marker");
         OzmStatus status;
-        ASSERT_TRUE(SaveCase(source, path, c, status)) << status.GetErrorString();
+        ASSERT_TRUE(native_test::SaveInVersion(source, path, c.version, c.mode, c.exportVersion, status))
+            << status.GetErrorString();
     }
     std::ifstream file(path, std::ios::binary);
     CountingStream stream{std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "fileio/motion/motion_text_file.h"
+#include "objects/manager.h"
 #include "objects/status.h"
+#include "objects/user_notification.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -290,6 +292,34 @@ TEST(MotionTextFile, MessagesGoToTheReportAtTheirLine)
     const std::string failure = status.GetErrorString();
     EXPECT_EQ(failure, "m.asf:3: " + std::string(1023, 'q'));
     text.file.SetReport(nullptr);
+}
+
+// Told as notices, errors and warnings leave the status alone: each
+// distinct one reaches the notification once, at its line, and only while
+// the scope lasts.
+TEST(MotionTextFile, NoticesLeaveTheStatusAlone)
+{
+    TextFile text("x\ny\n");
+    OzmManager* manager = OzmManager::Create();
+    OzmUserNotification* notification = manager->GetUserNotification();
+    if (!notification) notification = OzmUserNotification::Create(manager, "", "");
+    OzmStatus status;
+    {
+        OzmReadReport report(status, "m.asf", notification);
+        OzmMotionNoticeScope scope(text.file, report);
+        text.file.ReportError("Unknown bone name (%s)\n", "c");
+        ASSERT_TRUE(text.file.NextLine());
+        text.file.ReportWarning("Unknown unit token\n");
+        text.file.ReportWarning("Unknown unit token\n");
+    }
+    text.file.ReportError("after the scope\n");
+    EXPECT_FALSE(status.Error());
+    EXPECT_STREQ(status.GetErrorString(), "");
+    std::vector<std::string> details;
+    OzmAccumulatorEntry* entry = notification->GetEntry(OzmUserNotification::eFileIONotify);
+    for (int i = 0; entry && i < entry->GetDetailCount(); ++i) details.push_back(entry->GetDetail(i).Buffer());
+    EXPECT_EQ(details, (std::vector<std::string>{"Unknown bone name (c): m.asf:1", "Unknown unit token: m.asf:2"}));
+    manager->Destroy();
 }
 
 TEST(MotionTextFile, PrintIndentsAndWritesLineFeeds)

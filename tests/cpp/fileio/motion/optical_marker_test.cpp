@@ -19,6 +19,7 @@
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion/c3d_blocks.h"
+#include "fileio/motion/motion_text_file.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
@@ -1016,6 +1017,31 @@ TEST(C3dExport, IntegerPointsPastAWordAreGapsAndNamed)
     EXPECT_EQ(back.Key("Near", 0)[3], 0.0);
     EXPECT_EQ(back.Key("Far", 0)[3], 1.0);
     EXPECT_EQ(back.Key("Far", 0)[0], 0.0);
+}
+
+// A refused marker file names itself and where reading stopped: the line of
+// a text file, the byte of a binary one. A fault of the text is told as a
+// notice too, naming the file.
+TEST(MarkerImport, RefusalNamesTheFileAndThePlace)
+{
+    Session aoa;
+    EXPECT_FALSE(aoa.Import("bad.aoa", "frames = 1 markers = 2 Hz = 30\n1 1 1\n1 x 1\n"));
+    EXPECT_EQ(aoa.status, std::string(kCorrupted) + ": " + (aoa.folder / "bad.aoa") + ":3");
+
+    Session faulted;
+    const std::string line = "1 1 1" + std::string(OzmMotionTextFile::kDefaultMaxLineLength, ' ');
+    EXPECT_FALSE(faulted.Import("long.aoa", "frames = 1 markers = 1 Hz = 30\n" + line + "\n"));
+    const std::vector<std::string> details = faulted.Details();
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].rfind("a line is longer than the limit: " + (faulted.folder / "long.aoa") + ":", 0), 0u)
+        << details[0];
+
+    // The key word's high bits must be 5: reading stops after it.
+    Session c3d;
+    C3dSpec spec = TwoPoints();
+    spec.key = 0x40;
+    EXPECT_FALSE(c3d.Import("key.c3d", BuildC3d(spec)));
+    EXPECT_EQ(c3d.status, std::string(kCorrupted) + ": " + (c3d.folder / "key.c3d") + ": byte 2");
 }
 
 TEST(C3dExport, FrameRangeBeyondSixteenBitsIsRefused)
