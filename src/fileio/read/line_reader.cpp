@@ -216,6 +216,13 @@ bool OzmLineReader::Next(std::string_view& line)
         size_t start = 0, end = 0;
         if (!NextPhysical(start, end))
         {
+            // A line too long to read whole is the next one, not the last
+            // one given: name it (a joined line keeps its first line).
+            if (mFault == eLineTooLong && !joining)
+            {
+                mLineNumber = mPhysical + 1;
+                mLineOffset = mBase + mPosition;
+            }
             // The input ended on a continuation: what was joined is the line.
             if (!joining || mFault != eNoFault) return false;
             line = std::string_view(mJoined, mJoinedSize);

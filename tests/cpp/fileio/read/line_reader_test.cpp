@@ -98,6 +98,8 @@ struct Result
     Lines mLines;
     std::vector<OzmUInt64> mOffsets;
     OzmLineReader::Fault mFault;
+    // Where a fault stopped the reader: the line it names.
+    std::pair<OzmInt64, OzmUInt64> mFaultAt;
     bool mMark;
 };
 
@@ -111,6 +113,7 @@ Result ReadAll(OzmLineReader& reader)
         result.mOffsets.push_back(reader.LineOffset());
     }
     result.mFault = reader.GetFault();
+    if (result.mFault != OzmLineReader::eNoFault) result.mFaultAt = {reader.LineNumber(), reader.LineOffset()};
     result.mMark = reader.HadByteOrderMark();
     return result;
 }
@@ -149,11 +152,48 @@ TEST_P(LineReaderCases, MemoryAndEveryBlockSizeAgree)
         EXPECT_EQ(got.mLines, expected.mLines) << "block " << block;
         EXPECT_EQ(got.mOffsets, expected.mOffsets) << "block " << block;
         EXPECT_EQ(got.mFault, expected.mFault) << "block " << block;
+        EXPECT_EQ(got.mFaultAt, expected.mFaultAt) << "block " << block;
         EXPECT_EQ(got.mMark, expected.mMark) << "block " << block;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LineReaderCases, testing::ValuesIn(kLineCases), OzmPrintedParamName());
+
+// A line past the limit is named by its own number and offset, whether it
+// is cut by the limit, by the end of the input or by a read block.
+TEST(OzmLineReader, ALineTooLongIsNamedAtItsStart)
+{
+    struct Case
+    {
+        const char* mInput;
+        char mContinuation;
+        std::pair<OzmInt64, OzmUInt64> mAt;
+    };
+    const Case cases[] = {
+        {"abc\nabcdefgh\nx", 0, {2, 4}},
+        {"abc\nabcdefgh", 0, {2, 4}},
+        {"a\n\nabcdefgh", 0, {3, 3}},
+        {"ab\\\nabcdefgh\nx", '\\', {1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string input = c.mInput;
+        for (size_t block : {4, 5, 65536})
+        {
+            OzmMemoryFileReader file;
+            ASSERT_TRUE(file.Open(input.data(), input.size()));
+            OzmLineOptions options;
+            options.mContinuation = c.mContinuation;
+            options.mMaxLineLength = 4;
+            options.mBlockSize = block;
+            OzmLineReader reader(options);
+            reader.Open(file);
+            const Result got = ReadAll(reader);
+            EXPECT_EQ(got.mFault, OzmLineReader::eLineTooLong) << c.mInput << " block " << block;
+            EXPECT_EQ(got.mFaultAt, c.mAt) << c.mInput << " block " << block;
+        }
+    }
+}
 
 TEST(OzmLineReader, OffsetsPointAtTheLineStarts)
 {
