@@ -5,7 +5,9 @@
 #include <cstring>
 #include <mutex>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -40,23 +42,49 @@ bool IsText(const xmlNode* node)
     return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
 }
 
+// A text node whose text stayed in the mapped file: its view, no content.
+const std::string_view* InPlace(const xmlNode* node)
+{
+    return node->type == XML_TEXT_NODE ? static_cast<const std::string_view*>(node->_private) : nullptr;
+}
+
+std::string_view TextOf(const xmlNode* node)
+{
+    if (const std::string_view* text = InPlace(node)) return *text;
+    return node->content ? std::string_view(C(node->content)) : std::string_view();
+}
+
+// Gives a text node in place the copy of its text that libxml2 would have
+// made.
+void CopyText(xmlNode* node)
+{
+    const std::string_view* text = InPlace(node);
+    node->content = xmlStrndup(reinterpret_cast<const xmlChar*>(text->data()), int(text->size()));
+    node->_private = nullptr;
+}
+
 // The text of the text nodes among first and its siblings: in place when
-// there is one, else joined into scratch.
+// there is one, else joined into scratch. A text in place has no NUL.
 std::string_view JoinText(xmlNode* first, OzmString& scratch)
 {
-    xmlNode* only = nullptr;
+    std::string_view only;
     int pieces = 0;
     for (xmlNode* node = first; node; node = node->next)
-        if (IsText(node) && node->content && *node->content)
-        {
-            only = node;
-            ++pieces;
-        }
+        if (IsText(node))
+            if (const std::string_view text = TextOf(node); !text.empty())
+            {
+                only = text;
+                ++pieces;
+            }
     if (pieces == 0) return std::string_view("", 0);
-    if (pieces == 1) return std::string_view(C(only->content));
+    if (pieces == 1) return only;
     scratch.Clear();
     for (xmlNode* node = first; node; node = node->next)
-        if (IsText(node) && node->content) scratch += C(node->content);
+        if (IsText(node))
+        {
+            const std::string_view text = TextOf(node);
+            scratch.Append(text.data(), text.size());
+        }
     return std::string_view(scratch.Buffer(), scratch.GetLen());
 }
 
@@ -65,7 +93,79 @@ struct ParseState
     bool mDoctype = false;
     bool mFatal = false;
     long mLine = 0;
+    // The mapped document whose text may stay in place, and the views of
+    // the text that does.
+    const char* mBegin = nullptr;
+    const char* mEnd = nullptr;
+    std::deque<std::string_view>* mInPlace = nullptr;
 };
+
+// In place of the tree builder's text handler while the file is mapped: a
+// text node whose text arrives as one run of the file's own bytes keeps a
+// view of them instead of a copy. Anything else (a reference, a line end
+// libxml2 rewrites, another encoding, text past libxml2's size limit) goes
+// to the tree builder, the node's text copied first, as it would have been.
+void KeepText(void* context, const xmlChar* chars, int length)
+{
+    xmlParserCtxt* parser = static_cast<xmlParserCtxt*>(context);
+    const ParseState* state = static_cast<const ParseState*>(parser->_private);
+    xmlNode* parent = parser->node;
+    xmlNode* last = parent ? parent->last : nullptr;
+    std::string_view* kept = last ? const_cast<std::string_view*>(InPlace(last)) : nullptr;
+    // Where the bytes lie in the file: libxml2 reads the document entity
+    // through a buffer that counts what it dropped. They are compared, so
+    // that nothing libxml2 changed is taken from the file.
+    const xmlParserInput* input = parser->input;
+    const char* text = nullptr;
+    if (parent && length > 0 && parser->inputNr == 1 && input && input->buf && !input->buf->encoder && input->base &&
+        chars >= input->base && chars + length <= input->end)
+    {
+        const size_t at = size_t(input->consumed) + size_t(chars - input->base);
+        const size_t size = size_t(state->mEnd - state->mBegin);
+        if (at <= size && size_t(length) <= size - at && std::memcmp(state->mBegin + at, chars, size_t(length)) == 0)
+            text = state->mBegin + at;
+    }
+    if (text)
+    {
+        if (kept && kept->data() + kept->size() == text &&
+            ((parser->options & XML_PARSE_HUGE) || kept->size() + size_t(length) <= XML_MAX_TEXT_LENGTH))
+        {
+            *kept = std::string_view(kept->data(), kept->size() + size_t(length));
+            return;
+        }
+        if (!last || last->type != XML_TEXT_NODE)
+        {
+            xmlNode* node = xmlNewDocTextLen(parent->doc, nullptr, 0);
+            if (!node) return xmlSAX2Characters(context, chars, length);
+            state->mInPlace->emplace_back(text, size_t(length));
+            node->_private = &state->mInPlace->back();
+            // Lines as the tree builder keeps them for its text nodes.
+            if (parser->linenumbers)
+            {
+                const int line = input->line;
+                node->line = line < 65535 ? static_cast<unsigned short>(line) : 65535;
+                if (line >= 65535 && (parser->options & XML_PARSE_BIG_LINES))
+                    node->psvi = reinterpret_cast<void*>(static_cast<ptrdiff_t>(line));
+            }
+            node->parent = parent;
+            node->prev = last;
+            if (last)
+                last->next = node;
+            else
+                parent->children = node;
+            parent->last = node;
+            return;
+        }
+    }
+    if (kept)
+    {
+        // The tree builder appends to the text it made last.
+        CopyText(last);
+        parser->nodelen = int(std::strlen(C(last->content)));
+        parser->nodemem = parser->nodelen + 1;
+    }
+    xmlSAX2Characters(context, chars, length);
+}
 
 // In place of the tree builder's DOCTYPE handler: nothing after a DOCTYPE
 // is parsed.
@@ -180,8 +280,11 @@ OzmString OzmXmlElement::DeclaredAttribute(const char* name, const char* space) 
 
 const char* OzmXmlElement::LeadingText() const
 {
-    const xmlNode* child = mNode ? NodeOf(mNode)->children : nullptr;
-    return child && child->type == XML_TEXT_NODE && child->content ? C(child->content) : nullptr;
+    xmlNode* child = mNode ? NodeOf(mNode)->children : nullptr;
+    if (!child || child->type != XML_TEXT_NODE) return nullptr;
+    // A NUL-terminated text: a text in place has none.
+    if (InPlace(child)) CopyText(child);
+    return child->content ? C(child->content) : nullptr;
 }
 
 long OzmXmlElement::Line() const
@@ -226,6 +329,8 @@ void OzmXmlReader::Clear()
 {
     if (mDocument) xmlFreeDoc(static_cast<xmlDoc*>(mDocument));
     mDocument = nullptr;
+    mInPlace.clear();
+    mFile.Close();
     mError.Clear();
     mErrorLine = 0;
     mRefusedDoctype = false;
@@ -261,6 +366,15 @@ bool OzmXmlReader::Parse(const void* data, size_t size, int fd, const OzmXmlRead
     if (refuseDoctype) parser->sax->internalSubset = RefuseDoctype;
     int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
     if (options.mLargeText) flags |= XML_PARSE_HUGE;
+    if (mFile.Data())
+    {
+        state.mBegin = reinterpret_cast<const char*>(mFile.Data());
+        state.mEnd = state.mBegin + mFile.Size();
+        state.mInPlace = &mInPlace;
+        // Both, or libxml2 would test each run of blanks for being ignorable.
+        parser->sax->characters = KeepText;
+        parser->sax->ignorableWhitespace = KeepText;
+    }
     xmlDoc* document =
         fd >= 0 ? xmlCtxtReadFd(parser, fd, nullptr, nullptr, flags)
                 : xmlCtxtReadMemory(parser, static_cast<const char*>(data), int(size), nullptr, nullptr, flags);
@@ -327,8 +441,16 @@ bool OzmXmlReader::ParseFile(const char* path, const OzmXmlReadOptions& options)
         mError = "the file could not be opened";
         return false;
     }
+    // libxml2 reads the file as ever; mapped too, the text of the document
+    // stays there (an empty file is never mapped).
+    mFile.Open(file);
     const bool ok = Parse(nullptr, 0, fileno(file), options);
     std::fclose(file);
+    if (!ok)
+    {
+        mInPlace.clear();
+        mFile.Close();
+    }
     return ok;
 }
 

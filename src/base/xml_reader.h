@@ -11,9 +11,11 @@
 // parsing goes on, so no entity can expand.
 
 #include <cstddef>
+#include <deque>
 #include <string_view>
 
 #include "base/ozm_string.h"
+#include "platform/mapped_file.h"
 
 class OzmXmlReader;
 
@@ -142,6 +144,10 @@ private:
     bool Parse(const void* data, size_t size, int fd, const OzmXmlReadOptions& options);
 
     void* mDocument = nullptr;
+    // A file parsed where it is mapped: the text that libxml2 would copy
+    // out of it stays there, each such text node pointing at its view.
+    OzmPlatformMappedFile mFile;
+    std::deque<std::string_view> mInPlace;
     OzmString mError;
     long mErrorLine = 0;
     bool mRefusedDoctype = false;

@@ -462,6 +462,7 @@ private:
     bool ReadOffsets(OzmXmlElement primitive, int& vertexOffset, int& period, bool& hasVertex);
     bool ReadIntList(OzmXmlElement list, const char* where, OzmArray<int>& values);
     bool CheckPoint(int index, const char* where);
+    bool StreamTriangles(OzmXmlElement list, int period, int vertexOffset, int material, int& triangles);
 
     OzmXmlElement mMesh;
     const char* mGeometryId;
@@ -677,6 +678,117 @@ bool MeshParser::ReadIntList(OzmXmlElement list, const char* where, OzmArray<int
     return Corrupt(what);
 }
 
+namespace {
+// Where a layer's indices go while a <p> of triangles is read in pieces.
+struct IndexColumn
+{
+    OzmColladaLayerData* mLayer;
+    int mOffset;      // in the tuple
+    unsigned mCount;  // the items of its source
+    int mBase;        // where they start in the layer
+    int mHeld;        // indices the layer held before the <p>
+};
+
+// tuples tuples of values (whole triangles) appended to the mesh: false
+// when an index lies outside its points or items (what was appended is
+// then taken back by the caller).
+bool FillTriangles(const int* values, int tuples, int period, int vertexOffset, int material, IndexColumn* columns,
+                   int layers, OzmColladaMeshData& out)
+{
+    const unsigned pointCount = unsigned(out.PointCount());
+    const int first = out.mCorners.GetCount();
+    int* corners = out.mCorners.Extend(tuples);
+    bool outside = false;
+    for (int t = 0; t < tuples; ++t) outside |= unsigned(corners[t] = values[t * period + vertexOffset]) >= pointCount;
+    for (int j = 0; j < layers; ++j)
+    {
+        const IndexColumn& column = columns[j];
+        int* indices = column.mLayer->mIndices.Extend(tuples);
+        for (int t = 0; t < tuples; ++t)
+        {
+            const int index = values[t * period + column.mOffset];
+            outside |= unsigned(index) >= column.mCount;
+            indices[t] = int(unsigned(column.mBase) + unsigned(index));
+        }
+    }
+    const int triangles = tuples / 3;
+    int* starts = out.mPolygonStarts.Extend(triangles);
+    int* materials = out.mPolygonMaterials.Extend(triangles);
+    for (int i = 0; i < triangles; ++i)
+    {
+        starts[i] = first + 3 * i;
+        materials[i] = material;
+    }
+    return !outside;
+}
+}  // namespace
+
+// The <p> of a <triangles> read in pieces straight into the mesh, with no
+// list of all its integers: false, with the mesh as it was, when anything
+// in it is wrong (the whole list is then read again, the fault named as
+// ever) or when two inputs fill one layer (their indices interleave).
+bool MeshParser::StreamTriangles(OzmXmlElement list, int period, int vertexOffset, int material, int& triangles)
+{
+    triangles = 0;
+    // Pieces of whole triangles, on the stack.
+    constexpr int kRoom = 3072;
+    constexpr int kMaxLayers = 8;
+    const int width = 3 * period;
+    if (width > kRoom) return false;
+    IndexColumn columns[kMaxLayers];
+    int layers = 0;
+    for (int i = 0; i < mInputs.GetCount(); ++i)
+    {
+        const Input& input = mInputs.GetArray()[i];
+        if (!input.mLayer) continue;
+        if (layers == kMaxLayers) return false;
+        for (int j = 0; j < layers; ++j)
+            if (columns[j].mLayer == input.mLayer) return false;
+        columns[layers++] = {input.mLayer, input.mOffset, unsigned(input.mCount), input.mBase,
+                             input.mLayer->mIndices.GetCount()};
+    }
+    const std::string_view text = list.Text();
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const int cornersHeld = mOut.mCorners.GetCount();
+    const int polygonsHeld = mOut.mPolygonStarts.GetCount();
+    auto undo = [&]() {
+        mOut.mCorners.Resize(cornersHeld, true);
+        mOut.mPolygonStarts.Resize(polygonsHeld, true);
+        mOut.mPolygonMaterials.Resize(polygonsHeld, true);
+        for (int j = 0; j < layers; ++j) columns[j].mLayer->mIndices.Resize(columns[j].mHeld, true);
+        triangles = 0;
+        return false;
+    };
+    // Room once for as many corners as the text can hold (an integer and a
+    // blank each at least): reserved, not touched.
+    const int most = int(std::min<OzmInt64>((OzmInt64(text.size()) / 2 + 1) / period, INT_MAX / 2));
+    ReserveMore(mOut.mCorners, most);
+    for (int j = 0; j < layers; ++j) ReserveMore(columns[j].mLayer->mIndices, most);
+    ReserveMore(mOut.mPolygonStarts, most / 3);
+    ReserveMore(mOut.mPolygonMaterials, most / 3);
+    const OzmNumberListRules rules = ListRules(false);
+    int values[kRoom];
+    int held = 0;
+    for (;;)
+    {
+        const OzmNumberList read = OzmNumberReadInts(p, end, values + held, kRoom - held, rules);
+        if (read.mStop != OzmNumberList::eEnd && read.mStop != OzmNumberList::eFull) return undo();
+        held += read.mCount;
+        p = read.mAt;
+        const int whole = held / width;
+        if (whole > 0 && !FillTriangles(values, 3 * whole, period, vertexOffset, material, columns, layers, mOut))
+            return undo();
+        triangles += whole;
+        const int used = whole * width;
+        std::memmove(values, values + used, size_t(held - used) * sizeof(int));
+        held -= used;
+        if (read.mStop == OzmNumberList::eEnd) break;
+    }
+    // Integers short of a whole triangle: the list way says which fault.
+    return held == 0 ? true : undo();
+}
+
 bool MeshParser::ReadOffsets(OzmXmlElement primitive, int& vertexOffset, int& period, bool& hasVertex)
 {
     vertexOffset = 0;
@@ -878,6 +990,12 @@ bool MeshParser::ReadPrimitive(OzmXmlElement primitive, int primitiveCount)
             continue;
         }
         if (!p.Is("p")) continue;
+        if (triangles)
+            if (int read = 0; StreamTriangles(p, period, vertexOffset, material, read))
+            {
+                polygons += read;
+                continue;
+            }
         if (!ReadIntList(p, where.Buffer(), mScratch)) return false;
         const int integers = mScratch.GetCount();
         if (integers % period != 0)

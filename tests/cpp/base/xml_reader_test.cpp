@@ -327,4 +327,77 @@ TEST(OzmXmlReader, ReadsOnlyRegularFiles)
     EXPECT_FALSE(reader.ParseFile(nullptr));
     EXPECT_FALSE(reader.Root());
 }
+// Read from a file, text stays in the mapped file where libxml2 passes it
+// through unchanged: every text, line and fault must come out as from
+// memory, whatever libxml2 rewrites (line ends, references, encodings).
+TEST(OzmXmlReader, AFileReadsAsItsBytesInMemory)
+{
+    std::string longText;
+    while (longText.size() < 200'000) longText += "0.125 -2.5e3 17 ";
+    std::string manyLines = "<a>";
+    for (int i = 0; i < 70'000; ++i) manyLines += "<b>1 2</b>\n";
+    manyLines += "<c>last</c>tail</a>";
+    std::string huge = "<a>";
+    while (huge.size() < 10'100'000) huge += "0.5 1.5 2.5 3.5 ";
+    huge += "</a>";
+    const std::string cases[] = {
+        kScene,
+        "<a>one\r\ntwo\rthree\n<b>x</b>after\r\n</a>",
+        "<a>1 &lt; 2 &#65;&#x42; &amp;end<b/>more&gt;</a>",
+        "<a>before<![CDATA[ <raw> ]]>after<b>in</b><![CDATA[c]]></a>",
+        "\xEF\xBB\xBF<a>caf\xC3\xA9 na\xC3\xAFve <b>\xE2\x82\xAC 5</b></a>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>caf\xE9 <b>plain</b> text</a>",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>\n  <b>" + longText + "</b>\r\n  <c>" + longText + "\r\n" +
+            longText + "</c>\n</a>",
+        manyLines,
+        huge,
+        "<a>text <b>unclosed</a>",
+        "<a>text",
+    };
+    TempFolder folder;
+    const std::string path = folder / "doc.xml";
+    for (const std::string& text : cases)
+    {
+        const std::string what = text.substr(0, 48);
+        ASSERT_TRUE(WriteBytes(path, text));
+        for (const bool large : {false, true})
+        {
+            // Without large text libxml2 refuses such a document read from
+            // a file and not from memory, whoever keeps the text.
+            if (!large && text.size() > 10'000'000) continue;
+            OzmXmlReader fromFile, fromMemory;
+            const OzmXmlReadOptions options{large, false};
+            const bool parsed = fromFile.ParseFile(path.c_str(), options);
+            ASSERT_EQ(parsed, Parse(fromMemory, text, options)) << what;
+            EXPECT_STREQ(fromFile.ErrorText(), fromMemory.ErrorText()) << what;
+            EXPECT_EQ(fromFile.ErrorLine(), fromMemory.ErrorLine()) << what;
+            if (!parsed) continue;
+            struct Elements
+            {
+                std::vector<OzmXmlElement> mAll;
+                static bool Add(OzmXmlElement element, void* data)
+                {
+                    static_cast<Elements*>(data)->mAll.push_back(element);
+                    return true;
+                }
+            } a, b;
+            fromFile.Walk(fromFile.Root(), Elements::Add, &a);
+            fromMemory.Walk(fromMemory.Root(), Elements::Add, &b);
+            ASSERT_EQ(a.mAll.size(), b.mAll.size()) << what;
+            for (size_t i = 0; i < a.mAll.size(); ++i)
+            {
+                EXPECT_EQ(a.mAll[i].Text(), b.mAll[i].Text()) << what << " element " << i;
+                EXPECT_EQ(a.mAll[i].Line(), b.mAll[i].Line()) << what << " element " << i;
+                const char* leadA = a.mAll[i].LeadingText();
+                const char* leadB = b.mAll[i].LeadingText();
+                ASSERT_EQ(leadA == nullptr, leadB == nullptr) << what << " element " << i;
+                if (leadA)
+                {
+                    EXPECT_STREQ(leadA, leadB) << what << " element " << i;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
