@@ -118,6 +118,11 @@ bool VFCurveKeyStore::ResizeKeyBuffer(int n, bool resetKeys)
         }
         mKeyCount = 0;
     }
+    return MakeRoom(n, 0);
+}
+
+bool VFCurveKeyStore::MakeRoom(int n, int written)
+{
     if (n > mKeyCapacity)
     {
         // Just the steps of 1344 keys that n needs. Keys added one at a
@@ -148,10 +153,15 @@ bool VFCurveKeyStore::ResizeKeyBuffer(int n, bool resetKeys)
         mKeyCapacity = int(bytes / sizeof(void*)) * kKeysPerBlock;
     }
     int lastNeeded = n > 0 ? (n - 1) / kKeysPerBlock : -1;
+    // New blocks lie past the count; those the caller fills to the end need
+    // no zero fill.
+    const int writtenEnd = mKeyCount + written;
     for (int b = mLastBlock + 1; b <= lastNeeded; ++b)
     {
         if (!mBlocks[b])
-            mBlocks[b] = static_cast<VFCurveKeyRecord*>(VFCurveBlockAllocate(VFCurveBlockCache::kBlockSize));
+            mBlocks[b] = static_cast<VFCurveKeyRecord*>((b + 1) * kKeysPerBlock <= writtenEnd
+                                                            ? OzmMemAlloc(VFCurveBlockCache::kBlockSize)
+                                                            : VFCurveBlockAllocate(VFCurveBlockCache::kBlockSize));
         mLastBlock = b;
     }
     mCandidateTime = OzmTime::kInfinite;
@@ -597,7 +607,9 @@ void VFCurveKeyStore::KeysGetAttrRuns(OzmUInt32* flags, OzmUInt32* words, OzmUIn
 bool VFCurveKeyStore::RoomToAppend(int n)
 {
     if (n < 0 || n > kMaxKeyCount - mKeyCount) return false;
-    return n == 0 || HasRoom(mKeyCount + n - 1) || ResizeKeyBuffer(mKeyCount + n, false);
+    if (n == 0 || HasRoom(mKeyCount + n - 1)) return true;
+    NoteEdit();
+    return MakeRoom(mKeyCount + n, n);
 }
 
 void VFCurveKeyStore::Appended(int first, int n)
@@ -692,6 +704,14 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
         const OzmUInt32* data = words + size_t(j) * 4;
         for (int k = 0; k < count; ++k, ++key)
         {
+            if (k > 0 && merged && VFCurveKeyAttrPool::SameContent(left, flags[j], data))
+            {
+                // The rest of the run shares the record its first key took.
+                leftRefs += count - k;
+                for (const int end = key + count - k; key < end; ++key)
+                    Slot(key) = VFCurveKeyRecord{times[key - first], left, values[key - first]};
+                break;
+            }
             VFCurveKeyAttr* a = nullptr;
             if (merged && left)
             {
@@ -1203,6 +1223,18 @@ void VFCurveKeyStore::KeyClear()
     // Records no key uses any more go back to the pool in batches.
     VFCurveKeyAttr* unused[64];
     int unusedCount = 0;
+    // Neighbouring keys mostly share a record: its references go per run.
+    VFCurveKeyAttr* run = nullptr;
+    int runCount = 0;
+    auto dropRun = [&] {
+        if (!run || (run->mRefCount -= runCount) > 0) return;
+        unused[unusedCount++] = run;
+        if (unusedCount == 64)
+        {
+            VFCurveKeyAttrPool::ReleaseMany(unused, unusedCount);
+            unusedCount = 0;
+        }
+    };
     for (int b = 0; b * kKeysPerBlock < mKeyCount; ++b)
     {
         VFCurveKeyRecord* block = mBlocks[b];
@@ -1210,19 +1242,19 @@ void VFCurveKeyStore::KeyClear()
         for (int k = 0; k < end; ++k)
         {
             VFCurveKeyAttr* a = block[k].mAttr;
-            if (a == def)
+            if (a == run)
+                ++runCount;
+            else if (a == def)
                 ++defaults;
-            else if (a && --a->mRefCount <= 0)
+            else
             {
-                unused[unusedCount++] = a;
-                if (unusedCount == 64)
-                {
-                    VFCurveKeyAttrPool::ReleaseMany(unused, unusedCount);
-                    unusedCount = 0;
-                }
+                dropRun();
+                run = a;
+                runCount = 1;
             }
         }
     }
+    dropRun();
     VFCurveKeyAttrPool::ReleaseMany(unused, unusedCount);
     VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
     mPendingDefaultRefs = 0;

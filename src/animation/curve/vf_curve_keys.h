@@ -283,8 +283,12 @@ protected:
     // for the caller to overwrite. Returns the old count.
     int DropKeysKeepingRoom(int zeroFrom);
     // Room for n keys more: false, nothing changed, when n is below 0, the
-    // count would pass kMaxKeyCount or memory runs out.
+    // count would pass kMaxKeyCount or memory runs out. The caller writes
+    // all n records (blocks it fills whole are not zero filled).
     bool RoomToAppend(int n);
+    // ResizeKeyBuffer's growth: room for n keys, of which the written ones
+    // from the count on are filled by the caller.
+    bool MakeRoom(int n, int written);
     // The count grown by the n keys written from first on.
     void Appended(int first, int n);
     // Extends the count to i + 1, giving the keys in between the default

@@ -237,7 +237,6 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
             engines[k] = curves[k]->GetVFCurve();
             curves[k]->KeyModifyBegin();
             curves[k]->KeyClear();
-            curves[k]->ResizeKeyBuffer(sampler.mKeys);
         }
         // The nine channels of every key first, then one write per curve.
         const int keys = sampler.mKeys;
@@ -247,7 +246,9 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
         {
             OzmAMatrix matrix;
             for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = sampler.Value(i, k);
-            const OzmVector4 t = matrix.GetT(), r = matrix.GetR(), s = matrix.GetS();
+            const OzmVector4 t = matrix.GetT();
+            OzmVector4 s, r;
+            matrix.GetSR(s, r);
             // Lengths follow the unit; angles and scale factors do not.
             const double values[9] = {factor * t[0], factor * t[1], factor * t[2], r[0], r[1], r[2], s[0], s[1], s[2]};
             OzmTime time;

@@ -150,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"NaNContentsNeverShare", "", "aaaannnnnnaaaaaaaaaann"},
                       ShareCase{"AppendedToAnEarlierBracketsKeys", "aaaaaaaaaaaaaaaaaaaa", "aaaabbbbdddd"},
                       ShareCase{"ShortBracketOnALongCurve", "bbbbbbbbbbbbbbbbbbbb", "b"},
-                      ShareCase{"ShortCurveThenGrowingPastTheThreshold", "aaaa", "aaaaaaaaaaaaaaaaa"}),
+                      ShareCase{"ShortCurveThenGrowingPastTheThreshold", "aaaa", "aaaaaaaaaaaaaaaaa"},
+                      ShareCase{"RunsOverSeveralKeyBlocks", "aaa",
+                                std::string(50, 'a') + "nnn" + std::string(40, 'b') + "aa"}),
     [](const ::testing::TestParamInfo<ShareCase>& param) { return std::string(param.param.name); });
 
 // Run form: letters grouped into runs of one content; key form: a run a key.
@@ -225,6 +227,40 @@ TEST_F(VFCurveKeySharing, BulkWriteRefusesRunsThatDoNotHoldTheKeys)
     EXPECT_FALSE(curve.KeysAppendWritten(3, times, values, 1, &flags, words));
     EXPECT_FALSE(curve.KeysAppendWritten(-1, times, values, 0, &flags, words));
     EXPECT_EQ(curve.KeyGetCount(), 0);
+}
+
+// A bulk write fills whole key blocks and part of the next: the slots past
+// its keys stay empty (a key written there later finds no record), and
+// clearing the curve gives every record back to the pool.
+TEST_F(VFCurveKeySharing, BulkWriteLeavesTheSlotsPastItsKeysEmpty)
+{
+    std::vector<VFCurveKeyAttr*> spare(500);
+    VFCurveKeyAttrPool::AllocateMany(spare.data(), int(spare.size()));
+    VFCurveKeyAttrPool::ReleaseMany(spare.data(), int(spare.size()));
+    const int freeBefore = VFCurveKeyAttrPool::GetFreeCount();
+    for (bool inBracket : {true, false})
+    {
+        SCOPED_TRACE(inBracket ? "in a bracket" : "outside a bracket");
+        VFCurve curve;
+        const std::string letters = std::string(50, 'a') + "nnn" + std::string(40, 'b') + "aa";
+        if (inBracket) curve.KeyModifyBegin();
+        AppendKeysAtOnce(curve, letters, true);
+        if (inBracket) curve.KeyModifyEnd();
+        const int count = curve.KeyGetCount();
+        ASSERT_EQ(count, int(letters.size()));
+        const int room = (curve.GetLastBlock() + 1) * VFCurveKeyStore::kKeysPerBlock;
+        ASSERT_GT(room, count);
+        for (int i = count; i < room; ++i)
+        {
+            const VFCurveKeyRecord* r = curve.KeyGetRecord(i);
+            ASSERT_NE(r, nullptr) << i;
+            EXPECT_EQ(r->mAttr, nullptr) << i;
+            EXPECT_EQ(r->mTime, 0) << i;
+            EXPECT_EQ(r->mValue, 0.0f) << i;
+        }
+        curve.KeyClear();
+        EXPECT_EQ(VFCurveKeyAttrPool::GetFreeCount(), freeBefore);
+    }
 }
 
 // A key that took its neighbour's record at once is written by copy on
