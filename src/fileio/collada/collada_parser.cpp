@@ -266,6 +266,30 @@ bool OzmColladaDecodeUri(std::string_view text, OzmString& out)
     return true;
 }
 
+// ---- Names ------------------------------------------------------------------------
+
+bool OzmColladaNames::Read(std::string_view text, OzmInt64 maxCount)
+{
+    Clear();
+    mText = OzmString(text.data(), text.size());
+    std::string_view rest(mText.Buffer(), size_t(mText.GetLen()));
+    while (!rest.empty())
+    {
+        const std::string_view token = OzmColladaFirstToken(rest);
+        if (token.empty()) break;
+        if (mNames.GetCount() >= maxCount) return false;
+        mNames.Add(token);
+        rest.remove_prefix(size_t(token.data() + token.size() - rest.data()));
+    }
+    return true;
+}
+
+void OzmColladaNames::Clear()
+{
+    mNames.Clear();
+    mText.Clear();
+}
+
 // ---- Sources ---------------------------------------------------------------------
 
 void OzmColladaSource::Read(int item, int components, int width, double fill, double* out) const

@@ -10,12 +10,14 @@
 // against the list it names, integers outside 32 bits are refused, and a
 // non-finite coordinate is refused.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "base/ozm_types.h"
 #include "base/xml_reader.h"
 
 // The text of a status that fails a read on a broken structure.
@@ -123,6 +125,27 @@ struct OzmColladaSource : public OzmHookAllocated
 // an array "count" above the numbers present, a negative count or offset,
 // a stride below 1, an accessor reaching past the numbers.
 bool OzmColladaReadSource(OzmXmlElement source, OzmColladaSource& out, OzmString& why);
+
+// Names between blanks, as views into a copy of their text: they hold as
+// long as the list does, whatever the document is asked after.
+class OzmColladaNames
+{
+public:
+    OzmColladaNames() = default;
+    OzmColladaNames(const OzmColladaNames&) = delete;
+    OzmColladaNames& operator=(const OzmColladaNames&) = delete;
+
+    // The names of text in place of those held; false, with the first
+    // maxCount kept, when it holds more.
+    bool Read(std::string_view text, OzmInt64 maxCount = INT32_MAX);
+    void Clear();
+    int GetCount() const { return mNames.GetCount(); }
+    std::string_view GetAt(int index) const { return mNames.GetAt(index); }
+
+private:
+    OzmString mText;
+    OzmArray<std::string_view> mNames;
+};
 
 // ---- Mesh geometry -------------------------------------------------------------
 

@@ -489,7 +489,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
                    : nullptr;
     entry->mRead = true;
     const OzmXmlElement element = entry->mElement;
-    const char* geometryId = OzmColladaAttr(element, "id");
+    const OzmString geometryId(OzmColladaAttr(element, "id"));
     const OzmString name(OzmColladaAttr(element, "name"));
     OzmGeometry* result = nullptr;
     double factor = 1.0;
@@ -502,7 +502,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
             entry->mGeometries.Clear();
             result = nullptr;
             OzmColladaMeshData data;
-            const bool ok = OzmColladaParseMesh(child, geometryId, symbols, data, mMessages);
+            const bool ok = OzmColladaParseMesh(child, geometryId.Buffer(), symbols, data, mMessages);
             OzmLine* lastLine = nullptr;
             // Lines are kept only from a complete read.
             const OzmColladaLineData* lineSets[] = {&data.mLines, &data.mLineStrips};
@@ -511,7 +511,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
                 {
                     if (!lines->mPresent) continue;
                     OzmLine* line = OzmLine::Create(mScene, "");
-                    OzmColladaSetObjectName(*line, name.Buffer(), geometryId);
+                    OzmColladaSetObjectName(*line, name.Buffer(), geometryId.Buffer());
                     BuildLine(*line, data, *lines);
                     entry->mGeometries.Add(line);
                     lastLine = line;
@@ -519,7 +519,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
             if (ok && (data.mHasPrimitives || !lastLine) && (!lastLine || data.PolygonCount() > 0))
             {
                 OzmMesh* mesh = OzmMesh::Create(mScene, "");
-                OzmColladaSetObjectName(*mesh, name.Buffer(), geometryId);
+                OzmColladaSetObjectName(*mesh, name.Buffer(), geometryId.Buffer());
                 OzmStatus refused;
                 if (!BuildMesh(*mesh, data, refused)) mMessages.Corrupt(refused.GetErrorString());
                 entry->mGeometries.InsertAt(0, mesh);

@@ -197,7 +197,7 @@ private:
     OzmGeometry* ReadMorph(const OzmColladaMorphData& morph, const OzmArray<const char*>& symbols);
     // Destroys what a geometry id made, so that a later request reads it anew.
     void DropGeometry(const char* id);
-    bool BuildSkin(OzmXmlElement controller, const OzmColladaSkinData& skin);
+    bool BuildSkin(const OzmColladaSkinData& skin);
     // id/sid on all channels, then id/sid.X, .Y and .Z on one each.
     void ImportVectorAnimation(OzmProperty property, const OzmString& id, const OzmString& sid, bool length);
     // The keys of property's curves in every layer: offset (three channels)

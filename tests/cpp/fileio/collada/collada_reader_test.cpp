@@ -1109,6 +1109,42 @@ TEST_F(ColladaImport, MorphWeightsTargetsAndSkinOnMorph)
     EXPECT_TRUE(OzmCast<OzmMesh>(Node("W")->GetNodeAttribute()));
 }
 
+TEST_F(ColladaImport, MorphTargetNamesOutliveTheReadsOfTheirTargets)
+{
+    // Text in pieces is joined by the reader; reading one target's points,
+    // in pieces too, must leave the names of the next targets as they were.
+    auto geometry = [](const char* id, const char* points) {
+        return std::string(R"(<geometry id=")") + id + R"(" name=")" + id + R"("><mesh><source id=")" + id +
+               R"(-p"><float_array count="9">)" + points + R"(</float_array>
+          <technique_common><accessor count="3" stride="3"/></technique_common></source>
+          <vertices id=")" +
+               id + R"(-v"><input semantic="POSITION" source="#)" + id + R"(-p"/></vertices>
+          <triangles count="1"><input semantic="VERTEX" source="#)" +
+               id + R"(-v" offset="0"/><p>0 1 2</p></triangles>
+          </mesh></geometry>)";
+    };
+    const std::string libraries = "<library_geometries>" + geometry("base", "0 0 0 1 0 0 0 1 0") +
+                                  geometry("up", "0 0 1 <![CDATA[1 0 1 0 1 1 ]]> <![CDATA[ ]]>") +
+                                  geometry("wide", "0 0 0 <![CDATA[2 0 0 0 2 0]]>") +
+                                  R"(</library_geometries><library_controllers>
+      <controller id="mo"><morph source="#base">
+        <source id="mo-t"><IDREF_array count="2">up <![CDATA[wide]]></IDREF_array></source>
+        <source id="mo-w"><float_array count="2">0.25 0.5</float_array>
+          <technique_common><accessor count="2"/></technique_common></source>
+        <targets><input semantic="MORPH_TARGET" source="#mo-t"/><input semantic="MORPH_WEIGHT" source="#mo-w"/></targets>
+      </morph></controller></library_controllers>)";
+    ASSERT_TRUE(Load(Document(R"(<node id="n" name="N"><instance_controller url="#mo"/></node>)", libraries)))
+        << mStatusText;
+    OzmGeometry* base = OzmCast<OzmGeometry>(Node("N")->GetNodeAttribute());
+    ASSERT_TRUE(base);
+    ASSERT_EQ(base->GetDeformerCount(OzmDeformer::eBlendShape), 1);
+    OzmBlendShape* blend = static_cast<OzmBlendShape*>(base->GetDeformer(0, OzmDeformer::eBlendShape));
+    ASSERT_EQ(blend->GetBlendShapeChannelCount(), 2) << testing::PrintToString(Details());
+    EXPECT_STREQ(blend->GetBlendShapeChannel(0)->GetTargetShape(0)->GetName(), "up");
+    EXPECT_STREQ(blend->GetBlendShapeChannel(1)->GetTargetShape(0)->GetName(), "wide");
+    ExpectTriple(blend->GetBlendShapeChannel(1)->GetTargetShape(0)->GetControlPoints()[1], 2, 0, 0, "wide point");
+}
+
 // ---- Animation ----------------------------------------------------------------------------
 
 namespace {
@@ -1247,6 +1283,11 @@ INSTANTIATE_TEST_SUITE_P(
         Interpolated("hermite", "HERMITE HERMITE HERMITE",
                      FloatSource("a-it", "0 2 0", 3) + FloatSource("a-ot", "3 0 0", 3), kTangentInputs,
                      Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 15, 10, kThird, kThird}),
+        // Names in pieces are joined; the tangents, in pieces too, are read
+        // after them and must not overwrite them.
+        Interpolated("names_in_pieces", "LINEAR <![CDATA[LINEAR]]> STEP",
+                     FloatSource("a-it", "0 <![CDATA[1 0]]>", 3) + FloatSource("a-ot", "2 <![CDATA[0 0]]>", 3),
+                     kTangentInputs, Key{0, 0, OzmAnimCurveDef::eInterpolationLinear, 0, 0, kThird, kThird}),
         Interpolated("unknown_as_bezier", "CARDINAL LINEAR LINEAR", "", "",
                      Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 0, 0, kThird, kThird},
                      "This interpolation type is not supported: CARDINAL It will be interpreted as BEZIER.")),
