@@ -3,7 +3,7 @@
 // and a read that says it succeeded leaves no error behind. Every <mesh>
 // of a document that parses is also read on its own, and what the mesh
 // grammar hands over must hold no index outside the lists it names; so is
-// every <node> (without its subtree), <camera> and <light>. Each <skin>,
+// every <node> with its subtree, <camera> and <light>. Each <skin>,
 // <morph>, channel sampler, <effect> and <image> is read alone too: what
 // the grammar calls read holds the counts it promises.
 
@@ -47,17 +47,31 @@ void CheckMesh(const OzmColladaMeshData& data)
     }
 }
 
-// Each item of a node names a child of it; a transform's numbers are all
-// finite.
-void CheckNode(OzmXmlElement element)
+// Each nested node an item names is one of the node's children, each
+// child named once; a transform's numbers are all finite.
+void CheckNodeData(const OzmColladaNodeData& node)
 {
-    OzmColladaNodeData node;
-    OzmColladaParseNode(element, node);
+    size_t named = 0;
     for (const OzmColladaNodeItem& item : node.mItems)
     {
-        OZM_FUZZ_CHECK(item.mElement && item.mElement.Parent().Key() == element.Key(), "node item");
         for (double value : item.mValues) OZM_FUZZ_CHECK(std::isfinite(value), "node number");
+        OZM_FUZZ_CHECK(item.mValueCount >= 0 && item.mValueCount <= 16, "node number count");
+        if (item.mKind != OzmColladaNodeItem::eNode) continue;
+        OZM_FUZZ_CHECK(item.mChild == int(named), "nested node");
+        ++named;
     }
+    OZM_FUZZ_CHECK(named == node.mChildren.size(), "nested nodes");
+    OZM_FUZZ_CHECK(!node.mCut || node.mItems.empty(), "cut node");
+    for (const OzmColladaNodeData& child : node.mChildren) CheckNodeData(child);
+}
+
+// A node not nested in another is read with its subtree.
+void CheckNode(OzmXmlElement element)
+{
+    if (element.Parent() && element.Parent().Is("node")) return;
+    OzmColladaNodeData node;
+    OzmColladaParseNode(element, node);
+    CheckNodeData(node);
 }
 
 // A skin not refused holds every tuple its counts promise.

@@ -581,12 +581,13 @@ void OzmColladaSceneBuilder::ChangeCurves(OzmProperty property, const double* of
     }
 }
 
-bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up, OzmAMatrix& frame)
+bool OzmColladaReadLookAt(const OzmColladaNodeData& node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up,
+                          OzmAMatrix& frame)
 {
-    OzmXmlElement lookat = node.FirstChild("lookat");
+    const OzmColladaNodeItem* lookat = node.LookAt();
     if (!lookat) return false;
     double values[9] = {eye[0], eye[1], eye[2], interest[0], interest[1], interest[2], up[0], up[1], up[2]};
-    OzmColladaReadNumbers(lookat, values, 9);
+    for (int i = 0; i < lookat->mValueCount && i < 9; ++i) values[i] = lookat->mValues[i];
     eye = OzmVector4(values[0], values[1], values[2], 1.0);
     interest = OzmVector4(values[3], values[4], values[5], 1.0);
     up = OzmVector4(values[6], values[7], values[8], 0.0);
@@ -628,7 +629,7 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(const OzmColladaNodeData& data
         case OzmColladaNodeItem::eSkew:
         {
             OzmString text("<");
-            text += child.mElement.Name();
+            text += child.mName;
             text += "> is not supported.";
             mMessages.Warning(text.Buffer());
             break;
@@ -753,7 +754,7 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(const OzmColladaNodeData& data
         case OzmColladaNodeItem::eUnknown:
         {
             OzmString text("Structure ");
-            text += child.mElement.Name();
+            text += child.mName;
             text += " unknown\n";
             mMessages.Error(text.Buffer());
             return false;
@@ -783,74 +784,36 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(const OzmColladaNodeData& data
     return true;
 }
 
-void OzmColladaSceneBuilder::ImportNodeExtra(OzmXmlElement technique, OzmNode& node, const char* profile,
-                                             const char* id)
+void OzmColladaSceneBuilder::ImportNodeExtra(const OzmColladaTechnique& technique, OzmNode& node, const char* id)
 {
-    auto unsupported = [this](const char* kind, OzmXmlElement element) {
-        OzmString text("The unsupported element in node ");
-        text += kind;
-        text += " extension: ";
-        text += OzmColladaQuoted(element.Name());
-        mMessages.Warning(text.Buffer());
-    };
-    if (std::strcmp(profile, "FCOLLADA") == 0)
-    {
-        for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
-        {
-            if (child.Is("visibility"))
-            {
-                double value = 0.0;
-                OzmColladaReadNumbers(child, &value, 1);
-                node.Visibility.Set(&value, eOzmDouble);
-            }
-            else
-                unsupported("FCOLLADA", child);
-        }
-    }
-    else if (std::strcmp(profile, "KRT") == 0)
-    {
-        for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
-        {
-            if (!child.Is("KR_Visibility"))
-            {
-                unsupported("KRT", child);
-                continue;
-            }
-            for (OzmXmlElement item = child.FirstChild(); item; item = item.Next())
-            {
-                if (std::strcmp(OzmColladaAttr(item, "sid"), "visibility") != 0) continue;
-                const std::string_view token = OzmColladaFirstToken(item.Text());
-                double value = -1.0;
-                if (token == "TRUE") value = 1.0;
-                if (token == "FALSE") value = 0.0;
-                if (value >= 0.0) node.Visibility.Set(&value, eOzmDouble);
-                break;
-            }
-        }
-    }
-    else if (std::strcmp(profile, "OZM") == 0)
-    {
-        for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
-        {
-            if (!child.Is("target"))
-            {
-                unsupported("OZM", child);
-                continue;
-            }
-            const std::string_view token = OzmColladaFirstToken(child.Text());
-            if (token.size() < 2) continue;
-            mTargetNodes.Add(&node);
-            mTargetIds.Add(new OzmString(token.data() + 1, token.size() - 1));
-        }
-    }
-    else
+    if (!technique.mKnown)
     {
         OzmString text("The unsupported technique element with profile ");
-        text += OzmColladaQuoted(profile);
+        text += OzmColladaQuoted(technique.mProfile.Buffer());
         text += " in node element ";
         text += OzmColladaQuoted(id);
         mMessages.Warning(text.Buffer());
+        return;
     }
+    for (const OzmColladaExtraItem& item : technique.mItems) switch (item.mKind)
+        {
+        case OzmColladaExtraItem::eVisibility:
+            node.Visibility.Set(&item.mValue, eOzmDouble);
+            break;
+        case OzmColladaExtraItem::eTarget:
+            mTargetNodes.Add(&node);
+            mTargetIds.Add(new OzmString(item.mText));
+            break;
+        case OzmColladaExtraItem::eUnsupported:
+        {
+            OzmString text("The unsupported element in node ");
+            text += technique.mProfile;
+            text += " extension: ";
+            text += OzmColladaQuoted(item.mText.Buffer());
+            mMessages.Warning(text.Buffer());
+            break;
+        }
+        }
 }
 
 void OzmColladaSceneBuilder::SkippedInstanceNode(const char* url, const char* why)
@@ -898,18 +861,20 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(const char* url)
             return nullptr;
         }
     mInstancing.Add(key);
-    OzmNode* node = ImportNode(entry->mElement);
+    OzmColladaNodeData data;
+    OzmColladaParseNode(entry->mElement, data, mDepth.Max());
+    OzmNode* node = ImportNode(data);
     mInstancing.RemoveLast();
     return node;
 }
 
-OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
+OzmNode* OzmColladaSceneBuilder::ImportNode(const OzmColladaNodeData& data)
 {
     OzmReadDepthScope depth(mDepth);
     if (!depth.Entered())
     {
         OzmString text("Node ");
-        text += OzmColladaQuoted(OzmColladaAttr(element, "id"));
+        text += OzmColladaQuoted(data.mId.Buffer());
         text += " is nested deeper than ";
         text += mDepth.Max();
         text += " levels: its subtree is not read";
@@ -929,8 +894,6 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
         }
         ++mInstancedNodes;
     }
-    OzmColladaNodeData data;
-    OzmColladaParseNode(element, data);
     const OzmString& name = data.mName;
     const OzmString& id = data.mId;
     const OzmString& sid = data.mSid;
@@ -944,12 +907,11 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
     OzmArray<const char*> symbols;
     for (const OzmColladaNodeItem& item : data.mItems)
     {
-        const OzmXmlElement child = item.mElement;
         switch (item.mKind)
         {
         case OzmColladaNodeItem::eInstanceGeometry:
         {
-            ImportBindMaterial(*holder, child, symbols);
+            ImportBindMaterial(*holder, item, symbols);
             const OzmString fragment = OzmColladaUrlId(item.mUrl.Buffer());
             if (OzmGeometry* geometry = ReadGeometry(fragment.Buffer(), symbols))
             {
@@ -966,7 +928,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
         }
         case OzmColladaNodeItem::eInstanceController:
         {
-            ImportBindMaterial(*holder, child, symbols);
+            ImportBindMaterial(*holder, item, symbols);
             const OzmString fragment = OzmColladaUrlId(item.mUrl.Buffer());
             if (OzmGeometry* geometry = ReadController(fragment.Buffer(), symbols))
             {
@@ -1003,7 +965,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
                 holder->SetName(camera->GetName());
                 OzmVector4 eye(0.0, 0.0, 0.0), interest(0.0, -1.0, 0.0), up(0.0, 1.0, 0.0);
                 OzmAMatrix frame;
-                if (OzmColladaReadLookAt(element, eye, interest, up, frame))
+                if (OzmColladaReadLookAt(data, eye, interest, up, frame))
                 {
                     const OzmDouble3 position(eye[0], eye[1], eye[2]);
                     const OzmDouble3 target(interest[0], interest[1], interest[2]);
@@ -1025,15 +987,14 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
             break;
         }
         case OzmColladaNodeItem::eNode:
-            if (OzmNode* nested = ImportNode(child)) node->AddChild(nested);
+            if (OzmNode* nested = ImportNode(data.mChildren[size_t(item.mChild)])) node->AddChild(nested);
             break;
         case OzmColladaNodeItem::eInstanceNode:
             if (OzmNode* instanced = InstanceNode(item.mUrl.Buffer())) node->AddChild(instanced);
             break;
         case OzmColladaNodeItem::eExtra:
-            for (OzmXmlElement technique = child.FirstChild("technique"); technique;
-                 technique = technique.Next("technique"))
-                ImportNodeExtra(technique, *node, OzmColladaAttr(technique, "profile"), id.Buffer());
+            for (const OzmColladaTechnique& technique : item.mTechniques)
+                ImportNodeExtra(technique, *node, id.Buffer());
             break;
         case OzmColladaNodeItem::eLookAt:
         case OzmColladaNodeItem::eMatrix:
@@ -1049,7 +1010,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
         case OzmColladaNodeItem::eUnknown:
         {
             OzmString text("Structure ");
-            text += child.Name();
+            text += item.mName;
             text += " unknown";
             mMessages.Error(text.Buffer());
             break;
@@ -1191,7 +1152,9 @@ void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
     {
         if (child.Is("node"))
         {
-            if (OzmNode* node = ImportNode(child))
+            OzmColladaNodeData data;
+            OzmColladaParseNode(child, data, mDepth.Max());
+            if (OzmNode* node = ImportNode(data))
                 if (root) root->AddChild(node);
         }
         else if (child.Is("extra"))

@@ -85,7 +85,8 @@ void OzmColladaCheckVersion(const char* version, OzmColladaMessages& messages);
 // as given where the text holds no number), and the frame whose rows are
 // the side axis, the normalised up vector, the normalised eye - interest
 // direction and the interest point. False when the node has none.
-bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up, OzmAMatrix& frame);
+bool OzmColladaReadLookAt(const OzmColladaNodeData& node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up,
+                          OzmAMatrix& frame);
 
 // One clip of <library_animation_clips>: its id and the animations it
 // instances.
@@ -124,16 +125,16 @@ public:
 
     // The geometry of a <geometry> id, read once.
     OzmGeometry* ReadGeometry(const char* id, const OzmArray<const char*>& symbols);
-    // One <node> and its subtree; null when refused.
-    OzmNode* ImportNode(OzmXmlElement element);
+    // One node and its subtree; null when refused.
+    OzmNode* ImportNode(const OzmColladaNodeData& node);
 
     // The object of a library element by id, made on first use: materials
     // and images are kept per id. An id the document lacks (or that names
     // an element of another kind) is reported and gives null.
     OzmObject* GetObjectById(const char* elementName, const char* id);
-    // The materials of an instance's <bind_material> added to node, and
-    // their symbols in the node's material order.
-    void ImportBindMaterial(OzmNode& node, OzmXmlElement instance, OzmArray<const char*>& symbols);
+    // The materials an instance binds added to node, and their symbols in
+    // the node's material order (views into instance).
+    void ImportBindMaterial(OzmNode& node, const OzmColladaNodeItem& instance, OzmArray<const char*>& symbols);
     OzmSurfaceMaterial* ReadMaterial(OzmXmlElement material);
     OzmCamera* ReadCamera(OzmXmlElement camera);
     // Null for an ambient light, whose colour is added to the scene's.
@@ -181,7 +182,7 @@ private:
     void ImportSceneFrameRate(OzmXmlElement technique);
     void ImportSceneLayers(OzmXmlElement technique);
     bool ImportNodeTransforms(const OzmColladaNodeData& data, OzmNode& node);
-    void ImportNodeExtra(OzmXmlElement technique, OzmNode& node, const char* profile, const char* id);
+    void ImportNodeExtra(const OzmColladaTechnique& technique, OzmNode& node, const char* id);
     OzmDisplayLayer* DisplayLayer(const char* name);
     // The library node an <instance_node> url names, made anew.
     OzmNode* InstanceNode(const char* url);

@@ -495,13 +495,16 @@ TEST_F(ColladaImport, LookAtFrameAndVisualSceneUnit)
     ASSERT_TRUE(xml.ParseMemory(node.data(), node.size()));
     OzmVector4 eye, interest(0, -1, 0), up(0, 1, 0);
     OzmAMatrix frame;
-    ASSERT_TRUE(OzmColladaReadLookAt(xml.Root(), eye, interest, up, frame));
+    OzmColladaNodeData data;
+    OzmColladaParseNode(xml.Root(), data);
+    ASSERT_TRUE(OzmColladaReadLookAt(data, eye, interest, up, frame));
     ExpectTriple(eye, 0, 0, 10, "eye");
     ExpectTriple(up, 0, 1, 0, "normalised up");
     ExpectTriple(frame.GetRow(0), 1, 0, 0, "side");
     ExpectTriple(frame.GetRow(2), 0, 0, 1, "towards the eye");
     ExpectTriple(frame.GetRow(3), 0, 0, 0, "interest");
-    EXPECT_FALSE(OzmColladaReadLookAt(xml.Root().FirstChild("lookat"), eye, interest, up, frame));
+    OzmColladaParseNode(xml.Root().FirstChild("lookat"), data);
+    EXPECT_FALSE(OzmColladaReadLookAt(data, eye, interest, up, frame));
 
     // A visual scene in metres inside a document in centimetres: its nodes
     // are converted, the scene's unit stays the centimetre.
