@@ -30,6 +30,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadController(const char* id, const OzmArr
     entry->mRead = true;
     OzmGeometry* result = nullptr;
     const OzmXmlElement element = entry->mElement;
+    const OzmColladaLineScope lineScope(mMessages, element.Line());
     if (const OzmXmlElement morph = element.FirstChild("morph"))
     {
         OzmColladaMorphData data;
@@ -133,6 +134,7 @@ void OzmColladaSceneBuilder::BuildSkins()
     for (int i = 0; i < mSkins.GetCount(); ++i)
     {
         const Entry* entry = static_cast<const Entry*>(mSkins.GetFromIndex(i));
+        const OzmColladaLineScope lineScope(mMessages, entry->mElement.Line());
         OzmColladaSkinData skin;
         OzmColladaParseSkin(entry->mElement.FirstChild("skin"), skin);
         BuildSkin(skin);

@@ -78,6 +78,7 @@ OzmObject* OzmColladaSceneBuilder::GetObjectById(const char* elementName, const 
         return nullptr;
     }
     if (entry->mObject) return entry->mObject;
+    const OzmColladaLineScope lineScope(mMessages, entry->mElement.Line());
     OzmObject* object = nullptr;
     if (std::strcmp(elementName, "material") == 0)
         object = ReadMaterial(entry->mElement);

@@ -1198,6 +1198,7 @@ void ParseNode(OzmXmlElement node, OzmColladaNodeData& out, int depth, int maxDe
     out.mId = OzmColladaAttr(node, "id");
     out.mSid = OzmColladaAttr(node, "sid");
     out.mLayer = OzmColladaAttr(node, "layer");
+    out.mLine = node.Line();
     out.mJoint = std::strcmp(OzmColladaAttr(node, "type"), "JOINT") == 0;
     out.mCut = depth > maxDepth;
     if (out.mCut) return;

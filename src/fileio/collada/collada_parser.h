@@ -37,6 +37,31 @@ public:
     // A structure that cannot be read: the read fails with
     // kOzmColladaCorrupted; text says where, as an error.
     virtual void Corrupt(const char* text) = 0;
+
+    // The line of the file where what is being read starts, 0 when not
+    // known: messages may tell it.
+    long Line() const { return mLine; }
+
+private:
+    friend class OzmColladaLineScope;
+    long mLine = 0;
+};
+
+// Sets the line of messages while it lives, the previous one after.
+class OzmColladaLineScope
+{
+public:
+    OzmColladaLineScope(OzmColladaMessages& messages, long line) : mMessages(messages), mSaved(messages.mLine)
+    {
+        messages.mLine = line;
+    }
+    ~OzmColladaLineScope() { mMessages.mLine = mSaved; }
+    OzmColladaLineScope(const OzmColladaLineScope&) = delete;
+    OzmColladaLineScope& operator=(const OzmColladaLineScope&) = delete;
+
+private:
+    OzmColladaMessages& mMessages;
+    long mSaved;
 };
 
 // ---- Texts ---------------------------------------------------------------------
@@ -318,6 +343,7 @@ struct OzmColladaNodeItem
 struct OzmColladaNodeData
 {
     OzmString mName, mId, mSid, mLayer;
+    long mLine = 0;       // where it starts in the file
     bool mJoint = false;  // type "JOINT"
     // Nested nodes below the depth the parse was given are left out: such
     // a node holds its attributes and no items.

@@ -489,6 +489,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
                    : nullptr;
     entry->mRead = true;
     const OzmXmlElement element = entry->mElement;
+    const OzmColladaLineScope lineScope(mMessages, element.Line());
     const OzmString geometryId(OzmColladaAttr(element, "id"));
     const OzmString name(OzmColladaAttr(element, "name"));
     OzmGeometry* result = nullptr;
@@ -870,6 +871,7 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(const char* url)
 
 OzmNode* OzmColladaSceneBuilder::ImportNode(const OzmColladaNodeData& data)
 {
+    const OzmColladaLineScope lineScope(mMessages, data.mLine);
     OzmReadDepthScope depth(mDepth);
     if (!depth.Entered())
     {
@@ -1150,6 +1152,7 @@ void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
     OzmNode* root = mScene->GetRootNode();
     for (OzmXmlElement child = visualScene.FirstChild(); child; child = child.Next())
     {
+        const OzmColladaLineScope lineScope(mMessages, child.Line());
         if (child.Is("node"))
         {
             OzmColladaNodeData data;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,7 +81,7 @@ protected:
 
     bool Load(const std::string& xml)
     {
-        const std::string path = mFolder / "scene.dae";
+        const std::string path = Path();
         WriteBytes(path, xml);
         OzmImporter* importer = OzmImporter::Create(mManager, "");
         bool ok = importer->Initialize(path.c_str(), -1);
@@ -101,12 +102,25 @@ protected:
         for (int i = 0; entry && i < entry->GetDetailCount(); ++i) details.push_back(entry->GetDetail(i).Buffer());
         return details;
     }
-    bool Told(const std::string& text) const
+    // A notice of text: its first line, the file and maybe a line, the rest.
+    bool Told(const std::string& text, long line = -1) const
     {
+        const size_t cut = std::min(text.find('\n'), text.size());
+        const std::string head = text.substr(0, cut) + ": " + Path();
+        const std::string tail = text.substr(cut);
         for (const std::string& detail : Details())
-            if (detail == text) return true;
+        {
+            if (detail.compare(0, head.size(), head) != 0 || detail.size() < head.size() + tail.size() ||
+                detail.compare(detail.size() - tail.size(), tail.size(), tail) != 0)
+                continue;
+            const std::string place = detail.substr(head.size(), detail.size() - head.size() - tail.size());
+            if (line >= 0 ? place == ":" + std::to_string(line)
+                          : place.empty() || place.find_first_not_of(":0123456789") == std::string::npos)
+                return true;
+        }
         return false;
     }
+    std::string Path() const { return mFolder / "scene.dae"; }
     bool ToldPart(const std::string& part) const
     {
         for (const std::string& detail : Details())
@@ -220,7 +234,9 @@ TEST_F(ColladaImport, VersionsOutsideOnePointFourAreWarnedAndRead)
         for (const std::string& detail : Details())
             if (detail.find("ollada format") != std::string::npos)
             {
-                EXPECT_EQ(detail, c.mWarning ? c.mWarning : "") << (c.mVersion ? c.mVersion : "none");
+                // The file and the line of the root element follow the text.
+                EXPECT_EQ(detail, std::string(c.mWarning ? c.mWarning : "") + ": " + Path() + ":2")
+                    << (c.mVersion ? c.mVersion : "none");
                 warned = true;
             }
         EXPECT_EQ(warned, c.mWarning != nullptr) << (c.mVersion ? c.mVersion : "none");
@@ -406,6 +422,27 @@ TEST_F(ColladaImport, OtherStacksAreBakedWithAWarning)
     ExpectTriple(Node("tr")->LclRotation.Get(), 0, 0, 90, "baked rotation");
     ExpectTriple(Node("scales")->LclScaling.Get(), 2, 2, 2, "two scales");
     ExpectTriple(Node("scales")->LclTranslation.Get(), 0, 0, 0, "no translation");
+}
+
+// Messages name the file and the line of the node being read; a nested
+// node's line holds only while it is read.
+TEST_F(ColladaImport, MessagesNameTheLineOfTheirNode)
+{
+    const std::string xml = Document(R"(<node id="a">
+        <frobnicate/>
+        <node id="b">
+          <bogus/></node>
+        <instance_light url="#nolight"/>
+        <wibble/></node>)");
+    ASSERT_TRUE(Load(xml)) << mStatusText;
+    auto lineOf = [&](const char* text) {
+        return long(std::count(xml.begin(), xml.begin() + xml.find(text), '\n') + 1);
+    };
+    EXPECT_TRUE(Told("ERROR: Structure frobnicate unknown", lineOf("<node id=\"a\"")))
+        << testing::PrintToString(Details());
+    EXPECT_TRUE(Told("ERROR: Structure bogus unknown", lineOf("<node id=\"b\"")));
+    EXPECT_TRUE(Told("ERROR: No <light> element with ID \"nolight\" exists.", lineOf("<node id=\"a\"")));
+    EXPECT_TRUE(Told("ERROR: Structure wibble unknown", lineOf("<node id=\"a\"")));
 }
 
 TEST_F(ColladaImport, NodeEdgeCases)
