@@ -3,9 +3,9 @@
 // and a read that says it succeeded leaves no error behind. Every <mesh>
 // of a document that parses is also read on its own, and what the mesh
 // grammar hands over must hold no index outside the lists it names; so is
-// every <node> with its subtree, <camera> and <light>. Each <skin>,
-// <morph>, channel sampler, <effect> and <image> is read alone too: what
-// the grammar calls read holds the counts it promises.
+// every <node> with its subtree, <visual_scene>, <camera> and <light>.
+// Each <skin>, <morph>, channel sampler, <effect> and <image> is read alone
+// too: what the grammar calls read holds the counts it promises.
 
 #include <cmath>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_parser.h"
 #include "fileio/collada/collada_reader.h"
+#include "fileio/collada/collada_visual_scene_data.h"
 #include "fuzz_input.h"
 #include "fuzz_scratch.h"
 #include "objects/manager.h"
@@ -122,8 +123,25 @@ void CheckEffect(OzmXmlElement element)
         OZM_FUZZ_CHECK(channel.mHasParam || !channel.mParamFound, "effect param");
 }
 
+// Each item of a visual scene names an entry of its kind.
+void CheckVisualScene(OzmXmlElement element)
+{
+    OzmColladaVisualSceneData scene;
+    OzmColladaParseVisualScene(element, scene, 64);
+    using Item = OzmColladaVisualSceneData::Item;
+    for (const Item& item : scene.mItems)
+    {
+        if (item.mKind == Item::eNode)
+            OZM_FUZZ_CHECK(item.mIndex >= 0 && size_t(item.mIndex) < scene.mNodes.size(), "scene node");
+        if (item.mKind == Item::eTechnique)
+            OZM_FUZZ_CHECK(item.mIndex >= 0 && size_t(item.mIndex) < scene.mTechniques.size(), "scene technique");
+    }
+    for (const OzmColladaNodeData& node : scene.mNodes) CheckNodeData(node);
+}
+
 bool VisitGrammar(OzmXmlElement element, void* context)
 {
+    if (element.Is("visual_scene")) CheckVisualScene(element);
     if (element.Is("effect")) CheckEffect(element);
     if (element.Is("image"))
     {

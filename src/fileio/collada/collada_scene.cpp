@@ -211,17 +211,6 @@ void OzmColladaNotifier::Corrupt(const char* text)
 
 // ---- Asset and version --------------------------------------------------------------
 
-OzmSystemUnit OzmColladaUnit(OzmXmlElement unit)
-{
-    double meter = 1.0;
-    if (const char* text = unit.Attribute("meter"))
-    {
-        double value = 0.0;
-        if (OzmColladaReadReal(text, nullptr, value) && std::isfinite(value) && value > 0.0) meter = value;
-    }
-    return OzmSystemUnit(meter * 100.0, 1.0);
-}
-
 void OzmColladaReadAsset(OzmXmlElement asset, OzmColladaAsset& out, OzmColladaMessages& messages)
 {
     out.mPresent = bool(asset);
@@ -1060,138 +1049,104 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(const OzmColladaNodeData& data)
 
 // ---- Scene ---------------------------------------------------------------------------
 
-namespace {
-void UnsupportedSceneElement(OzmColladaMessages& messages, const char* profile, OzmXmlElement element)
+void OzmColladaSceneBuilder::ImportSceneTechnique(const OzmColladaSceneTechnique& technique, const char* sceneId)
 {
-    OzmString text("The unsupported element in visual_scene ");
-    text += profile;
-    text += " extension: ";
-    text += OzmColladaQuoted(element.Name());
-    messages.Warning(text.Buffer());
-}
-}  // namespace
-
-void OzmColladaSceneBuilder::ImportSceneTimeline(OzmXmlElement technique)
-{
+    if (!technique.mKnown)
+    {
+        OzmString text("The unsupported technique element with profile ");
+        text += OzmColladaQuoted(technique.mProfile.Buffer());
+        text += " in visual_scene element ";
+        text += OzmColladaQuoted(sceneId);
+        mMessages.Warning(text.Buffer());
+        return;
+    }
     OzmGlobalSettings* settings = mScene->GetGlobalSettings();
-    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
-    {
-        const bool start = child.Is("start_time");
-        if (!start && !child.Is("end_time"))
+    for (const OzmColladaSceneSetting& setting : technique.mSettings) switch (setting.mKind)
         {
-            UnsupportedSceneElement(mMessages, "FCOLLADA", child);
-            continue;
+        case OzmColladaSceneSetting::eStartTime:
+        case OzmColladaSceneSetting::eEndTime:
+        {
+            if (!settings) break;
+            OzmTime time;
+            time.SetSecondDouble(setting.mValue);
+            OzmTimeSpan span;
+            settings->GetTimelineDefaultTimeSpan(span);
+            if (setting.mKind == OzmColladaSceneSetting::eStartTime)
+                span.SetStart(time);
+            else
+                span.SetStop(time);
+            settings->SetTimelineDefaultTimeSpan(span);
+            break;
         }
-        if (!settings) continue;
-        double seconds = 0.0;
-        OzmColladaReadNumbers(child, &seconds, 1);
-        OzmTime time;
-        time.SetSecondDouble(seconds);
-        OzmTimeSpan span;
-        settings->GetTimelineDefaultTimeSpan(span);
-        if (start)
-            span.SetStart(time);
-        else
-            span.SetStop(time);
-        settings->SetTimelineDefaultTimeSpan(span);
-    }
+        case OzmColladaSceneSetting::eFrameRate:
+        {
+            if (!settings) break;
+            const double rate = setting.mValue;
+            OzmTime::EMode mode = OzmTime::ConvertFrameRateToTimeMode(rate, 1e-8);
+            if (mode == OzmTime::eDefaultMode || mode == OzmTime::eCustom)
+            {
+                settings->SetCustomFrameRate(rate);
+                mode = OzmTime::eCustom;
+            }
+            settings->SetTimeMode(mode);
+            break;
+        }
+        case OzmColladaSceneSetting::eLayer:
+        {
+            OzmDisplayLayer* layer = DisplayLayer(setting.mName.Buffer());
+            if (!layer) break;
+            std::string_view text(setting.mText.Buffer(), size_t(setting.mText.GetLen()));
+            while (!text.empty())
+            {
+                const std::string_view token = OzmColladaFirstToken(text);
+                if (token.empty()) break;
+                const OzmString id(token.data(), token.size());
+                if (void* node = mNodesById.Find(id.Buffer())) layer->AddMember(static_cast<OzmNode*>(node));
+                text.remove_prefix(size_t(token.data() + token.size() - text.data()));
+            }
+            break;
+        }
+        case OzmColladaSceneSetting::eUnsupported:
+        {
+            OzmString text("The unsupported element in visual_scene ");
+            text += technique.mProfile;
+            text += " extension: ";
+            text += OzmColladaQuoted(setting.mName.Buffer());
+            mMessages.Warning(text.Buffer());
+            break;
+        }
+        }
 }
 
-void OzmColladaSceneBuilder::ImportSceneFrameRate(OzmXmlElement technique)
+void OzmColladaSceneBuilder::ImportVisualScene(const OzmColladaVisualSceneData& visualScene)
 {
-    OzmGlobalSettings* settings = mScene->GetGlobalSettings();
-    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
-    {
-        if (!child.Is("frame_rate"))
-        {
-            UnsupportedSceneElement(mMessages, "DEXMO3D", child);
-            continue;
-        }
-        if (!settings) continue;
-        double rate = 0.0;
-        OzmColladaReadNumbers(child, &rate, 1);
-        OzmTime::EMode mode = OzmTime::ConvertFrameRateToTimeMode(rate, 1e-8);
-        if (mode == OzmTime::eDefaultMode || mode == OzmTime::eCustom)
-        {
-            settings->SetCustomFrameRate(rate);
-            mode = OzmTime::eCustom;
-        }
-        settings->SetTimeMode(mode);
-    }
-}
-
-void OzmColladaSceneBuilder::ImportSceneLayers(OzmXmlElement technique)
-{
-    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
-    {
-        if (!child.Is("layer"))
-        {
-            UnsupportedSceneElement(mMessages, "VASKO", child);
-            continue;
-        }
-        OzmDisplayLayer* layer = DisplayLayer(OzmColladaAttr(child, "name"));
-        if (!layer) continue;
-        const std::string_view text = child.Text();
-        const char* p = text.data();
-        const char* end = p + text.size();
-        while (p != end)
-        {
-            const std::string_view token = OzmColladaFirstToken(std::string_view(p, size_t(end - p)));
-            if (token.empty()) break;
-            const OzmString id(token.data(), token.size());
-            if (void* node = mNodesById.Find(id.Buffer())) layer->AddMember(static_cast<OzmNode*>(node));
-            p = token.data() + token.size();
-        }
-    }
-}
-
-void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
-{
-    OzmColladaSetObjectName(*mScene, OzmColladaAttr(visualScene, "name"), OzmColladaAttr(visualScene, "id"));
+    OzmColladaSetObjectName(*mScene, visualScene.mName.Buffer(), visualScene.mId.Buffer());
     OzmSystemUnit unit = mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit::cm;
     OzmNode* root = mScene->GetRootNode();
-    for (OzmXmlElement child = visualScene.FirstChild(); child; child = child.Next())
+    using Item = OzmColladaVisualSceneData::Item;
+    for (const Item& item : visualScene.mItems)
     {
-        const OzmColladaLineScope lineScope(mMessages, child.Line());
-        if (child.Is("node"))
+        const OzmColladaLineScope lineScope(mMessages, item.mLine);
+        switch (item.mKind)
         {
-            OzmColladaNodeData data;
-            OzmColladaParseNode(child, data, mDepth.Max());
-            if (OzmNode* node = ImportNode(data))
+        case Item::eNode:
+            if (OzmNode* node = ImportNode(visualScene.mNodes[size_t(item.mIndex)]))
                 if (root) root->AddChild(node);
-        }
-        else if (child.Is("extra"))
-        {
-            for (OzmXmlElement technique = child.FirstChild("technique"); technique;
-                 technique = technique.Next("technique"))
-            {
-                const char* profile = OzmColladaAttr(technique, "profile");
-                if (std::strcmp(profile, "FCOLLADA") == 0)
-                    ImportSceneTimeline(technique);
-                else if (std::strcmp(profile, "DEXMO3D") == 0)
-                    ImportSceneFrameRate(technique);
-                else if (std::strcmp(profile, "VASKO") == 0)
-                    ImportSceneLayers(technique);
-                else
-                {
-                    OzmString text("The unsupported technique element with profile ");
-                    text += OzmColladaQuoted(profile);
-                    text += " in visual_scene element ";
-                    text += OzmColladaQuoted(OzmColladaAttr(visualScene, "id"));
-                    mMessages.Warning(text.Buffer());
-                }
-            }
-        }
-        else if (child.Is("asset"))
-        {
-            if (OzmXmlElement unitElement = child.FirstChild("unit")) unit = OzmColladaUnit(unitElement);
-        }
-        else
+            break;
+        case Item::eTechnique:
+            ImportSceneTechnique(visualScene.mTechniques[size_t(item.mIndex)], visualScene.mId.Buffer());
+            break;
+        case Item::eAsset:
+            if (item.mHasUnit) unit = item.mUnit;
+            break;
+        case Item::eUnknown:
         {
             OzmString text("Structure ");
-            text += child.Name();
+            text += item.mName;
             text += " unknown";
             mMessages.Error(text.Buffer());
+            break;
+        }
         }
     }
     BuildSkins();
@@ -1228,7 +1183,9 @@ bool OzmColladaSceneBuilder::ImportScene()
         for (OzmXmlElement visual = library.FirstChild("visual_scene"); visual; visual = visual.Next("visual_scene"))
             if (std::strcmp(OzmColladaAttr(visual, "id"), fragment.Buffer()) == 0)
             {
-                ImportVisualScene(visual);
+                OzmColladaVisualSceneData data;
+                OzmColladaParseVisualScene(visual, data, mDepth.Max());
+                ImportVisualScene(data);
                 return true;
             }
     OzmString text("There is no <visual_scene> element with ID ");

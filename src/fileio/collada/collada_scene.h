@@ -20,6 +20,7 @@
 #include "fileio/collada/collada_controller_data.h"
 #include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_parser.h"
+#include "fileio/collada/collada_visual_scene_data.h"
 #include "fileio/read/read_limits.h"
 
 class OzmAnimCurve;
@@ -76,8 +77,6 @@ struct OzmColladaAsset
 // Reads <asset>: the later of two elements of a kind wins; texts keep their
 // whole trimmed text.
 void OzmColladaReadAsset(OzmXmlElement asset, OzmColladaAsset& out, OzmColladaMessages& messages);
-// The unit of a <unit>: "meter" (1 when absent) times 100 centimetres.
-OzmSystemUnit OzmColladaUnit(OzmXmlElement unit);
 // The version check: a warning for versions before 1.4 and from 1.5 on.
 void OzmColladaCheckVersion(const char* version, OzmColladaMessages& messages);
 
@@ -175,12 +174,10 @@ private:
     void BuildIdIndex();
     void RegisterElements(OzmXmlElement parent, const char* name, int depth);
     bool ImportScene();
-    void ImportVisualScene(OzmXmlElement visualScene);
-    // The visual scene's techniques: FCOLLADA's timeline, DEXMO3D's frame
+    void ImportVisualScene(const OzmColladaVisualSceneData& visualScene);
+    // A technique of the visual scene: FCOLLADA's timeline, DEXMO3D's frame
     // rate, VASKO's display layers.
-    void ImportSceneTimeline(OzmXmlElement technique);
-    void ImportSceneFrameRate(OzmXmlElement technique);
-    void ImportSceneLayers(OzmXmlElement technique);
+    void ImportSceneTechnique(const OzmColladaSceneTechnique& technique, const char* sceneId);
     bool ImportNodeTransforms(const OzmColladaNodeData& data, OzmNode& node);
     void ImportNodeExtra(const OzmColladaTechnique& technique, OzmNode& node, const char* id);
     OzmDisplayLayer* DisplayLayer(const char* name);
