@@ -4,9 +4,10 @@
 // element, the visual scene's node tree with transforms, display layers and
 // instances, and the geometry that nodes instance (meshes and lines with
 // their layers) and the materials, controllers and animation they name.
-// The grammar comes from collada_parser.h and the *_data.h headers; problems
-// go to the manager's user notification as "ERROR: " and "Warning: "
-// details, and only a corrupt structure fails the read.
+// The grammar comes from collada_parser.h and the *_data.h headers, the
+// node tree and the visual scene parsed whole; problems go to the messages
+// given (collada_read_messages.h for a read), and only a corrupt structure
+// fails the read.
 
 #include "base/amatrix.h"
 #include "base/axis_system.h"
