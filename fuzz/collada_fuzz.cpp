@@ -3,9 +3,9 @@
 // and a read that says it succeeded leaves no error behind. Every <mesh>
 // of a document that parses is also read on its own, and what the mesh
 // grammar hands over must hold no index outside the lists it names; so is
-// every <node> (without its subtree), <camera> and <light>. Each <skin>,
-// <morph>, channel sampler, <effect> and <image> is read alone too: what
-// the grammar calls read holds the counts it promises.
+// every <node> with its subtree, <visual_scene>, <camera> and <light>.
+// Each <skin>, <morph>, channel sampler, <effect> and <image> is read alone
+// too: what the grammar calls read holds the counts it promises.
 
 #include <cmath>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_parser.h"
 #include "fileio/collada/collada_reader.h"
+#include "fileio/collada/collada_visual_scene_data.h"
 #include "fuzz_input.h"
 #include "fuzz_scratch.h"
 #include "objects/manager.h"
@@ -47,17 +48,31 @@ void CheckMesh(const OzmColladaMeshData& data)
     }
 }
 
-// Each item of a node names a child of it; a transform's numbers are all
-// finite.
-void CheckNode(OzmXmlElement element)
+// Each nested node an item names is one of the node's children, each
+// child named once; a transform's numbers are all finite.
+void CheckNodeData(const OzmColladaNodeData& node)
 {
-    OzmColladaNodeData node;
-    OzmColladaParseNode(element, node);
+    size_t named = 0;
     for (const OzmColladaNodeItem& item : node.mItems)
     {
-        OZM_FUZZ_CHECK(item.mElement && item.mElement.Parent().Key() == element.Key(), "node item");
         for (double value : item.mValues) OZM_FUZZ_CHECK(std::isfinite(value), "node number");
+        OZM_FUZZ_CHECK(item.mValueCount >= 0 && item.mValueCount <= 16, "node number count");
+        if (item.mKind != OzmColladaNodeItem::eNode) continue;
+        OZM_FUZZ_CHECK(item.mChild == int(named), "nested node");
+        ++named;
     }
+    OZM_FUZZ_CHECK(named == node.mChildren.size(), "nested nodes");
+    OZM_FUZZ_CHECK(!node.mCut || node.mItems.empty(), "cut node");
+    for (const OzmColladaNodeData& child : node.mChildren) CheckNodeData(child);
+}
+
+// A node not nested in another is read with its subtree.
+void CheckNode(OzmXmlElement element)
+{
+    if (element.Parent() && element.Parent().Is("node")) return;
+    OzmColladaNodeData node;
+    OzmColladaParseNode(element, node);
+    CheckNodeData(node);
 }
 
 // A skin not refused holds every tuple its counts promise.
@@ -108,8 +123,25 @@ void CheckEffect(OzmXmlElement element)
         OZM_FUZZ_CHECK(channel.mHasParam || !channel.mParamFound, "effect param");
 }
 
+// Each item of a visual scene names an entry of its kind.
+void CheckVisualScene(OzmXmlElement element)
+{
+    OzmColladaVisualSceneData scene;
+    OzmColladaParseVisualScene(element, scene, 64);
+    using Item = OzmColladaVisualSceneData::Item;
+    for (const Item& item : scene.mItems)
+    {
+        if (item.mKind == Item::eNode)
+            OZM_FUZZ_CHECK(item.mIndex >= 0 && size_t(item.mIndex) < scene.mNodes.size(), "scene node");
+        if (item.mKind == Item::eTechnique)
+            OZM_FUZZ_CHECK(item.mIndex >= 0 && size_t(item.mIndex) < scene.mTechniques.size(), "scene technique");
+    }
+    for (const OzmColladaNodeData& node : scene.mNodes) CheckNodeData(node);
+}
+
 bool VisitGrammar(OzmXmlElement element, void* context)
 {
+    if (element.Is("visual_scene")) CheckVisualScene(element);
     if (element.Is("effect")) CheckEffect(element);
     if (element.Is("image"))
     {

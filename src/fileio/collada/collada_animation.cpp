@@ -21,6 +21,7 @@ constexpr double kEpsilon = 2.220446049250313e-16;
 
 bool OzmColladaSceneBuilder::ReadSampler(OzmXmlElement animation, const char* target, OzmColladaSampler& sampler)
 {
+    const OzmColladaLineScope lineScope(mMessages, animation.Line());
     OzmString why;
     const EOzmColladaSamplerRead read = OzmColladaParseSampler(animation, target, mAnimationIndex, sampler, why);
     if (read == eOzmColladaSamplerRead) return true;

@@ -121,16 +121,8 @@ EOzmColladaSamplerRead OzmColladaParseSampler(OzmXmlElement animation, const cha
         if (accessor && OzmColladaAttributeInt(accessor, "stride", stride) && stride < 1)
             return broken("its INTERPOLATION stride is below 1", "");
         sampler.mNameStride = stride;
-        std::string_view text = list ? list.Text() : std::string_view();
-        while (!text.empty())
-        {
-            const std::string_view token = OzmColladaFirstToken(text);
-            if (token.empty()) break;
-            if (sampler.mNames.GetCount() >= OzmInt64(stride) * sampler.mKeys)
-                return broken("its INTERPOLATION source holds more names than keys", "");
-            sampler.mNames.Add(token);
-            text.remove_prefix(size_t(token.data() + token.size() - text.data()));
-        }
+        if (!sampler.mNames.Read(list ? list.Text() : std::string_view(), OzmInt64(stride) * sampler.mKeys))
+            return broken("its INTERPOLATION source holds more names than keys", "");
         if (sampler.mNames.GetCount() != OzmInt64(stride) * sampler.mKeys)
             return broken("its INTERPOLATION source holds fewer names than keys", "");
     }

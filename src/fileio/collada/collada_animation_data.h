@@ -18,7 +18,7 @@ struct OzmColladaSampler
     int mKeys = 0;
     OzmColladaSource mInput, mOutput, mIn, mOut;
     bool mHasIn = false, mHasOut = false;
-    OzmArray<std::string_view> mNames;  // interpolations, views into the document
+    OzmColladaNames mNames;  // interpolations
     int mNameStride = 1;
 
     double Time(int key) const { return mInput.mValues.GetAt(mInput.mOffset + key * mInput.mStride); }

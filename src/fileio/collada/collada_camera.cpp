@@ -54,7 +54,7 @@ OzmCamera* OzmColladaSceneBuilder::ReadCamera(OzmXmlElement element)
     OzmColladaSetObjectName(*camera, name, id.Buffer());
     for (const OzmColladaParamGroup& group : data.mProjections)
     {
-        const OzmXmlElement projection = group.mElement;
+        const OzmColladaParamGroup& projection = group;
         int type = OzmCamera::ePerspective;
         if (projection.Is("orthographic"))
             type = OzmCamera::eOrthogonal;
@@ -70,7 +70,7 @@ OzmCamera* OzmColladaSceneBuilder::ReadCamera(OzmXmlElement element)
         OzmString fovTargets[2];
         for (const OzmColladaParam& param : group.mParams)
         {
-            const OzmXmlElement value = param.mElement;
+            const OzmColladaParam& value = param;
             const double v = param.mValues[0];
             const OzmString target = id + "/" + param.mSid;
             if (value.Is("xfov") || value.Is("yfov"))
@@ -131,7 +131,7 @@ OzmCamera* OzmColladaSceneBuilder::ReadCamera(OzmXmlElement element)
     SetDouble(camera->FocusDistance, 5.0);
     for (const OzmColladaParam& param : data.mTechniqueParams)
     {
-        const OzmXmlElement value = param.mElement;
+        const OzmColladaParam& value = param;
         const double v = param.mValues[0];
         // The writer multiplies by this single-precision inch factor;
         // dividing here lets an exported aperture come back as it was.
@@ -168,7 +168,7 @@ OzmLight* OzmColladaSceneBuilder::ReadLight(OzmXmlElement element)
     OzmLight* light = nullptr;
     for (const OzmColladaParamGroup& group : data.mKinds)
     {
-        const OzmXmlElement kind = group.mElement;
+        const OzmColladaParamGroup& kind = group;
         // The last kind element decides; an earlier light is dropped.
         if (light)
         {
@@ -197,7 +197,7 @@ OzmLight* OzmColladaSceneBuilder::ReadLight(OzmXmlElement element)
         }
         for (const OzmColladaParam& param : group.mParams)
         {
-            const OzmXmlElement value = param.mElement;
+            const OzmColladaParam& value = param;
             const OzmString& sid = param.mSid;
             if (value.Is("color"))
             {
@@ -241,7 +241,7 @@ OzmLight* OzmColladaSceneBuilder::ReadLight(OzmXmlElement element)
     }
     for (const OzmColladaParam& param : data.mVaskoParams)
     {
-        const OzmXmlElement value = param.mElement;
+        const OzmColladaParam& value = param;
         if (value.Is("intensity"))
         {
             if (!light) continue;

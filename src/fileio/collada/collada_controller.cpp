@@ -30,6 +30,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadController(const char* id, const OzmArr
     entry->mRead = true;
     OzmGeometry* result = nullptr;
     const OzmXmlElement element = entry->mElement;
+    const OzmColladaLineScope lineScope(mMessages, element.Line());
     if (const OzmXmlElement morph = element.FirstChild("morph"))
     {
         OzmColladaMorphData data;
@@ -133,15 +134,16 @@ void OzmColladaSceneBuilder::BuildSkins()
     for (int i = 0; i < mSkins.GetCount(); ++i)
     {
         const Entry* entry = static_cast<const Entry*>(mSkins.GetFromIndex(i));
+        const OzmColladaLineScope lineScope(mMessages, entry->mElement.Line());
         OzmColladaSkinData skin;
         OzmColladaParseSkin(entry->mElement.FirstChild("skin"), skin);
-        BuildSkin(entry->mElement, skin);
+        BuildSkin(skin);
     }
 }
 
-bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, const OzmColladaSkinData& data)
+bool OzmColladaSceneBuilder::BuildSkin(const OzmColladaSkinData& data)
 {
-    const char* controllerId = OzmColladaAttr(controller, "id");
+    const char* controllerId = data.mControllerId.Buffer();
     Entry* sourceEntry = FindEntry(data.mSource.Buffer());
     OzmObject* object = sourceEntry ? sourceEntry->mObject : nullptr;
     if (!object || !object->GetClassId().Is(OzmGeometry::ClassId)) return false;
@@ -174,8 +176,8 @@ bool OzmColladaSceneBuilder::BuildSkin(OzmXmlElement controller, const OzmCollad
     // Joints: a cluster per name, linked to its node when found, so that a
     // cluster's position is its joint index.
     OzmSkin* skin = OzmSkin::Create(mScene, "");
-    OzmColladaSetObjectName(*skin, OzmColladaAttr(controller, "name"), controllerId);
-    const OzmArray<std::string_view>& names = data.mJoints;
+    OzmColladaSetObjectName(*skin, data.mControllerName.Buffer(), controllerId);
+    const OzmColladaNames& names = data.mJoints;
     const bool bySid = data.mJointsBySid;
     OzmArray<OzmCluster*> clusters;
     for (int j = 0; j < names.GetCount(); ++j)

@@ -127,21 +127,13 @@ bool CheckTuples(const OzmColladaSkinData& skin, OzmString& why)
 }
 }  // namespace
 
-bool OzmColladaSourceNames(OzmXmlElement source, OzmArray<std::string_view>& names)
+bool OzmColladaSourceNames(OzmXmlElement source, OzmColladaNames& names)
 {
     names.Clear();
     OzmXmlElement list = source ? source.FirstChild("Name_array") : OzmXmlElement();
     const bool byName = bool(list);
     if (!list && source) list = source.FirstChild("IDREF_array");
-    if (!list) return byName;
-    std::string_view text = list.Text();
-    while (!text.empty())
-    {
-        const std::string_view token = OzmColladaFirstToken(text);
-        if (token.empty()) break;
-        names.Add(token);
-        text.remove_prefix(size_t(token.data() + token.size() - text.data()));
-    }
+    if (list) names.Read(list.Text());
     return byName;
 }
 
@@ -156,12 +148,16 @@ void OzmColladaParseMorph(OzmXmlElement morph, OzmColladaMorphData& out)
         out.mWeightsId = OzmColladaAttr(weights, "id");
         out.mWeightsBroken = !OzmColladaReadSource(weights, out.mWeights, out.mWhy);
     }
-    // Names last: a view may point into text the reader joins anew on each read.
     OzmColladaSourceNames(SourceOf(morph, Input(targets, "MORPH_TARGET")), out.mTargets);
 }
 
 void OzmColladaParseSkin(OzmXmlElement skin, OzmColladaSkinData& out)
 {
+    if (const OzmXmlElement controller = skin.Parent())
+    {
+        out.mControllerId = OzmColladaAttr(controller, "id");
+        out.mControllerName = OzmColladaAttr(controller, "name");
+    }
     out.mSource = OzmColladaUrlId(OzmColladaAttr(skin, "source"));
     if (!ReadInfluences(skin, out, out.mWhy))
     {
@@ -189,8 +185,7 @@ void OzmColladaParseSkin(OzmXmlElement skin, OzmColladaSkinData& out)
         OzmAMatrix matrix;
         while (NextMatrix(p, text.data() + text.size(), matrix)) out.mInverseBinds.Add(matrix);
     }
-    // Names last: a view may point into text the reader joins anew on each
-    // read. One matrix a joint is kept.
+    // One matrix a joint is kept.
     const OzmXmlElement jointNames = SourceOf(skin, Input(joints, "JOINT"));
     out.mJointsBySid = OzmColladaSourceNames(jointNames, out.mJoints);
     if (out.mInverseBinds.GetCount() > out.mJoints.GetCount()) out.mInverseBinds.Resize(out.mJoints.GetCount());

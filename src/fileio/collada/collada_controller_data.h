@@ -13,18 +13,18 @@
 #include "base/xml_reader.h"
 #include "fileio/collada/collada_parser.h"
 
-// The whitespace-separated names of a source's Name_array, else of its
-// IDREF_array, as views into the document; true when from a Name_array.
-bool OzmColladaSourceNames(OzmXmlElement source, OzmArray<std::string_view>& names);
+// The names of a source's Name_array, else of its IDREF_array; true when
+// from a Name_array.
+bool OzmColladaSourceNames(OzmXmlElement source, OzmColladaNames& names);
 
 // A <morph>: the geometry it deforms, its targets in order and their
 // weights.
 struct OzmColladaMorphData
 {
-    OzmString mSource;                    // the base's id
-    OzmArray<std::string_view> mTargets;  // geometry ids
-    bool mHasWeights = false;             // a MORPH_WEIGHT source is named
-    OzmString mWeightsId;                 // its id: weights animate by index in it
+    OzmString mSource;         // the base's id
+    OzmColladaNames mTargets;  // geometry ids
+    bool mHasWeights = false;  // a MORPH_WEIGHT source is named
+    OzmString mWeightsId;      // its id: weights animate by index in it
     OzmColladaSource mWeights;
     bool mWeightsBroken = false;  // the weights cannot be read: why
     OzmString mWhy;
@@ -38,7 +38,8 @@ void OzmColladaParseMorph(OzmXmlElement morph, OzmColladaMorphData& out);
 // is the first fault found before that check, mLateWhy the first after.
 struct OzmColladaSkinData
 {
-    OzmString mSource;  // the geometry or controller it deforms
+    OzmString mControllerId, mControllerName;  // of the <controller> holding it
+    OzmString mSource;                         // the geometry or controller it deforms
     bool mBroken = false;
     OzmString mWhy;
     bool mLateBroken = false;
@@ -54,7 +55,7 @@ struct OzmColladaSkinData
     OzmArray<int> mVCount, mV;
 
     // Joint names, node sids when mJointsBySid, else node ids.
-    OzmArray<std::string_view> mJoints;
+    OzmColladaNames mJoints;
     bool mJointsBySid = false;
     OzmAMatrix mBindShape;  // the unit matrix when absent or short
     // The inverse bind matrices as written, one per joint from the first;

@@ -78,6 +78,7 @@ OzmObject* OzmColladaSceneBuilder::GetObjectById(const char* elementName, const 
         return nullptr;
     }
     if (entry->mObject) return entry->mObject;
+    const OzmColladaLineScope lineScope(mMessages, entry->mElement.Line());
     OzmObject* object = nullptr;
     if (std::strcmp(elementName, "material") == 0)
         object = ReadMaterial(entry->mElement);
@@ -92,23 +93,18 @@ OzmObject* OzmColladaSceneBuilder::GetObjectById(const char* elementName, const 
     return object;
 }
 
-void OzmColladaSceneBuilder::ImportBindMaterial(OzmNode& node, OzmXmlElement instance, OzmArray<const char*>& symbols)
+void OzmColladaSceneBuilder::ImportBindMaterial(OzmNode& node, const OzmColladaNodeItem& instance,
+                                                OzmArray<const char*>& symbols)
 {
     symbols.Clear();
-    const OzmXmlElement bind = instance.FirstChild("bind_material");
-    OzmXmlElement technique = bind ? bind.FirstChild("technique_common") : OzmXmlElement();
-    if (bind && !technique) technique = bind.FirstChild("technique");
-    if (!technique) return;
+    if (!instance.mBindsMaterials) return;
     node.RemoveAllMaterials();
-    for (OzmXmlElement binding = technique.FirstChild("instance_material"); binding;
-         binding = binding.Next("instance_material"))
+    for (const OzmColladaBinding& binding : instance.mBindings)
     {
-        const char* target = OzmColladaAttr(binding, "target");
-        const char* hash = std::strchr(target, '#');
-        OzmObject* object = GetObjectById("material", hash ? hash + 1 : target);
+        OzmObject* object = GetObjectById("material", binding.mTarget.Buffer());
         if (!object || !object->GetClassId().Is(OzmSurfaceMaterial::ClassId)) continue;
         node.AddMaterial(static_cast<OzmSurfaceMaterial*>(object));
-        symbols.Add(OzmColladaAttr(binding, "symbol"));
+        symbols.Add(binding.mSymbol.Buffer());
     }
 }
 

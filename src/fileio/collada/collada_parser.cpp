@@ -266,6 +266,30 @@ bool OzmColladaDecodeUri(std::string_view text, OzmString& out)
     return true;
 }
 
+// ---- Names ------------------------------------------------------------------------
+
+bool OzmColladaNames::Read(std::string_view text, OzmInt64 maxCount)
+{
+    Clear();
+    mText = OzmString(text.data(), text.size());
+    std::string_view rest(mText.Buffer(), size_t(mText.GetLen()));
+    while (!rest.empty())
+    {
+        const std::string_view token = OzmColladaFirstToken(rest);
+        if (token.empty()) break;
+        if (mNames.GetCount() >= maxCount) return false;
+        mNames.Add(token);
+        rest.remove_prefix(size_t(token.data() + token.size() - rest.data()));
+    }
+    return true;
+}
+
+void OzmColladaNames::Clear()
+{
+    mNames.Clear();
+    mText.Clear();
+}
+
 // ---- Sources ---------------------------------------------------------------------
 
 void OzmColladaSource::Read(int item, int components, int width, double fill, double* out) const
@@ -1195,20 +1219,110 @@ const NodeChild kNodeChildren[] = {
     {"asset", OzmColladaNodeItem::eAsset},
     {"boundingbox", OzmColladaNodeItem::eBoundingBox},
 };
-}  // namespace
 
-void OzmColladaParseNode(OzmXmlElement node, OzmColladaNodeData& out)
+void ReadBindings(OzmXmlElement instance, OzmColladaNodeItem& item)
+{
+    const OzmXmlElement bind = instance.FirstChild("bind_material");
+    OzmXmlElement technique = bind ? bind.FirstChild("technique_common") : OzmXmlElement();
+    if (bind && !technique) technique = bind.FirstChild("technique");
+    item.mBindsMaterials = bool(technique);
+    if (!technique) return;
+    for (OzmXmlElement binding = technique.FirstChild("instance_material"); binding;
+         binding = binding.Next("instance_material"))
+    {
+        OzmColladaBinding& out = item.mBindings.emplace_back();
+        const char* target = OzmColladaAttr(binding, "target");
+        const char* hash = std::strchr(target, '#');
+        out.mTarget = hash ? hash + 1 : target;
+        out.mSymbol = OzmColladaAttr(binding, "symbol");
+    }
+}
+
+void Unsupported(OzmColladaTechnique& technique, OzmXmlElement element)
+{
+    OzmColladaExtraItem& item = technique.mItems.emplace_back();
+    item.mKind = OzmColladaExtraItem::eUnsupported;
+    item.mText = element.Name();
+}
+
+void ReadTechnique(OzmXmlElement element, OzmColladaTechnique& technique)
+{
+    technique.mProfile = OzmColladaAttr(element, "profile");
+    const char* profile = technique.mProfile.Buffer();
+    technique.mKnown = true;
+    if (std::strcmp(profile, "FCOLLADA") == 0)
+    {
+        for (OzmXmlElement child = element.FirstChild(); child; child = child.Next())
+        {
+            if (!child.Is("visibility"))
+            {
+                Unsupported(technique, child);
+                continue;
+            }
+            OzmColladaExtraItem& item = technique.mItems.emplace_back();
+            item.mKind = OzmColladaExtraItem::eVisibility;
+            OzmColladaReadNumbers(child, &item.mValue, 1);
+        }
+    }
+    else if (std::strcmp(profile, "KRT") == 0)
+    {
+        for (OzmXmlElement child = element.FirstChild(); child; child = child.Next())
+        {
+            if (!child.Is("KR_Visibility"))
+            {
+                Unsupported(technique, child);
+                continue;
+            }
+            // The first value with the sid "visibility" counts, when it is
+            // TRUE or FALSE.
+            for (OzmXmlElement value = child.FirstChild(); value; value = value.Next())
+            {
+                if (std::strcmp(OzmColladaAttr(value, "sid"), "visibility") != 0) continue;
+                const std::string_view token = OzmColladaFirstToken(value.Text());
+                if (token == "TRUE" || token == "FALSE")
+                {
+                    OzmColladaExtraItem& item = technique.mItems.emplace_back();
+                    item.mKind = OzmColladaExtraItem::eVisibility;
+                    item.mValue = token == "TRUE" ? 1.0 : 0.0;
+                }
+                break;
+            }
+        }
+    }
+    else if (std::strcmp(profile, "OZM") == 0)
+    {
+        for (OzmXmlElement child = element.FirstChild(); child; child = child.Next())
+        {
+            if (!child.Is("target"))
+            {
+                Unsupported(technique, child);
+                continue;
+            }
+            // "#id": the id after its first character.
+            const std::string_view token = OzmColladaFirstToken(child.Text());
+            if (token.size() < 2) continue;
+            OzmColladaExtraItem& item = technique.mItems.emplace_back();
+            item.mKind = OzmColladaExtraItem::eTarget;
+            item.mText = OzmString(token.data() + 1, token.size() - 1);
+        }
+    }
+    else
+        technique.mKnown = false;
+}
+
+void ParseNode(OzmXmlElement node, OzmColladaNodeData& out, int depth, int maxDepth)
 {
     out.mName = OzmColladaAttr(node, "name");
     out.mId = OzmColladaAttr(node, "id");
     out.mSid = OzmColladaAttr(node, "sid");
     out.mLayer = OzmColladaAttr(node, "layer");
+    out.mLine = node.Line();
     out.mJoint = std::strcmp(OzmColladaAttr(node, "type"), "JOINT") == 0;
-    out.mItems.clear();
+    out.mCut = depth > maxDepth;
+    if (out.mCut) return;
     for (OzmXmlElement child = node.FirstChild(); child; child = child.Next())
     {
         OzmColladaNodeItem& item = out.mItems.emplace_back();
-        item.mElement = child;
         for (const NodeChild& known : kNodeChildren)
             if (child.Is(known.mName))
             {
@@ -1219,37 +1333,71 @@ void OzmColladaParseNode(OzmXmlElement node, OzmColladaNodeData& out)
         {
         case OzmColladaNodeItem::eTranslate:
             item.mSid = OzmColladaAttr(child, "sid");
-            OzmColladaReadNumbers(child, item.mValues, 3);
+            item.mValueCount = OzmColladaReadNumbers(child, item.mValues, 3);
             break;
         case OzmColladaNodeItem::eRotate:
             item.mSid = OzmColladaAttr(child, "sid");
-            OzmColladaReadNumbers(child, item.mValues, 4);
+            item.mValueCount = OzmColladaReadNumbers(child, item.mValues, 4);
             break;
         case OzmColladaNodeItem::eScale:
             item.mSid = OzmColladaAttr(child, "sid");
             item.mValues[0] = item.mValues[1] = item.mValues[2] = 1.0;
-            OzmColladaReadNumbers(child, item.mValues, 3);
+            item.mValueCount = OzmColladaReadNumbers(child, item.mValues, 3);
             break;
         case OzmColladaNodeItem::eMatrix:
             item.mSid = OzmColladaAttr(child, "sid");
             for (int k = 0; k < 16; k += 5) item.mValues[k] = 1.0;
-            OzmColladaReadNumbers(child, item.mValues, 16);
+            item.mValueCount = OzmColladaReadNumbers(child, item.mValues, 16);
+            break;
+        case OzmColladaNodeItem::eLookAt:
+            item.mValueCount = OzmColladaReadNumbers(child, item.mValues, 9);
             break;
         case OzmColladaNodeItem::eSkew:
         case OzmColladaNodeItem::ePerspective:
+            item.mName = child.Name();
             item.mSid = OzmColladaAttr(child, "sid");
             break;
         case OzmColladaNodeItem::eInstanceGeometry:
         case OzmColladaNodeItem::eInstanceController:
+            item.mUrl = OzmColladaAttr(child, "url");
+            ReadBindings(child, item);
+            break;
         case OzmColladaNodeItem::eInstanceLight:
         case OzmColladaNodeItem::eInstanceCamera:
         case OzmColladaNodeItem::eInstanceNode:
             item.mUrl = OzmColladaAttr(child, "url");
             break;
-        default:
+        case OzmColladaNodeItem::eNode:
+            item.mChild = int(out.mChildren.size());
+            ParseNode(child, out.mChildren.emplace_back(), depth + 1, maxDepth);
+            break;
+        case OzmColladaNodeItem::eExtra:
+            for (OzmXmlElement technique = child.FirstChild("technique"); technique;
+                 technique = technique.Next("technique"))
+                ReadTechnique(technique, item.mTechniques.emplace_back());
+            break;
+        case OzmColladaNodeItem::eAsset:
+            break;
+        case OzmColladaNodeItem::eBoundingBox:
+        case OzmColladaNodeItem::eUnknown:
+            item.mName = child.Name();
             break;
         }
     }
+}
+}  // namespace
+
+const OzmColladaNodeItem* OzmColladaNodeData::LookAt() const
+{
+    for (const OzmColladaNodeItem& item : mItems)
+        if (item.mKind == OzmColladaNodeItem::eLookAt) return &item;
+    return nullptr;
+}
+
+void OzmColladaParseNode(OzmXmlElement node, OzmColladaNodeData& out, int maxDepth)
+{
+    out = OzmColladaNodeData();
+    ParseNode(node, out, 1, maxDepth);
 }
 
 // ---- Cameras and lights ---------------------------------------------------------------
@@ -1260,7 +1408,7 @@ void ReadParams(OzmXmlElement parent, std::vector<OzmColladaParam>& out)
     for (OzmXmlElement child = parent.FirstChild(); child; child = child.Next())
     {
         OzmColladaParam& param = out.emplace_back();
-        param.mElement = child;
+        param.mName = child.Name();
         param.mSid = OzmColladaAttr(child, "sid");
         OzmColladaReadNumbers(child, param.mValues, 3);
     }
@@ -1271,7 +1419,7 @@ void ReadGroups(OzmXmlElement parent, std::vector<OzmColladaParamGroup>& out)
     for (OzmXmlElement child = parent.FirstChild(); child; child = child.Next())
     {
         OzmColladaParamGroup& group = out.emplace_back();
-        group.mElement = child;
+        group.mName = child.Name();
         ReadParams(child, group.mParams);
     }
 }

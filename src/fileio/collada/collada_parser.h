@@ -10,12 +10,14 @@
 // against the list it names, integers outside 32 bits are refused, and a
 // non-finite coordinate is refused.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "base/ozm_types.h"
 #include "base/xml_reader.h"
 
 // The text of a status that fails a read on a broken structure.
@@ -35,6 +37,31 @@ public:
     // A structure that cannot be read: the read fails with
     // kOzmColladaCorrupted; text says where, as an error.
     virtual void Corrupt(const char* text) = 0;
+
+    // The line of the file where what is being read starts, 0 when not
+    // known: messages may tell it.
+    long Line() const { return mLine; }
+
+private:
+    friend class OzmColladaLineScope;
+    long mLine = 0;
+};
+
+// Sets the line of messages while it lives, the previous one after.
+class OzmColladaLineScope
+{
+public:
+    OzmColladaLineScope(OzmColladaMessages& messages, long line) : mMessages(messages), mSaved(messages.mLine)
+    {
+        messages.mLine = line;
+    }
+    ~OzmColladaLineScope() { mMessages.mLine = mSaved; }
+    OzmColladaLineScope(const OzmColladaLineScope&) = delete;
+    OzmColladaLineScope& operator=(const OzmColladaLineScope&) = delete;
+
+private:
+    OzmColladaMessages& mMessages;
+    long mSaved;
 };
 
 // ---- Texts ---------------------------------------------------------------------
@@ -123,6 +150,27 @@ struct OzmColladaSource : public OzmHookAllocated
 // an array "count" above the numbers present, a negative count or offset,
 // a stride below 1, an accessor reaching past the numbers.
 bool OzmColladaReadSource(OzmXmlElement source, OzmColladaSource& out, OzmString& why);
+
+// Names between blanks, as views into a copy of their text: they hold as
+// long as the list does, whatever the document is asked after.
+class OzmColladaNames
+{
+public:
+    OzmColladaNames() = default;
+    OzmColladaNames(const OzmColladaNames&) = delete;
+    OzmColladaNames& operator=(const OzmColladaNames&) = delete;
+
+    // The names of text in place of those held; false, with the first
+    // maxCount kept, when it holds more.
+    bool Read(std::string_view text, OzmInt64 maxCount = INT32_MAX);
+    void Clear();
+    int GetCount() const { return mNames.GetCount(); }
+    std::string_view GetAt(int index) const { return mNames.GetAt(index); }
+
+private:
+    OzmString mText;
+    OzmArray<std::string_view> mNames;
+};
 
 // ---- Mesh geometry -------------------------------------------------------------
 
@@ -214,6 +262,37 @@ bool OzmColladaParseMesh(OzmXmlElement mesh, const char* geometryId, const OzmAr
 
 // ---- Nodes -------------------------------------------------------------------
 
+// A material an instance binds: the symbol its geometry uses and the id
+// of the material (the part after '#' of its target, when it has one).
+struct OzmColladaBinding
+{
+    OzmString mSymbol, mTarget;
+};
+
+// One child of a node's <extra> <technique> that the scene acts on, in
+// document order. Which ones depend on the technique's profile.
+struct OzmColladaExtraItem
+{
+    enum EKind
+    {
+        eVisibility,  // mValue
+        eTarget,      // the id of a look-at target node, in mText
+        eUnsupported  // an element the profile does not hold, named by mText
+    };
+    EKind mKind = eUnsupported;
+    double mValue = 0.0;
+    OzmString mText;
+};
+
+// A <technique> of a node's <extra>: FCOLLADA and KRT visibility, OZM
+// look-at targets; any other profile is not known and holds no items.
+struct OzmColladaTechnique
+{
+    OzmString mProfile;
+    bool mKnown = false;
+    std::vector<OzmColladaExtraItem> mItems;
+};
+
 // One child element of a <node>, in document order, as the scene reads it.
 struct OzmColladaNodeItem
 {
@@ -239,26 +318,46 @@ struct OzmColladaNodeItem
         eUnknown
     };
     EKind mKind = eUnknown;
-    OzmXmlElement mElement;
+    // The element's name where the kind does not tell it (skew,
+    // perspective, bounding box, unknown): messages name it.
+    OzmString mName;
     OzmString mSid;  // transforms
     OzmString mUrl;  // instances
-    // The numbers of a translate (3), rotate (axis and angle), scale (3) or
-    // matrix (16, by rows), where the text holds none the identity's: zeros,
-    // ones for a scale, the unit matrix.
+    // The numbers of a translate (3), rotate (axis and angle), scale (3),
+    // matrix (16, by rows) or lookat (9), where the text holds none the
+    // identity's: zeros, ones for a scale, the unit matrix. mValueCount of
+    // them were in the text.
     double mValues[16] = {};
+    int mValueCount = 0;
+    // An instance of geometry or a controller: whether it has a
+    // <bind_material> technique, and its bindings in order.
+    bool mBindsMaterials = false;
+    std::vector<OzmColladaBinding> mBindings;
+    // An <extra>: its techniques in order.
+    std::vector<OzmColladaTechnique> mTechniques;
+    // A nested <node>: its index in the node's mChildren.
+    int mChild = -1;
 };
 
-// A <node> without its subtree: its attributes and its children, a nested
-// <node> named only by its item.
+// A <node> with its subtree: its attributes and its children in order.
 struct OzmColladaNodeData
 {
     OzmString mName, mId, mSid, mLayer;
+    long mLine = 0;       // where it starts in the file
     bool mJoint = false;  // type "JOINT"
+    // Nested nodes below the depth the parse was given are left out: such
+    // a node holds its attributes and no items.
+    bool mCut = false;
     std::vector<OzmColladaNodeItem> mItems;
+    std::vector<OzmColladaNodeData> mChildren;
+
+    // The first <lookat>, or null.
+    const OzmColladaNodeItem* LookAt() const;
 };
 
-// Reads node into out (emptied first).
-void OzmColladaParseNode(OzmXmlElement node, OzmColladaNodeData& out);
+// Reads node and its subtree into out (emptied first), nodes nested
+// deeper than maxDepth below it cut.
+void OzmColladaParseNode(OzmXmlElement node, OzmColladaNodeData& out, int maxDepth = 256);
 
 // ---- Cameras and lights -------------------------------------------------------
 
@@ -266,16 +365,22 @@ void OzmColladaParseNode(OzmXmlElement node, OzmColladaNodeData& out);
 // the text holds none).
 struct OzmColladaParam
 {
-    OzmXmlElement mElement;
+    OzmString mName;  // the element's
     OzmString mSid;
     double mValues[3] = {};
+
+    const char* Name() const { return mName.Buffer(); }
+    bool Is(const char* name) const { return mName == name; }
 };
 
-// The parameters of each child of list, in order, into out.
+// An element holding parameters, by its name, and each of its children.
 struct OzmColladaParamGroup
 {
-    OzmXmlElement mElement;
+    OzmString mName;
     std::vector<OzmColladaParam> mParams;
+
+    const char* Name() const { return mName.Buffer(); }
+    bool Is(const char* name) const { return mName == name; }
 };
 
 // A <camera>: its projections (the children of <optics>'s

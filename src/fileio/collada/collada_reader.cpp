@@ -8,8 +8,10 @@
 #include "base/color.h"
 #include "base/file_utils.h"
 #include "base/unreadable_path.h"
+#include "fileio/collada/collada_read_messages.h"
 #include "fileio/name_clash_strategy.h"
 #include "fileio/read/read_limits.h"
+#include "fileio/read/read_report.h"
 #include "objects/criteria.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -102,7 +104,8 @@ bool OzmReaderCollada::FileOpen(const char* fileName)
     ClearTakes();
     mAsset = OzmColladaAsset();
     mParsed = false;
-    OzmColladaNotifier notifier(GetManager(), status);
+    OzmReadReport report(status, mFileName.Buffer(), GetManager().GetUserNotification());
+    OzmColladaReadMessages notifier(report, status);
     OzmXmlReadOptions options;
     // Large arrays of numbers need large text nodes; a DOCTYPE is refused
     // before parsing goes on, so no entity can expand.
@@ -114,6 +117,7 @@ bool OzmReaderCollada::FileOpen(const char* fileName)
             ReadStop().AtLine(mXml.ErrorLine(), mXml.ErrorText());
         else
             ReadStop().Because("elements nested too deep");
+        const OzmColladaLineScope lineScope(notifier, parsed ? 0 : mXml.ErrorLine());
         mXml.Clear();
         status.SetCode(OzmStatus::eFailure, kUnableToParse);
         notifier.Error("Unable to parse xml/dae file\n");
@@ -122,7 +126,11 @@ bool OzmReaderCollada::FileOpen(const char* fileName)
     mOpen = true;
     mParsed = true;
     const OzmXmlElement root = mXml.Root();
-    if (OzmXmlElement asset = root.FirstChild("asset")) OzmColladaReadAsset(asset, mAsset, notifier);
+    if (OzmXmlElement asset = root.FirstChild("asset"))
+    {
+        const OzmColladaLineScope lineScope(notifier, asset.Line());
+        OzmColladaReadAsset(asset, mAsset, notifier);
+    }
     if (OzmXmlElement library = root.FirstChild("library_animation_clips"))
         for (OzmXmlElement clip = library.FirstChild("animation_clip"); clip; clip = clip.Next("animation_clip"))
         {
@@ -200,7 +208,8 @@ bool OzmReaderCollada::Read(OzmDocument* document)
 bool OzmReaderCollada::ReadInto(OzmScene& read)
 {
     OzmStatus& status = GetStatus();
-    OzmColladaNotifier notifier(GetManager(), status);
+    OzmReadReport report(status, mFileName.Buffer(), GetManager().GetUserNotification());
+    OzmColladaReadMessages notifier(report, status);
     if (!mParsed)
     {
         status.SetCode(OzmStatus::eFailure, kUnableToParse);
@@ -217,7 +226,10 @@ bool OzmReaderCollada::ReadInto(OzmScene& read)
     bool ok = root.Is("COLLADA");
     if (ok)
     {
-        OzmColladaCheckVersion(root.Attribute("version"), notifier);
+        {
+            const OzmColladaLineScope lineScope(notifier, root.Line());
+            OzmColladaCheckVersion(root.Attribute("version"), notifier);
+        }
         OzmGlobalSettings* settings = scene->GetGlobalSettings();
         if (settings)
         {
@@ -256,6 +268,7 @@ bool OzmReaderCollada::ReadInto(OzmScene& read)
         why += root.Name();
         why += ">, not <COLLADA>";
         ReadStop().AtLine(root.Line(), why.Buffer());
+        const OzmColladaLineScope lineScope(notifier, root.Line());
         notifier.Error("Unable to parse xml/dae file\n");
     }
     mXml.Clear();

@@ -211,17 +211,6 @@ void OzmColladaNotifier::Corrupt(const char* text)
 
 // ---- Asset and version --------------------------------------------------------------
 
-OzmSystemUnit OzmColladaUnit(OzmXmlElement unit)
-{
-    double meter = 1.0;
-    if (const char* text = unit.Attribute("meter"))
-    {
-        double value = 0.0;
-        if (OzmColladaReadReal(text, nullptr, value) && std::isfinite(value) && value > 0.0) meter = value;
-    }
-    return OzmSystemUnit(meter * 100.0, 1.0);
-}
-
 void OzmColladaReadAsset(OzmXmlElement asset, OzmColladaAsset& out, OzmColladaMessages& messages)
 {
     out.mPresent = bool(asset);
@@ -489,7 +478,8 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
                    : nullptr;
     entry->mRead = true;
     const OzmXmlElement element = entry->mElement;
-    const char* geometryId = OzmColladaAttr(element, "id");
+    const OzmColladaLineScope lineScope(mMessages, element.Line());
+    const OzmString geometryId(OzmColladaAttr(element, "id"));
     const OzmString name(OzmColladaAttr(element, "name"));
     OzmGeometry* result = nullptr;
     double factor = 1.0;
@@ -502,7 +492,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
             entry->mGeometries.Clear();
             result = nullptr;
             OzmColladaMeshData data;
-            const bool ok = OzmColladaParseMesh(child, geometryId, symbols, data, mMessages);
+            const bool ok = OzmColladaParseMesh(child, geometryId.Buffer(), symbols, data, mMessages);
             OzmLine* lastLine = nullptr;
             // Lines are kept only from a complete read.
             const OzmColladaLineData* lineSets[] = {&data.mLines, &data.mLineStrips};
@@ -511,7 +501,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
                 {
                     if (!lines->mPresent) continue;
                     OzmLine* line = OzmLine::Create(mScene, "");
-                    OzmColladaSetObjectName(*line, name.Buffer(), geometryId);
+                    OzmColladaSetObjectName(*line, name.Buffer(), geometryId.Buffer());
                     BuildLine(*line, data, *lines);
                     entry->mGeometries.Add(line);
                     lastLine = line;
@@ -519,7 +509,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
             if (ok && (data.mHasPrimitives || !lastLine) && (!lastLine || data.PolygonCount() > 0))
             {
                 OzmMesh* mesh = OzmMesh::Create(mScene, "");
-                OzmColladaSetObjectName(*mesh, name.Buffer(), geometryId);
+                OzmColladaSetObjectName(*mesh, name.Buffer(), geometryId.Buffer());
                 OzmStatus refused;
                 if (!BuildMesh(*mesh, data, refused)) mMessages.Corrupt(refused.GetErrorString());
                 entry->mGeometries.InsertAt(0, mesh);
@@ -581,12 +571,13 @@ void OzmColladaSceneBuilder::ChangeCurves(OzmProperty property, const double* of
     }
 }
 
-bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up, OzmAMatrix& frame)
+bool OzmColladaReadLookAt(const OzmColladaNodeData& node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up,
+                          OzmAMatrix& frame)
 {
-    OzmXmlElement lookat = node.FirstChild("lookat");
+    const OzmColladaNodeItem* lookat = node.LookAt();
     if (!lookat) return false;
     double values[9] = {eye[0], eye[1], eye[2], interest[0], interest[1], interest[2], up[0], up[1], up[2]};
-    OzmColladaReadNumbers(lookat, values, 9);
+    for (int i = 0; i < lookat->mValueCount && i < 9; ++i) values[i] = lookat->mValues[i];
     eye = OzmVector4(values[0], values[1], values[2], 1.0);
     interest = OzmVector4(values[3], values[4], values[5], 1.0);
     up = OzmVector4(values[6], values[7], values[8], 0.0);
@@ -628,7 +619,7 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(const OzmColladaNodeData& data
         case OzmColladaNodeItem::eSkew:
         {
             OzmString text("<");
-            text += child.mElement.Name();
+            text += child.mName;
             text += "> is not supported.";
             mMessages.Warning(text.Buffer());
             break;
@@ -753,7 +744,7 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(const OzmColladaNodeData& data
         case OzmColladaNodeItem::eUnknown:
         {
             OzmString text("Structure ");
-            text += child.mElement.Name();
+            text += child.mName;
             text += " unknown\n";
             mMessages.Error(text.Buffer());
             return false;
@@ -783,74 +774,36 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(const OzmColladaNodeData& data
     return true;
 }
 
-void OzmColladaSceneBuilder::ImportNodeExtra(OzmXmlElement technique, OzmNode& node, const char* profile,
-                                             const char* id)
+void OzmColladaSceneBuilder::ImportNodeExtra(const OzmColladaTechnique& technique, OzmNode& node, const char* id)
 {
-    auto unsupported = [this](const char* kind, OzmXmlElement element) {
-        OzmString text("The unsupported element in node ");
-        text += kind;
-        text += " extension: ";
-        text += OzmColladaQuoted(element.Name());
-        mMessages.Warning(text.Buffer());
-    };
-    if (std::strcmp(profile, "FCOLLADA") == 0)
-    {
-        for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
-        {
-            if (child.Is("visibility"))
-            {
-                double value = 0.0;
-                OzmColladaReadNumbers(child, &value, 1);
-                node.Visibility.Set(&value, eOzmDouble);
-            }
-            else
-                unsupported("FCOLLADA", child);
-        }
-    }
-    else if (std::strcmp(profile, "KRT") == 0)
-    {
-        for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
-        {
-            if (!child.Is("KR_Visibility"))
-            {
-                unsupported("KRT", child);
-                continue;
-            }
-            for (OzmXmlElement item = child.FirstChild(); item; item = item.Next())
-            {
-                if (std::strcmp(OzmColladaAttr(item, "sid"), "visibility") != 0) continue;
-                const std::string_view token = OzmColladaFirstToken(item.Text());
-                double value = -1.0;
-                if (token == "TRUE") value = 1.0;
-                if (token == "FALSE") value = 0.0;
-                if (value >= 0.0) node.Visibility.Set(&value, eOzmDouble);
-                break;
-            }
-        }
-    }
-    else if (std::strcmp(profile, "OZM") == 0)
-    {
-        for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
-        {
-            if (!child.Is("target"))
-            {
-                unsupported("OZM", child);
-                continue;
-            }
-            const std::string_view token = OzmColladaFirstToken(child.Text());
-            if (token.size() < 2) continue;
-            mTargetNodes.Add(&node);
-            mTargetIds.Add(new OzmString(token.data() + 1, token.size() - 1));
-        }
-    }
-    else
+    if (!technique.mKnown)
     {
         OzmString text("The unsupported technique element with profile ");
-        text += OzmColladaQuoted(profile);
+        text += OzmColladaQuoted(technique.mProfile.Buffer());
         text += " in node element ";
         text += OzmColladaQuoted(id);
         mMessages.Warning(text.Buffer());
+        return;
     }
+    for (const OzmColladaExtraItem& item : technique.mItems) switch (item.mKind)
+        {
+        case OzmColladaExtraItem::eVisibility:
+            node.Visibility.Set(&item.mValue, eOzmDouble);
+            break;
+        case OzmColladaExtraItem::eTarget:
+            mTargetNodes.Add(&node);
+            mTargetIds.Add(new OzmString(item.mText));
+            break;
+        case OzmColladaExtraItem::eUnsupported:
+        {
+            OzmString text("The unsupported element in node ");
+            text += technique.mProfile;
+            text += " extension: ";
+            text += OzmColladaQuoted(item.mText.Buffer());
+            mMessages.Warning(text.Buffer());
+            break;
+        }
+        }
 }
 
 void OzmColladaSceneBuilder::SkippedInstanceNode(const char* url, const char* why)
@@ -898,18 +851,21 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(const char* url)
             return nullptr;
         }
     mInstancing.Add(key);
-    OzmNode* node = ImportNode(entry->mElement);
+    OzmColladaNodeData data;
+    OzmColladaParseNode(entry->mElement, data, mDepth.Max());
+    OzmNode* node = ImportNode(data);
     mInstancing.RemoveLast();
     return node;
 }
 
-OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
+OzmNode* OzmColladaSceneBuilder::ImportNode(const OzmColladaNodeData& data)
 {
+    const OzmColladaLineScope lineScope(mMessages, data.mLine);
     OzmReadDepthScope depth(mDepth);
     if (!depth.Entered())
     {
         OzmString text("Node ");
-        text += OzmColladaQuoted(OzmColladaAttr(element, "id"));
+        text += OzmColladaQuoted(data.mId.Buffer());
         text += " is nested deeper than ";
         text += mDepth.Max();
         text += " levels: its subtree is not read";
@@ -929,8 +885,6 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
         }
         ++mInstancedNodes;
     }
-    OzmColladaNodeData data;
-    OzmColladaParseNode(element, data);
     const OzmString& name = data.mName;
     const OzmString& id = data.mId;
     const OzmString& sid = data.mSid;
@@ -944,12 +898,11 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
     OzmArray<const char*> symbols;
     for (const OzmColladaNodeItem& item : data.mItems)
     {
-        const OzmXmlElement child = item.mElement;
         switch (item.mKind)
         {
         case OzmColladaNodeItem::eInstanceGeometry:
         {
-            ImportBindMaterial(*holder, child, symbols);
+            ImportBindMaterial(*holder, item, symbols);
             const OzmString fragment = OzmColladaUrlId(item.mUrl.Buffer());
             if (OzmGeometry* geometry = ReadGeometry(fragment.Buffer(), symbols))
             {
@@ -966,7 +919,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
         }
         case OzmColladaNodeItem::eInstanceController:
         {
-            ImportBindMaterial(*holder, child, symbols);
+            ImportBindMaterial(*holder, item, symbols);
             const OzmString fragment = OzmColladaUrlId(item.mUrl.Buffer());
             if (OzmGeometry* geometry = ReadController(fragment.Buffer(), symbols))
             {
@@ -1003,7 +956,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
                 holder->SetName(camera->GetName());
                 OzmVector4 eye(0.0, 0.0, 0.0), interest(0.0, -1.0, 0.0), up(0.0, 1.0, 0.0);
                 OzmAMatrix frame;
-                if (OzmColladaReadLookAt(element, eye, interest, up, frame))
+                if (OzmColladaReadLookAt(data, eye, interest, up, frame))
                 {
                     const OzmDouble3 position(eye[0], eye[1], eye[2]);
                     const OzmDouble3 target(interest[0], interest[1], interest[2]);
@@ -1025,15 +978,14 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
             break;
         }
         case OzmColladaNodeItem::eNode:
-            if (OzmNode* nested = ImportNode(child)) node->AddChild(nested);
+            if (OzmNode* nested = ImportNode(data.mChildren[size_t(item.mChild)])) node->AddChild(nested);
             break;
         case OzmColladaNodeItem::eInstanceNode:
             if (OzmNode* instanced = InstanceNode(item.mUrl.Buffer())) node->AddChild(instanced);
             break;
         case OzmColladaNodeItem::eExtra:
-            for (OzmXmlElement technique = child.FirstChild("technique"); technique;
-                 technique = technique.Next("technique"))
-                ImportNodeExtra(technique, *node, OzmColladaAttr(technique, "profile"), id.Buffer());
+            for (const OzmColladaTechnique& technique : item.mTechniques)
+                ImportNodeExtra(technique, *node, id.Buffer());
             break;
         case OzmColladaNodeItem::eLookAt:
         case OzmColladaNodeItem::eMatrix:
@@ -1049,7 +1001,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
         case OzmColladaNodeItem::eUnknown:
         {
             OzmString text("Structure ");
-            text += child.Name();
+            text += item.mName;
             text += " unknown";
             mMessages.Error(text.Buffer());
             break;
@@ -1097,135 +1049,104 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
 
 // ---- Scene ---------------------------------------------------------------------------
 
-namespace {
-void UnsupportedSceneElement(OzmColladaMessages& messages, const char* profile, OzmXmlElement element)
+void OzmColladaSceneBuilder::ImportSceneTechnique(const OzmColladaSceneTechnique& technique, const char* sceneId)
 {
-    OzmString text("The unsupported element in visual_scene ");
-    text += profile;
-    text += " extension: ";
-    text += OzmColladaQuoted(element.Name());
-    messages.Warning(text.Buffer());
-}
-}  // namespace
-
-void OzmColladaSceneBuilder::ImportSceneTimeline(OzmXmlElement technique)
-{
+    if (!technique.mKnown)
+    {
+        OzmString text("The unsupported technique element with profile ");
+        text += OzmColladaQuoted(technique.mProfile.Buffer());
+        text += " in visual_scene element ";
+        text += OzmColladaQuoted(sceneId);
+        mMessages.Warning(text.Buffer());
+        return;
+    }
     OzmGlobalSettings* settings = mScene->GetGlobalSettings();
-    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
-    {
-        const bool start = child.Is("start_time");
-        if (!start && !child.Is("end_time"))
+    for (const OzmColladaSceneSetting& setting : technique.mSettings) switch (setting.mKind)
         {
-            UnsupportedSceneElement(mMessages, "FCOLLADA", child);
-            continue;
+        case OzmColladaSceneSetting::eStartTime:
+        case OzmColladaSceneSetting::eEndTime:
+        {
+            if (!settings) break;
+            OzmTime time;
+            time.SetSecondDouble(setting.mValue);
+            OzmTimeSpan span;
+            settings->GetTimelineDefaultTimeSpan(span);
+            if (setting.mKind == OzmColladaSceneSetting::eStartTime)
+                span.SetStart(time);
+            else
+                span.SetStop(time);
+            settings->SetTimelineDefaultTimeSpan(span);
+            break;
         }
-        if (!settings) continue;
-        double seconds = 0.0;
-        OzmColladaReadNumbers(child, &seconds, 1);
-        OzmTime time;
-        time.SetSecondDouble(seconds);
-        OzmTimeSpan span;
-        settings->GetTimelineDefaultTimeSpan(span);
-        if (start)
-            span.SetStart(time);
-        else
-            span.SetStop(time);
-        settings->SetTimelineDefaultTimeSpan(span);
-    }
+        case OzmColladaSceneSetting::eFrameRate:
+        {
+            if (!settings) break;
+            const double rate = setting.mValue;
+            OzmTime::EMode mode = OzmTime::ConvertFrameRateToTimeMode(rate, 1e-8);
+            if (mode == OzmTime::eDefaultMode || mode == OzmTime::eCustom)
+            {
+                settings->SetCustomFrameRate(rate);
+                mode = OzmTime::eCustom;
+            }
+            settings->SetTimeMode(mode);
+            break;
+        }
+        case OzmColladaSceneSetting::eLayer:
+        {
+            OzmDisplayLayer* layer = DisplayLayer(setting.mName.Buffer());
+            if (!layer) break;
+            std::string_view text(setting.mText.Buffer(), size_t(setting.mText.GetLen()));
+            while (!text.empty())
+            {
+                const std::string_view token = OzmColladaFirstToken(text);
+                if (token.empty()) break;
+                const OzmString id(token.data(), token.size());
+                if (void* node = mNodesById.Find(id.Buffer())) layer->AddMember(static_cast<OzmNode*>(node));
+                text.remove_prefix(size_t(token.data() + token.size() - text.data()));
+            }
+            break;
+        }
+        case OzmColladaSceneSetting::eUnsupported:
+        {
+            OzmString text("The unsupported element in visual_scene ");
+            text += technique.mProfile;
+            text += " extension: ";
+            text += OzmColladaQuoted(setting.mName.Buffer());
+            mMessages.Warning(text.Buffer());
+            break;
+        }
+        }
 }
 
-void OzmColladaSceneBuilder::ImportSceneFrameRate(OzmXmlElement technique)
+void OzmColladaSceneBuilder::ImportVisualScene(const OzmColladaVisualSceneData& visualScene)
 {
-    OzmGlobalSettings* settings = mScene->GetGlobalSettings();
-    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
-    {
-        if (!child.Is("frame_rate"))
-        {
-            UnsupportedSceneElement(mMessages, "DEXMO3D", child);
-            continue;
-        }
-        if (!settings) continue;
-        double rate = 0.0;
-        OzmColladaReadNumbers(child, &rate, 1);
-        OzmTime::EMode mode = OzmTime::ConvertFrameRateToTimeMode(rate, 1e-8);
-        if (mode == OzmTime::eDefaultMode || mode == OzmTime::eCustom)
-        {
-            settings->SetCustomFrameRate(rate);
-            mode = OzmTime::eCustom;
-        }
-        settings->SetTimeMode(mode);
-    }
-}
-
-void OzmColladaSceneBuilder::ImportSceneLayers(OzmXmlElement technique)
-{
-    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
-    {
-        if (!child.Is("layer"))
-        {
-            UnsupportedSceneElement(mMessages, "VASKO", child);
-            continue;
-        }
-        OzmDisplayLayer* layer = DisplayLayer(OzmColladaAttr(child, "name"));
-        if (!layer) continue;
-        const std::string_view text = child.Text();
-        const char* p = text.data();
-        const char* end = p + text.size();
-        while (p != end)
-        {
-            const std::string_view token = OzmColladaFirstToken(std::string_view(p, size_t(end - p)));
-            if (token.empty()) break;
-            const OzmString id(token.data(), token.size());
-            if (void* node = mNodesById.Find(id.Buffer())) layer->AddMember(static_cast<OzmNode*>(node));
-            p = token.data() + token.size();
-        }
-    }
-}
-
-void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
-{
-    OzmColladaSetObjectName(*mScene, OzmColladaAttr(visualScene, "name"), OzmColladaAttr(visualScene, "id"));
+    OzmColladaSetObjectName(*mScene, visualScene.mName.Buffer(), visualScene.mId.Buffer());
     OzmSystemUnit unit = mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit::cm;
     OzmNode* root = mScene->GetRootNode();
-    for (OzmXmlElement child = visualScene.FirstChild(); child; child = child.Next())
+    using Item = OzmColladaVisualSceneData::Item;
+    for (const Item& item : visualScene.mItems)
     {
-        if (child.Is("node"))
+        const OzmColladaLineScope lineScope(mMessages, item.mLine);
+        switch (item.mKind)
         {
-            if (OzmNode* node = ImportNode(child))
+        case Item::eNode:
+            if (OzmNode* node = ImportNode(visualScene.mNodes[size_t(item.mIndex)]))
                 if (root) root->AddChild(node);
-        }
-        else if (child.Is("extra"))
-        {
-            for (OzmXmlElement technique = child.FirstChild("technique"); technique;
-                 technique = technique.Next("technique"))
-            {
-                const char* profile = OzmColladaAttr(technique, "profile");
-                if (std::strcmp(profile, "FCOLLADA") == 0)
-                    ImportSceneTimeline(technique);
-                else if (std::strcmp(profile, "DEXMO3D") == 0)
-                    ImportSceneFrameRate(technique);
-                else if (std::strcmp(profile, "VASKO") == 0)
-                    ImportSceneLayers(technique);
-                else
-                {
-                    OzmString text("The unsupported technique element with profile ");
-                    text += OzmColladaQuoted(profile);
-                    text += " in visual_scene element ";
-                    text += OzmColladaQuoted(OzmColladaAttr(visualScene, "id"));
-                    mMessages.Warning(text.Buffer());
-                }
-            }
-        }
-        else if (child.Is("asset"))
-        {
-            if (OzmXmlElement unitElement = child.FirstChild("unit")) unit = OzmColladaUnit(unitElement);
-        }
-        else
+            break;
+        case Item::eTechnique:
+            ImportSceneTechnique(visualScene.mTechniques[size_t(item.mIndex)], visualScene.mId.Buffer());
+            break;
+        case Item::eAsset:
+            if (item.mHasUnit) unit = item.mUnit;
+            break;
+        case Item::eUnknown:
         {
             OzmString text("Structure ");
-            text += child.Name();
+            text += item.mName;
             text += " unknown";
             mMessages.Error(text.Buffer());
+            break;
+        }
         }
     }
     BuildSkins();
@@ -1262,7 +1183,9 @@ bool OzmColladaSceneBuilder::ImportScene()
         for (OzmXmlElement visual = library.FirstChild("visual_scene"); visual; visual = visual.Next("visual_scene"))
             if (std::strcmp(OzmColladaAttr(visual, "id"), fragment.Buffer()) == 0)
             {
-                ImportVisualScene(visual);
+                OzmColladaVisualSceneData data;
+                OzmColladaParseVisualScene(visual, data, mDepth.Max());
+                ImportVisualScene(data);
                 return true;
             }
     OzmString text("There is no <visual_scene> element with ID ");

@@ -4,9 +4,10 @@
 // element, the visual scene's node tree with transforms, display layers and
 // instances, and the geometry that nodes instance (meshes and lines with
 // their layers) and the materials, controllers and animation they name.
-// The grammar comes from collada_parser.h and the *_data.h headers; problems
-// go to the manager's user notification as "ERROR: " and "Warning: "
-// details, and only a corrupt structure fails the read.
+// The grammar comes from collada_parser.h and the *_data.h headers, the
+// node tree and the visual scene parsed whole; problems go to the messages
+// given (collada_read_messages.h for a read), and only a corrupt structure
+// fails the read.
 
 #include "base/amatrix.h"
 #include "base/axis_system.h"
@@ -20,6 +21,7 @@
 #include "fileio/collada/collada_controller_data.h"
 #include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_parser.h"
+#include "fileio/collada/collada_visual_scene_data.h"
 #include "fileio/read/read_limits.h"
 
 class OzmAnimCurve;
@@ -76,8 +78,6 @@ struct OzmColladaAsset
 // Reads <asset>: the later of two elements of a kind wins; texts keep their
 // whole trimmed text.
 void OzmColladaReadAsset(OzmXmlElement asset, OzmColladaAsset& out, OzmColladaMessages& messages);
-// The unit of a <unit>: "meter" (1 when absent) times 100 centimetres.
-OzmSystemUnit OzmColladaUnit(OzmXmlElement unit);
 // The version check: a warning for versions before 1.4 and from 1.5 on.
 void OzmColladaCheckVersion(const char* version, OzmColladaMessages& messages);
 
@@ -85,7 +85,8 @@ void OzmColladaCheckVersion(const char* version, OzmColladaMessages& messages);
 // as given where the text holds no number), and the frame whose rows are
 // the side axis, the normalised up vector, the normalised eye - interest
 // direction and the interest point. False when the node has none.
-bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up, OzmAMatrix& frame);
+bool OzmColladaReadLookAt(const OzmColladaNodeData& node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up,
+                          OzmAMatrix& frame);
 
 // One clip of <library_animation_clips>: its id and the animations it
 // instances.
@@ -124,16 +125,16 @@ public:
 
     // The geometry of a <geometry> id, read once.
     OzmGeometry* ReadGeometry(const char* id, const OzmArray<const char*>& symbols);
-    // One <node> and its subtree; null when refused.
-    OzmNode* ImportNode(OzmXmlElement element);
+    // One node and its subtree; null when refused.
+    OzmNode* ImportNode(const OzmColladaNodeData& node);
 
     // The object of a library element by id, made on first use: materials
     // and images are kept per id. An id the document lacks (or that names
     // an element of another kind) is reported and gives null.
     OzmObject* GetObjectById(const char* elementName, const char* id);
-    // The materials of an instance's <bind_material> added to node, and
-    // their symbols in the node's material order.
-    void ImportBindMaterial(OzmNode& node, OzmXmlElement instance, OzmArray<const char*>& symbols);
+    // The materials an instance binds added to node, and their symbols in
+    // the node's material order (views into instance).
+    void ImportBindMaterial(OzmNode& node, const OzmColladaNodeItem& instance, OzmArray<const char*>& symbols);
     OzmSurfaceMaterial* ReadMaterial(OzmXmlElement material);
     OzmCamera* ReadCamera(OzmXmlElement camera);
     // Null for an ambient light, whose colour is added to the scene's.
@@ -174,14 +175,12 @@ private:
     void BuildIdIndex();
     void RegisterElements(OzmXmlElement parent, const char* name, int depth);
     bool ImportScene();
-    void ImportVisualScene(OzmXmlElement visualScene);
-    // The visual scene's techniques: FCOLLADA's timeline, DEXMO3D's frame
+    void ImportVisualScene(const OzmColladaVisualSceneData& visualScene);
+    // A technique of the visual scene: FCOLLADA's timeline, DEXMO3D's frame
     // rate, VASKO's display layers.
-    void ImportSceneTimeline(OzmXmlElement technique);
-    void ImportSceneFrameRate(OzmXmlElement technique);
-    void ImportSceneLayers(OzmXmlElement technique);
+    void ImportSceneTechnique(const OzmColladaSceneTechnique& technique, const char* sceneId);
     bool ImportNodeTransforms(const OzmColladaNodeData& data, OzmNode& node);
-    void ImportNodeExtra(OzmXmlElement technique, OzmNode& node, const char* profile, const char* id);
+    void ImportNodeExtra(const OzmColladaTechnique& technique, OzmNode& node, const char* id);
     OzmDisplayLayer* DisplayLayer(const char* name);
     // The library node an <instance_node> url names, made anew.
     OzmNode* InstanceNode(const char* url);
@@ -197,7 +196,7 @@ private:
     OzmGeometry* ReadMorph(const OzmColladaMorphData& morph, const OzmArray<const char*>& symbols);
     // Destroys what a geometry id made, so that a later request reads it anew.
     void DropGeometry(const char* id);
-    bool BuildSkin(OzmXmlElement controller, const OzmColladaSkinData& skin);
+    bool BuildSkin(const OzmColladaSkinData& skin);
     // id/sid on all channels, then id/sid.X, .Y and .Z on one each.
     void ImportVectorAnimation(OzmProperty property, const OzmString& id, const OzmString& sid, bool length);
     // The keys of property's curves in every layer: offset (three channels)

@@ -38,7 +38,7 @@ std::vector<int> Ints(const OzmArray<int>& array)
     return std::vector<int>(array.GetArray(), array.GetArray() + array.GetCount());
 }
 
-std::vector<std::string> Texts(const OzmArray<std::string_view>& array)
+std::vector<std::string> Texts(const OzmColladaNames& array)
 {
     std::vector<std::string> texts;
     for (int i = 0; i < array.GetCount(); ++i) texts.emplace_back(array.GetAt(i));

@@ -513,7 +513,7 @@ TEST(ColladaMesh, VerticesFaultsAndSkippedPrimitivesAreTold)
 
 // Every child in document order with its kind; transforms keep their sid
 // and numbers, where the text runs short (or holds a word) the identity's;
-// instances keep their url whole, the nested node stays unread.
+// instances keep their url whole, the nested node is read as a child.
 TEST(ColladaNode, ChildrenInDocumentOrderWithIdentityWhereNumbersAreMissing)
 {
     const std::string xml = R"(<node id="n1" name="Arm" sid="arm" layer="L1" type="JOINT">
@@ -556,7 +556,14 @@ TEST(ColladaNode, ChildrenInDocumentOrderWithIdentityWhereNumbersAreMissing)
               (std::vector<double>{2, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
     EXPECT_STREQ(data.mItems[4].mUrl.Buffer(), "other.dae#g1");
     EXPECT_STREQ(data.mItems[6].mUrl.Buffer(), "#lib");
-    EXPECT_STREQ(data.mItems[9].mElement.Name(), "frobnicate");
+    EXPECT_STREQ(data.mItems[9].mName.Buffer(), "frobnicate");
+    // A <bind_material> without a technique binds nothing.
+    EXPECT_FALSE(data.mItems[4].mBindsMaterials);
+    ASSERT_EQ(data.mChildren.size(), 1u);
+    EXPECT_EQ(data.mItems[5].mChild, 0);
+    EXPECT_STREQ(data.mChildren[0].mId.Buffer(), "n2");
+    ASSERT_EQ(data.mChildren[0].mItems.size(), 1u);
+    EXPECT_EQ(data.mChildren[0].mItems[0].mValues[2], 9.0);
 
     // A node read again starts empty.
     OzmColladaParseNode(reader.Root().FirstChild("node"), data);
@@ -565,6 +572,75 @@ TEST(ColladaNode, ChildrenInDocumentOrderWithIdentityWhereNumbersAreMissing)
     EXPECT_TRUE(data.mName.IsEmpty());
     ASSERT_EQ(data.mItems.size(), 1u);
     EXPECT_EQ(data.mItems[0].mValues[2], 9.0);
+}
+
+// Instances keep the materials they bind (common technique first, else
+// any), an <extra> keeps what its profile says, and nodes nested deeper
+// than asked keep their attributes only.
+TEST(ColladaNode, BindingsExtrasAndDepth)
+{
+    const std::string xml = R"(<node id="top">
+        <instance_geometry url="#g"><bind_material>
+          <technique profile="X"><instance_material symbol="ignored" target="#no"/></technique>
+          <technique_common><instance_material symbol="s1" target="#m1"/>
+            <instance_material symbol="s2" target="m2"/></technique_common></bind_material></instance_geometry>
+        <instance_controller url="#c"><bind_material><technique profile="X">
+          <instance_material symbol="s3" target="#m3"/></technique></bind_material></instance_controller>
+        <extra>
+          <technique profile="FCOLLADA"><visibility>0.5</visibility><flag/></technique>
+          <technique profile="KRT"><KR_Visibility><bool sid="other">TRUE</bool><bool sid="visibility">FALSE</bool>
+            <bool sid="visibility">TRUE</bool></KR_Visibility>
+            <KR_Visibility><bool sid="visibility">maybe</bool></KR_Visibility><KR_Other/></technique>
+          <technique profile="OZM"><target>#aim</target><target>#</target><other/></technique>
+          <technique profile="ELSE"><anything/></technique>
+        </extra>
+        <node id="d2"><node id="d3"><translate>1 2 3</translate><node id="d4"/></node></node>
+      </node>)";
+    OzmXmlReader reader;
+    ASSERT_TRUE(reader.ParseMemory(xml.data(), xml.size())) << reader.ErrorText();
+    OzmColladaNodeData data;
+    OzmColladaParseNode(reader.Root(), data, 2);
+    ASSERT_EQ(data.mItems.size(), 4u);
+
+    auto bindings = [](const OzmColladaNodeItem& item) {
+        std::vector<std::string> out;
+        for (const OzmColladaBinding& b : item.mBindings)
+            out.push_back(std::string(b.mSymbol.Buffer()) + "=" + b.mTarget.Buffer());
+        return out;
+    };
+    EXPECT_TRUE(data.mItems[0].mBindsMaterials);
+    EXPECT_EQ(bindings(data.mItems[0]), (std::vector<std::string>{"s1=m1", "s2=m2"}));
+    EXPECT_TRUE(data.mItems[1].mBindsMaterials);
+    EXPECT_EQ(bindings(data.mItems[1]), (std::vector<std::string>{"s3=m3"}));
+
+    // Each technique as "profile: item item ...", unknown profiles marked.
+    std::vector<std::string> techniques;
+    for (const OzmColladaTechnique& technique : data.mItems[2].mTechniques)
+    {
+        std::string text = std::string(technique.mProfile.Buffer()) + (technique.mKnown ? ":" : " unknown:");
+        for (const OzmColladaExtraItem& item : technique.mItems)
+        {
+            if (item.mKind == OzmColladaExtraItem::eVisibility)
+                text += " visibility " + testing::PrintToString(item.mValue);
+            if (item.mKind == OzmColladaExtraItem::eTarget) text += std::string(" target ") + item.mText.Buffer();
+            if (item.mKind == OzmColladaExtraItem::eUnsupported)
+                text += std::string(" unsupported ") + item.mText.Buffer();
+        }
+        techniques.push_back(text);
+    }
+    EXPECT_EQ(techniques, (std::vector<std::string>{"FCOLLADA: visibility 0.5 unsupported flag",
+                                                    "KRT: visibility 0 unsupported KR_Other",
+                                                    "OZM: target aim unsupported other", "ELSE unknown:"}));
+
+    // Depth 1 is the node read; d3 at depth 3 is cut.
+    ASSERT_EQ(data.mChildren.size(), 1u);
+    const OzmColladaNodeData& d2 = data.mChildren[0];
+    EXPECT_FALSE(d2.mCut);
+    ASSERT_EQ(d2.mChildren.size(), 1u);
+    EXPECT_STREQ(d2.mChildren[0].mId.Buffer(), "d3");
+    EXPECT_TRUE(d2.mChildren[0].mCut);
+    EXPECT_TRUE(d2.mChildren[0].mItems.empty());
+    EXPECT_TRUE(d2.mChildren[0].mChildren.empty());
 }
 
 // --- Cameras and lights ---------------------------------------------------------
@@ -598,7 +674,7 @@ TEST(ColladaCameraLight, ParametersInOrderWithTheirNumbers)
     EXPECT_STREQ(camera.mName.Buffer(), "Cam");
     ASSERT_TRUE(camera.mHasCommon);
     ASSERT_EQ(camera.mProjections.size(), 1u);
-    ASSERT_TRUE(camera.mProjections[0].mElement.Is("perspective"));
+    ASSERT_TRUE(camera.mProjections[0].Is("perspective"));
     const std::vector<OzmColladaParam>& params = camera.mProjections[0].mParams;
     ASSERT_EQ(params.size(), 2u);
     EXPECT_STREQ(params[0].mSid.Buffer(), "xfov");
@@ -606,7 +682,7 @@ TEST(ColladaCameraLight, ParametersInOrderWithTheirNumbers)
     EXPECT_EQ(params[0].mValues[1], 9.0);
     EXPECT_EQ(params[1].mValues[0], 0.0);
     ASSERT_EQ(camera.mTechniqueParams.size(), 2u);
-    EXPECT_TRUE(camera.mTechniqueParams[1].mElement.Is("lens_squeeze"));
+    EXPECT_TRUE(camera.mTechniqueParams[1].Is("lens_squeeze"));
 
     OzmColladaParseCamera(root.FirstChild("camera").Next("camera"), camera);
     EXPECT_STREQ(camera.mId.Buffer(), "bare");

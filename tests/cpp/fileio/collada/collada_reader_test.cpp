@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,7 +81,7 @@ protected:
 
     bool Load(const std::string& xml)
     {
-        const std::string path = mFolder / "scene.dae";
+        const std::string path = Path();
         WriteBytes(path, xml);
         OzmImporter* importer = OzmImporter::Create(mManager, "");
         bool ok = importer->Initialize(path.c_str(), -1);
@@ -101,12 +102,25 @@ protected:
         for (int i = 0; entry && i < entry->GetDetailCount(); ++i) details.push_back(entry->GetDetail(i).Buffer());
         return details;
     }
-    bool Told(const std::string& text) const
+    // A notice of text: its first line, the file and maybe a line, the rest.
+    bool Told(const std::string& text, long line = -1) const
     {
+        const size_t cut = std::min(text.find('\n'), text.size());
+        const std::string head = text.substr(0, cut) + ": " + Path();
+        const std::string tail = text.substr(cut);
         for (const std::string& detail : Details())
-            if (detail == text) return true;
+        {
+            if (detail.compare(0, head.size(), head) != 0 || detail.size() < head.size() + tail.size() ||
+                detail.compare(detail.size() - tail.size(), tail.size(), tail) != 0)
+                continue;
+            const std::string place = detail.substr(head.size(), detail.size() - head.size() - tail.size());
+            if (line >= 0 ? place == ":" + std::to_string(line)
+                          : place.empty() || place.find_first_not_of(":0123456789") == std::string::npos)
+                return true;
+        }
         return false;
     }
+    std::string Path() const { return mFolder / "scene.dae"; }
     bool ToldPart(const std::string& part) const
     {
         for (const std::string& detail : Details())
@@ -220,7 +234,9 @@ TEST_F(ColladaImport, VersionsOutsideOnePointFourAreWarnedAndRead)
         for (const std::string& detail : Details())
             if (detail.find("ollada format") != std::string::npos)
             {
-                EXPECT_EQ(detail, c.mWarning ? c.mWarning : "") << (c.mVersion ? c.mVersion : "none");
+                // The file and the line of the root element follow the text.
+                EXPECT_EQ(detail, std::string(c.mWarning ? c.mWarning : "") + ": " + Path() + ":2")
+                    << (c.mVersion ? c.mVersion : "none");
                 warned = true;
             }
         EXPECT_EQ(warned, c.mWarning != nullptr) << (c.mVersion ? c.mVersion : "none");
@@ -408,6 +424,27 @@ TEST_F(ColladaImport, OtherStacksAreBakedWithAWarning)
     ExpectTriple(Node("scales")->LclTranslation.Get(), 0, 0, 0, "no translation");
 }
 
+// Messages name the file and the line of the node being read; a nested
+// node's line holds only while it is read.
+TEST_F(ColladaImport, MessagesNameTheLineOfTheirNode)
+{
+    const std::string xml = Document(R"(<node id="a">
+        <frobnicate/>
+        <node id="b">
+          <bogus/></node>
+        <instance_light url="#nolight"/>
+        <wibble/></node>)");
+    ASSERT_TRUE(Load(xml)) << mStatusText;
+    auto lineOf = [&](const char* text) {
+        return long(std::count(xml.begin(), xml.begin() + xml.find(text), '\n') + 1);
+    };
+    EXPECT_TRUE(Told("ERROR: Structure frobnicate unknown", lineOf("<node id=\"a\"")))
+        << testing::PrintToString(Details());
+    EXPECT_TRUE(Told("ERROR: Structure bogus unknown", lineOf("<node id=\"b\"")));
+    EXPECT_TRUE(Told("ERROR: No <light> element with ID \"nolight\" exists.", lineOf("<node id=\"a\"")));
+    EXPECT_TRUE(Told("ERROR: Structure wibble unknown", lineOf("<node id=\"a\"")));
+}
+
 TEST_F(ColladaImport, NodeEdgeCases)
 {
     ASSERT_TRUE(Load(Document(R"(
@@ -495,13 +532,16 @@ TEST_F(ColladaImport, LookAtFrameAndVisualSceneUnit)
     ASSERT_TRUE(xml.ParseMemory(node.data(), node.size()));
     OzmVector4 eye, interest(0, -1, 0), up(0, 1, 0);
     OzmAMatrix frame;
-    ASSERT_TRUE(OzmColladaReadLookAt(xml.Root(), eye, interest, up, frame));
+    OzmColladaNodeData data;
+    OzmColladaParseNode(xml.Root(), data);
+    ASSERT_TRUE(OzmColladaReadLookAt(data, eye, interest, up, frame));
     ExpectTriple(eye, 0, 0, 10, "eye");
     ExpectTriple(up, 0, 1, 0, "normalised up");
     ExpectTriple(frame.GetRow(0), 1, 0, 0, "side");
     ExpectTriple(frame.GetRow(2), 0, 0, 1, "towards the eye");
     ExpectTriple(frame.GetRow(3), 0, 0, 0, "interest");
-    EXPECT_FALSE(OzmColladaReadLookAt(xml.Root().FirstChild("lookat"), eye, interest, up, frame));
+    OzmColladaParseNode(xml.Root().FirstChild("lookat"), data);
+    EXPECT_FALSE(OzmColladaReadLookAt(data, eye, interest, up, frame));
 
     // A visual scene in metres inside a document in centimetres: its nodes
     // are converted, the scene's unit stays the centimetre.
@@ -1109,6 +1149,42 @@ TEST_F(ColladaImport, MorphWeightsTargetsAndSkinOnMorph)
     EXPECT_TRUE(OzmCast<OzmMesh>(Node("W")->GetNodeAttribute()));
 }
 
+TEST_F(ColladaImport, MorphTargetNamesOutliveTheReadsOfTheirTargets)
+{
+    // Text in pieces is joined by the reader; reading one target's points,
+    // in pieces too, must leave the names of the next targets as they were.
+    auto geometry = [](const char* id, const char* points) {
+        return std::string(R"(<geometry id=")") + id + R"(" name=")" + id + R"("><mesh><source id=")" + id +
+               R"(-p"><float_array count="9">)" + points + R"(</float_array>
+          <technique_common><accessor count="3" stride="3"/></technique_common></source>
+          <vertices id=")" +
+               id + R"(-v"><input semantic="POSITION" source="#)" + id + R"(-p"/></vertices>
+          <triangles count="1"><input semantic="VERTEX" source="#)" +
+               id + R"(-v" offset="0"/><p>0 1 2</p></triangles>
+          </mesh></geometry>)";
+    };
+    const std::string libraries = "<library_geometries>" + geometry("base", "0 0 0 1 0 0 0 1 0") +
+                                  geometry("up", "0 0 1 <![CDATA[1 0 1 0 1 1 ]]> <![CDATA[ ]]>") +
+                                  geometry("wide", "0 0 0 <![CDATA[2 0 0 0 2 0]]>") +
+                                  R"(</library_geometries><library_controllers>
+      <controller id="mo"><morph source="#base">
+        <source id="mo-t"><IDREF_array count="2">up <![CDATA[wide]]></IDREF_array></source>
+        <source id="mo-w"><float_array count="2">0.25 0.5</float_array>
+          <technique_common><accessor count="2"/></technique_common></source>
+        <targets><input semantic="MORPH_TARGET" source="#mo-t"/><input semantic="MORPH_WEIGHT" source="#mo-w"/></targets>
+      </morph></controller></library_controllers>)";
+    ASSERT_TRUE(Load(Document(R"(<node id="n" name="N"><instance_controller url="#mo"/></node>)", libraries)))
+        << mStatusText;
+    OzmGeometry* base = OzmCast<OzmGeometry>(Node("N")->GetNodeAttribute());
+    ASSERT_TRUE(base);
+    ASSERT_EQ(base->GetDeformerCount(OzmDeformer::eBlendShape), 1);
+    OzmBlendShape* blend = static_cast<OzmBlendShape*>(base->GetDeformer(0, OzmDeformer::eBlendShape));
+    ASSERT_EQ(blend->GetBlendShapeChannelCount(), 2) << testing::PrintToString(Details());
+    EXPECT_STREQ(blend->GetBlendShapeChannel(0)->GetTargetShape(0)->GetName(), "up");
+    EXPECT_STREQ(blend->GetBlendShapeChannel(1)->GetTargetShape(0)->GetName(), "wide");
+    ExpectTriple(blend->GetBlendShapeChannel(1)->GetTargetShape(0)->GetControlPoints()[1], 2, 0, 0, "wide point");
+}
+
 // ---- Animation ----------------------------------------------------------------------------
 
 namespace {
@@ -1247,6 +1323,11 @@ INSTANTIATE_TEST_SUITE_P(
         Interpolated("hermite", "HERMITE HERMITE HERMITE",
                      FloatSource("a-it", "0 2 0", 3) + FloatSource("a-ot", "3 0 0", 3), kTangentInputs,
                      Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 15, 10, kThird, kThird}),
+        // Names in pieces are joined; the tangents, in pieces too, are read
+        // after them and must not overwrite them.
+        Interpolated("names_in_pieces", "LINEAR <![CDATA[LINEAR]]> STEP",
+                     FloatSource("a-it", "0 <![CDATA[1 0]]>", 3) + FloatSource("a-ot", "2 <![CDATA[0 0]]>", 3),
+                     kTangentInputs, Key{0, 0, OzmAnimCurveDef::eInterpolationLinear, 0, 0, kThird, kThird}),
         Interpolated("unknown_as_bezier", "CARDINAL LINEAR LINEAR", "", "",
                      Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 0, 0, kThird, kThird},
                      "This interpolation type is not supported: CARDINAL It will be interpreted as BEZIER.")),
