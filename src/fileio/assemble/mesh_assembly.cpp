@@ -384,6 +384,17 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
         }
     }
 
+    // Each attribute's lists are freed once its element is in the mesh.
+    auto freeLists = [this](EAttribute attribute) {
+        if (attribute == eNormal)
+            mNormals.Clear();
+        else if (attribute == eUV)
+            mUVs.Clear();
+        else
+            mColors.Clear();
+        mCornerIndices[attribute].Clear();
+        mSources[attribute] = Source{};
+    };
     for (int a = 0; a < eAttributeCount; ++a)
     {
         const bool perCorner = mLayouts[a] == eCornerValues || mLayouts[a] == eCornerValuesIndexed;
@@ -396,14 +407,7 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
         if (element && sourced && mStartedCorners == corners)
         {
             // Filled already.
-            if (attribute == eNormal)
-                mNormals.Clear();
-            else if (attribute == eUV)
-                mUVs.Clear();
-            else
-                mColors.Clear();
-            mCornerIndices[a].Clear();
-            mSources[a] = Source{};
+            freeLists(attribute);
             continue;
         }
         if (!element)
@@ -438,15 +442,7 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
             FillElement(*static_cast<OzmLayerElementVertexColor*>(element),
                         values ? static_cast<const OzmDouble4*>(values) : mColors.GetArray(), mColors.GetCount(),
                         indices, corners, perCorner, direct, kColor);
-        // Each list is freed once in the mesh.
-        if (attribute == eNormal)
-            mNormals.Clear();
-        else if (attribute == eUV)
-            mUVs.Clear();
-        else
-            mColors.Clear();
-        mCornerIndices[a].Clear();
-        mSources[a] = Source{};
+        freeLists(attribute);
     }
     BuildElements(mesh);
     mElements.Clear();

@@ -11,23 +11,13 @@ void OzmColladaReadMessages::Tell(const char* prefix, const char* text)
     mReport.NoticeAtLine(Line(), notice.Buffer());
 }
 
-void OzmColladaReadMessages::Error(const char* text)
-{
-    Tell("ERROR: ", text);
-}
-
-void OzmColladaReadMessages::Warning(const char* text)
-{
-    Tell("Warning: ", text);
-}
-
-void OzmColladaReadMessages::Skipped(const char* text)
+void OzmColladaStatusMessages::Skipped(const char* text)
 {
     Warning(text);
     mStatus.AddWarning(text);
 }
 
-void OzmColladaReadMessages::Corrupt(const char* text)
+void OzmColladaStatusMessages::Corrupt(const char* text)
 {
     Error(text);
     if (!mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure, kOzmColladaCorrupted);

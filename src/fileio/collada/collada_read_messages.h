@@ -10,20 +10,33 @@
 class OzmReadReport;
 class OzmStatus;
 
-class OzmColladaReadMessages : public OzmColladaMessages
+// Messages that reach the status too: a part skipped is a status warning in
+// its own words, and a corrupt structure fails with kOzmColladaCorrupted
+// (the first failure kept). Subclasses say where the texts go.
+class OzmColladaStatusMessages : public OzmColladaMessages
 {
 public:
-    OzmColladaReadMessages(OzmReadReport& report, OzmStatus& status) : mReport(report), mStatus(status) {}
-    void Error(const char* text) override;
-    void Warning(const char* text) override;
-    // A warning in the status too.
+    explicit OzmColladaStatusMessages(OzmStatus& status) : mStatus(status) {}
+    void Error(const char* text) override { Tell("ERROR: ", text); }
+    void Warning(const char* text) override { Tell("Warning: ", text); }
     void Skipped(const char* text) override;
-    // The first failure is kept.
     void Corrupt(const char* text) override;
 
+protected:
+    virtual void Tell(const char* prefix, const char* text) = 0;
+
 private:
-    void Tell(const char* prefix, const char* text);
+    OzmStatus& mStatus;
+};
+
+class OzmColladaReadMessages : public OzmColladaStatusMessages
+{
+public:
+    OzmColladaReadMessages(OzmReadReport& report, OzmStatus& status) : OzmColladaStatusMessages(status), mReport(report)
+    {}
+
+private:
+    void Tell(const char* prefix, const char* text) override;
 
     OzmReadReport& mReport;
-    OzmStatus& mStatus;
 };

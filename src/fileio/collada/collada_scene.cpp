@@ -177,36 +177,14 @@ EOzmRotationOrder OrderFromAxes(const OzmArray<int>& axes)
 
 // ---- Messages ---------------------------------------------------------------------
 
-void OzmColladaNotifier::Error(const char* text)
+void OzmColladaNotifier::Tell(const char* prefix, const char* text)
 {
     if (OzmUserNotification* notification = mManager.GetUserNotification())
     {
-        OzmString detail("ERROR: ");
+        OzmString detail(prefix);
         detail += text;
         notification->AddDetail(OzmUserNotification::eFileIONotify, detail.Buffer());
     }
-}
-
-void OzmColladaNotifier::Warning(const char* text)
-{
-    if (OzmUserNotification* notification = mManager.GetUserNotification())
-    {
-        OzmString detail("Warning: ");
-        detail += text;
-        notification->AddDetail(OzmUserNotification::eFileIONotify, detail.Buffer());
-    }
-}
-
-void OzmColladaNotifier::Skipped(const char* text)
-{
-    Warning(text);
-    mStatus.AddWarning(text);
-}
-
-void OzmColladaNotifier::Corrupt(const char* text)
-{
-    Error(text);
-    if (!mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure, kOzmColladaCorrupted);
 }
 
 // ---- Asset and version --------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "fileio/collada/collada_controller_data.h"
 #include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_parser.h"
+#include "fileio/collada/collada_read_messages.h"
 #include "fileio/collada/collada_visual_scene_data.h"
 #include "fileio/read/read_limits.h"
 
@@ -42,20 +43,16 @@ class OzmStatus;
 class OzmSurfaceMaterial;
 
 // "ERROR: " and "Warning: " details of the manager's file-IO notification
-// entry; a corrupt structure also sets status (first failure kept).
-class OzmColladaNotifier : public OzmColladaMessages
+// entry (what a write tells).
+class OzmColladaNotifier : public OzmColladaStatusMessages
 {
 public:
-    OzmColladaNotifier(OzmManager& manager, OzmStatus& status) : mManager(manager), mStatus(status) {}
-    void Error(const char* text) override;
-    void Warning(const char* text) override;
-    // A warning in the status too.
-    void Skipped(const char* text) override;
-    void Corrupt(const char* text) override;
+    OzmColladaNotifier(OzmManager& manager, OzmStatus& status) : OzmColladaStatusMessages(status), mManager(manager) {}
 
 private:
+    void Tell(const char* prefix, const char* text) override;
+
     OzmManager& mManager;
-    OzmStatus& mStatus;
 };
 
 // The name, or the id when the name is empty; a non-empty id also goes to
