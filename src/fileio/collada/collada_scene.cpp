@@ -173,6 +173,18 @@ EOzmRotationOrder OrderFromAxes(const OzmArray<int>& axes)
         if (row.mA == a && row.mB == b && row.mC == c) return row.mOrder;
     return eEulerXYZ;
 }
+
+// An element of an extension technique this reader does not import.
+void WarnUnsupported(OzmColladaMessages& messages, const char* owner, const OzmString& profile, const OzmString& name)
+{
+    OzmString text("The unsupported element in ");
+    text += owner;
+    text += " ";
+    text += profile;
+    text += " extension: ";
+    text += OzmColladaQuoted(name.Buffer());
+    messages.Warning(text.Buffer());
+}
 }  // namespace
 
 // ---- Messages ---------------------------------------------------------------------
@@ -773,14 +785,8 @@ void OzmColladaSceneBuilder::ImportNodeExtra(const OzmColladaTechnique& techniqu
             mTargetIds.Add(new OzmString(item.mText));
             break;
         case OzmColladaExtraItem::eUnsupported:
-        {
-            OzmString text("The unsupported element in node ");
-            text += technique.mProfile;
-            text += " extension: ";
-            text += OzmColladaQuoted(item.mText.Buffer());
-            mMessages.Warning(text.Buffer());
+            WarnUnsupported(mMessages, "node", technique.mProfile, item.mText);
             break;
-        }
         }
 }
 
@@ -1085,14 +1091,8 @@ void OzmColladaSceneBuilder::ImportSceneTechnique(const OzmColladaSceneTechnique
             break;
         }
         case OzmColladaSceneSetting::eUnsupported:
-        {
-            OzmString text("The unsupported element in visual_scene ");
-            text += technique.mProfile;
-            text += " extension: ";
-            text += OzmColladaQuoted(setting.mName.Buffer());
-            mMessages.Warning(text.Buffer());
+            WarnUnsupported(mMessages, "visual_scene", technique.mProfile, setting.mName);
             break;
-        }
         }
 }
 
