@@ -23,7 +23,7 @@
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/character_fields.h"
 #include "fileio/native/records/constraint_fields.h"
-#include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
 #include "objects/manager.h"
 #include "objects/property.h"
 #include "objects/status.h"

@@ -8,7 +8,8 @@
 
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/attribute_fields.h"
-#include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
+#include "fileio/native/v5/writer_ozm5_impl.h"
 #include "objects/criteria.h"
 #include "scenegraph/light.h"
 #include "scenegraph/node.h"

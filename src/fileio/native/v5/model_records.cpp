@@ -1,4 +1,6 @@
 #include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
+#include "fileio/native/v5/writer_ozm5_impl.h"
 
 #include <algorithm>
 #include <climits>
@@ -202,17 +204,6 @@ OzmProperty OzmTakeAttributeProperty(OzmNode& node, const char** listName)
 }
 
 // ---- Reading --------------------------------------------------------------------------
-
-OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
-    : mIO(io), mManager(manager), mStatus(status), mSettings(settings),
-      mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
-{}
-
-OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
-{
-    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
-    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
-}
 
 void OzmReaderOzm5Impl::Notify(const char* what, const OzmNode& node)
 {
@@ -2056,10 +2047,6 @@ void OzmReaderOzm5Impl::ForgetModel(void* reader, const OzmObject* object)
 
 // ---- Writing --------------------------------------------------------------------------
 
-OzmWriterOzm5Impl::OzmWriterOzm5Impl(OzmIO& io, OzmStatus& status, OzmIOSettings* settings)
-    : mIO(io), mStatus(status), mSettings(settings)
-{}
-
 void OzmWriterOzm5Impl::WriteModels(OzmNode& node)
 {
     for (int i = 0; i < node.GetChildCount(); ++i)
@@ -2346,11 +2333,6 @@ void OzmWriterOzm5Impl::WriteNull(double size)
     mIO.WriteFieldDouble("Size", size);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
-}
-
-OzmWriterOzm5Impl::~OzmWriterOzm5Impl()
-{
-    if (mPlainNull) mPlainNull->Destroy();
 }
 
 OzmObject* OzmWriterOzm5Impl::WritePlainNull(OzmNode& node)

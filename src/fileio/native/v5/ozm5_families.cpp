@@ -1,6 +1,6 @@
 #include "fileio/native/v5/ozm5_families.h"
 
-#include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
 #include "fileio/native/v7/ozm7_families.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "fileio/native/records/summary_records.h"
 #include "fileio/native/v5/character_records.h"
 #include "fileio/native/v5/media_records.h"
-#include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
 #include "fileio/native/v5/take_records.h"
 #include "objects/document.h"
 #include "objects/status.h"

@@ -1,0 +1,14 @@
+#include "fileio/native/v5/reader_ozm5_impl.h"
+
+#include "fileio/io_settings.h"
+
+OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
+    : mIO(io), mManager(manager), mStatus(status), mSettings(settings),
+      mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
+{}
+
+OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
+{
+    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
+    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
+}

@@ -1,0 +1,108 @@
+#pragma once
+// OzmWriterOzm5Impl: the state of one version-5 write and its record
+// writers: one "Model" record per node with its attribute's fields
+// inline, the "Switcher" and "GoboManager" blocks and the producer
+// cameras. The writer driver (writer_ozm5.cpp) builds on it.
+
+#include <vector>
+
+#include "fileio/native/records/record_families.h"
+#include "objects/property.h"
+
+class OzmCamera;
+class OzmCameraSwitcher;
+class OzmGeometry;
+class OzmIO;
+class OzmIOSettings;
+class OzmLight;
+class OzmMesh;
+class OzmNode;
+class OzmNull;
+class OzmNurbs;
+class OzmObject;
+class OzmPatch;
+class OzmPropertyInfo;
+class OzmScene;
+class OzmStatus;
+
+class OzmWriterOzm5Impl : public OzmRecordWriter
+{
+public:
+    OzmWriterOzm5Impl(OzmIO& io, OzmStatus& status, OzmIOSettings* settings);
+
+    // One record per node below node, depth first, each before its descendants.
+    void WriteModels(OzmNode& node);
+    // The top-level "Switcher" block: the scene's cameras by name; nothing
+    // when the scene has no camera.
+    void WriteSwitcher(OzmScene& scene);
+    // The top-level "GoboManager" block; nothing when no light has a gobo.
+    void WriteGoboManager(OzmScene& scene);
+    // One producer camera's block of "Settings": the model fields of a
+    // hidden wireframe node and the camera record without its type word.
+    // The camera's node is left as it is.
+    void WriteProducerCamera(OzmCamera& camera);
+    static void WriteProducerCamera(void* writer, OzmCamera& camera)
+    {
+        static_cast<OzmWriterOzm5Impl*>(writer)->WriteProducerCamera(camera);
+    }
+
+private:
+    // omitType: without the leading "Type" (the producer cameras' blocks).
+    void WriteCamera(OzmCamera& camera, bool omitType);
+    void WriteCameraSwitcher(const OzmCameraSwitcher& switcher);
+    void WriteLight(OzmLight& light);
+    void WriteMesh(OzmMesh& mesh);
+    void WriteNurbs(OzmNurbs& nurbs, OzmNode& node);
+    void WritePatch(OzmPatch& patch);
+    // The node's materials, the diffuse textures, links, shapes and the
+    // further textured layers; node may be null (no materials).
+    void WriteGeometryObjects(OzmGeometry& geometry, OzmNode* node);
+    void WriteModel(OzmNode& node);
+    // Sorts the node's own properties out in one walk for the writers below.
+    void SortModelProperties(OzmNode& node);
+    void WriteModelLimits(OzmNode& node);
+    void WriteModelTarget(OzmNode& node);
+    void WritePropertyLists(OzmNode& node);
+    void WriteUserProperties(OzmNode& node);
+    // "Properties": the non-animatable properties of the node (as
+    // SortModelProperties found them), then of the attribute its record
+    // holds, by name (animatable ones travel in channels).
+    void WriteProperties(OzmObject* attribute);
+    // The attribute's fields; answers the attribute the record holds: the
+    // node's own, or a plain null for none and for kinds the file cannot
+    // hold, so that the property block carries that null's fields, as the
+    // reader's null takes them, and none a same-named node property owns.
+    OzmObject* WriteNodeAttribute(OzmNode& node);
+    OzmObject* WritePlainNull(OzmNode& node);
+    void WriteNull(double size);
+    void WriteMarker(OzmNode& node);
+    // False (nothing written) for a skeleton type without record.
+    bool WriteSkeleton(OzmNode& node);
+    void WriteModelChannels(OzmNode& node);
+    void WriteChannel(const char* name, const double* values, int count, bool asMatrix);
+    void WriteModelChildren(OzmNode& node);
+
+    OzmIO& mIO;
+    OzmStatus& mStatus;
+    OzmIOSettings* mSettings;
+    // The current node's user properties and non-animatable properties in
+    // property order, and which data types of the property lists have
+    // curves (bits in the lists' order); the arrays keep their room from
+    // node to node.
+    std::vector<OzmProperty> mUserProperties;
+    // With each definition, looked up once.
+    struct FixedProperty
+    {
+        OzmProperty mProperty;
+        const OzmPropertyInfo* mInfo;
+    };
+    std::vector<FixedProperty> mFixedProperties;
+    unsigned mAnimatedTypes = 0;
+    // A null as the reader makes one of a plain null record, made once.
+    OzmNull* mPlainNull = nullptr;
+
+public:
+    ~OzmWriterOzm5Impl() override;
+    OzmWriterOzm5Impl(const OzmWriterOzm5Impl&) = delete;
+    OzmWriterOzm5Impl& operator=(const OzmWriterOzm5Impl&) = delete;
+};
