@@ -20,6 +20,7 @@
 #include "fileio/native/records/geometry_records.h"
 #include "objects/class_id.h"
 
+class OzmCamera;
 class OzmIO;
 class OzmManager;
 class OzmMediaClip;
@@ -97,6 +98,14 @@ public:
         (void)clip;
         (void)fileName;
         (void)relative;
+    }
+    // A camera whose background names a file of a texture record read
+    // later: the reader whose layout links them by that name gives the
+    // camera the texture once every record is read; others ignore it.
+    virtual void KeepCameraBackground(const char* fileName, OzmCamera& camera)
+    {
+        (void)fileName;
+        (void)camera;
     }
 
 protected:

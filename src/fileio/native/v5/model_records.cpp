@@ -1,6 +1,4 @@
 #include "fileio/native/v5/model_records.h"
-#include "fileio/native/v5/reader_ozm5_impl.h"
-#include "fileio/native/v5/writer_ozm5_impl.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,8 +17,12 @@
 #include "fileio/native/records/property_record.h"
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/v5/block_view.h"
+#include "fileio/native/v5/camera_records.h"
 #include "fileio/native/v5/legacy_links.h"
+#include "fileio/native/v5/light_records.h"
 #include "fileio/native/v5/ozm5_families.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
+#include "fileio/native/v5/writer_ozm5_impl.h"
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
 #include "geometry/patch.h"
@@ -482,7 +484,7 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
     else if (std::strcmp(name, "Camera") == 0)
     {
         OzmCamera* camera = OzmCamera::Create(&mManager, "");
-        ReadCamera(*camera);
+        OzmVersion5Records::ReadCamera(*this, *camera);
         node.SetNodeAttribute(camera);
     }
     else if (std::strcmp(name, "CameraSwitcher") == 0)
@@ -2364,13 +2366,13 @@ OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
         WriteMesh(*static_cast<OzmMesh*>(attribute));
         return attribute;
     case OzmNodeAttribute::eCamera:
-        WriteCamera(*static_cast<OzmCamera*>(attribute), false);
+        OzmVersion5Records::WriteCamera(*this, *static_cast<OzmCamera*>(attribute), false);
         return attribute;
     case OzmNodeAttribute::eCameraSwitcher:
-        WriteCameraSwitcher(*static_cast<OzmCameraSwitcher*>(attribute));
+        OzmVersion5Records::WriteCameraSwitcher(*this, *static_cast<OzmCameraSwitcher*>(attribute));
         return attribute;
     case OzmNodeAttribute::eLight:
-        WriteLight(*static_cast<OzmLight*>(attribute));
+        OzmVersion5Records::WriteLight(*this, *static_cast<OzmLight*>(attribute));
         return attribute;
     case OzmNodeAttribute::eNurbs:
         WriteNurbs(*static_cast<OzmNurbs*>(attribute), node);

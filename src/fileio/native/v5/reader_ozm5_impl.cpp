@@ -3,7 +3,8 @@
 #include "fileio/io_settings.h"
 
 OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
-    : mIO(io), mManager(manager), mStatus(status), mSettings(settings),
+    : OzmRecordReader(io, manager, status, kOzmRecordV5), mIO(io), mManager(manager), mStatus(status),
+      mSettings(settings),
       mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
 {}
 

@@ -91,9 +91,6 @@ public:
     // character and pose records look them up.
     const OzmNameSet& GetModelNames() const { return mModelNames; }
     const OzmNameSet& GetObjects() const { return mObjects; }
-    // The top-level "GoboManager" block: each "LightGobo" pair gives its
-    // light the gobo's image and switches.
-    void ReadGoboManager(OzmScene& scene);
     // Clusters read from "Link" records get the nodes they name below root.
     void ResolveClusterLinks(OzmNode& root);
     // Sparse shape targets become full copies of their geometry.
@@ -115,11 +112,11 @@ public:
     }
     // Where deformers and targets of the records are created.
     void SetScene(OzmScene* scene) { mScene = scene; }
+    // The legacy layout: the camera gets the texture of that name once
+    // every record is read (ConnectCameraBackgroundTextures).
+    void KeepCameraBackground(const char* fileName, OzmCamera& camera) override { mBackgrounds.Add(fileName, &camera); }
 
 private:
-    // The camera record's fields; the model's "Version" and "Type" are read.
-    void ReadCamera(OzmCamera& camera);
-    void ReadCameraAndLens(OzmCamera& camera);
     // The mesh fields inline in the model record; false (the mesh is not
     // attached) when an index names no item of its array or a block failed.
     bool ReadMesh(OzmMesh& mesh);

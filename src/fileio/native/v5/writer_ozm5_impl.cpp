@@ -2,8 +2,8 @@
 
 #include "scenegraph/node_attribute.h"
 
-OzmWriterOzm5Impl::OzmWriterOzm5Impl(OzmIO& io, OzmStatus& status, OzmIOSettings* settings)
-    : mIO(io), mStatus(status), mSettings(settings)
+OzmWriterOzm5Impl::OzmWriterOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
+    : OzmRecordWriter(io, manager, status, kOzmRecordV5), mIO(io), mStatus(status), mSettings(settings)
 {}
 
 OzmWriterOzm5Impl::~OzmWriterOzm5Impl()

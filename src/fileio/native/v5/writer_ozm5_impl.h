@@ -10,11 +10,10 @@
 #include "objects/property.h"
 
 class OzmCamera;
-class OzmCameraSwitcher;
 class OzmGeometry;
 class OzmIO;
 class OzmIOSettings;
-class OzmLight;
+class OzmManager;
 class OzmMesh;
 class OzmNode;
 class OzmNull;
@@ -28,15 +27,10 @@ class OzmStatus;
 class OzmWriterOzm5Impl : public OzmRecordWriter
 {
 public:
-    OzmWriterOzm5Impl(OzmIO& io, OzmStatus& status, OzmIOSettings* settings);
+    OzmWriterOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings);
 
     // One record per node below node, depth first, each before its descendants.
     void WriteModels(OzmNode& node);
-    // The top-level "Switcher" block: the scene's cameras by name; nothing
-    // when the scene has no camera.
-    void WriteSwitcher(OzmScene& scene);
-    // The top-level "GoboManager" block; nothing when no light has a gobo.
-    void WriteGoboManager(OzmScene& scene);
     // One producer camera's block of "Settings": the model fields of a
     // hidden wireframe node and the camera record without its type word.
     // The camera's node is left as it is.
@@ -47,10 +41,6 @@ public:
     }
 
 private:
-    // omitType: without the leading "Type" (the producer cameras' blocks).
-    void WriteCamera(OzmCamera& camera, bool omitType);
-    void WriteCameraSwitcher(const OzmCameraSwitcher& switcher);
-    void WriteLight(OzmLight& light);
     void WriteMesh(OzmMesh& mesh);
     void WriteNurbs(OzmNurbs& nurbs, OzmNode& node);
     void WritePatch(OzmPatch& patch);
