@@ -18,6 +18,7 @@
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/v5/block_view.h"
 #include "fileio/native/v5/camera_records.h"
+#include "fileio/native/v5/geometry_fields.h"
 #include "fileio/native/v5/legacy_links.h"
 #include "fileio/native/v5/light_records.h"
 #include "fileio/native/v5/ozm5_families.h"
@@ -2363,7 +2364,7 @@ OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
     case OzmNodeAttribute::eSkeleton:
         return WriteSkeleton(node) ? attribute : WritePlainNull(node);
     case OzmNodeAttribute::eMesh:
-        WriteMesh(*static_cast<OzmMesh*>(attribute));
+        OzmVersion5Records::WriteMesh(*this, *static_cast<OzmMesh*>(attribute));
         return attribute;
     case OzmNodeAttribute::eCamera:
         OzmVersion5Records::WriteCamera(*this, *static_cast<OzmCamera*>(attribute), false);
@@ -2375,10 +2376,10 @@ OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
         OzmVersion5Records::WriteLight(*this, *static_cast<OzmLight*>(attribute));
         return attribute;
     case OzmNodeAttribute::eNurbs:
-        WriteNurbs(*static_cast<OzmNurbs*>(attribute), node);
+        OzmVersion5Records::WriteNurbs(*this, *static_cast<OzmNurbs*>(attribute), node);
         return attribute;
     case OzmNodeAttribute::ePatch:
-        WritePatch(*static_cast<OzmPatch*>(attribute));
+        OzmVersion5Records::WritePatch(*this, *static_cast<OzmPatch*>(attribute));
         return attribute;
     default:
         // What the file cannot hold, and the kinds whose records come later,

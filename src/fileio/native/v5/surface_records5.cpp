@@ -7,8 +7,8 @@
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/legacy_fields.h"
 #include "fileio/native/records/record_fields.h"
+#include "fileio/native/v5/geometry_fields.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
-#include "fileio/native/v5/writer_ozm5_impl.h"
 #include "fileio/read/read_limits.h"
 #include "geometry/converter.h"
 #include "geometry/layer.h"
@@ -101,8 +101,9 @@ void ResetSurfaceLayers(OzmGeometry& geometry)
 
 // ---- Writing ----------------------------------------------------------------------
 
-void OzmWriterOzm5Impl::WriteNurbs(OzmNurbs& source, OzmNode& node)
+void OzmVersion5Records::WriteNurbs(OzmRecordWriter& writer, OzmNurbs& source, OzmNode& node)
 {
+    OzmIO& io = writer.GetIO();
     // A surface that asks for flipping is written through a flipped copy.
     OzmNurbs* flipped = nullptr;
     if (source.GetApplyFlip())
@@ -113,58 +114,59 @@ void OzmWriterOzm5Impl::WriteNurbs(OzmNurbs& source, OzmNode& node)
     OzmNurbs& nurbs = flipped ? *flipped : source;
     if (nurbs.GetControlPointsCount() > 0)
     {
-        mIO.WriteFieldString("Type", "Nurb");
-        WriteGeometryObjects(nurbs, &node);
+        io.WriteFieldString("Type", "Nurb");
+        WriteGeometryObjects(writer, nurbs, &node);
         // 101 tells readers that "Closed" means closed; older files said
         // "Closed" for periodic surfaces.
-        mIO.WriteFieldInt("NurbVersion", 101);
-        mIO.BeginFieldWrite("SurfaceDisplay");
-        mIO.WriteValueInt(int(nurbs.GetSurfaceMode()));
-        mIO.WriteValueInt(nurbs.GetUStep());
-        mIO.WriteValueInt(nurbs.GetVStep());
-        mIO.EndFieldWrite();
-        WriteTwo(mIO, "NurbOrder", nurbs.GetUOrder(), nurbs.GetVOrder());
-        WriteTwo(mIO, "Dimensions", nurbs.GetUCount(), nurbs.GetVCount());
-        WriteTwo(mIO, "Step", nurbs.GetUStep(), nurbs.GetVStep());
-        mIO.BeginFieldWrite("Form");
+        io.WriteFieldInt("NurbVersion", 101);
+        io.BeginFieldWrite("SurfaceDisplay");
+        io.WriteValueInt(int(nurbs.GetSurfaceMode()));
+        io.WriteValueInt(nurbs.GetUStep());
+        io.WriteValueInt(nurbs.GetVStep());
+        io.EndFieldWrite();
+        WriteTwo(io, "NurbOrder", nurbs.GetUOrder(), nurbs.GetVOrder());
+        WriteTwo(io, "Dimensions", nurbs.GetUCount(), nurbs.GetVCount());
+        WriteTwo(io, "Step", nurbs.GetUStep(), nurbs.GetVStep());
+        io.BeginFieldWrite("Form");
         for (int form : {int(nurbs.GetNurbsUType()), int(nurbs.GetNurbsVType())})
-            mIO.WriteValueString(form == OzmNurbs::ePeriodic ? kForms[0]
-                                 : form == OzmNurbs::eClosed ? kForms[1]
-                                                             : kForms[2]);
-        mIO.EndFieldWrite();
-        WritePoints(mIO, nurbs, true);
-        WriteArray(mIO, "MultiplicityU", nurbs.GetUMultiplicityVector(), nurbs.GetUCount());
-        WriteArray(mIO, "MultiplicityV", nurbs.GetVMultiplicityVector(), nurbs.GetVCount());
-        WriteArray(mIO, "KnotVectorU", nurbs.GetUKnotVector(), nurbs.GetUKnotCount());
-        WriteArray(mIO, "KnotVectorV", nurbs.GetVKnotVector(), nurbs.GetVKnotCount());
+            io.WriteValueString(form == OzmNurbs::ePeriodic ? kForms[0]
+                                : form == OzmNurbs::eClosed ? kForms[1]
+                                                            : kForms[2]);
+        io.EndFieldWrite();
+        WritePoints(io, nurbs, true);
+        WriteArray(io, "MultiplicityU", nurbs.GetUMultiplicityVector(), nurbs.GetUCount());
+        WriteArray(io, "MultiplicityV", nurbs.GetVMultiplicityVector(), nurbs.GetVCount());
+        WriteArray(io, "KnotVectorU", nurbs.GetUKnotVector(), nurbs.GetUKnotCount());
+        WriteArray(io, "KnotVectorV", nurbs.GetVKnotVector(), nurbs.GetVKnotCount());
         // The copy belongs to no node: the materials are the surface's node's.
-        mIO.WriteFieldInt("Materials", node.GetMaterialCount());
+        io.WriteFieldInt("Materials", node.GetMaterialCount());
     }
     if (flipped) flipped->Destroy();
 }
 
-void OzmWriterOzm5Impl::WritePatch(OzmPatch& patch)
+void OzmVersion5Records::WritePatch(OzmRecordWriter& writer, OzmPatch& patch)
 {
+    OzmIO& io = writer.GetIO();
     if (patch.GetControlPointsCount() <= 0) return;
-    mIO.WriteFieldString("Type", "Patch");
-    WriteGeometryObjects(patch, patch.GetNode(0));
-    mIO.WriteFieldInt("PatchVersion", 100);
-    mIO.BeginFieldWrite("SurfaceDisplay");
-    mIO.WriteValueInt(int(patch.GetSurfaceMode()));
-    mIO.WriteValueInt(patch.GetUStep());
-    mIO.WriteValueInt(patch.GetVStep());
-    mIO.EndFieldWrite();
-    mIO.BeginFieldWrite("PatchType");
+    io.WriteFieldString("Type", "Patch");
+    WriteGeometryObjects(writer, patch, patch.GetNode(0));
+    io.WriteFieldInt("PatchVersion", 100);
+    io.BeginFieldWrite("SurfaceDisplay");
+    io.WriteValueInt(int(patch.GetSurfaceMode()));
+    io.WriteValueInt(patch.GetUStep());
+    io.WriteValueInt(patch.GetVStep());
+    io.EndFieldWrite();
+    io.BeginFieldWrite("PatchType");
     for (int type : {int(patch.GetPatchUType()), int(patch.GetPatchVType())})
-        if (type >= 0 && type < 5) mIO.WriteValueString(kPatchTypes[type]);
-    mIO.EndFieldWrite();
-    WriteTwo(mIO, "Dimensions", patch.GetUCount(), patch.GetVCount());
-    WriteTwo(mIO, "Step", patch.GetUStep(), patch.GetVStep());
-    WriteTwo(mIO, "Closed", patch.GetUClosed() ? 1 : 0, patch.GetVClosed() ? 1 : 0);
-    WriteTwo(mIO, "UCapped", patch.GetUCappedBottom() ? 1 : 0, patch.GetUCappedTop() ? 1 : 0);
-    WriteTwo(mIO, "VCapped", patch.GetVCappedBottom() ? 1 : 0, patch.GetVCappedTop() ? 1 : 0);
-    WritePoints(mIO, patch, false);
-    mIO.WriteFieldInt("Materials", patch.GetNode(0) ? patch.GetNode(0)->GetMaterialCount() : 0);
+        if (type >= 0 && type < 5) io.WriteValueString(kPatchTypes[type]);
+    io.EndFieldWrite();
+    WriteTwo(io, "Dimensions", patch.GetUCount(), patch.GetVCount());
+    WriteTwo(io, "Step", patch.GetUStep(), patch.GetVStep());
+    WriteTwo(io, "Closed", patch.GetUClosed() ? 1 : 0, patch.GetVClosed() ? 1 : 0);
+    WriteTwo(io, "UCapped", patch.GetUCappedBottom() ? 1 : 0, patch.GetUCappedTop() ? 1 : 0);
+    WriteTwo(io, "VCapped", patch.GetVCappedBottom() ? 1 : 0, patch.GetVCappedTop() ? 1 : 0);
+    WritePoints(io, patch, false);
+    io.WriteFieldInt("Materials", patch.GetNode(0) ? patch.GetNode(0)->GetMaterialCount() : 0);
 }
 
 // ---- Reading ----------------------------------------------------------------------

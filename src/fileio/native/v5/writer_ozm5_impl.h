@@ -10,16 +10,12 @@
 #include "objects/property.h"
 
 class OzmCamera;
-class OzmGeometry;
 class OzmIO;
 class OzmIOSettings;
 class OzmManager;
-class OzmMesh;
 class OzmNode;
 class OzmNull;
-class OzmNurbs;
 class OzmObject;
-class OzmPatch;
 class OzmPropertyInfo;
 class OzmScene;
 class OzmStatus;
@@ -41,12 +37,6 @@ public:
     }
 
 private:
-    void WriteMesh(OzmMesh& mesh);
-    void WriteNurbs(OzmNurbs& nurbs, OzmNode& node);
-    void WritePatch(OzmPatch& patch);
-    // The node's materials, the diffuse textures, links, shapes and the
-    // further textured layers; node may be null (no materials).
-    void WriteGeometryObjects(OzmGeometry& geometry, OzmNode* node);
     void WriteModel(OzmNode& node);
     // Sorts the node's own properties out in one walk for the writers below.
     void SortModelProperties(OzmNode& node);
