@@ -29,6 +29,7 @@ class OzmReader;
 class OzmScene;
 class OzmStatus;
 class OzmTemplateMap;
+class OzmTexture;
 class OzmWriter;
 struct OzmRecordFamily;
 
@@ -107,6 +108,14 @@ public:
         (void)fileName;
         (void)camera;
     }
+    // The textures a record lists for its geometry, in record order, that
+    // the geometry's texture indices count in; null in a layout whose
+    // records list none.
+    virtual OzmArray<OzmTexture*>* GetRecordTextures() { return nullptr; }
+    // The import options of the materials and textures a record nests in
+    // its geometry.
+    virtual bool ReadsNestedMaterials() const { return true; }
+    virtual bool ReadsNestedTextures() const { return true; }
 
 protected:
     OzmGeometryReadOptions mGeometryOptions;

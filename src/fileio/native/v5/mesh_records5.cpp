@@ -857,26 +857,30 @@ void OzmVersion5Records::WriteMesh(OzmRecordWriter& writer, OzmMesh& mesh)
 
 // ---- Reading ----------------------------------------------------------------------
 
-bool OzmReaderOzm5Impl::ReadMesh(OzmMesh& mesh)
+bool OzmVersion5Records::ReadMesh(OzmRecordReader& reader, OzmMesh& mesh)
 {
-    const OzmGeometryReadOptions options = GeometryOptions();
-    ReadState state{mIO, mStatus, options, &mesh};
+    OzmIO& io = reader.GetIO();
+    OzmStatus& status = reader.GetStatus();
+    OzmScene* scene = reader.GetRecordScene();
+    OzmArray<OzmTexture*>& modelTextures = *reader.GetRecordTextures();
+    const OzmGeometryReadOptions& options = reader.GetGeometryOptions();
+    ReadState state{io, status, options, &mesh};
     state.mTextureElements = true;
-    state.mContainer = mScene;
-    auto failed = [&] { return state.mOutOfRange || mStatus.GetCode() == OzmStatus::eInvalidFile; };
-    if (!mIO.IsLegacyLayout())
-        return OzmGeometryRecords::ReadMesh(state, mesh) && !failed() && ReadGeometryObjects(mesh);
-    const int geometryVersion = mIO.ReadFieldInt("GeometryVersion", 0);
+    state.mContainer = scene;
+    auto failed = [&] { return state.mOutOfRange || status.GetCode() == OzmStatus::eInvalidFile; };
+    if (!io.IsLegacyLayout())
+        return OzmGeometryRecords::ReadMesh(state, mesh) && !failed() && ReadGeometryObjects(reader, mesh);
+    const int geometryVersion = io.ReadFieldInt("GeometryVersion", 0);
     if (!OzmGeometryRecords::ReadPointsAndPolygons(state, mesh) || failed()) return false;
-    if (options.mNormal) ReadNormals(mIO, mesh);
-    ReadPolygonGroups(mIO, mesh);
+    if (options.mNormal) ReadNormals(io, mesh);
+    ReadPolygonGroups(io, mesh);
     if (!ReadVertexColors(state, mesh) || failed()) return false;
-    if (!ReadGeometryObjects(mesh)) return false;
-    const int textures = mModelTextures.GetCount();
+    if (!ReadGeometryObjects(reader, mesh)) return false;
+    const int textures = modelTextures.GetCount();
     if (!ReadMaterialIndices(state, mesh) || failed()) return false;
     if (!ReadTextureIndices(state, mesh, textures) || failed()) return false;
     if (!ReadTextureUVs(state, mesh, textures) || failed()) return false;
-    if (geometryVersion <= 123) FixTexturedLayers(mesh, mModelTextures);
+    if (geometryVersion <= 123) FixTexturedLayers(mesh, modelTextures);
     return true;
 }
 
@@ -894,48 +898,52 @@ OzmGeometryReadOptions OzmReaderOzm5Impl::GeometryOptions() const
     return options;
 }
 
-bool OzmReaderOzm5Impl::ReadGeometryObjects(OzmGeometry& geometry)
+bool OzmVersion5Records::ReadGeometryObjects(OzmRecordReader& reader, OzmGeometry& geometry)
 {
-    const OzmGeometryReadOptions options = GeometryOptions();
-    ReadState state{mIO, mStatus, options, &geometry};
-    state.mContainer = mScene;
+    OzmIO& io = reader.GetIO();
+    OzmStatus& status = reader.GetStatus();
+    OzmScene* scene = reader.GetRecordScene();
+    OzmArray<OzmTexture*>& textures = *reader.GetRecordTextures();
+    const OzmGeometryReadOptions& options = reader.GetGeometryOptions();
+    ReadState state{io, status, options, &geometry};
+    state.mContainer = scene;
     state.mVersion5 = true;
-    mModelTextures.Clear();
-    const bool legacy = mIO.IsLegacyLayout();
-    auto option = [this](const char* path) { return !mSettings || mSettings->GetBoolProp(path, true); };
-    if (legacy && option("Import|AdvOptGrp|FileFormat|Ozm|Material"))
-        while (mIO.BeginFieldRead("Material"))
+    textures.Clear();
+    const bool legacy = io.IsLegacyLayout();
+    if (legacy && reader.ReadsNestedMaterials())
+        while (io.BeginFieldRead("Material"))
         {
             OzmSurfacePhong* material =
-                mScene ? OzmSurfacePhong::Create(mScene, "") : OzmSurfacePhong::Create(&mManager, "");
+                scene ? OzmSurfacePhong::Create(scene, "") : OzmSurfacePhong::Create(&reader.GetManager(), "");
             if (material)
             {
-                OzmReadMaterial5(mIO, *material);
+                OzmReadMaterial5(io, *material);
                 geometry.AddMaterial(material, 0, nullptr, true);
             }
-            mIO.EndFieldRead();
+            io.EndFieldRead();
         }
     // The model's texture list, which texture indices and layers refer to.
-    if (legacy && option("Import|AdvOptGrp|FileFormat|Ozm|Texture"))
-        while (mIO.BeginFieldRead("Texture"))
+    if (legacy && reader.ReadsNestedTextures())
+        while (io.BeginFieldRead("Texture"))
         {
             OzmFileTexture* texture =
-                mScene ? OzmFileTexture::Create(mScene, "") : OzmFileTexture::Create(&mManager, "");
+                scene ? OzmFileTexture::Create(scene, "") : OzmFileTexture::Create(&reader.GetManager(), "");
             if (texture)
             {
-                OzmReadTexture5(mIO, *texture);
-                mModelTextures.Add(texture);
+                OzmReadTexture5(io, *texture);
+                textures.Add(texture);
             }
-            mIO.EndFieldRead();
+            io.EndFieldRead();
         }
     if (options.mLink) OzmGeometryRecords::ReadLinkClusters(state, geometry);
     if (options.mShape) OzmGeometryRecords::ReadLegacyShapes(state, geometry);
-    if (legacy && !ReadGeometryLayers(state, geometry, mModelTextures)) return false;
-    return !state.mOutOfRange && mStatus.GetCode() != OzmStatus::eInvalidFile;
+    if (legacy && !ReadGeometryLayers(state, geometry, textures)) return false;
+    return !state.mOutOfRange && status.GetCode() != OzmStatus::eInvalidFile;
 }
 
-void OzmReaderOzm5Impl::DiscardGeometryObjects(OzmGeometry& geometry)
+void OzmVersion5Records::DiscardGeometryObjects(OzmRecordReader& reader, OzmGeometry& geometry)
 {
+    OzmArray<OzmTexture*>& textures = *reader.GetRecordTextures();
     // What the records made for a geometry that is not kept goes with it.
     OzmArray<OzmObject*> doomed;
     for (int i = 0; i < geometry.GetDeformerCount(OzmDeformer::eSkin); ++i)
@@ -960,8 +968,8 @@ void OzmReaderOzm5Impl::DiscardGeometryObjects(OzmGeometry& geometry)
             for (int i = 0; i < materials->GetDirectArray().GetCount(); ++i)
                 if (OzmSurfaceMaterial* material = materials->GetDirectArray().GetAt(i))
                     if (doomed.Find(material) < 0) doomed.Add(material);
-    for (int i = 0; i < mModelTextures.GetCount(); ++i) doomed.Add(mModelTextures.GetAt(i));
-    mModelTextures.Clear();
+    for (int i = 0; i < textures.GetCount(); ++i) doomed.Add(textures.GetAt(i));
+    textures.Clear();
     geometry.ClearLayers();
     for (int i = 0; i < doomed.GetCount(); ++i)
         if (doomed.GetAt(i)) doomed.GetAt(i)->Destroy();

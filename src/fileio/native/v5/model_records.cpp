@@ -396,9 +396,9 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         // leaves the node without attribute.
         OzmMesh* mesh = OzmMesh::Create(&mManager, "");
         if (!mesh) return;
-        if (!ReadMesh(*mesh))
+        if (!OzmVersion5Records::ReadMesh(*this, *mesh))
         {
-            DiscardGeometryObjects(*mesh);
+            OzmVersion5Records::DiscardGeometryObjects(*this, *mesh);
             mesh->Destroy();
             Notify("its mesh is not read", node);
             return;
@@ -505,11 +505,11 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
     {
         // Attached only when the surface's data fit.
         OzmNurbs* nurbs = OzmNurbs::Create(&mManager, "");
-        if (ReadNurbs(*nurbs))
+        if (OzmVersion5Records::ReadNurbs(*this, *nurbs))
             node.SetNodeAttribute(nurbs);
         else
         {
-            DiscardGeometryObjects(*nurbs);
+            OzmVersion5Records::DiscardGeometryObjects(*this, *nurbs);
             nurbs->Destroy();
             Notify("its NURBS surface is not read", node);
         }
@@ -517,7 +517,7 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
     else if (std::strcmp(name, "Patch") == 0)
     {
         OzmPatch* patch = OzmPatch::Create(&mManager, "");
-        ReadPatch(*patch);
+        OzmVersion5Records::ReadPatch(*this, *patch);
         node.SetNodeAttribute(patch);
     }
     else

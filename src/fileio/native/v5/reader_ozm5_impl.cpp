@@ -6,10 +6,22 @@ OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& 
     : OzmRecordReader(io, manager, status, kOzmRecordV5), mIO(io), mManager(manager), mStatus(status),
       mSettings(settings),
       mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
-{}
+{
+    mGeometryOptions = GeometryOptions();
+}
 
 OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
 {
     for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
     for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
+}
+
+bool OzmReaderOzm5Impl::ReadsNestedMaterials() const
+{
+    return !mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Material", true);
+}
+
+bool OzmReaderOzm5Impl::ReadsNestedTextures() const
+{
+    return !mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Texture", true);
 }

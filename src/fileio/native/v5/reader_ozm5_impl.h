@@ -115,20 +115,12 @@ public:
     // The legacy layout: the camera gets the texture of that name once
     // every record is read (ConnectCameraBackgroundTextures).
     void KeepCameraBackground(const char* fileName, OzmCamera& camera) override { mBackgrounds.Add(fileName, &camera); }
+    OzmScene* GetRecordScene() const override { return mScene; }
+    OzmArray<OzmTexture*>* GetRecordTextures() override { return &mModelTextures; }
+    bool ReadsNestedMaterials() const override;
+    bool ReadsNestedTextures() const override;
 
 private:
-    // The mesh fields inline in the model record; false (the mesh is not
-    // attached) when an index names no item of its array or a block failed.
-    bool ReadMesh(OzmMesh& mesh);
-    // NURBS and patch fields; false when the surface's data did not fit.
-    bool ReadNurbs(OzmNurbs& nurbs);
-    void ReadPatch(OzmPatch& patch);
-    // The "Link" clusters and embedded "Shape" targets of a geometry;
-    // false when an index named no control point.
-    bool ReadGeometryObjects(OzmGeometry& geometry);
-    // A geometry that is not kept takes its deformers, targets, materials
-    // and the model's textures along, so none stays in the scene.
-    void DiscardGeometryObjects(OzmGeometry& geometry);
     // A deformer connected to a node deforms the node's geometry; false
     // when source is no deformer or destination no node with geometry.
     bool ConnectDeformer(OzmObject& source, OzmObject& destination);
