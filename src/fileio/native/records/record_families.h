@@ -21,9 +21,12 @@
 #include "objects/class_id.h"
 
 class OzmCamera;
+class OzmConstraintParent;
 class OzmIO;
+class OzmIOSettings;
 class OzmManager;
 class OzmMediaClip;
+class OzmNameSet;
 class OzmObject;
 class OzmReader;
 class OzmScene;
@@ -116,6 +119,23 @@ public:
     // its geometry.
     virtual bool ReadsNestedMaterials() const { return true; }
     virtual bool ReadsNestedTextures() const { return true; }
+    // The import settings of the read; null when none were given (or the
+    // reader keeps them to itself).
+    virtual OzmIOSettings* GetRecordSettings() const { return nullptr; }
+    // Keeps the object of the record being read for the connections, in a
+    // layout whose connections name objects by their record's key.
+    virtual void KeepRecordObject(OzmObject* object) { (void)object; }
+    // A parent constraint's offset (kOzmParentOffsetCount values) that
+    // belongs to its first source, which only the connections give: the
+    // reader applies it once they are read.
+    virtual void KeepParentOffset(OzmConstraintParent& constraint, const double* offset)
+    {
+        (void)constraint;
+        (void)offset;
+    }
+    // The nodes of the records read so far by their record's key, for the
+    // entries of a record that name nodes so.
+    virtual void CollectRecordNodes(OzmNameSet& keys) const { (void)keys; }
 
 protected:
     OzmGeometryReadOptions mGeometryOptions;

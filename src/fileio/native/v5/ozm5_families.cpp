@@ -1,5 +1,6 @@
 #include "fileio/native/v5/ozm5_families.h"
 
+#include "fileio/native/v5/character_records.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
 #include "fileio/native/v7/ozm7_families.h"
 
@@ -11,21 +12,6 @@ using enum OzmRecordMake;
 bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
 {
     return static_cast<Reader&>(base).ReadModelObject(head);
-}
-
-bool ReadPose(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadPoseObject(head);
-}
-
-bool ReadConstraint(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadConstraintObject(head);
-}
-
-bool ReadControlSetPlug(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadControlSetPlugObject(head);
 }
 
 bool ReadGenericNode(OzmRecordReader& base, OzmObject*, const Head& head)
@@ -46,9 +32,9 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Model", .mClass = "OzmNode", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = ReadModel}},
     {.mType = "Pose", .mClass = "OzmPose", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadPose}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadPoseObject}},
     {.mType = "Constraint", .mClass = "OzmConstraint", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadConstraint}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadConstraintObject}},
     {.mType = "Material", .mClass = "OzmSurfacePhong", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
     {.mType = "Texture", .mClass = "OzmFileTexture", .mVersions = kOzmRecordV5,
@@ -60,7 +46,7 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Deformer", .mSubType = "Cluster", .mClass = "OzmCluster", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
     {.mType = "ControlSetPlug", .mSubType = "ControlSetPlug", .mClass = "OzmControlSetPlug",
-     .mVersions = kOzmRecordV5, .mRead = {.mMake = eByBody, .mBody = ReadControlSetPlug}},
+     .mVersions = kOzmRecordV5, .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadControlSetPlugObject}},
     {.mType = "GenericNode", .mClass = "OzmGenericNode", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = ReadGenericNode}},
     {.mType = kOzmAnyRecordType, .mClass = "OzmObject", .mVersions = kOzmRecordV5, .mRead = {.mMake = eNothing}},

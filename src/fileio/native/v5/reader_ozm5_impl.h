@@ -71,11 +71,6 @@ public:
     // cluster) object record, its block entered: the object joins the scene
     // and the connections' map.
     bool ReadSceneObject(const OzmRecordHead& head);
-    // The bodies of "Pose", "Constraint" and "ControlSetPlug" object
-    // records, their block entered (bodies in character_records.cpp).
-    bool ReadPoseObject(const OzmRecordHead& head);
-    bool ReadConstraintObject(const OzmRecordHead& head);
-    bool ReadControlSetPlugObject(const OzmRecordHead& head);
     // The body of a "GenericNode" object record: the node joins the scene
     // and the connections' map.
     bool ReadGenericNodeObject(const OzmRecordHead& head);
@@ -119,6 +114,10 @@ public:
     OzmArray<OzmTexture*>* GetRecordTextures() override { return &mModelTextures; }
     bool ReadsNestedMaterials() const override;
     bool ReadsNestedTextures() const override;
+    OzmIOSettings* GetRecordSettings() const override { return mSettings; }
+    void KeepRecordObject(OzmObject* object) override { KeepObject(object); }
+    void KeepParentOffset(OzmConstraintParent& constraint, const double* offset) override;
+    void CollectRecordNodes(OzmNameSet& keys) const override;
 
 private:
     // A deformer connected to a node deforms the node's geometry; false
