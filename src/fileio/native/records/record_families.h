@@ -21,6 +21,7 @@
 #include "objects/class_id.h"
 
 class OzmCamera;
+class OzmCluster;
 class OzmConstraintParent;
 class OzmIO;
 class OzmIOSettings;
@@ -125,6 +126,9 @@ public:
     // Keeps the object of the record being read for the connections, in a
     // layout whose connections name objects by their record's key.
     virtual void KeepRecordObject(OzmObject* object) { (void)object; }
+    // A cluster of an object record of that layout, whose indices the
+    // reader checks against its geometry's points once connected.
+    virtual void KeepRecordCluster(OzmCluster& cluster) { (void)cluster; }
     // A parent constraint's offset (kOzmParentOffsetCount values) that
     // belongs to its first source, which only the connections give: the
     // reader applies it once they are read.

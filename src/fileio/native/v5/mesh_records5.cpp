@@ -27,6 +27,7 @@
 #include "fileio/native/v5/geometry_fields.h"
 #include "fileio/native/v5/media_records.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
+#include "fileio/native/v5/scene_objects.h"
 #include "fileio/native/v5/shading_records.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
@@ -1092,8 +1093,9 @@ void OzmReaderOzm5Impl::ResolveClusterLinks(OzmNode& root)
 
 // ---- Objects of the 5.8 layout that geometry uses -------------------------------------
 
-bool OzmReaderOzm5Impl::ReadSceneObject(const OzmRecordHead& head)
+bool OzmVersion5Records::ReadSceneObject(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
+    OzmIO& io = reader.GetIO();
     OzmObject* object = nullptr;
     const OzmString type(head.mType);
     const OzmString subType(head.mSubType ? head.mSubType : "");
@@ -1101,7 +1103,7 @@ bool OzmReaderOzm5Impl::ReadSceneObject(const OzmRecordHead& head)
     {
         if (OzmSurfacePhong* material = OzmSurfacePhong::Create(head.mContainer, head.mName))
         {
-            OzmReadMaterialObject5(mIO, *material);
+            OzmReadMaterialObject5(io, *material);
             object = material;
         }
     }
@@ -1109,7 +1111,7 @@ bool OzmReaderOzm5Impl::ReadSceneObject(const OzmRecordHead& head)
     {
         if (OzmFileTexture* texture = OzmFileTexture::Create(head.mContainer, head.mName))
         {
-            OzmReadTextureObject5(mIO, *texture);
+            OzmReadTextureObject5(io, *texture);
             object = texture;
         }
     }
@@ -1117,35 +1119,35 @@ bool OzmReaderOzm5Impl::ReadSceneObject(const OzmRecordHead& head)
     {
         if (OzmVideo* video = OzmVideo::Create(head.mContainer, head.mName))
         {
-            OzmReadVideoObject5(mIO, *video, mSettings);
+            OzmReadVideoObject5(io, *video, reader.GetRecordSettings());
             object = video;
         }
     }
     else if (type == "Deformer" && (subType == "Skin" || subType == "Cluster"))
     {
-        mIO.ReadFieldInt("Version", 100);
+        io.ReadFieldInt("Version", 100);
         // A cluster keeps no multi-layer switch of its own.
-        const bool multiLayer = mIO.ReadFieldInt("MultiLayer", 0) != 0;
+        const bool multiLayer = io.ReadFieldInt("MultiLayer", 0) != 0;
         if (subType == "Skin")
         {
             if (OzmSkin* skin = OzmSkin::Create(head.mContainer, head.mName))
             {
                 skin->SetMultiLayer(multiLayer);
-                OzmGeometryRecords::ReadSkin(mIO, *skin, 100);
+                OzmGeometryRecords::ReadSkin(io, *skin, 100);
                 object = skin;
             }
         }
         else if (OzmCluster* cluster = OzmCluster::Create(head.mContainer, head.mName))
         {
-            OzmGeometryRecords::ReadCluster(mIO, *cluster);
-            mObjectClusters.Add(cluster);
+            OzmGeometryRecords::ReadCluster(io, *cluster);
+            reader.KeepRecordCluster(*cluster);
             object = cluster;
         }
     }
     else
         return true;
     if (!object) return false;
-    KeepObject(object);
+    reader.KeepRecordObject(object);
     return true;
 }
 

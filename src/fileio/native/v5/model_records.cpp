@@ -23,6 +23,7 @@
 #include "fileio/native/v5/light_records.h"
 #include "fileio/native/v5/ozm5_families.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
+#include "fileio/native/v5/scene_objects.h"
 #include "fileio/native/v5/writer_ozm5_impl.h"
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
@@ -1956,14 +1957,16 @@ bool OzmReaderOzm5Impl::ReadModelObject(const OzmRecordHead& head)
     return true;
 }
 
-bool OzmReaderOzm5Impl::ReadGenericNodeObject(const OzmRecordHead& head)
+bool OzmVersion5Records::ReadGenericNodeObject(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    if (!mScene) return false;
-    OzmGenericNode* node = OzmGenericNode::Create(&mManager, head.mName);
+    OzmIO& io = reader.GetIO();
+    OzmScene* scene = reader.GetRecordScene();
+    if (!scene) return false;
+    OzmGenericNode* node = OzmGenericNode::Create(&reader.GetManager(), head.mName);
     if (!node) return false;
-    mIO.ReadFieldInt("Version", 100);
-    mScene->RootProperty.ConnectSrcObject(node);
-    KeepObject(node);
+    io.ReadFieldInt("Version", 100);
+    scene->RootProperty.ConnectSrcObject(node);
+    reader.KeepRecordObject(node);
     return true;
 }
 

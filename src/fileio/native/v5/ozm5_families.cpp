@@ -2,6 +2,7 @@
 
 #include "fileio/native/v5/character_records.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
+#include "fileio/native/v5/scene_objects.h"
 #include "fileio/native/v7/ozm7_families.h"
 
 namespace {
@@ -12,16 +13,6 @@ using enum OzmRecordMake;
 bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
 {
     return static_cast<Reader&>(base).ReadModelObject(head);
-}
-
-bool ReadGenericNode(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadGenericNodeObject(head);
-}
-
-bool ReadSceneObject(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadSceneObject(head);
 }
 
 // ---- The version-5 families -------------------------------------------------------
@@ -36,19 +27,19 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Constraint", .mClass = "OzmConstraint", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadConstraintObject}},
     {.mType = "Material", .mClass = "OzmSurfacePhong", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadSceneObject}},
     {.mType = "Texture", .mClass = "OzmFileTexture", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadSceneObject}},
     {.mType = "Video", .mClass = "OzmVideo", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadSceneObject}},
     {.mType = "Deformer", .mSubType = "Skin", .mClass = "OzmSkin", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadSceneObject}},
     {.mType = "Deformer", .mSubType = "Cluster", .mClass = "OzmCluster", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadSceneObject}},
     {.mType = "ControlSetPlug", .mSubType = "ControlSetPlug", .mClass = "OzmControlSetPlug",
      .mVersions = kOzmRecordV5, .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadControlSetPlugObject}},
     {.mType = "GenericNode", .mClass = "OzmGenericNode", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadGenericNode}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadGenericNodeObject}},
     {.mType = kOzmAnyRecordType, .mClass = "OzmObject", .mVersions = kOzmRecordV5, .mRead = {.mMake = eNothing}},
 };
 // clang-format on

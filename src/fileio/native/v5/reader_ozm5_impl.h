@@ -67,13 +67,6 @@ public:
     // The body of a "Model" object record, its block entered (a row of the
     // version-5 families).
     bool ReadModelObject(const OzmRecordHead& head);
-    // The body of a "Material", "Texture", "Video" or "Deformer" (skin or
-    // cluster) object record, its block entered: the object joins the scene
-    // and the connections' map.
-    bool ReadSceneObject(const OzmRecordHead& head);
-    // The body of a "GenericNode" object record: the node joins the scene
-    // and the connections' map.
-    bool ReadGenericNodeObject(const OzmRecordHead& head);
     // The 5.8 layout, once connected and the names decoded (the offsets
     // live in properties named after the source): parent constraints give
     // their older offsets to their first sources (body in
@@ -116,6 +109,7 @@ public:
     bool ReadsNestedTextures() const override;
     OzmIOSettings* GetRecordSettings() const override { return mSettings; }
     void KeepRecordObject(OzmObject* object) override { KeepObject(object); }
+    void KeepRecordCluster(OzmCluster& cluster) override { mObjectClusters.Add(&cluster); }
     void KeepParentOffset(OzmConstraintParent& constraint, const double* offset) override;
     void CollectRecordNodes(OzmNameSet& keys) const override;
 
