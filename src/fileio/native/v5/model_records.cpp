@@ -22,6 +22,7 @@
 #include "fileio/native/v5/legacy_links.h"
 #include "fileio/native/v5/light_records.h"
 #include "fileio/native/v5/ozm5_families.h"
+#include "fileio/native/v5/plain_attributes.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
 #include "fileio/native/v5/scene_objects.h"
 #include "fileio/native/v5/writer_ozm5_impl.h"
@@ -471,18 +472,18 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
                         : name[0] == 'I' ? OzmMarker::eEffectorIK
                                          : OzmMarker::eEffectorFK);
         node.SetNodeAttribute(marker);
-        ReadMarker(node);
+        OzmVersion5Records::ReadMarker(*this, node);
     }
     else if (std::strcmp(name, "Optical") == 0)
         node.SetNodeAttribute(OzmOpticalReference::Create(&mManager, ""));
     else if (std::strcmp(name, "Root") == 0)
-        ReadSkeleton(node, OzmSkeleton::eRoot, name);
+        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eRoot, name);
     else if (std::strcmp(name, "Limb") == 0)
-        ReadSkeleton(node, OzmSkeleton::eLimb, name);
+        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eLimb, name);
     else if (std::strcmp(name, "LimbNode") == 0)
-        ReadSkeleton(node, OzmSkeleton::eLimbNode, name);
+        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eLimbNode, name);
     else if (std::strcmp(name, "Effector") == 0)
-        ReadSkeleton(node, OzmSkeleton::eEffector, name);
+        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eEffector, name);
     else if (std::strcmp(name, "Camera") == 0)
     {
         OzmCamera* camera = OzmCamera::Create(&mManager, "");
@@ -532,59 +533,60 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
     if (withUserProperties) ReadUserProperties(node);
 }
 
-void OzmReaderOzm5Impl::ReadMarker(OzmNode& node)
+void OzmVersion5Records::ReadMarker(OzmRecordReader& reader, OzmNode& node)
 {
+    OzmIO& io = reader.GetIO();
     OzmMarker& marker = *node.GetMarker();
     OzmColor color(marker.Color.Get());
-    if (mIO.BeginFieldRead("Properties"))
+    if (io.BeginFieldRead("Properties"))
     {
-        if (mIO.BeginBlockRead())
+        if (io.BeginBlockRead())
         {
-            const int look = mIO.ReadFieldInt("Look", int(marker.Look.Get()));
+            const int look = io.ReadFieldInt("Look", int(marker.Look.Get()));
             marker.Look.Set(&look, eOzmInt);
-            SetDouble(marker.Size, mIO.ReadFieldDouble("Size", marker.Size.Get()));
+            SetDouble(marker.Size, io.ReadFieldDouble("Size", marker.Size.Get()));
             double rgb[3];
-            if (OzmReadFieldNumbers(mIO, "Color", rgb, 3)) color = OzmColor(rgb[0], rgb[1], rgb[2]);
-            const bool label = mIO.ReadFieldInt("ShowLabel", marker.ShowLabel.Get() ? 1 : 0) != 0;
+            if (OzmReadFieldNumbers(io, "Color", rgb, 3)) color = OzmColor(rgb[0], rgb[1], rgb[2]);
+            const bool label = io.ReadFieldInt("ShowLabel", marker.ShowLabel.Get() ? 1 : 0) != 0;
             marker.ShowLabel.Set(&label, eOzmBool);
-            mIO.EndBlockRead();
+            io.EndBlockRead();
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
-    while (mIO.BeginFieldRead("Channel"))
+    while (io.BeginFieldRead("Channel"))
     {
-        const bool isColor = mIO.GetRemainingValueCount() > 0 &&
-                             std::strcmp(OzmObject::StripPrefix(mIO.ReadValueString()), "Color") == 0;
-        if (isColor && mIO.BeginBlockRead())
+        const bool isColor =
+            io.GetRemainingValueCount() > 0 && std::strcmp(OzmObject::StripPrefix(io.ReadValueString()), "Color") == 0;
+        if (isColor && io.BeginBlockRead())
         {
-            while (mIO.BeginFieldRead("Channel"))
+            while (io.BeginFieldRead("Channel"))
             {
-                const char* component = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                const char* component = io.GetRemainingValueCount() > 0 ? io.ReadValueString() : "";
                 const int index = std::strcmp(component, "X") == 0   ? 0
                                   : std::strcmp(component, "Y") == 0 ? 1
                                   : std::strcmp(component, "Z") == 0 ? 2
                                                                      : -1;
-                if (index >= 0 && mIO.BeginBlockRead())
+                if (index >= 0 && io.BeginBlockRead())
                 {
                     const double current = index == 0 ? color.mRed : index == 1 ? color.mGreen : color.mBlue;
-                    const double value = mIO.ReadFieldDouble("Default", current);
+                    const double value = io.ReadFieldDouble("Default", current);
                     color = OzmColor(index == 0 ? value : color.mRed, index == 1 ? value : color.mGreen,
                                      index == 2 ? value : color.mBlue);
-                    mIO.EndBlockRead();
+                    io.EndBlockRead();
                 }
-                mIO.EndFieldRead();
+                io.EndFieldRead();
             }
-            mIO.EndBlockRead();
+            io.EndBlockRead();
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
         if (isColor) break;
     }
     // Later readers of the block start again at each field's first occurrence.
-    mIO.ClearCurrentBlock();
+    io.ClearCurrentBlock();
     SetDouble3(marker.Color, OzmDouble3(color.mRed, color.mGreen, color.mBlue));
     if (marker.GetType() != OzmMarker::eEffectorIK) return;
-    marker.SetDefaultIKReachTranslation(mIO.ReadFieldDouble("IKReachTranslation", 0.0));
-    marker.SetDefaultIKReachRotation(mIO.ReadFieldDouble("IKReachRotation", 0.0));
+    marker.SetDefaultIKReachTranslation(io.ReadFieldDouble("IKReachTranslation", 0.0));
+    marker.SetDefaultIKReachRotation(io.ReadFieldDouble("IKReachRotation", 0.0));
     const OzmProperty root = marker.RootProperty;
     if (!root.Find("IK Reach Translation").IsValid())
         OzmProperty::Create(&marker, OzmIKReachTranslationDT, "IK Reach Translation")
@@ -594,39 +596,40 @@ void OzmReaderOzm5Impl::ReadMarker(OzmNode& node)
             .ModifyFlag(OzmPropertyFlags::eAnimatable, true);
 }
 
-void OzmReaderOzm5Impl::ReadSkeleton(OzmNode& node, int type, const char* typeName)
+void OzmVersion5Records::ReadSkeleton(OzmRecordReader& reader, OzmNode& node, int type, const char* typeName)
 {
-    OzmSkeleton* skeleton = OzmSkeleton::Create(&mManager, "");
+    OzmIO& io = reader.GetIO();
+    OzmSkeleton* skeleton = OzmSkeleton::Create(&reader.GetManager(), "");
     skeleton->SetSkeletonType(OzmSkeleton::EType(type));
     node.SetNodeAttribute(skeleton);
-    if (type == OzmSkeleton::eLimb && mIO.BeginFieldRead("LimbLength"))
+    if (type == OzmSkeleton::eLimb && io.BeginFieldRead("LimbLength"))
     {
-        if (mIO.GetRemainingValueCount() > 0) SetDouble(skeleton->LimbLength, mIO.ReadValueDouble());
-        mIO.EndFieldRead();
+        if (io.GetRemainingValueCount() > 0) SetDouble(skeleton->LimbLength, io.ReadValueDouble());
+        io.EndFieldRead();
     }
-    if (!mIO.BeginFieldRead("Properties"))
+    if (!io.BeginFieldRead("Properties"))
     {
         // Old bone records keep their size at the top, in hundredths.
-        if (std::strcmp(typeName, "LimbNode") == 0 && mIO.BeginFieldRead("Size"))
+        if (std::strcmp(typeName, "LimbNode") == 0 && io.BeginFieldRead("Size"))
         {
-            if (mIO.GetRemainingValueCount() > 0) SetDouble(skeleton->Size, mIO.ReadValueDouble() * 100.0);
-            mIO.EndFieldRead();
+            if (io.GetRemainingValueCount() > 0) SetDouble(skeleton->Size, io.ReadValueDouble() * 100.0);
+            io.EndFieldRead();
         }
         return;
     }
-    if (mIO.BeginBlockRead())
+    if (io.BeginBlockRead())
     {
-        if (mIO.BeginFieldRead("Size"))
+        if (io.BeginFieldRead("Size"))
         {
-            if (mIO.GetRemainingValueCount() > 0) SetDouble(skeleton->Size, mIO.ReadValueDouble());
-            mIO.EndFieldRead();
+            if (io.GetRemainingValueCount() > 0) SetDouble(skeleton->Size, io.ReadValueDouble());
+            io.EndFieldRead();
         }
         double rgb[3];
-        if (type != OzmSkeleton::eRoot && type != OzmSkeleton::eEffector && OzmReadFieldNumbers(mIO, "Color", rgb, 3))
+        if (type != OzmSkeleton::eRoot && type != OzmSkeleton::eEffector && OzmReadFieldNumbers(io, "Color", rgb, 3))
             skeleton->SetLimbNodeColor(OzmColor(rgb[0], rgb[1], rgb[2], 1.0));
-        mIO.EndBlockRead();
+        io.EndBlockRead();
     }
-    mIO.EndFieldRead();
+    io.EndFieldRead();
 }
 
 namespace {
@@ -2329,22 +2332,23 @@ void OzmWriterOzm5Impl::WriteProperties(OzmObject* attribute)
     mIO.EndFieldWrite();
 }
 
-void OzmWriterOzm5Impl::WriteNull(double size)
+void OzmVersion5Records::WriteNull(OzmRecordWriter& writer, double size)
 {
-    mIO.WriteFieldString("Type", "Null");
-    mIO.WriteFieldString("TypeFlags", "Null");
-    mIO.BeginFieldWrite("Properties");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    mIO.WriteFieldDouble("Size", size);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    OzmIO& io = writer.GetIO();
+    io.WriteFieldString("Type", "Null");
+    io.WriteFieldString("TypeFlags", "Null");
+    io.BeginFieldWrite("Properties");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 100);
+    io.WriteFieldDouble("Size", size);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
 OzmObject* OzmWriterOzm5Impl::WritePlainNull(OzmNode& node)
 {
     if (!mPlainNull) mPlainNull = OzmNull::Create(node.GetManager(), "");
-    WriteNull(mPlainNull ? mPlainNull->Size.Get() : OzmNull::sDefaultSize);
+    OzmVersion5Records::WriteNull(*this, mPlainNull ? mPlainNull->Size.Get() : OzmNull::sDefaultSize);
     return mPlainNull;
 }
 
@@ -2355,17 +2359,17 @@ OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
     switch (type)
     {
     case OzmNodeAttribute::eNull:
-        WriteNull(static_cast<OzmNull*>(attribute)->Size.Get());
+        OzmVersion5Records::WriteNull(*this, static_cast<OzmNull*>(attribute)->Size.Get());
         return attribute;
     case OzmNodeAttribute::eMarker:
-        WriteMarker(node);
+        OzmVersion5Records::WriteMarker(*this, node);
         return attribute;
     case OzmNodeAttribute::eOpticalReference:
         mIO.WriteFieldString("Type", "Optical");
         mIO.WriteFieldString("TypeFlags", "Marker");
         return attribute;
     case OzmNodeAttribute::eSkeleton:
-        return WriteSkeleton(node) ? attribute : WritePlainNull(node);
+        return OzmVersion5Records::WriteSkeleton(*this, node) ? attribute : WritePlainNull(node);
     case OzmNodeAttribute::eMesh:
         OzmVersion5Records::WriteMesh(*this, *static_cast<OzmMesh*>(attribute));
         return attribute;
@@ -2391,89 +2395,91 @@ OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
     }
 }
 
-void OzmWriterOzm5Impl::WriteMarker(OzmNode& node)
+void OzmVersion5Records::WriteMarker(OzmRecordWriter& writer, OzmNode& node)
 {
+    OzmIO& io = writer.GetIO();
     OzmMarker& marker = *node.GetMarker();
     static const char* const kTypes[] = {"Marker", "OpticalMarker", "FKEffector", "IKEffector"};
     const int type = int(marker.GetType());
-    if (type >= 0 && type < 4) mIO.WriteFieldString("Type", kTypes[type]);
-    mIO.WriteFieldString("TypeFlags", "Marker");
+    if (type >= 0 && type < 4) io.WriteFieldString("Type", kTypes[type]);
+    io.WriteFieldString("TypeFlags", "Marker");
     const OzmColor color(marker.Color.Get(), 1.0);
     const double rgb[3] = {color.mRed, color.mGreen, color.mBlue};
-    mIO.BeginFieldWrite("Properties");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    mIO.WriteFieldInt("Look", int(marker.Look.Get()));
-    mIO.WriteFieldDouble("Size", marker.Size.Get());
-    mIO.WriteFieldDoubles("Color", rgb, 3);
-    mIO.WriteFieldInt("ShowLabel", marker.ShowLabel.Get() ? 1 : 0);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.BeginFieldWrite("Properties");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 100);
+    io.WriteFieldInt("Look", int(marker.Look.Get()));
+    io.WriteFieldDouble("Size", marker.Size.Get());
+    io.WriteFieldDoubles("Color", rgb, 3);
+    io.WriteFieldInt("ShowLabel", marker.ShowLabel.Get() ? 1 : 0);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
     if (marker.GetType() == OzmMarker::eEffectorIK)
     {
-        mIO.WriteFieldDouble("IKReachTranslation", marker.GetDefaultIKReachTranslation());
-        mIO.WriteFieldDouble("IKReachRotation", marker.GetDefaultIKReachRotation());
+        io.WriteFieldDouble("IKReachTranslation", marker.GetDefaultIKReachTranslation());
+        io.WriteFieldDouble("IKReachRotation", marker.GetDefaultIKReachRotation());
     }
-    mIO.BeginFieldWrite("Channel");
-    mIO.WriteValueString("Color");
-    mIO.BeginBlockWrite();
+    io.BeginFieldWrite("Channel");
+    io.WriteValueString("Color");
+    io.BeginBlockWrite();
     for (int i = 0; i < 3; ++i)
     {
-        mIO.BeginFieldWrite("Channel");
-        mIO.WriteValueString(kComponentNames[i]);
-        mIO.BeginBlockWrite();
-        mIO.WriteFieldDouble("Default", rgb[i]);
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
+        io.BeginFieldWrite("Channel");
+        io.WriteValueString(kComponentNames[i]);
+        io.BeginBlockWrite();
+        io.WriteFieldDouble("Default", rgb[i]);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-bool OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
+bool OzmVersion5Records::WriteSkeleton(OzmRecordWriter& writer, OzmNode& node)
 {
+    OzmIO& io = writer.GetIO();
     OzmSkeleton& skeleton = *node.GetSkeleton();
     const OzmSkeleton::EType type = skeleton.GetSkeletonType();
     const bool bone = type == OzmSkeleton::eLimb || type == OzmSkeleton::eLimbNode;
     if (type == OzmSkeleton::eRoot)
     {
-        mIO.WriteFieldString("Type", "Root");
-        mIO.BeginFieldWrite("TypeFlags");
-        mIO.WriteValueString("Null");
-        mIO.WriteValueString("Skeleton");
-        mIO.WriteValueString("Root");
-        mIO.EndFieldWrite();
+        io.WriteFieldString("Type", "Root");
+        io.BeginFieldWrite("TypeFlags");
+        io.WriteValueString("Null");
+        io.WriteValueString("Skeleton");
+        io.WriteValueString("Root");
+        io.EndFieldWrite();
     }
     else if (type == OzmSkeleton::eEffector)
     {
         // Its own type word, with the root's fields: it reads back as an effector.
-        mIO.WriteFieldString("Type", "Effector");
-        mIO.BeginFieldWrite("TypeFlags");
-        mIO.WriteValueString("Null");
-        mIO.WriteValueString("Skeleton");
-        mIO.WriteValueString("Root");
-        mIO.EndFieldWrite();
+        io.WriteFieldString("Type", "Effector");
+        io.BeginFieldWrite("TypeFlags");
+        io.WriteValueString("Null");
+        io.WriteValueString("Skeleton");
+        io.WriteValueString("Root");
+        io.EndFieldWrite();
     }
     else if (bone)
     {
-        mIO.WriteFieldString("Type", type == OzmSkeleton::eLimb ? "Limb" : "LimbNode");
-        mIO.WriteFieldString("TypeFlags", "Skeleton");
-        if (type == OzmSkeleton::eLimb) mIO.WriteFieldDouble("LimbLength", skeleton.LimbLength.Get());
+        io.WriteFieldString("Type", type == OzmSkeleton::eLimb ? "Limb" : "LimbNode");
+        io.WriteFieldString("TypeFlags", "Skeleton");
+        if (type == OzmSkeleton::eLimb) io.WriteFieldDouble("LimbLength", skeleton.LimbLength.Get());
     }
     else
         return false;
-    mIO.BeginFieldWrite("Properties");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    mIO.WriteFieldDouble("Size", skeleton.Size.Get());
+    io.BeginFieldWrite("Properties");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 100);
+    io.WriteFieldDouble("Size", skeleton.Size.Get());
     if (bone)
     {
         const OzmColor color = skeleton.GetLimbNodeColor();
         const double rgb[3] = {color.mRed, color.mGreen, color.mBlue};
-        mIO.WriteFieldDoubles("Color", rgb, 3);
+        io.WriteFieldDoubles("Color", rgb, 3);
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
     return true;
 }
 

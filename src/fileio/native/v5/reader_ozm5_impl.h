@@ -166,8 +166,6 @@ private:
     // The manager's data type of that name, as GetDataTypeFromName answers.
     OzmDataType UserDataType(const char* name);
     void ReadModelChannels(OzmNode& node);
-    void ReadMarker(OzmNode& node);
-    void ReadSkeleton(OzmNode& node, int type, const char* typeName);
     void Notify(const char* what, const OzmNode& node);
     void NameModels();
     static void ForgetModel(void* reader, const OzmObject* object);

@@ -54,10 +54,6 @@ private:
     // reader's null takes them, and none a same-named node property owns.
     OzmObject* WriteNodeAttribute(OzmNode& node);
     OzmObject* WritePlainNull(OzmNode& node);
-    void WriteNull(double size);
-    void WriteMarker(OzmNode& node);
-    // False (nothing written) for a skeleton type without record.
-    bool WriteSkeleton(OzmNode& node);
     void WriteModelChannels(OzmNode& node);
     void WriteChannel(const char* name, const double* values, int count, bool asMatrix);
     void WriteModelChildren(OzmNode& node);
