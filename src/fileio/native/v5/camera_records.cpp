@@ -10,6 +10,7 @@
 #include "fileio/native/records/attribute_fields.h"
 #include "fileio/native/records/legacy_fields.h"
 #include "fileio/native/records/record_fields.h"
+#include "fileio/native/v5/model_fields.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
 #include "fileio/native/v5/writer_ozm5_impl.h"
 #include "geometry/file_texture.h"
@@ -266,7 +267,7 @@ void OzmWriterOzm5Impl::WriteProducerCamera(OzmCamera& camera)
     mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
     if (node)
     {
-        WriteModelLimits(*node);
+        OzmVersion5Records::WriteModelLimits(*this, *node);
         WritePropertyLists(*node);
     }
     OzmVersion5Records::WriteCamera(*this, camera, true);

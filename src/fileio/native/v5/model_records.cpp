@@ -21,6 +21,7 @@
 #include "fileio/native/v5/geometry_fields.h"
 #include "fileio/native/v5/legacy_links.h"
 #include "fileio/native/v5/light_records.h"
+#include "fileio/native/v5/model_fields.h"
 #include "fileio/native/v5/ozm5_families.h"
 #include "fileio/native/v5/plain_attributes.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
@@ -251,10 +252,10 @@ void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
     mMadeNames.clear();
     mAttachedNull = nullptr;
     node.SetLoadedFromFile(mIO.ReadFieldInt("Version", 100) < kOldRecordVersion);
-    ReadModelDisplay(node);
-    ReadModelCulling(node);
+    OzmVersion5Records::ReadModelDisplay(*this, node);
+    OzmVersion5Records::ReadModelCulling(*this, node);
     ReadModelTarget(node);
-    ReadModelChildren(node);
+    OzmVersion5Records::ReadModelChildren(*this, node);
     ReadNodeAttribute(node);
     if (mIO.IsLegacyLayout())
     {
@@ -262,7 +263,7 @@ void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
         // override.
         ReadModelPropertyBlock(node);
         ReadModelLimits(node);
-        if (mReadPivots) ReadModelPivots(node);
+        if (mReadPivots) OzmVersion5Records::ReadModelPivots(*this, node);
         // The fields fill the node's pivot data; its properties follow them.
         node.SyncPropertiesFromPivotData(nullptr, nullptr, &mPivotMemo);
         mPivotMemo.mValid = false;
@@ -303,21 +304,22 @@ void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
     mIO.ClearCurrentBlock();
 }
 
-void OzmReaderOzm5Impl::ReadModelDisplay(OzmNode& node)
+void OzmVersion5Records::ReadModelDisplay(OzmRecordReader& reader, OzmNode& node)
 {
+    OzmIO& io = reader.GetIO();
     bool visible = true;
-    if (mIO.BeginFieldRead("Hidden"))
+    if (io.BeginFieldRead("Hidden"))
     {
-        if (mIO.GetRemainingValueCount() > 0 && OzmPlatformCompareNoCase(mIO.ReadValueString(), "True") == 0)
+        if (io.GetRemainingValueCount() > 0 && OzmPlatformCompareNoCase(io.ReadValueString(), "True") == 0)
             visible = false;
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
     node.SetVisibility(visible);
     node.Show.Set(&visible, eOzmBool);
     OzmNode::EShadingMode mode = OzmNode::eHardShading;
-    if (mIO.BeginFieldRead("Shading"))
+    if (io.BeginFieldRead("Shading"))
     {
-        switch (mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueChar() : 0)
+        switch (io.GetRemainingValueCount() > 0 ? io.ReadValueChar() : 0)
         {
         case 'W':
             mode = OzmNode::eWireFrame;
@@ -337,14 +339,15 @@ void OzmReaderOzm5Impl::ReadModelDisplay(OzmNode& node)
         default:
             break;
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
     node.SetShadingMode(mode);
 }
 
-void OzmReaderOzm5Impl::ReadModelCulling(OzmNode& node)
+void OzmVersion5Records::ReadModelCulling(OzmRecordReader& reader, OzmNode& node)
 {
-    const char* culling = mIO.ReadFieldString("Culling", "");
+    OzmIO& io = reader.GetIO();
+    const char* culling = io.ReadFieldString("Culling", "");
     OzmNode::ECullingType type = OzmNode::eCullingOff;
     if (std::strcmp(culling, "CullingOnCCW") == 0)
         type = OzmNode::eCullingOnCCW;
@@ -378,16 +381,17 @@ void OzmReaderOzm5Impl::ReadModelTarget(OzmNode& node)
     }
 }
 
-void OzmReaderOzm5Impl::ReadModelChildren(OzmNode& node)
+void OzmVersion5Records::ReadModelChildren(OzmRecordReader& reader, OzmNode& node)
 {
-    if (!mIO.BeginFieldRead("Children")) return;
-    while (mIO.GetRemainingValueCount() > 0)
+    OzmIO& io = reader.GetIO();
+    if (!io.BeginFieldRead("Children")) return;
+    while (io.GetRemainingValueCount() > 0)
     {
-        const char* name = mIO.ReadValueString();
+        const char* name = io.ReadValueString();
         if (!name || !*name) break;
         node.AddChildName(OzmObject::StripPrefix(name));
     }
-    mIO.EndFieldRead();
+    io.EndFieldRead();
 }
 
 void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
@@ -777,42 +781,43 @@ void OzmReaderOzm5Impl::ReadModelLimits(OzmNode& node)
     mIO.EndFieldRead();
 }
 
-void OzmReaderOzm5Impl::ReadModelPivots(OzmNode& node)
+void OzmVersion5Records::ReadModelPivots(OzmRecordReader& reader, OzmNode& node)
 {
-    if (!mIO.BeginFieldRead("Pivots")) return;
-    if (mIO.BeginBlockRead())
+    OzmIO& io = reader.GetIO();
+    if (!io.BeginFieldRead("Pivots")) return;
+    if (io.BeginBlockRead())
     {
         static const char* const kSets[2] = {"Package", "File"};
         for (int set = 0; set < 2; ++set)
         {
-            if (!mIO.BeginFieldRead(kSets[set])) continue;
-            if (mIO.BeginBlockRead())
+            if (!io.BeginFieldRead(kSets[set])) continue;
+            if (io.BeginBlockRead())
             {
                 const OzmNode::EPivotSet pivots = OzmNode::EPivotSet(set);
-                if (mIO.BeginFieldRead("PivotEnabled"))
+                if (io.BeginFieldRead("PivotEnabled"))
                 {
-                    const bool on = mIO.GetRemainingValueCount() > 0 && mIO.ReadValueInt() != 0;
+                    const bool on = io.GetRemainingValueCount() > 0 && io.ReadValueInt() != 0;
                     node.SetPivotState(pivots, on ? OzmNode::ePivotActive : OzmNode::ePivotReference);
-                    mIO.EndFieldRead();
+                    io.EndFieldRead();
                 }
                 double v[3];
-                if (OzmReadFieldNumbers(mIO, "TranslationOffset", v, 3))
+                if (OzmReadFieldNumbers(io, "TranslationOffset", v, 3))
                     node.SetRotationOffset(pivots, OzmVector4(v[0], v[1], v[2]));
-                if (OzmReadFieldNumbers(mIO, "RotationPivot", v, 3))
+                if (OzmReadFieldNumbers(io, "RotationPivot", v, 3))
                     node.SetRotationPivot(pivots, OzmVector4(v[0], v[1], v[2]));
-                if (OzmReadFieldNumbers(mIO, "PreRotation", v, 3))
+                if (OzmReadFieldNumbers(io, "PreRotation", v, 3))
                     node.SetPreRotation(pivots, OzmVector4(v[0], v[1], v[2]));
-                if (OzmReadFieldNumbers(mIO, "PostRotation", v, 3))
+                if (OzmReadFieldNumbers(io, "PostRotation", v, 3))
                     node.SetPostRotation(pivots, OzmVector4(v[0], v[1], v[2]));
-                if (OzmReadFieldNumbers(mIO, "ScalingPivot", v, 3))
+                if (OzmReadFieldNumbers(io, "ScalingPivot", v, 3))
                     node.SetScalingPivot(pivots, OzmVector4(v[0], v[1], v[2]));
-                mIO.EndBlockRead();
+                io.EndBlockRead();
             }
-            mIO.EndFieldRead();
+            io.EndFieldRead();
         }
-        mIO.EndBlockRead();
+        io.EndBlockRead();
     }
-    mIO.EndFieldRead();
+    io.EndFieldRead();
 }
 
 namespace {
@@ -2082,38 +2087,39 @@ void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
     const int culling = int(node.GetCullingType());
     mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
     SortModelProperties(node);
-    WriteModelLimits(node);
-    WriteModelTarget(node);
+    OzmVersion5Records::WriteModelLimits(*this, node);
+    OzmVersion5Records::WriteModelTarget(*this, node);
     WritePropertyLists(node);
     WriteUserProperties(node);
     WriteProperties(WriteNodeAttribute(node));
     WriteModelChannels(node);
-    WriteModelChildren(node);
+    OzmVersion5Records::WriteModelChildren(*this, node);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }
 
-void OzmWriterOzm5Impl::WriteModelLimits(OzmNode& node)
+void OzmVersion5Records::WriteModelLimits(OzmRecordWriter& writer, OzmNode& node)
 {
+    OzmIO& io = writer.GetIO();
     const OzmLimits* limits[3] = {&node.GetTransform().GetTranslationLimits(), &node.GetTransform().GetRotationLimits(),
                                   &node.GetTransform().GetScalingLimits()};
     const OzmVector4 defaults[3] = {Vector(limits[0]->GetMin()), node.GetPreRotation(OzmNode::eSourcePivot),
                                     Vector(limits[2]->GetMin())};
     static const char kKinds[3] = {'T', 'R', 'S'};
     static const char kAxes[3] = {'X', 'Y', 'Z'};
-    mIO.BeginFieldWrite("Limits");
-    mIO.BeginBlockWrite();
+    io.BeginFieldWrite("Limits");
+    io.BeginBlockWrite();
     char name[16];
     for (int kind = 0; kind < 3; ++kind)
     {
         std::snprintf(name, sizeof(name), "%cAuto", kKinds[kind]);
-        mIO.WriteFieldInt(name, limits[kind]->GetActive() ? 0 : 1);
+        io.WriteFieldInt(name, limits[kind]->GetActive() ? 0 : 1);
     }
     for (int kind = 0; kind < 3; ++kind)
     {
         if (!limits[kind]->GetActive()) continue;
         std::snprintf(name, sizeof(name), "%cEnable", kKinds[kind]);
-        mIO.WriteFieldInt(name, limits[kind]->GetAnyMinMaxActive() ? 1 : 0);
+        io.WriteFieldInt(name, limits[kind]->GetAnyMinMaxActive() ? 1 : 0);
     }
     // A value differs from its default exactly; not-a-number counts as different.
     auto differs = [](double value, double base) { return !(value == base); };
@@ -2125,7 +2131,7 @@ void OzmWriterOzm5Impl::WriteModelLimits(OzmNode& node)
         {
             if (!differs(defaults[kind][axis], base)) continue;
             std::snprintf(name, sizeof(name), "%c%cDefault", kKinds[kind], kAxes[axis]);
-            mIO.WriteFieldDouble(name, defaults[kind][axis]);
+            io.WriteFieldDouble(name, defaults[kind][axis]);
         }
     }
     for (int bound = 0; bound < 2; ++bound)
@@ -2139,7 +2145,7 @@ void OzmWriterOzm5Impl::WriteModelLimits(OzmNode& node)
             {
                 if (!differs(values[axis], base)) continue;
                 std::snprintf(name, sizeof(name), "%c%c%s", kKinds[kind], kAxes[axis], bound == 0 ? "Min" : "Max");
-                mIO.WriteFieldDouble(name, values[axis]);
+                io.WriteFieldDouble(name, values[axis]);
             }
         }
     }
@@ -2147,35 +2153,36 @@ void OzmWriterOzm5Impl::WriteModelLimits(OzmNode& node)
     {
         if (node.GetRotationOrder(OzmNode::eSourcePivot) == eSphericXYZ)
         {
-            mIO.WriteFieldInt("RType", 0);
-            mIO.WriteFieldInt("RClampType", 1);
+            io.WriteFieldInt("RType", 0);
+            io.WriteFieldInt("RClampType", 1);
         }
         const OzmVector4 post = node.GetPostRotation(OzmNode::eSourcePivot);
         for (int axis = 0; axis < 3; ++axis)
         {
             if (!differs(post[axis], 0.0)) continue;
             std::snprintf(name, sizeof(name), "R%cAxis", kAxes[axis]);
-            mIO.WriteFieldDouble(name, post[axis]);
+            io.WriteFieldDouble(name, post[axis]);
         }
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-void OzmWriterOzm5Impl::WriteModelTarget(OzmNode& node)
+void OzmVersion5Records::WriteModelTarget(OzmRecordWriter& writer, OzmNode& node)
 {
+    OzmIO& io = writer.GetIO();
     if (OzmNode* target = node.GetTarget())
     {
-        mIO.WriteFieldString("LookAtModel", Prefixed(*target).Buffer());
+        io.WriteFieldString("LookAtModel", Prefixed(*target).Buffer());
         auto nonZero = [](const OzmVector4& v) {
             return std::fabs(v[0]) > 1e-6 || std::fabs(v[1]) > 1e-6 || std::fabs(v[2]) > 1e-6;
         };
         const OzmVector4 post = node.GetPostTargetRotation();
-        if (nonZero(post)) mIO.WriteFieldVector3("PostTargetRotation", post);
+        if (nonZero(post)) io.WriteFieldVector3("PostTargetRotation", post);
         const OzmVector4 up = node.GetTargetUpVector();
-        if (nonZero(up)) mIO.WriteFieldVector3("UpTargetRotation", up);
+        if (nonZero(up)) io.WriteFieldVector3("UpTargetRotation", up);
     }
-    if (OzmNode* up = node.GetTargetUp()) mIO.WriteFieldString("UpVectorModel", Prefixed(*up).Buffer());
+    if (OzmNode* up = node.GetTargetUp()) io.WriteFieldString("UpVectorModel", Prefixed(*up).Buffer());
 }
 
 namespace {
@@ -2483,20 +2490,22 @@ bool OzmVersion5Records::WriteSkeleton(OzmRecordWriter& writer, OzmNode& node)
     return true;
 }
 
-void OzmWriterOzm5Impl::WriteChannel(const char* name, const double* values, int count, bool asMatrix)
+void OzmVersion5Records::WriteChannel(OzmRecordWriter& writer, const char* name, const double* values, int count,
+                                      bool asMatrix)
 {
+    OzmIO& io = writer.GetIO();
     // The stored form of a legacy channel with default values only: a
     // single value is the channel's own curve, more are its children's.
-    mIO.BeginFieldWrite("Channel");
-    mIO.WriteValueString(name);
-    mIO.BeginBlockWrite();
+    io.BeginFieldWrite("Channel");
+    io.WriteValueString(name);
+    io.BeginBlockWrite();
     if (count == 1)
-        mIO.WriteFieldDouble("Default", double(OzmFloat(values[0])));
+        io.WriteFieldDouble("Default", double(OzmFloat(values[0])));
     else
         for (int i = 0; i < count; ++i)
-            WriteChannel(asMatrix ? kMatrixNames[i] : kComponentNames[i], values + i, 1, false);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+            WriteChannel(writer, asMatrix ? kMatrixNames[i] : kComponentNames[i], values + i, 1, false);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
 void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
@@ -2511,26 +2520,27 @@ void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
     for (int i = 0; i < 3; ++i)
     {
         const OzmDouble3 value = parts[i]->Get();
-        WriteChannel(kParts[i], value.Buffer(), 3, false);
+        OzmVersion5Records::WriteChannel(*this, kParts[i], value.Buffer(), 3, false);
     }
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
     values[0] = node.Visibility.Get();
-    WriteChannel("Visibility", values, 1, false);
+    OzmVersion5Records::WriteChannel(*this, "Visibility", values, 1, false);
     // The node's numeric user properties travel here too.
     for (OzmProperty p : mUserProperties)
     {
         const EOzmType type = p.GetPropertyDataType().GetType();
         const int count = NumericCount(type);
         if (count == 0 || !p.Get(values, count == 1 ? eOzmDouble : type)) continue;
-        WriteChannel(NameOf(p), values, count, count == 16);
+        OzmVersion5Records::WriteChannel(*this, NameOf(p), values, count, count == 16);
     }
 }
 
-void OzmWriterOzm5Impl::WriteModelChildren(OzmNode& node)
+void OzmVersion5Records::WriteModelChildren(OzmRecordWriter& writer, OzmNode& node)
 {
+    OzmIO& io = writer.GetIO();
     if (node.GetChildCount() == 0) return;
-    mIO.BeginFieldWrite("Children");
-    for (int i = 0; i < node.GetChildCount(); ++i) mIO.WriteValueString(Prefixed(*node.GetChild(i)).Buffer());
-    mIO.EndFieldWrite();
+    io.BeginFieldWrite("Children");
+    for (int i = 0; i < node.GetChildCount(); ++i) io.WriteValueString(Prefixed(*node.GetChild(i)).Buffer());
+    io.EndFieldWrite();
 }

@@ -125,13 +125,9 @@ private:
     // connections' map.
     void KeepObject(OzmObject* object);
     OzmGeometryReadOptions GeometryOptions() const;
-    void ReadModelDisplay(OzmNode& node);
-    void ReadModelCulling(OzmNode& node);
     void ReadModelTarget(OzmNode& node);
-    void ReadModelChildren(OzmNode& node);
     void ReadNodeAttribute(OzmNode& node);
     void ReadModelLimits(OzmNode& node);
-    void ReadModelPivots(OzmNode& node);
     // The legacy layout: the node's own "Properties" block, when the record has one.
     void ReadModelPropertyBlock(OzmNode& node);
     // The "Properties" block that WriteProperties makes, for object and

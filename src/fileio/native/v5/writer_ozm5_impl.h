@@ -40,8 +40,6 @@ private:
     void WriteModel(OzmNode& node);
     // Sorts the node's own properties out in one walk for the writers below.
     void SortModelProperties(OzmNode& node);
-    void WriteModelLimits(OzmNode& node);
-    void WriteModelTarget(OzmNode& node);
     void WritePropertyLists(OzmNode& node);
     void WriteUserProperties(OzmNode& node);
     // "Properties": the non-animatable properties of the node (as
@@ -55,8 +53,6 @@ private:
     OzmObject* WriteNodeAttribute(OzmNode& node);
     OzmObject* WritePlainNull(OzmNode& node);
     void WriteModelChannels(OzmNode& node);
-    void WriteChannel(const char* name, const double* values, int count, bool asMatrix);
-    void WriteModelChildren(OzmNode& node);
 
     OzmIO& mIO;
     OzmStatus& mStatus;
