@@ -28,6 +28,7 @@ class OzmIOSettings;
 class OzmManager;
 class OzmMediaClip;
 class OzmNameSet;
+class OzmNode;
 class OzmObject;
 class OzmReader;
 class OzmScene;
@@ -140,6 +141,14 @@ public:
     // The nodes of the records read so far by their record's key, for the
     // entries of a record that name nodes so.
     virtual void CollectRecordNodes(OzmNameSet& keys) const { (void)keys; }
+    // A record names node's look-at node (or, upVector, its up-vector
+    // node) by a name the reader resolves once every record is read.
+    virtual void KeepTargetName(OzmNode& node, const char* name, bool upVector)
+    {
+        (void)node;
+        (void)name;
+        (void)upVector;
+    }
 
 protected:
     OzmGeometryReadOptions mGeometryOptions;

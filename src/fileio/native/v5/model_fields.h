@@ -1,8 +1,8 @@
 #pragma once
 // Plain fields of version-5 "Model" records that need nothing the model
-// records keep between records: display state, culling, children's names,
-// pivots, limits, targets and default-value channels (bodies in
-// model_records.cpp).
+// records keep between records (names to resolve go to the reader):
+// display state, culling, children's names, pivots, limits, targets and
+// default-value channels (bodies in model_records.cpp).
 
 #include "fileio/native/records/record_families.h"
 
@@ -14,6 +14,9 @@ void ReadModelDisplay(OzmRecordReader& reader, OzmNode& node);
 void ReadModelCulling(OzmRecordReader& reader, OzmNode& node);
 // The names of the node's children, resolved once every record is read.
 void ReadModelChildren(OzmRecordReader& reader, OzmNode& node);
+// The look-at and up-vector models go to the reader's KeepTargetName, with
+// the rotations.
+void ReadModelTarget(OzmRecordReader& reader, OzmNode& node);
 // The "Package" and "File" pivot sets of the "Pivots" block.
 void ReadModelPivots(OzmRecordReader& reader, OzmNode& node);
 

@@ -254,7 +254,7 @@ void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
     node.SetLoadedFromFile(mIO.ReadFieldInt("Version", 100) < kOldRecordVersion);
     OzmVersion5Records::ReadModelDisplay(*this, node);
     OzmVersion5Records::ReadModelCulling(*this, node);
-    ReadModelTarget(node);
+    OzmVersion5Records::ReadModelTarget(*this, node);
     OzmVersion5Records::ReadModelChildren(*this, node);
     ReadNodeAttribute(node);
     if (mIO.IsLegacyLayout())
@@ -356,28 +356,29 @@ void OzmVersion5Records::ReadModelCulling(OzmRecordReader& reader, OzmNode& node
     node.SetCullingType(type);
 }
 
-void OzmReaderOzm5Impl::ReadModelTarget(OzmNode& node)
+void OzmVersion5Records::ReadModelTarget(OzmRecordReader& reader, OzmNode& node)
 {
-    if (mIO.BeginFieldRead("LookAtModel"))
+    OzmIO& io = reader.GetIO();
+    if (io.BeginFieldRead("LookAtModel"))
     {
-        if (mIO.GetRemainingValueCount() > 0)
+        if (io.GetRemainingValueCount() > 0)
         {
-            mLookAtNames.Add(OzmObject::StripPrefix(mIO.ReadValueString()), &node);
+            reader.KeepTargetName(node, OzmObject::StripPrefix(io.ReadValueString()), false);
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
     OzmVector4 vector;
-    mIO.ReadFieldVector3("PostTargetRotation", vector, OzmVector4(0, 0, 0));
+    io.ReadFieldVector3("PostTargetRotation", vector, OzmVector4(0, 0, 0));
     node.SetPostTargetRotation(vector);
-    mIO.ReadFieldVector3("UpTargetRotation", vector, OzmVector4(0, 0, 0));
+    io.ReadFieldVector3("UpTargetRotation", vector, OzmVector4(0, 0, 0));
     node.SetTargetUpVector(vector);
-    if (mIO.BeginFieldRead("UpVectorModel"))
+    if (io.BeginFieldRead("UpVectorModel"))
     {
-        if (mIO.GetRemainingValueCount() > 0)
+        if (io.GetRemainingValueCount() > 0)
         {
-            mUpVectorNames.Add(OzmObject::StripPrefix(mIO.ReadValueString()), &node);
+            reader.KeepTargetName(node, OzmObject::StripPrefix(io.ReadValueString()), true);
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
 }
 

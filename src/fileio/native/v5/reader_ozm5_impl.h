@@ -112,6 +112,11 @@ public:
     void KeepRecordCluster(OzmCluster& cluster) override { mObjectClusters.Add(&cluster); }
     void KeepParentOffset(OzmConstraintParent& constraint, const double* offset) override;
     void CollectRecordNodes(OzmNameSet& keys) const override;
+    // Resolved below root by ResolveLegacyLinks.
+    void KeepTargetName(OzmNode& node, const char* name, bool upVector) override
+    {
+        (upVector ? mUpVectorNames : mLookAtNames).Add(name, &node);
+    }
 
 private:
     // A deformer connected to a node deforms the node's geometry; false
@@ -125,7 +130,6 @@ private:
     // connections' map.
     void KeepObject(OzmObject* object);
     OzmGeometryReadOptions GeometryOptions() const;
-    void ReadModelTarget(OzmNode& node);
     void ReadNodeAttribute(OzmNode& node);
     void ReadModelLimits(OzmNode& node);
     // The legacy layout: the node's own "Properties" block, when the record has one.
