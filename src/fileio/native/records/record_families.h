@@ -20,14 +20,21 @@
 #include "fileio/native/records/geometry_records.h"
 #include "objects/class_id.h"
 
+class OzmCamera;
+class OzmCluster;
+class OzmConstraintParent;
 class OzmIO;
+class OzmIOSettings;
 class OzmManager;
 class OzmMediaClip;
+class OzmNameSet;
+class OzmNode;
 class OzmObject;
 class OzmReader;
 class OzmScene;
 class OzmStatus;
 class OzmTemplateMap;
+class OzmTexture;
 class OzmWriter;
 struct OzmRecordFamily;
 
@@ -97,6 +104,50 @@ public:
         (void)clip;
         (void)fileName;
         (void)relative;
+    }
+    // A camera whose background names a file of a texture record read
+    // later: the reader whose layout links them by that name gives the
+    // camera the texture once every record is read; others ignore it.
+    virtual void KeepCameraBackground(const char* fileName, OzmCamera& camera)
+    {
+        (void)fileName;
+        (void)camera;
+    }
+    // The textures a record lists for its geometry, in record order, that
+    // the geometry's texture indices count in; null in a layout whose
+    // records list none.
+    virtual OzmArray<OzmTexture*>* GetRecordTextures() { return nullptr; }
+    // The import options of the materials and textures a record nests in
+    // its geometry.
+    virtual bool ReadsNestedMaterials() const { return true; }
+    virtual bool ReadsNestedTextures() const { return true; }
+    // The import settings of the read; null when none were given (or the
+    // reader keeps them to itself).
+    virtual OzmIOSettings* GetRecordSettings() const { return nullptr; }
+    // Keeps the object of the record being read for the connections, in a
+    // layout whose connections name objects by their record's key.
+    virtual void KeepRecordObject(OzmObject* object) { (void)object; }
+    // A cluster of an object record of that layout, whose indices the
+    // reader checks against its geometry's points once connected.
+    virtual void KeepRecordCluster(OzmCluster& cluster) { (void)cluster; }
+    // A parent constraint's offset (kOzmParentOffsetCount values) that
+    // belongs to its first source, which only the connections give: the
+    // reader applies it once they are read.
+    virtual void KeepParentOffset(OzmConstraintParent& constraint, const double* offset)
+    {
+        (void)constraint;
+        (void)offset;
+    }
+    // The nodes of the records read so far by their record's key, for the
+    // entries of a record that name nodes so.
+    virtual void CollectRecordNodes(OzmNameSet& keys) const { (void)keys; }
+    // A record names node's look-at node (or, upVector, its up-vector
+    // node) by a name the reader resolves once every record is read.
+    virtual void KeepTargetName(OzmNode& node, const char* name, bool upVector)
+    {
+        (void)node;
+        (void)name;
+        (void)upVector;
     }
 
 protected:

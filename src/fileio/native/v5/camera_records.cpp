@@ -2,13 +2,17 @@
 // the switcher's small attribute record and the top-level "Switcher" block
 // that names the scene's cameras.
 
+#include "fileio/native/v5/camera_records.h"
+
 #include <cstring>
 
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/attribute_fields.h"
 #include "fileio/native/records/legacy_fields.h"
 #include "fileio/native/records/record_fields.h"
-#include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/model_fields.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
+#include "fileio/native/v5/writer_ozm5_impl.h"
 #include "geometry/file_texture.h"
 #include "objects/criteria.h"
 #include "scenegraph/camera.h"
@@ -119,89 +123,133 @@ const PlainField kSwitches[] = {
     {"DisplaySafeArea", [](OzmCamera& c) -> OzmProperty& { return c.DisplaySafeArea; }, false, false},
 };
 // clang-format on
+
+void ReadCameraAndLens(OzmIO& io, OzmCamera& camera)
+{
+    if (!io.BeginFieldRead("CameraAndLens")) return;
+    if (!io.BeginBlockRead())
+    {
+        io.EndFieldRead();
+        return;
+    }
+    // Each value only when the file holds it, an int or a real.
+    auto next = [&io](double& value) {
+        if (io.GetRemainingValueCount() <= 0) return false;
+        const char type = io.IsBinary() ? io.GetNextValueType() : 'D';
+        value = type == 'D' || type == 'F' ? io.ReadValueDouble() : double(io.ReadValueInt());
+        return true;
+    };
+    double value = 0.0;
+    if (io.BeginFieldRead("DepthOfField"))
+    {
+        if (next(value)) PutBool(camera.UseDepthOfField, value != 0.0);
+        if (next(value)) PutInt(camera.FocusSource, int(value));
+        if (next(value)) PutDouble(camera.FocusAngle, value);
+        if (next(value)) PutDouble(camera.FocusDistance, value);
+        io.EndFieldRead();
+    }
+    if (io.BeginFieldRead("Antialiasing"))
+    {
+        if (next(value)) PutBool(camera.UseAntialiasing, value != 0.0);
+        if (next(value)) PutInt(camera.AntialiasingMethod, int(value));
+        if (next(value)) PutDouble(camera.AntialiasingIntensity, value);
+        io.EndFieldRead();
+    }
+    if (io.BeginFieldRead("OverSampling"))
+    {
+        if (next(value)) PutInt(camera.FrameSamplingCount, int(value));
+        if (next(value)) PutInt(camera.FrameSamplingType, int(value));
+        if (next(value)) PutBool(camera.UseAccumulationBuffer, value != 0.0);
+        io.EndFieldRead();
+    }
+    PutBool(camera.UseRealTimeDOFAndAA, io.ReadFieldInt("UseOverSamplingTime", 1) == 0);
+    io.EndBlockRead();
+    io.EndFieldRead();
+}
 }  // namespace
 
 // ---- Writing ----------------------------------------------------------------------
 
-void OzmWriterOzm5Impl::WriteCamera(OzmCamera& camera, bool omitType)
+void OzmVersion5Records::WriteCamera(OzmRecordWriter& writer, OzmCamera& camera, bool omitType)
 {
-    if (!omitType) mIO.WriteFieldString("Type", "Camera");
-    mIO.WriteFieldString("TypeFlags", "Camera");
-    mIO.WriteFieldInt("Version", kCameraVersion);
+    OzmIO& io = writer.GetIO();
+    if (!omitType) io.WriteFieldString("Type", "Camera");
+    io.WriteFieldString("TypeFlags", "Camera");
+    io.WriteFieldInt("Version", kCameraVersion);
     OzmNode* node = camera.GetNode(0);
-    mIO.WriteFieldString("Name", node ? node->GetNameWithNameSpacePrefix().Buffer() : "");
-    WriteDouble3(mIO, "Position", camera.Position);
-    WriteDouble3(mIO, "Up", camera.UpVector);
-    WriteDouble3(mIO, "LookAt", camera.InterestPosition);
-    mIO.WriteFieldDouble("Roll", GetDouble(camera.Roll));
-    mIO.WriteFieldDouble("TurnTable", GetDouble(camera.TurnTable));
-    mIO.WriteFieldInt("Type", GetInt(camera.ProjectionType));
+    io.WriteFieldString("Name", node ? node->GetNameWithNameSpacePrefix().Buffer() : "");
+    WriteDouble3(io, "Position", camera.Position);
+    WriteDouble3(io, "Up", camera.UpVector);
+    WriteDouble3(io, "LookAt", camera.InterestPosition);
+    io.WriteFieldDouble("Roll", GetDouble(camera.Roll));
+    io.WriteFieldDouble("TurnTable", GetDouble(camera.TurnTable));
+    io.WriteFieldInt("Type", GetInt(camera.ProjectionType));
     const int format = int(camera.GetFormat());
-    mIO.WriteFieldString("FormatName", kFormats[format >= 0 && format < kFormatCount ? format : 0]);
-    mIO.WriteFieldInt("AspectType", int(camera.GetAspectRatioMode()));
-    mIO.WriteFieldDouble("AspectW", GetDouble(camera.AspectWidth));
-    mIO.WriteFieldDouble("AspectH", GetDouble(camera.AspectHeight));
-    mIO.WriteFieldDouble("PixelRatio", camera.GetPixelRatio());
-    mIO.WriteFieldDouble("NearPlane", camera.GetNearPlane());
-    mIO.WriteFieldDouble("FarPlane", camera.GetFarPlane());
-    mIO.WriteFieldInt("CameraLock", GetBool(camera.LockMode) ? 1 : 0);
+    io.WriteFieldString("FormatName", kFormats[format >= 0 && format < kFormatCount ? format : 0]);
+    io.WriteFieldInt("AspectType", int(camera.GetAspectRatioMode()));
+    io.WriteFieldDouble("AspectW", GetDouble(camera.AspectWidth));
+    io.WriteFieldDouble("AspectH", GetDouble(camera.AspectHeight));
+    io.WriteFieldDouble("PixelRatio", camera.GetPixelRatio());
+    io.WriteFieldDouble("NearPlane", camera.GetNearPlane());
+    io.WriteFieldDouble("FarPlane", camera.GetFarPlane());
+    io.WriteFieldInt("CameraLock", GetBool(camera.LockMode) ? 1 : 0);
     const int aperture = int(camera.GetApertureFormat());
-    mIO.WriteFieldString("ApertureFormat", kApertures[aperture >= 0 && aperture < kApertureCount ? aperture : 0]);
-    mIO.WriteFieldInt("ApertureMode", int(camera.GetApertureMode()));
+    io.WriteFieldString("ApertureFormat", kApertures[aperture >= 0 && aperture < kApertureCount ? aperture : 0]);
+    io.WriteFieldInt("ApertureMode", int(camera.GetApertureMode()));
     const double film[2] = {camera.GetApertureWidth(), camera.GetApertureHeight()};
-    mIO.WriteFieldDoubles("CameraAperture", film, 2);
-    mIO.WriteFieldDouble("SqueezeRatio", camera.GetSqueezeRatio());
-    mIO.WriteFieldDouble("FocalLength", GetDouble(camera.FocalLength));
-    mIO.WriteFieldDouble("Aperture", GetDouble(camera.FieldOfView));
-    mIO.WriteFieldDouble("FieldOfViewXProperty", GetDouble(camera.FieldOfViewX));
-    mIO.WriteFieldDouble("FieldOfViewYProperty", GetDouble(camera.FieldOfViewY));
-    mIO.WriteFieldDouble("OpticalCenterXProperty", GetDouble(camera.OpticalCenterX));
-    mIO.WriteFieldDouble("OpticalCenterYProperty", GetDouble(camera.OpticalCenterY));
+    io.WriteFieldDoubles("CameraAperture", film, 2);
+    io.WriteFieldDouble("SqueezeRatio", camera.GetSqueezeRatio());
+    io.WriteFieldDouble("FocalLength", GetDouble(camera.FocalLength));
+    io.WriteFieldDouble("Aperture", GetDouble(camera.FieldOfView));
+    io.WriteFieldDouble("FieldOfViewXProperty", GetDouble(camera.FieldOfViewX));
+    io.WriteFieldDouble("FieldOfViewYProperty", GetDouble(camera.FieldOfViewY));
+    io.WriteFieldDouble("OpticalCenterXProperty", GetDouble(camera.OpticalCenterX));
+    io.WriteFieldDouble("OpticalCenterYProperty", GetDouble(camera.OpticalCenterY));
     const char* media = camera.GetBackgroundMediaName();
-    if (media && *media) mIO.WriteFieldString("Media", media);
-    mIO.WriteFieldInt("ViewFrustumPlane", GetInt(camera.ViewFrustumBackPlaneMode));
-    mIO.WriteFieldInt("ForegroundTransparent", GetBool(camera.ShowFrontplate) ? 1 : 0);
-    mIO.WriteFieldDouble("BackgroundTreshold", GetDouble(camera.BackgroundAlphaTreshold));
+    if (media && *media) io.WriteFieldString("Media", media);
+    io.WriteFieldInt("ViewFrustumPlane", GetInt(camera.ViewFrustumBackPlaneMode));
+    io.WriteFieldInt("ForegroundTransparent", GetBool(camera.ShowFrontplate) ? 1 : 0);
+    io.WriteFieldDouble("BackgroundTreshold", GetDouble(camera.BackgroundAlphaTreshold));
     const int display = (GetBool(camera.BackPlateFitImage) ? 1 : 0) | (GetBool(camera.BackPlateCenter) ? 2 : 0) |
                         (GetBool(camera.BackPlateKeepRatio) ? 4 : 0) | (GetBool(camera.BackPlateCrop) ? 8 : 0);
-    mIO.WriteFieldInt("DisplayMode", display);
-    mIO.WriteFieldDouble("ViewFrustumPlaneDistance", GetDouble(camera.BackPlaneDistance));
-    mIO.WriteFieldInt("ViewFrustumPlaneDistanceMode", GetInt(camera.BackPlaneDistanceMode));
-    for (const PlainField& field : kSwitches) mIO.WriteFieldInt(field.mField, GetBool(field.mProperty(camera)) ? 1 : 0);
-    mIO.WriteFieldInt("SafeAreaStyle", GetInt(camera.SafeAreaDisplayStyle));
-    mIO.WriteFieldInt("DisplaySafeAreaOnRender", GetBool(camera.DisplaySafeAreaOnRender) ? 1 : 0);
-    mIO.WriteFieldInt("ShowAudio", GetBool(camera.ShowAudio) ? 1 : 0);
-    WriteDouble3(mIO, "BackGroundColor", camera.BackgroundColor);
-    WriteDouble3(mIO, "AudioColor", camera.AudioColor);
+    io.WriteFieldInt("DisplayMode", display);
+    io.WriteFieldDouble("ViewFrustumPlaneDistance", GetDouble(camera.BackPlaneDistance));
+    io.WriteFieldInt("ViewFrustumPlaneDistanceMode", GetInt(camera.BackPlaneDistanceMode));
+    for (const PlainField& field : kSwitches) io.WriteFieldInt(field.mField, GetBool(field.mProperty(camera)) ? 1 : 0);
+    io.WriteFieldInt("SafeAreaStyle", GetInt(camera.SafeAreaDisplayStyle));
+    io.WriteFieldInt("DisplaySafeAreaOnRender", GetBool(camera.DisplaySafeAreaOnRender) ? 1 : 0);
+    io.WriteFieldInt("ShowAudio", GetBool(camera.ShowAudio) ? 1 : 0);
+    WriteDouble3(io, "BackGroundColor", camera.BackgroundColor);
+    WriteDouble3(io, "AudioColor", camera.AudioColor);
     // Readers take the zoom in both layouts: without it an orthographic
     // camera comes back at 1.
-    mIO.WriteFieldDouble("CameraOrthoZoom", GetDouble(camera.OrthoZoom));
-    mIO.WriteFieldInt("UseFrameColor", GetBool(camera.UseFrameColor) ? 1 : 0);
-    WriteDouble3(mIO, "FrameColor", camera.FrameColor);
+    io.WriteFieldDouble("CameraOrthoZoom", GetDouble(camera.OrthoZoom));
+    io.WriteFieldInt("UseFrameColor", GetBool(camera.UseFrameColor) ? 1 : 0);
+    WriteDouble3(io, "FrameColor", camera.FrameColor);
 
-    mIO.BeginFieldWrite("CameraAndLens");
-    mIO.BeginBlockWrite();
-    mIO.BeginFieldWrite("DepthOfField");
-    mIO.WriteValueInt(GetBool(camera.UseDepthOfField) ? 1 : 0);
-    mIO.WriteValueInt(GetInt(camera.FocusSource));
-    mIO.WriteValueDouble(GetDouble(camera.FocusAngle));
-    mIO.WriteValueDouble(GetDouble(camera.FocusDistance));
-    mIO.EndFieldWrite();
-    mIO.BeginFieldWrite("Antialiasing");
-    mIO.WriteValueInt(GetBool(camera.UseAntialiasing) ? 1 : 0);
-    mIO.WriteValueInt(GetInt(camera.AntialiasingMethod));
-    mIO.WriteValueDouble(GetDouble(camera.AntialiasingIntensity));
-    mIO.EndFieldWrite();
-    mIO.BeginFieldWrite("OverSampling");
-    mIO.WriteValueInt(GetInt(camera.FrameSamplingCount));
-    mIO.WriteValueInt(GetInt(camera.FrameSamplingType));
-    mIO.WriteValueInt(GetBool(camera.UseAccumulationBuffer) ? 1 : 0);
-    mIO.EndFieldWrite();
+    io.BeginFieldWrite("CameraAndLens");
+    io.BeginBlockWrite();
+    io.BeginFieldWrite("DepthOfField");
+    io.WriteValueInt(GetBool(camera.UseDepthOfField) ? 1 : 0);
+    io.WriteValueInt(GetInt(camera.FocusSource));
+    io.WriteValueDouble(GetDouble(camera.FocusAngle));
+    io.WriteValueDouble(GetDouble(camera.FocusDistance));
+    io.EndFieldWrite();
+    io.BeginFieldWrite("Antialiasing");
+    io.WriteValueInt(GetBool(camera.UseAntialiasing) ? 1 : 0);
+    io.WriteValueInt(GetInt(camera.AntialiasingMethod));
+    io.WriteValueDouble(GetDouble(camera.AntialiasingIntensity));
+    io.EndFieldWrite();
+    io.BeginFieldWrite("OverSampling");
+    io.WriteValueInt(GetInt(camera.FrameSamplingCount));
+    io.WriteValueInt(GetInt(camera.FrameSamplingType));
+    io.WriteValueInt(GetBool(camera.UseAccumulationBuffer) ? 1 : 0);
+    io.EndFieldWrite();
     // Stored in the readers' sense, 0 for real time, so that files of
     // other producers read as they always did.
-    mIO.WriteFieldInt("UseOverSamplingTime", GetBool(camera.UseRealTimeDOFAndAA) ? 0 : 1);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.WriteFieldInt("UseOverSamplingTime", GetBool(camera.UseRealTimeDOFAndAA) ? 0 : 1);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
 void OzmWriterOzm5Impl::WriteProducerCamera(OzmCamera& camera)
@@ -219,41 +267,43 @@ void OzmWriterOzm5Impl::WriteProducerCamera(OzmCamera& camera)
     mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
     if (node)
     {
-        WriteModelLimits(*node);
+        OzmVersion5Records::WriteModelLimits(*this, *node);
         WritePropertyLists(*node);
     }
-    WriteCamera(camera, true);
+    OzmVersion5Records::WriteCamera(*this, camera, true);
 }
 
-void OzmWriterOzm5Impl::WriteCameraSwitcher(const OzmCameraSwitcher& switcher)
+void OzmVersion5Records::WriteCameraSwitcher(OzmRecordWriter& writer, const OzmCameraSwitcher& switcher)
 {
+    OzmIO& io = writer.GetIO();
     // The type word lets a reader tell the record from a mesh's.
-    mIO.WriteFieldString("Type", "CameraSwitcher");
-    mIO.WriteFieldString("AnimationMode", "Global");
-    mIO.WriteFieldInt("Version", 100);
-    mIO.WriteFieldString("Name", "Camera Switcher");
-    mIO.WriteFieldInt("CameraId", switcher.GetDefaultCameraIndex());
-    mIO.WriteFieldInt("CameraName", 100);
+    io.WriteFieldString("Type", "CameraSwitcher");
+    io.WriteFieldString("AnimationMode", "Global");
+    io.WriteFieldInt("Version", 100);
+    io.WriteFieldString("Name", "Camera Switcher");
+    io.WriteFieldInt("CameraId", switcher.GetDefaultCameraIndex());
+    io.WriteFieldInt("CameraName", 100);
 }
 
-void OzmWriterOzm5Impl::WriteSwitcher(OzmScene& scene)
+void OzmVersion5Records::WriteSwitcher(OzmRecordWriter& writer, OzmScene& scene)
 {
+    OzmIO& io = writer.GetIO();
     OzmArray<OzmObject*> cameras;
     OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmCamera::ClassId), cameras);
     if (cameras.GetCount() == 0) return;
-    mIO.BeginFieldWrite("Switcher");
-    mIO.BeginBlockWrite();
+    io.BeginFieldWrite("Switcher");
+    io.BeginBlockWrite();
     OzmCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
     if (switcher && switcher->GetNode(0))
     {
-        mIO.WriteFieldInt("CameraId", switcher->GetDefaultCameraIndex());
+        io.WriteFieldInt("CameraId", switcher->GetDefaultCameraIndex());
     }
-    mIO.BeginFieldWrite("CameraIndexName");
+    io.BeginFieldWrite("CameraIndexName");
     for (int i = 0; i < cameras.GetCount(); ++i)
-        mIO.WriteValueString(cameras.GetAt(i)->GetNameWithNameSpacePrefix().Buffer());
-    mIO.EndFieldWrite();
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+        io.WriteValueString(cameras.GetAt(i)->GetNameWithNameSpacePrefix().Buffer());
+    io.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
 // ---- Reading ----------------------------------------------------------------------
@@ -262,159 +312,117 @@ void OzmReaderOzm5Impl::ReadProducerCamera(OzmCamera& camera)
 {
     // The block starts with its node's model fields: their "Version" first.
     mIO.ReadFieldInt("Version", 0);
-    ReadCamera(camera);
+    OzmVersion5Records::ReadCamera(*this, camera);
 }
 
-void OzmReaderOzm5Impl::ReadCamera(OzmCamera& camera)
+void OzmVersion5Records::ReadCamera(OzmRecordReader& reader, OzmCamera& camera)
 {
+    OzmIO& io = reader.GetIO();
     // In a model record the model's own "Version" and the attribute's
     // "Type" were read before: these reads meet the record's.
-    const int version = mIO.ReadFieldInt("Version", 0);
-    const bool legacy = mIO.IsLegacyLayout();
+    const int version = io.ReadFieldInt("Version", 0);
+    const bool legacy = io.IsLegacyLayout();
     // Position, up, interest, the info, audio and zoom fields: both layouts.
-    OzmReadCameraFields(mIO, camera);
+    OzmReadCameraFields(io, camera);
     double values[3];
     if (legacy)
     {
-        PutDouble(camera.Roll, mIO.ReadFieldDouble("Roll", 0.0));
-        if (mIO.BeginFieldRead("TurnTable"))
+        PutDouble(camera.Roll, io.ReadFieldDouble("Roll", 0.0));
+        if (io.BeginFieldRead("TurnTable"))
         {
-            if (mIO.GetRemainingValueCount() > 0) PutDouble(camera.TurnTable, mIO.ReadValueDouble());
-            mIO.EndFieldRead();
+            if (io.GetRemainingValueCount() > 0) PutDouble(camera.TurnTable, io.ReadValueDouble());
+            io.EndFieldRead();
         }
-        PutInt(camera.ProjectionType, mIO.ReadFieldInt("Type", 0) == 1 ? 1 : 0);
-        const int format = Find(kFormats + 1, kFormatCount - 1, mIO.ReadFieldString("FormatName", ""), -1) + 1;
-        const int aspect = mIO.ReadFieldInt("AspectType", 0);
+        PutInt(camera.ProjectionType, io.ReadFieldInt("Type", 0) == 1 ? 1 : 0);
+        const int format = Find(kFormats + 1, kFormatCount - 1, io.ReadFieldString("FormatName", ""), -1) + 1;
+        const int aspect = io.ReadFieldInt("AspectType", 0);
         double width = 0.0, height = 0.0;
         if (version < 117)
         {
-            width = mIO.ReadFieldInt("AspectW", 0);
-            height = mIO.ReadFieldInt("AspectH", 0);
+            width = io.ReadFieldInt("AspectW", 0);
+            height = io.ReadFieldInt("AspectH", 0);
         }
         else
         {
-            width = mIO.ReadFieldDouble("AspectW", 0.0);
-            height = mIO.ReadFieldDouble("AspectH", 0.0);
+            width = io.ReadFieldDouble("AspectW", 0.0);
+            height = io.ReadFieldDouble("AspectH", 0.0);
         }
         camera.SetAspect(OzmCamera::EAspectRatioMode(aspect), width, height);
-        camera.SetPixelRatio(mIO.ReadFieldDouble("PixelRatio", 1.0));
-        camera.SetNearPlane(mIO.ReadFieldDouble("NearPlane", 10.0));
-        camera.SetFarPlane(mIO.ReadFieldDouble("FarPlane", 4000.0));
+        camera.SetPixelRatio(io.ReadFieldDouble("PixelRatio", 1.0));
+        camera.SetNearPlane(io.ReadFieldDouble("NearPlane", 10.0));
+        camera.SetFarPlane(io.ReadFieldDouble("FarPlane", 4000.0));
         // Set last and alone: setting the aspect makes a camera's format
         // custom, and the format's own aspect would replace the file's.
         PutInt(camera.CameraFormat, format);
-        PutBool(camera.LockMode, mIO.ReadFieldInt("CameraLock", 0) != 0);
-        const char* apertureText = OzmObject::StripPrefix(mIO.ReadFieldString("ApertureFormat", ""));
+        PutBool(camera.LockMode, io.ReadFieldInt("CameraLock", 0) != 0);
+        const char* apertureText = OzmObject::StripPrefix(io.ReadFieldString("ApertureFormat", ""));
         const int aperture =
             *apertureText ? Find(kApertures, kApertureCount, apertureText, 0) : int(OzmCamera::e35mmTVProjection);
         camera.SetApertureFormat(OzmCamera::EApertureFormat(aperture));
-        camera.SetApertureMode(OzmCamera::EApertureMode(mIO.ReadFieldInt("ApertureMode", 0)));
+        camera.SetApertureMode(OzmCamera::EApertureMode(io.ReadFieldInt("ApertureMode", 0)));
         double film[2];
-        if (OzmReadFieldNumbers(mIO, "CameraAperture", film, 2))
+        if (OzmReadFieldNumbers(io, "CameraAperture", film, 2))
         {
             camera.SetApertureWidth(film[0]);
             camera.SetApertureHeight(film[1]);
         }
-        camera.SetSqueezeRatio(mIO.ReadFieldDouble("SqueezeRatio", 0.0));
+        camera.SetSqueezeRatio(io.ReadFieldDouble("SqueezeRatio", 0.0));
         // The film values make the aperture custom; the file's word stays.
         PutInt(camera.FilmFormat, aperture);
         if (version >= 210)
-            PutDouble(camera.FocalLength, mIO.ReadFieldDouble("FocalLength", 35.0));
+            PutDouble(camera.FocalLength, io.ReadFieldDouble("FocalLength", 35.0));
         else
-            PutDouble(camera.FieldOfView, mIO.ReadFieldDouble("Aperture", 0.0));
+            PutDouble(camera.FieldOfView, io.ReadFieldDouble("Aperture", 0.0));
         static const char* const kOptional[] = {"FieldOfViewXProperty", "FieldOfViewYProperty",
                                                 "OpticalCenterXProperty", "OpticalCenterYProperty"};
         OzmProperty* optional[] = {&camera.FieldOfViewX, &camera.FieldOfViewY, &camera.OpticalCenterX,
                                    &camera.OpticalCenterY};
         for (int i = 0; i < 4; ++i)
-            if (OzmReadFieldNumbers(mIO, kOptional[i], values, 1)) PutDouble(*optional[i], values[0]);
+            if (OzmReadFieldNumbers(io, kOptional[i], values, 1)) PutDouble(*optional[i], values[0]);
         if (version >= 200)
-            camera.SetBackgroundMediaName(mIO.ReadFieldString("Media", ""));
+            camera.SetBackgroundMediaName(io.ReadFieldString("Media", ""));
         else
         {
             // The clip's texture, when present, wins over the still one.
-            if (mIO.BeginFieldRead("BackgroundTexture"))
+            if (io.BeginFieldRead("BackgroundTexture"))
             {
-                if (mIO.GetRemainingValueCount() > 0) camera.SetBackgroundFileName(mIO.ReadValueString());
-                mIO.EndFieldRead();
+                if (io.GetRemainingValueCount() > 0) camera.SetBackgroundFileName(io.ReadValueString());
+                io.EndFieldRead();
             }
-            if (mIO.BeginFieldRead("VideoClipTexture"))
+            if (io.BeginFieldRead("VideoClipTexture"))
             {
-                if (mIO.GetRemainingValueCount() > 0) camera.SetBackgroundFileName(mIO.ReadValueString());
-                mIO.EndFieldRead();
+                if (io.GetRemainingValueCount() > 0) camera.SetBackgroundFileName(io.ReadValueString());
+                io.EndFieldRead();
             }
         }
         // The texture of that name becomes the background once all are read.
         const char* background = camera.GetBackgroundFileName();
-        if (mIO.IsLegacyLayout() && background && background[0]) mBackgrounds.Add(background, &camera);
-        PutInt(camera.ViewFrustumBackPlaneMode, mIO.ReadFieldInt("ViewFrustumPlane", 2));
-        PutBool(camera.ShowFrontplate, mIO.ReadFieldInt("ForegroundTransparent", 1) != 0);
-        PutDouble(camera.BackgroundAlphaTreshold, mIO.ReadFieldDouble("BackgroundTreshold", 0.5));
-        const int display = mIO.ReadFieldInt("DisplayMode", 6);
+        if (io.IsLegacyLayout() && background && background[0]) reader.KeepCameraBackground(background, camera);
+        PutInt(camera.ViewFrustumBackPlaneMode, io.ReadFieldInt("ViewFrustumPlane", 2));
+        PutBool(camera.ShowFrontplate, io.ReadFieldInt("ForegroundTransparent", 1) != 0);
+        PutDouble(camera.BackgroundAlphaTreshold, io.ReadFieldDouble("BackgroundTreshold", 0.5));
+        const int display = io.ReadFieldInt("DisplayMode", 6);
         PutBool(camera.BackPlateFitImage, (display & 1) != 0);
         PutBool(camera.BackPlateCenter, (display & 2) != 0);
         PutBool(camera.BackPlateKeepRatio, (display & 4) != 0);
         PutBool(camera.BackPlateCrop, (display & 8) != 0);
-        PutDouble(camera.BackPlaneDistance, mIO.ReadFieldDouble("ViewFrustumPlaneDistance", 100.0));
-        PutInt(camera.BackPlaneDistanceMode, mIO.ReadFieldInt("ViewFrustumPlaneDistanceMode", 0));
+        PutDouble(camera.BackPlaneDistance, io.ReadFieldDouble("ViewFrustumPlaneDistance", 100.0));
+        PutInt(camera.BackPlaneDistanceMode, io.ReadFieldInt("ViewFrustumPlaneDistanceMode", 0));
     }
     if (!legacy) return;
     for (const PlainField& field : kSwitches)
         if (!field.mAlways)
-            PutBool(field.mProperty(camera), mIO.ReadFieldInt(field.mField, field.mDefault ? 1 : 0) != 0);
-    PutInt(camera.SafeAreaDisplayStyle, mIO.ReadFieldInt("SafeAreaStyle", 1));
-    PutBool(camera.DisplaySafeAreaOnRender, mIO.ReadFieldInt("DisplaySafeAreaOnRender", 0) != 0);
+            PutBool(field.mProperty(camera), io.ReadFieldInt(field.mField, field.mDefault ? 1 : 0) != 0);
+    PutInt(camera.SafeAreaDisplayStyle, io.ReadFieldInt("SafeAreaStyle", 1));
+    PutBool(camera.DisplaySafeAreaOnRender, io.ReadFieldInt("DisplaySafeAreaOnRender", 0) != 0);
     double color[3] = {0.0, 0.0, 0.0};
-    OzmReadFieldNumbers(mIO, "BackGroundColor", color, 3);
+    OzmReadFieldNumbers(io, "BackGroundColor", color, 3);
     PutDouble3(camera.BackgroundColor, color);
-    PutBool(camera.UseFrameColor, mIO.ReadFieldInt("UseFrameColor", 0) != 0);
+    PutBool(camera.UseFrameColor, io.ReadFieldInt("UseFrameColor", 0) != 0);
     double frame[3] = {0.3, 0.3, 0.3};
-    OzmReadFieldNumbers(mIO, "FrameColor", frame, 3);
+    OzmReadFieldNumbers(io, "FrameColor", frame, 3);
     PutDouble3(camera.FrameColor, frame);
-    ReadCameraAndLens(camera);
-}
-
-void OzmReaderOzm5Impl::ReadCameraAndLens(OzmCamera& camera)
-{
-    if (!mIO.BeginFieldRead("CameraAndLens")) return;
-    if (!mIO.BeginBlockRead())
-    {
-        mIO.EndFieldRead();
-        return;
-    }
-    // Each value only when the file holds it, an int or a real.
-    auto next = [this](double& value) {
-        if (mIO.GetRemainingValueCount() <= 0) return false;
-        const char type = mIO.IsBinary() ? mIO.GetNextValueType() : 'D';
-        value = type == 'D' || type == 'F' ? mIO.ReadValueDouble() : double(mIO.ReadValueInt());
-        return true;
-    };
-    double value = 0.0;
-    if (mIO.BeginFieldRead("DepthOfField"))
-    {
-        if (next(value)) PutBool(camera.UseDepthOfField, value != 0.0);
-        if (next(value)) PutInt(camera.FocusSource, int(value));
-        if (next(value)) PutDouble(camera.FocusAngle, value);
-        if (next(value)) PutDouble(camera.FocusDistance, value);
-        mIO.EndFieldRead();
-    }
-    if (mIO.BeginFieldRead("Antialiasing"))
-    {
-        if (next(value)) PutBool(camera.UseAntialiasing, value != 0.0);
-        if (next(value)) PutInt(camera.AntialiasingMethod, int(value));
-        if (next(value)) PutDouble(camera.AntialiasingIntensity, value);
-        mIO.EndFieldRead();
-    }
-    if (mIO.BeginFieldRead("OverSampling"))
-    {
-        if (next(value)) PutInt(camera.FrameSamplingCount, int(value));
-        if (next(value)) PutInt(camera.FrameSamplingType, int(value));
-        if (next(value)) PutBool(camera.UseAccumulationBuffer, value != 0.0);
-        mIO.EndFieldRead();
-    }
-    PutBool(camera.UseRealTimeDOFAndAA, mIO.ReadFieldInt("UseOverSamplingTime", 1) == 0);
-    mIO.EndBlockRead();
-    mIO.EndFieldRead();
+    ReadCameraAndLens(io, camera);
 }
 
 void OzmReaderOzm5Impl::ConnectCameraBackgroundTextures(OzmScene& scene)

@@ -23,7 +23,7 @@
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/character_fields.h"
 #include "fileio/native/records/constraint_fields.h"
-#include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
 #include "objects/manager.h"
 #include "objects/property.h"
 #include "objects/status.h"
@@ -645,40 +645,38 @@ OzmConstraint* CreateConstraint(OzmManager& manager, int kind, const char* name)
 }
 }  // namespace
 
-bool OzmReaderOzm5Impl::ReadConstraintObject(const OzmRecordHead& head)
+bool OzmVersion5Records::ReadConstraintObject(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    if (!mScene) return false;
+    OzmIO& io = reader.GetIO();
+    OzmScene* scene = reader.GetRecordScene();
+    if (!scene) return false;
     const int kind = OzmConstraintKindFromName5(head.mSubType);
     OzmObject* made = nullptr;
     if (kind == OzmConstraint::eCharacter)
     {
-        const int index = mScene->CreateCharacter(head.mName);
-        OzmCharacter* character = index >= 0 ? mScene->GetCharacter(index) : nullptr;
+        const int index = scene->CreateCharacter(head.mName);
+        OzmCharacter* character = index >= 0 ? scene->GetCharacter(index) : nullptr;
         if (!character) return false;
         int type = 0, input = -1;
-        OzmReadCharacter5(mIO, *character, nullptr, type, input);
+        OzmReadCharacter5(io, *character, nullptr, type, input);
         made = character;
     }
     else
     {
-        OzmConstraint* constraint = CreateConstraint(mManager, kind, head.mName);
+        OzmConstraint* constraint = CreateConstraint(reader.GetManager(), kind, head.mName);
         if (!constraint) return false;
         double offset[kOzmParentOffsetCount];
         bool hasOffset = false;
-        if (!OzmReadConstraint5(mIO, *constraint, mSettings, offset, hasOffset))
+        if (!OzmReadConstraint5(io, *constraint, reader.GetRecordSettings(), offset, hasOffset))
         {
             constraint->Destroy();
             return false;
         }
-        mScene->RootProperty.ConnectSrcObject(constraint);
-        if (hasOffset)
-        {
-            mOffsetParents.Add(static_cast<OzmConstraintParent*>(constraint));
-            for (double value : offset) mParentOffsets.Add(value);
-        }
+        scene->RootProperty.ConnectSrcObject(constraint);
+        if (hasOffset) reader.KeepParentOffset(*static_cast<OzmConstraintParent*>(constraint), offset);
         made = constraint;
     }
-    KeepObject(made);
+    reader.KeepRecordObject(made);
     return true;
 }
 
@@ -694,53 +692,59 @@ void OzmReaderOzm5Impl::ApplyParentOffsets()
     mParentOffsets.Clear();
 }
 
-bool OzmReaderOzm5Impl::ReadControlSetPlugObject(const OzmRecordHead& head)
+bool OzmVersion5Records::ReadControlSetPlugObject(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    if (!mScene) return false;
-    const int index = mScene->CreateControlSetPlug(head.mName);
-    OzmControlSetPlug* plug = index >= 0 ? mScene->GetControlSetPlug(index) : nullptr;
+    OzmIO& io = reader.GetIO();
+    OzmScene* scene = reader.GetRecordScene();
+    if (!scene) return false;
+    const int index = scene->CreateControlSetPlug(head.mName);
+    OzmControlSetPlug* plug = index >= 0 ? scene->GetControlSetPlug(index) : nullptr;
     if (!plug) return false;
-    mIO.ReadFieldInt("Version", 100);
+    io.ReadFieldInt("Version", 100);
     // Its "Properties" block is passed over as every 5.8 object's is: the
     // links reach the plug through the connections.
-    KeepObject(plug);
+    reader.KeepRecordObject(plug);
     return true;
 }
 
-bool OzmReaderOzm5Impl::ReadPoseObject(const OzmRecordHead& head)
+bool OzmVersion5Records::ReadPoseObject(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    if (!mScene) return false;
+    OzmIO& io = reader.GetIO();
+    OzmScene* scene = reader.GetRecordScene();
+    if (!scene) return false;
     if (std::strcmp(head.mSubType, "CharacterPose") == 0)
     {
-        const int index = mScene->CreateCharacterPose(head.mName);
-        OzmCharacterPose* pose = index >= 0 ? mScene->GetCharacterPose(index) : nullptr;
+        const int index = scene->CreateCharacterPose(head.mName);
+        OzmCharacterPose* pose = index >= 0 ? scene->GetCharacterPose(index) : nullptr;
         if (!pose) return false;
         // The nested scene is the object's "PoseScene" or, without one, its block.
         bool read = false;
-        if (mIO.BeginFieldRead("PoseScene"))
+        if (io.BeginFieldRead("PoseScene"))
         {
-            if (mIO.BeginBlockRead())
+            if (io.BeginBlockRead())
             {
-                read = OzmReadEmbeddedPoseScene(mIO, mManager, mSettings, pose->GetPoseScene(), mStatus);
-                mIO.EndBlockRead();
+                read = OzmReadEmbeddedPoseScene(io, reader.GetManager(), reader.GetRecordSettings(),
+                                                pose->GetPoseScene(), reader.GetStatus());
+                io.EndBlockRead();
             }
-            mIO.EndFieldRead();
+            io.EndFieldRead();
         }
         else
-            read = OzmReadEmbeddedPoseScene(mIO, mManager, mSettings, pose->GetPoseScene(), mStatus);
-        if (!read) mScene->DestroyCharacterPose(index);
+            read = OzmReadEmbeddedPoseScene(io, reader.GetManager(), reader.GetRecordSettings(), pose->GetPoseScene(),
+                                            reader.GetStatus());
+        if (!read) scene->DestroyCharacterPose(index);
         return read;
     }
     const bool bind = std::strcmp(head.mSubType, "BindPose") == 0;
     if (!bind && std::strcmp(head.mSubType, "RestPose") != 0) return false;
-    OzmPose* pose = OzmPose::Create(&mManager, head.mName);
+    OzmPose* pose = OzmPose::Create(&reader.GetManager(), head.mName);
     if (!pose) return false;
     pose->SetIsBindPose(bind);
     // Entries of the 5.8 layout name their nodes by key; the map is built
     // after the objects, so they are found among the models read so far.
     OzmNameSet keys(20, true);
-    for (int i = mKeys.GetCount() - 1; i >= 0; --i) keys.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
-    OzmReadPoseEntries5(mIO, *pose, {.mObjects = &keys});
-    mScene->RootProperty.ConnectSrcObject(pose);
+    reader.CollectRecordNodes(keys);
+    OzmReadPoseEntries5(io, *pose, {.mObjects = &keys});
+    scene->RootProperty.ConnectSrcObject(pose);
     return true;
 }

@@ -11,6 +11,7 @@
 // the "<character>_Ctrl" one a read rebuilds from each control set.
 
 #include "fileio/native/records/constraint_fields.h"
+#include "fileio/native/records/record_families.h"
 
 class OzmCharacter;
 class OzmConstraint;
@@ -75,3 +76,17 @@ bool OzmReadPoses5(OzmIO& io, OzmScene& scene, OzmManager& manager, OzmIOSetting
                    const OzmPoseNodes5& nodes, bool withCharacterPoses);
 // The entries of one pose, its block entered.
 void OzmReadPoseEntries5(OzmIO& io, OzmPose& pose, const OzmPoseNodes5& nodes);
+
+// ---- Object records of the 5.8 layout ----------------------------------------
+// Row bodies of the version-5 families, their block entered; each object
+// made joins the scene and the reader's KeepRecordObject. Nothing is made
+// outside a scene.
+namespace OzmVersion5Records {
+// A character, or a constraint the import options keep; a parent
+// constraint's older offset goes to the reader's KeepParentOffset.
+bool ReadConstraintObject(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head);
+bool ReadControlSetPlugObject(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head);
+// A character pose with its nested scene, or a bind or rest pose whose
+// entries name the nodes the reader's CollectRecordNodes gives.
+bool ReadPoseObject(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head);
+}  // namespace OzmVersion5Records

@@ -2,13 +2,14 @@
 // the top-level "GoboManager" block with one "Gobo" per distinct image and
 // switch set and one "LightGobo" pair per light that projects one.
 
+#include "fileio/native/v5/light_records.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/attribute_fields.h"
-#include "fileio/native/v5/model_records.h"
 #include "objects/criteria.h"
 #include "scenegraph/light.h"
 #include "scenegraph/node.h"
@@ -36,23 +37,25 @@ void PutSwitch(OzmProperty& property, bool value)
 }
 }  // namespace
 
-void OzmWriterOzm5Impl::WriteLight(OzmLight& light)
+void OzmVersion5Records::WriteLight(OzmRecordWriter& writer, OzmLight& light)
 {
-    mIO.WriteFieldString("Type", "Light");
-    mIO.WriteFieldString("TypeFlags", "Light");
-    mIO.WriteFieldInt("GeometryVersion", 123);
-    mIO.WriteFieldInt("LightTypeVersion", 202);
-    mIO.WriteFieldInt("LightType", int(light.LightType.Get()));
-    mIO.WriteFieldInt("CastLight", Switch(light.CastLightOnObject) ? 1 : 0);
+    OzmIO& io = writer.GetIO();
+    io.WriteFieldString("Type", "Light");
+    io.WriteFieldString("TypeFlags", "Light");
+    io.WriteFieldInt("GeometryVersion", 123);
+    io.WriteFieldInt("LightTypeVersion", 202);
+    io.WriteFieldInt("LightType", int(light.LightType.Get()));
+    io.WriteFieldInt("CastLight", Switch(light.CastLightOnObject) ? 1 : 0);
     const OzmDouble3 color = light.Color.Get();
-    mIO.WriteFieldDoubles("Color", color.Buffer(), 3);
-    mIO.WriteFieldDouble("Intensity", light.Intensity.Get());
-    mIO.WriteFieldDouble("ConeAngle", light.OuterAngle.Get());
-    mIO.WriteFieldDouble("Fog", light.Fog.Get());
+    io.WriteFieldDoubles("Color", color.Buffer(), 3);
+    io.WriteFieldDouble("Intensity", light.Intensity.Get());
+    io.WriteFieldDouble("ConeAngle", light.OuterAngle.Get());
+    io.WriteFieldDouble("Fog", light.Fog.Get());
 }
 
-void OzmWriterOzm5Impl::WriteGoboManager(OzmScene& scene)
+void OzmVersion5Records::WriteGoboManager(OzmRecordWriter& writer, OzmScene& scene)
 {
+    OzmIO& io = writer.GetIO();
     OzmArray<OzmObject*> lights;
     OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmLight::ClassId), lights);
     std::vector<Gobo> gobos;
@@ -85,65 +88,66 @@ void OzmWriterOzm5Impl::WriteGoboManager(OzmScene& scene)
         if (!same) gobos.push_back(gobo);
     }
     if (pairs.empty()) return;
-    mIO.BeginFieldWrite("GoboManager");
-    mIO.BeginBlockWrite();
+    io.BeginFieldWrite("GoboManager");
+    io.BeginBlockWrite();
     for (auto gobo = gobos.rbegin(); gobo != gobos.rend(); ++gobo)
     {
-        mIO.BeginFieldWrite("Gobo");
-        mIO.BeginBlockWrite();
-        mIO.WriteFieldInt("Version", 250);
-        mIO.WriteFieldString("GoboName", gobo->mName.Buffer());
-        mIO.WriteFieldString("GoboPath", gobo->mPath.Buffer());
-        mIO.BeginFieldWrite("DrawComponent");
-        for (bool on : gobo->mSwitches) mIO.WriteValueInt(on ? 1 : 0);
-        mIO.EndFieldWrite();
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
+        io.BeginFieldWrite("Gobo");
+        io.BeginBlockWrite();
+        io.WriteFieldInt("Version", 250);
+        io.WriteFieldString("GoboName", gobo->mName.Buffer());
+        io.WriteFieldString("GoboPath", gobo->mPath.Buffer());
+        io.BeginFieldWrite("DrawComponent");
+        for (bool on : gobo->mSwitches) io.WriteValueInt(on ? 1 : 0);
+        io.EndFieldWrite();
+        io.EndBlockWrite();
+        io.EndFieldWrite();
     }
     for (const auto& [node, gobo] : pairs)
     {
-        mIO.BeginFieldWrite("LightGobo");
-        mIO.WriteValueString(node.Buffer());
-        mIO.WriteValueString(gobo.Buffer());
-        mIO.EndFieldWrite();
+        io.BeginFieldWrite("LightGobo");
+        io.WriteValueString(node.Buffer());
+        io.WriteValueString(gobo.Buffer());
+        io.EndFieldWrite();
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-void OzmReaderOzm5Impl::ReadGoboManager(OzmScene& scene)
+void OzmVersion5Records::ReadGoboManager(OzmRecordReader& reader, OzmScene& scene)
 {
-    if (!mIO.BeginFieldRead("GoboManager")) return;
-    if (!mIO.BeginBlockRead())
+    OzmIO& io = reader.GetIO();
+    if (!io.BeginFieldRead("GoboManager")) return;
+    if (!io.BeginBlockRead())
     {
-        mIO.EndFieldRead();
+        io.EndFieldRead();
         return;
     }
     std::vector<Gobo> gobos;
-    while (mIO.BeginFieldRead("Gobo"))
+    while (io.BeginFieldRead("Gobo"))
     {
-        if (mIO.BeginBlockRead())
+        if (io.BeginBlockRead())
         {
             Gobo gobo;
-            gobo.mName = OzmObject::StripPrefix(mIO.ReadFieldString("GoboName", ""));
-            gobo.mPath = mIO.ReadFieldString("GoboPath", "");
-            if (mIO.BeginFieldRead("DrawComponent"))
+            gobo.mName = OzmObject::StripPrefix(io.ReadFieldString("GoboName", ""));
+            gobo.mPath = io.ReadFieldString("GoboPath", "");
+            if (io.BeginFieldRead("DrawComponent"))
             {
                 for (bool& on : gobo.mSwitches)
-                    if (mIO.GetRemainingValueCount() > 0) on = mIO.ReadValueInt() != 0;
-                mIO.EndFieldRead();
+                    if (io.GetRemainingValueCount() > 0) on = io.ReadValueInt() != 0;
+                io.EndFieldRead();
             }
             gobos.push_back(gobo);
-            mIO.EndBlockRead();
+            io.EndBlockRead();
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
     OzmNode* root = scene.GetRootNode();
-    while (mIO.BeginFieldRead("LightGobo"))
+    while (io.BeginFieldRead("LightGobo"))
     {
-        const OzmString nodeName(OzmObject::StripPrefix(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : ""));
-        const OzmString goboName(OzmObject::StripPrefix(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : ""));
-        mIO.EndFieldRead();
+        const OzmString nodeName(OzmObject::StripPrefix(io.GetRemainingValueCount() > 0 ? io.ReadValueString() : ""));
+        const OzmString goboName(OzmObject::StripPrefix(io.GetRemainingValueCount() > 0 ? io.ReadValueString() : ""));
+        io.EndFieldRead();
         OzmNode* node = root ? root->FindChild(nodeName.Buffer(), true) : nullptr;
         OzmLight* light = node ? node->GetLight() : nullptr;
         if (!light) continue;
@@ -157,6 +161,6 @@ void OzmReaderOzm5Impl::ReadGoboManager(OzmScene& scene)
             break;
         }
     }
-    mIO.EndBlockRead();
-    mIO.EndFieldRead();
+    io.EndBlockRead();
+    io.EndFieldRead();
 }

@@ -24,8 +24,10 @@
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/geometry_records_impl.h"
 #include "fileio/native/records/record_fields.h"
+#include "fileio/native/v5/geometry_fields.h"
 #include "fileio/native/v5/media_records.h"
-#include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
+#include "fileio/native/v5/scene_objects.h"
 #include "fileio/native/v5/shading_records.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
@@ -680,44 +682,46 @@ bool ReadGeometryLayers(ReadState& state, OzmGeometry& geometry, const OzmArray<
 
 // ---- Writing ----------------------------------------------------------------------
 
-void OzmWriterOzm5Impl::WriteGeometryObjects(OzmGeometry& geometry, OzmNode* node)
+void OzmVersion5Records::WriteGeometryObjects(OzmRecordWriter& writer, OzmGeometry& geometry, OzmNode* node)
 {
+    OzmIO& io = writer.GetIO();
     for (int i = 0; node && i < node->GetMaterialCount(); ++i)
-        if (OzmSurfaceMaterial* material = node->GetMaterial(i)) OzmWriteMaterial5(mIO, *material);
+        if (OzmSurfaceMaterial* material = node->GetMaterial(i)) OzmWriteMaterial5(io, *material);
     // Every layer's diffuse textures in layer order: the reader's list that
     // texture indices count in.
     for (int l = 0; l < geometry.GetLayerCount(); ++l)
         for (int t = 0; t < geometry.GetTextureCount(l, Element::eTextureDiffuse); ++t)
             if (OzmTexture* texture = geometry.GetTexture(t, l, Element::eTextureDiffuse))
-                OzmWriteTexture5(mIO, *texture);
+                OzmWriteTexture5(io, *texture);
     if (OzmSkin* skin = static_cast<OzmSkin*>(geometry.GetDeformer(0, OzmDeformer::eSkin)))
         for (int i = 0; i < skin->GetClusterCount(); ++i)
         {
             OzmCluster* cluster = skin->GetCluster(i);
             OzmNode* link = cluster ? cluster->GetLink() : nullptr;
             if (!link) continue;
-            mIO.BeginFieldWrite("Link");
-            mIO.WriteValueString(link->GetNameWithNameSpacePrefix().Buffer());
-            mIO.BeginBlockWrite();
-            OzmGeometryRecords::WriteCluster(mIO, *cluster, true);
-            mIO.EndBlockWrite();
-            mIO.EndFieldWrite();
+            io.BeginFieldWrite("Link");
+            io.WriteValueString(link->GetNameWithNameSpacePrefix().Buffer());
+            io.BeginBlockWrite();
+            OzmGeometryRecords::WriteCluster(io, *cluster, true);
+            io.EndBlockWrite();
+            io.EndFieldWrite();
         }
-    OzmGeometryRecords::WriteEmbeddedShapes(mIO, geometry, &mStatus);
-    WriteGeometryLayers(mIO, geometry);
+    OzmGeometryRecords::WriteEmbeddedShapes(io, geometry, &writer.GetStatus());
+    WriteGeometryLayers(io, geometry);
 }
 
-void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
+void OzmVersion5Records::WriteMesh(OzmRecordWriter& writer, OzmMesh& mesh)
 {
+    OzmIO& io = writer.GetIO();
     const int points = mesh.GetControlPointsCount();
     if (points <= 0) return;
     const int polygons = mesh.GetPolygonCount();
-    WriteGeometryObjects(mesh, mesh.GetNode(0));
-    mIO.WriteFieldInt("GeometryVersion", 123);
+    WriteGeometryObjects(writer, mesh, mesh.GetNode(0));
+    io.WriteFieldInt("GeometryVersion", 123);
 
     OzmAMatrix pivot;
     mesh.GetPivot(pivot);
-    OzmGeometryRecords::WriteControlPoints(mIO, "Vertices", points, mesh.GetControlPoints(), pivot);
+    OzmGeometryRecords::WriteControlPoints(io, "Vertices", points, mesh.GetControlPoints(), pivot);
     if (OzmLayerElementNormal* normals = FirstElement(mesh, &OzmLayer::GetNormals))
     {
         // The direct values only: a reader tells the mapping by the count.
@@ -725,7 +729,7 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
         const int count = direct.mCount;
         OzmAMatrix rotation = pivot;
         rotation.SetT(OzmVector4(0, 0, 0));
-        mIO.BeginFieldWrite("Normals");
+        io.BeginFieldWrite("Normals");
         if (count > 0 && !rotation.IsIdentity(1e-6))
         {
             OzmPodBuffer<double> values;
@@ -736,11 +740,11 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
                 const OzmVector4 normal = rotation.MultT(direct.mData[i]);
                 for (int k = 0; k < 3; ++k) out[3 * i + k] = normal[k];
             }
-            OzmWriteFieldArray(mIO, count, out, 3);
+            OzmWriteFieldArray(io, count, out, 3);
         }
         else if (count > 0)
-            OzmWriteFieldArray(mIO, count, &direct.mData[0][0], 3, sizeof(OzmVector4));
-        mIO.EndFieldWrite();
+            OzmWriteFieldArray(io, count, &direct.mData[0][0], 3, sizeof(OzmVector4));
+        io.EndFieldWrite();
     }
 
     OzmLayerElementMaterial* materials = mesh.GetLayer(0) ? mesh.GetLayer(0)->GetMaterials() : nullptr;
@@ -748,30 +752,30 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
     const int materialCount = materialMapping == Element::eByControlPoint ? points
                               : materialMapping == Element::eByPolygon    ? polygons
                                                                           : 1;
-    mIO.WriteFieldString("MaterialAssignation", materialMapping == Element::eByControlPoint ? "ByVertice"
-                                                : materialMapping == Element::eByPolygon    ? "ByPolygon"
-                                                                                            : "AllSame");
+    io.WriteFieldString("MaterialAssignation", materialMapping == Element::eByControlPoint ? "ByVertice"
+                                               : materialMapping == Element::eByPolygon    ? "ByPolygon"
+                                                                                           : "AllSame");
     const int nodeMaterials = mesh.GetNodeMaterialCount();
     if (nodeMaterials > 0 && materials && materials->GetReferenceMode() != Element::eDirect)
-        WriteIndexItems(mIO, "Materials", materials->GetIndexArray(), materialCount);
+        WriteIndexItems(io, "Materials", materials->GetIndexArray(), materialCount);
     else
     {
         OzmPodBuffer<int> values;
         values.Resize(materialCount);
         for (int i = 0; i < materialCount; ++i) values.SetAt(i, nodeMaterials > 0 ? nodeMaterials - 1 : 0);
-        WriteInts(mIO, "Materials", values.GetArray(), materialCount);
+        WriteInts(io, "Materials", values.GetArray(), materialCount);
     }
     if (OzmLayerElementTexture* textures = FirstDiffuseTextures(mesh))
     {
         if (textures->GetMappingMode() == Element::eByPolygon)
         {
-            mIO.WriteFieldString("TextureMode", "ByPolygon");
-            WriteIndexItems(mIO, "TextureId", textures->GetIndexArray(), polygons);
+            io.WriteFieldString("TextureMode", "ByPolygon");
+            WriteIndexItems(io, "TextureId", textures->GetIndexArray(), polygons);
         }
         else if (textures->GetMappingMode() == Element::eAllSame)
-            mIO.WriteFieldString("TextureMode", "ByModel");
+            io.WriteFieldString("TextureMode", "ByModel");
     }
-    OzmGeometryRecords::WritePolygonVertexIndex(mIO, mesh);
+    OzmGeometryRecords::WritePolygonVertexIndex(io, mesh);
     // A by-polygon group element holds the groups when there is one (files
     // of later versions fill only the element).
     const OzmLayerElementPolygonGroup* groupElement = mesh.GetLayer(0) ? mesh.GetLayer(0)->GetPolygonGroups() : nullptr;
@@ -781,30 +785,30 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
     if (byElement)
     {
         const OzmGeometryRecords::LockedRead<int> read(groupElement->GetIndexArray());
-        WriteGroups(mIO, read.mData, read.mCount < polygons ? read.mCount : polygons);
+        WriteGroups(io, read.mData, read.mCount < polygons ? read.mCount : polygons);
     }
     else
     {
         OzmPodBuffer<int> groups;
         groups.Resize(polygons);
         for (int p = 0; p < polygons; ++p) groups.SetAt(p, mesh.GetPolygonGroup(p));
-        WriteGroups(mIO, groups.GetArray(), polygons);
+        WriteGroups(io, groups.GetArray(), polygons);
     }
 
-    mIO.BeginFieldWrite("GeometryUVInfo");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 240);
+    io.BeginFieldWrite("GeometryUVInfo");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 240);
     const OzmLayerElementUV* uvs = FirstDiffuseUVs(mesh);
     const OzmLayerElementUV* layer0 = mesh.GetLayer(0) ? mesh.GetLayer(0)->GetUVs(Element::eTextureDiffuse) : nullptr;
     const int uvCount = layer0 ? layer0->GetDirectArray().GetCount() : 0;
     const Element::EMappingMode uvMapping = uvs ? uvs->GetMappingMode() : Element::eNone;
     // A mapping the file cannot say is written as none; the element stays.
     if (uvCount == 0 || (uvMapping != Element::eByControlPoint && uvMapping != Element::eByPolygonVertex))
-        mIO.WriteFieldString("MappingInformationType", "NoMappingInformation");
+        io.WriteFieldString("MappingInformationType", "NoMappingInformation");
     else
     {
-        mIO.WriteFieldString("MappingInformationType",
-                             uvMapping == Element::eByControlPoint ? "ByVertice" : "ByPolygon");
+        io.WriteFieldString("MappingInformationType",
+                            uvMapping == Element::eByControlPoint ? "ByVertice" : "ByPolygon");
         OzmPodBuffer<double> values;
         values.Resize(2 * uvCount);
         for (int i = 0; i < uvCount; ++i)
@@ -813,15 +817,15 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
             values.SetAt(2 * i, uv[0]);
             values.SetAt(2 * i + 1, uv[1]);
         }
-        mIO.BeginFieldWrite("TextureUV");
-        OzmWriteFieldArray(mIO, uvCount, values.GetArray(), 2);
-        mIO.EndFieldWrite();
+        io.BeginFieldWrite("TextureUV");
+        OzmWriteFieldArray(io, uvCount, values.GetArray(), 2);
+        io.EndFieldWrite();
         const int indexCount = uvs->GetIndexArray().GetCount();
         if (uvMapping == Element::eByPolygonVertex && indexCount > 0)
-            WriteIndexItems(mIO, "TextureUVVerticeIndex", uvs->GetIndexArray(), indexCount);
+            WriteIndexItems(io, "TextureUVVerticeIndex", uvs->GetIndexArray(), indexCount);
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 
     OzmLayerElementVertexColor* colors = FirstElement(mesh, &OzmLayer::GetVertexColors);
     if (!colors) return;
@@ -834,46 +838,50 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
                      : colorReference == Element::eIndexToDirect ? colors->GetIndexArray().GetCount()
                                                                  : -2;
     if (expected != held) return;
-    mIO.BeginFieldWrite("VertexColorInfo");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    mIO.WriteFieldString("MappingInformationType",
-                         colorMapping == Element::eByControlPoint ? "ByVertice" : "ByPolygonVertex");
+    io.BeginFieldWrite("VertexColorInfo");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 100);
+    io.WriteFieldString("MappingInformationType",
+                        colorMapping == Element::eByControlPoint ? "ByVertice" : "ByPolygonVertex");
     const OzmGeometryRecords::LockedRead<OzmColor> direct(colors->GetDirectArray());
     const int colorCount = direct.mCount;
-    mIO.BeginFieldWrite("Colors");
+    io.BeginFieldWrite("Colors");
     // Red, green, blue and alpha lie in that order in each colour.
     static_assert(sizeof(OzmColor) == 4 * sizeof(double));
-    if (colorCount > 0) OzmWriteFieldArray(mIO, colorCount, &direct.mData[0].mRed, 4, sizeof(OzmColor));
-    mIO.EndFieldWrite();
+    if (colorCount > 0) OzmWriteFieldArray(io, colorCount, &direct.mData[0].mRed, 4, sizeof(OzmColor));
+    io.EndFieldWrite();
     if (colorReference == Element::eIndexToDirect)
-        WriteIndexItems(mIO, "ColorIndex", colors->GetIndexArray(), colors->GetIndexArray().GetCount());
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+        WriteIndexItems(io, "ColorIndex", colors->GetIndexArray(), colors->GetIndexArray().GetCount());
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
 // ---- Reading ----------------------------------------------------------------------
 
-bool OzmReaderOzm5Impl::ReadMesh(OzmMesh& mesh)
+bool OzmVersion5Records::ReadMesh(OzmRecordReader& reader, OzmMesh& mesh)
 {
-    const OzmGeometryReadOptions options = GeometryOptions();
-    ReadState state{mIO, mStatus, options, &mesh};
+    OzmIO& io = reader.GetIO();
+    OzmStatus& status = reader.GetStatus();
+    OzmScene* scene = reader.GetRecordScene();
+    OzmArray<OzmTexture*>& modelTextures = *reader.GetRecordTextures();
+    const OzmGeometryReadOptions& options = reader.GetGeometryOptions();
+    ReadState state{io, status, options, &mesh};
     state.mTextureElements = true;
-    state.mContainer = mScene;
-    auto failed = [&] { return state.mOutOfRange || mStatus.GetCode() == OzmStatus::eInvalidFile; };
-    if (!mIO.IsLegacyLayout())
-        return OzmGeometryRecords::ReadMesh(state, mesh) && !failed() && ReadGeometryObjects(mesh);
-    const int geometryVersion = mIO.ReadFieldInt("GeometryVersion", 0);
+    state.mContainer = scene;
+    auto failed = [&] { return state.mOutOfRange || status.GetCode() == OzmStatus::eInvalidFile; };
+    if (!io.IsLegacyLayout())
+        return OzmGeometryRecords::ReadMesh(state, mesh) && !failed() && ReadGeometryObjects(reader, mesh);
+    const int geometryVersion = io.ReadFieldInt("GeometryVersion", 0);
     if (!OzmGeometryRecords::ReadPointsAndPolygons(state, mesh) || failed()) return false;
-    if (options.mNormal) ReadNormals(mIO, mesh);
-    ReadPolygonGroups(mIO, mesh);
+    if (options.mNormal) ReadNormals(io, mesh);
+    ReadPolygonGroups(io, mesh);
     if (!ReadVertexColors(state, mesh) || failed()) return false;
-    if (!ReadGeometryObjects(mesh)) return false;
-    const int textures = mModelTextures.GetCount();
+    if (!ReadGeometryObjects(reader, mesh)) return false;
+    const int textures = modelTextures.GetCount();
     if (!ReadMaterialIndices(state, mesh) || failed()) return false;
     if (!ReadTextureIndices(state, mesh, textures) || failed()) return false;
     if (!ReadTextureUVs(state, mesh, textures) || failed()) return false;
-    if (geometryVersion <= 123) FixTexturedLayers(mesh, mModelTextures);
+    if (geometryVersion <= 123) FixTexturedLayers(mesh, modelTextures);
     return true;
 }
 
@@ -891,48 +899,52 @@ OzmGeometryReadOptions OzmReaderOzm5Impl::GeometryOptions() const
     return options;
 }
 
-bool OzmReaderOzm5Impl::ReadGeometryObjects(OzmGeometry& geometry)
+bool OzmVersion5Records::ReadGeometryObjects(OzmRecordReader& reader, OzmGeometry& geometry)
 {
-    const OzmGeometryReadOptions options = GeometryOptions();
-    ReadState state{mIO, mStatus, options, &geometry};
-    state.mContainer = mScene;
+    OzmIO& io = reader.GetIO();
+    OzmStatus& status = reader.GetStatus();
+    OzmScene* scene = reader.GetRecordScene();
+    OzmArray<OzmTexture*>& textures = *reader.GetRecordTextures();
+    const OzmGeometryReadOptions& options = reader.GetGeometryOptions();
+    ReadState state{io, status, options, &geometry};
+    state.mContainer = scene;
     state.mVersion5 = true;
-    mModelTextures.Clear();
-    const bool legacy = mIO.IsLegacyLayout();
-    auto option = [this](const char* path) { return !mSettings || mSettings->GetBoolProp(path, true); };
-    if (legacy && option("Import|AdvOptGrp|FileFormat|Ozm|Material"))
-        while (mIO.BeginFieldRead("Material"))
+    textures.Clear();
+    const bool legacy = io.IsLegacyLayout();
+    if (legacy && reader.ReadsNestedMaterials())
+        while (io.BeginFieldRead("Material"))
         {
             OzmSurfacePhong* material =
-                mScene ? OzmSurfacePhong::Create(mScene, "") : OzmSurfacePhong::Create(&mManager, "");
+                scene ? OzmSurfacePhong::Create(scene, "") : OzmSurfacePhong::Create(&reader.GetManager(), "");
             if (material)
             {
-                OzmReadMaterial5(mIO, *material);
+                OzmReadMaterial5(io, *material);
                 geometry.AddMaterial(material, 0, nullptr, true);
             }
-            mIO.EndFieldRead();
+            io.EndFieldRead();
         }
     // The model's texture list, which texture indices and layers refer to.
-    if (legacy && option("Import|AdvOptGrp|FileFormat|Ozm|Texture"))
-        while (mIO.BeginFieldRead("Texture"))
+    if (legacy && reader.ReadsNestedTextures())
+        while (io.BeginFieldRead("Texture"))
         {
             OzmFileTexture* texture =
-                mScene ? OzmFileTexture::Create(mScene, "") : OzmFileTexture::Create(&mManager, "");
+                scene ? OzmFileTexture::Create(scene, "") : OzmFileTexture::Create(&reader.GetManager(), "");
             if (texture)
             {
-                OzmReadTexture5(mIO, *texture);
-                mModelTextures.Add(texture);
+                OzmReadTexture5(io, *texture);
+                textures.Add(texture);
             }
-            mIO.EndFieldRead();
+            io.EndFieldRead();
         }
     if (options.mLink) OzmGeometryRecords::ReadLinkClusters(state, geometry);
     if (options.mShape) OzmGeometryRecords::ReadLegacyShapes(state, geometry);
-    if (legacy && !ReadGeometryLayers(state, geometry, mModelTextures)) return false;
-    return !state.mOutOfRange && mStatus.GetCode() != OzmStatus::eInvalidFile;
+    if (legacy && !ReadGeometryLayers(state, geometry, textures)) return false;
+    return !state.mOutOfRange && status.GetCode() != OzmStatus::eInvalidFile;
 }
 
-void OzmReaderOzm5Impl::DiscardGeometryObjects(OzmGeometry& geometry)
+void OzmVersion5Records::DiscardGeometryObjects(OzmRecordReader& reader, OzmGeometry& geometry)
 {
+    OzmArray<OzmTexture*>& textures = *reader.GetRecordTextures();
     // What the records made for a geometry that is not kept goes with it.
     OzmArray<OzmObject*> doomed;
     for (int i = 0; i < geometry.GetDeformerCount(OzmDeformer::eSkin); ++i)
@@ -957,8 +969,8 @@ void OzmReaderOzm5Impl::DiscardGeometryObjects(OzmGeometry& geometry)
             for (int i = 0; i < materials->GetDirectArray().GetCount(); ++i)
                 if (OzmSurfaceMaterial* material = materials->GetDirectArray().GetAt(i))
                     if (doomed.Find(material) < 0) doomed.Add(material);
-    for (int i = 0; i < mModelTextures.GetCount(); ++i) doomed.Add(mModelTextures.GetAt(i));
-    mModelTextures.Clear();
+    for (int i = 0; i < textures.GetCount(); ++i) doomed.Add(textures.GetAt(i));
+    textures.Clear();
     geometry.ClearLayers();
     for (int i = 0; i < doomed.GetCount(); ++i)
         if (doomed.GetAt(i)) doomed.GetAt(i)->Destroy();
@@ -1081,8 +1093,9 @@ void OzmReaderOzm5Impl::ResolveClusterLinks(OzmNode& root)
 
 // ---- Objects of the 5.8 layout that geometry uses -------------------------------------
 
-bool OzmReaderOzm5Impl::ReadSceneObject(const OzmRecordHead& head)
+bool OzmVersion5Records::ReadSceneObject(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
+    OzmIO& io = reader.GetIO();
     OzmObject* object = nullptr;
     const OzmString type(head.mType);
     const OzmString subType(head.mSubType ? head.mSubType : "");
@@ -1090,7 +1103,7 @@ bool OzmReaderOzm5Impl::ReadSceneObject(const OzmRecordHead& head)
     {
         if (OzmSurfacePhong* material = OzmSurfacePhong::Create(head.mContainer, head.mName))
         {
-            OzmReadMaterialObject5(mIO, *material);
+            OzmReadMaterialObject5(io, *material);
             object = material;
         }
     }
@@ -1098,7 +1111,7 @@ bool OzmReaderOzm5Impl::ReadSceneObject(const OzmRecordHead& head)
     {
         if (OzmFileTexture* texture = OzmFileTexture::Create(head.mContainer, head.mName))
         {
-            OzmReadTextureObject5(mIO, *texture);
+            OzmReadTextureObject5(io, *texture);
             object = texture;
         }
     }
@@ -1106,35 +1119,35 @@ bool OzmReaderOzm5Impl::ReadSceneObject(const OzmRecordHead& head)
     {
         if (OzmVideo* video = OzmVideo::Create(head.mContainer, head.mName))
         {
-            OzmReadVideoObject5(mIO, *video, mSettings);
+            OzmReadVideoObject5(io, *video, reader.GetRecordSettings());
             object = video;
         }
     }
     else if (type == "Deformer" && (subType == "Skin" || subType == "Cluster"))
     {
-        mIO.ReadFieldInt("Version", 100);
+        io.ReadFieldInt("Version", 100);
         // A cluster keeps no multi-layer switch of its own.
-        const bool multiLayer = mIO.ReadFieldInt("MultiLayer", 0) != 0;
+        const bool multiLayer = io.ReadFieldInt("MultiLayer", 0) != 0;
         if (subType == "Skin")
         {
             if (OzmSkin* skin = OzmSkin::Create(head.mContainer, head.mName))
             {
                 skin->SetMultiLayer(multiLayer);
-                OzmGeometryRecords::ReadSkin(mIO, *skin, 100);
+                OzmGeometryRecords::ReadSkin(io, *skin, 100);
                 object = skin;
             }
         }
         else if (OzmCluster* cluster = OzmCluster::Create(head.mContainer, head.mName))
         {
-            OzmGeometryRecords::ReadCluster(mIO, *cluster);
-            mObjectClusters.Add(cluster);
+            OzmGeometryRecords::ReadCluster(io, *cluster);
+            reader.KeepRecordCluster(*cluster);
             object = cluster;
         }
     }
     else
         return true;
     if (!object) return false;
-    KeepObject(object);
+    reader.KeepRecordObject(object);
     return true;
 }
 

@@ -17,8 +17,16 @@
 #include "fileio/native/records/property_record.h"
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/v5/block_view.h"
+#include "fileio/native/v5/camera_records.h"
+#include "fileio/native/v5/geometry_fields.h"
 #include "fileio/native/v5/legacy_links.h"
+#include "fileio/native/v5/light_records.h"
+#include "fileio/native/v5/model_fields.h"
 #include "fileio/native/v5/ozm5_families.h"
+#include "fileio/native/v5/plain_attributes.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
+#include "fileio/native/v5/scene_objects.h"
+#include "fileio/native/v5/writer_ozm5_impl.h"
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
 #include "geometry/patch.h"
@@ -203,17 +211,6 @@ OzmProperty OzmTakeAttributeProperty(OzmNode& node, const char** listName)
 
 // ---- Reading --------------------------------------------------------------------------
 
-OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
-    : mIO(io), mManager(manager), mStatus(status), mSettings(settings),
-      mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
-{}
-
-OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
-{
-    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
-    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
-}
-
 void OzmReaderOzm5Impl::Notify(const char* what, const OzmNode& node)
 {
     OzmUserNotification* notification = mManager.GetUserNotification();
@@ -255,10 +252,10 @@ void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
     mMadeNames.clear();
     mAttachedNull = nullptr;
     node.SetLoadedFromFile(mIO.ReadFieldInt("Version", 100) < kOldRecordVersion);
-    ReadModelDisplay(node);
-    ReadModelCulling(node);
-    ReadModelTarget(node);
-    ReadModelChildren(node);
+    OzmVersion5Records::ReadModelDisplay(*this, node);
+    OzmVersion5Records::ReadModelCulling(*this, node);
+    OzmVersion5Records::ReadModelTarget(*this, node);
+    OzmVersion5Records::ReadModelChildren(*this, node);
     ReadNodeAttribute(node);
     if (mIO.IsLegacyLayout())
     {
@@ -266,7 +263,7 @@ void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
         // override.
         ReadModelPropertyBlock(node);
         ReadModelLimits(node);
-        if (mReadPivots) ReadModelPivots(node);
+        if (mReadPivots) OzmVersion5Records::ReadModelPivots(*this, node);
         // The fields fill the node's pivot data; its properties follow them.
         node.SyncPropertiesFromPivotData(nullptr, nullptr, &mPivotMemo);
         mPivotMemo.mValid = false;
@@ -307,21 +304,22 @@ void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
     mIO.ClearCurrentBlock();
 }
 
-void OzmReaderOzm5Impl::ReadModelDisplay(OzmNode& node)
+void OzmVersion5Records::ReadModelDisplay(OzmRecordReader& reader, OzmNode& node)
 {
+    OzmIO& io = reader.GetIO();
     bool visible = true;
-    if (mIO.BeginFieldRead("Hidden"))
+    if (io.BeginFieldRead("Hidden"))
     {
-        if (mIO.GetRemainingValueCount() > 0 && OzmPlatformCompareNoCase(mIO.ReadValueString(), "True") == 0)
+        if (io.GetRemainingValueCount() > 0 && OzmPlatformCompareNoCase(io.ReadValueString(), "True") == 0)
             visible = false;
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
     node.SetVisibility(visible);
     node.Show.Set(&visible, eOzmBool);
     OzmNode::EShadingMode mode = OzmNode::eHardShading;
-    if (mIO.BeginFieldRead("Shading"))
+    if (io.BeginFieldRead("Shading"))
     {
-        switch (mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueChar() : 0)
+        switch (io.GetRemainingValueCount() > 0 ? io.ReadValueChar() : 0)
         {
         case 'W':
             mode = OzmNode::eWireFrame;
@@ -341,14 +339,15 @@ void OzmReaderOzm5Impl::ReadModelDisplay(OzmNode& node)
         default:
             break;
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
     node.SetShadingMode(mode);
 }
 
-void OzmReaderOzm5Impl::ReadModelCulling(OzmNode& node)
+void OzmVersion5Records::ReadModelCulling(OzmRecordReader& reader, OzmNode& node)
 {
-    const char* culling = mIO.ReadFieldString("Culling", "");
+    OzmIO& io = reader.GetIO();
+    const char* culling = io.ReadFieldString("Culling", "");
     OzmNode::ECullingType type = OzmNode::eCullingOff;
     if (std::strcmp(culling, "CullingOnCCW") == 0)
         type = OzmNode::eCullingOnCCW;
@@ -357,41 +356,43 @@ void OzmReaderOzm5Impl::ReadModelCulling(OzmNode& node)
     node.SetCullingType(type);
 }
 
-void OzmReaderOzm5Impl::ReadModelTarget(OzmNode& node)
+void OzmVersion5Records::ReadModelTarget(OzmRecordReader& reader, OzmNode& node)
 {
-    if (mIO.BeginFieldRead("LookAtModel"))
+    OzmIO& io = reader.GetIO();
+    if (io.BeginFieldRead("LookAtModel"))
     {
-        if (mIO.GetRemainingValueCount() > 0)
+        if (io.GetRemainingValueCount() > 0)
         {
-            mLookAtNames.Add(OzmObject::StripPrefix(mIO.ReadValueString()), &node);
+            reader.KeepTargetName(node, OzmObject::StripPrefix(io.ReadValueString()), false);
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
     OzmVector4 vector;
-    mIO.ReadFieldVector3("PostTargetRotation", vector, OzmVector4(0, 0, 0));
+    io.ReadFieldVector3("PostTargetRotation", vector, OzmVector4(0, 0, 0));
     node.SetPostTargetRotation(vector);
-    mIO.ReadFieldVector3("UpTargetRotation", vector, OzmVector4(0, 0, 0));
+    io.ReadFieldVector3("UpTargetRotation", vector, OzmVector4(0, 0, 0));
     node.SetTargetUpVector(vector);
-    if (mIO.BeginFieldRead("UpVectorModel"))
+    if (io.BeginFieldRead("UpVectorModel"))
     {
-        if (mIO.GetRemainingValueCount() > 0)
+        if (io.GetRemainingValueCount() > 0)
         {
-            mUpVectorNames.Add(OzmObject::StripPrefix(mIO.ReadValueString()), &node);
+            reader.KeepTargetName(node, OzmObject::StripPrefix(io.ReadValueString()), true);
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
 }
 
-void OzmReaderOzm5Impl::ReadModelChildren(OzmNode& node)
+void OzmVersion5Records::ReadModelChildren(OzmRecordReader& reader, OzmNode& node)
 {
-    if (!mIO.BeginFieldRead("Children")) return;
-    while (mIO.GetRemainingValueCount() > 0)
+    OzmIO& io = reader.GetIO();
+    if (!io.BeginFieldRead("Children")) return;
+    while (io.GetRemainingValueCount() > 0)
     {
-        const char* name = mIO.ReadValueString();
+        const char* name = io.ReadValueString();
         if (!name || !*name) break;
         node.AddChildName(OzmObject::StripPrefix(name));
     }
-    mIO.EndFieldRead();
+    io.EndFieldRead();
 }
 
 void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
@@ -402,9 +403,9 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         // leaves the node without attribute.
         OzmMesh* mesh = OzmMesh::Create(&mManager, "");
         if (!mesh) return;
-        if (!ReadMesh(*mesh))
+        if (!OzmVersion5Records::ReadMesh(*this, *mesh))
         {
-            DiscardGeometryObjects(*mesh);
+            OzmVersion5Records::DiscardGeometryObjects(*this, *mesh);
             mesh->Destroy();
             Notify("its mesh is not read", node);
             return;
@@ -476,22 +477,22 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
                         : name[0] == 'I' ? OzmMarker::eEffectorIK
                                          : OzmMarker::eEffectorFK);
         node.SetNodeAttribute(marker);
-        ReadMarker(node);
+        OzmVersion5Records::ReadMarker(*this, node);
     }
     else if (std::strcmp(name, "Optical") == 0)
         node.SetNodeAttribute(OzmOpticalReference::Create(&mManager, ""));
     else if (std::strcmp(name, "Root") == 0)
-        ReadSkeleton(node, OzmSkeleton::eRoot, name);
+        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eRoot, name);
     else if (std::strcmp(name, "Limb") == 0)
-        ReadSkeleton(node, OzmSkeleton::eLimb, name);
+        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eLimb, name);
     else if (std::strcmp(name, "LimbNode") == 0)
-        ReadSkeleton(node, OzmSkeleton::eLimbNode, name);
+        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eLimbNode, name);
     else if (std::strcmp(name, "Effector") == 0)
-        ReadSkeleton(node, OzmSkeleton::eEffector, name);
+        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eEffector, name);
     else if (std::strcmp(name, "Camera") == 0)
     {
         OzmCamera* camera = OzmCamera::Create(&mManager, "");
-        ReadCamera(*camera);
+        OzmVersion5Records::ReadCamera(*this, *camera);
         node.SetNodeAttribute(camera);
     }
     else if (std::strcmp(name, "CameraSwitcher") == 0)
@@ -511,11 +512,11 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
     {
         // Attached only when the surface's data fit.
         OzmNurbs* nurbs = OzmNurbs::Create(&mManager, "");
-        if (ReadNurbs(*nurbs))
+        if (OzmVersion5Records::ReadNurbs(*this, *nurbs))
             node.SetNodeAttribute(nurbs);
         else
         {
-            DiscardGeometryObjects(*nurbs);
+            OzmVersion5Records::DiscardGeometryObjects(*this, *nurbs);
             nurbs->Destroy();
             Notify("its NURBS surface is not read", node);
         }
@@ -523,7 +524,7 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
     else if (std::strcmp(name, "Patch") == 0)
     {
         OzmPatch* patch = OzmPatch::Create(&mManager, "");
-        ReadPatch(*patch);
+        OzmVersion5Records::ReadPatch(*this, *patch);
         node.SetNodeAttribute(patch);
     }
     else
@@ -537,59 +538,60 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
     if (withUserProperties) ReadUserProperties(node);
 }
 
-void OzmReaderOzm5Impl::ReadMarker(OzmNode& node)
+void OzmVersion5Records::ReadMarker(OzmRecordReader& reader, OzmNode& node)
 {
+    OzmIO& io = reader.GetIO();
     OzmMarker& marker = *node.GetMarker();
     OzmColor color(marker.Color.Get());
-    if (mIO.BeginFieldRead("Properties"))
+    if (io.BeginFieldRead("Properties"))
     {
-        if (mIO.BeginBlockRead())
+        if (io.BeginBlockRead())
         {
-            const int look = mIO.ReadFieldInt("Look", int(marker.Look.Get()));
+            const int look = io.ReadFieldInt("Look", int(marker.Look.Get()));
             marker.Look.Set(&look, eOzmInt);
-            SetDouble(marker.Size, mIO.ReadFieldDouble("Size", marker.Size.Get()));
+            SetDouble(marker.Size, io.ReadFieldDouble("Size", marker.Size.Get()));
             double rgb[3];
-            if (OzmReadFieldNumbers(mIO, "Color", rgb, 3)) color = OzmColor(rgb[0], rgb[1], rgb[2]);
-            const bool label = mIO.ReadFieldInt("ShowLabel", marker.ShowLabel.Get() ? 1 : 0) != 0;
+            if (OzmReadFieldNumbers(io, "Color", rgb, 3)) color = OzmColor(rgb[0], rgb[1], rgb[2]);
+            const bool label = io.ReadFieldInt("ShowLabel", marker.ShowLabel.Get() ? 1 : 0) != 0;
             marker.ShowLabel.Set(&label, eOzmBool);
-            mIO.EndBlockRead();
+            io.EndBlockRead();
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
-    while (mIO.BeginFieldRead("Channel"))
+    while (io.BeginFieldRead("Channel"))
     {
-        const bool isColor = mIO.GetRemainingValueCount() > 0 &&
-                             std::strcmp(OzmObject::StripPrefix(mIO.ReadValueString()), "Color") == 0;
-        if (isColor && mIO.BeginBlockRead())
+        const bool isColor =
+            io.GetRemainingValueCount() > 0 && std::strcmp(OzmObject::StripPrefix(io.ReadValueString()), "Color") == 0;
+        if (isColor && io.BeginBlockRead())
         {
-            while (mIO.BeginFieldRead("Channel"))
+            while (io.BeginFieldRead("Channel"))
             {
-                const char* component = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                const char* component = io.GetRemainingValueCount() > 0 ? io.ReadValueString() : "";
                 const int index = std::strcmp(component, "X") == 0   ? 0
                                   : std::strcmp(component, "Y") == 0 ? 1
                                   : std::strcmp(component, "Z") == 0 ? 2
                                                                      : -1;
-                if (index >= 0 && mIO.BeginBlockRead())
+                if (index >= 0 && io.BeginBlockRead())
                 {
                     const double current = index == 0 ? color.mRed : index == 1 ? color.mGreen : color.mBlue;
-                    const double value = mIO.ReadFieldDouble("Default", current);
+                    const double value = io.ReadFieldDouble("Default", current);
                     color = OzmColor(index == 0 ? value : color.mRed, index == 1 ? value : color.mGreen,
                                      index == 2 ? value : color.mBlue);
-                    mIO.EndBlockRead();
+                    io.EndBlockRead();
                 }
-                mIO.EndFieldRead();
+                io.EndFieldRead();
             }
-            mIO.EndBlockRead();
+            io.EndBlockRead();
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
         if (isColor) break;
     }
     // Later readers of the block start again at each field's first occurrence.
-    mIO.ClearCurrentBlock();
+    io.ClearCurrentBlock();
     SetDouble3(marker.Color, OzmDouble3(color.mRed, color.mGreen, color.mBlue));
     if (marker.GetType() != OzmMarker::eEffectorIK) return;
-    marker.SetDefaultIKReachTranslation(mIO.ReadFieldDouble("IKReachTranslation", 0.0));
-    marker.SetDefaultIKReachRotation(mIO.ReadFieldDouble("IKReachRotation", 0.0));
+    marker.SetDefaultIKReachTranslation(io.ReadFieldDouble("IKReachTranslation", 0.0));
+    marker.SetDefaultIKReachRotation(io.ReadFieldDouble("IKReachRotation", 0.0));
     const OzmProperty root = marker.RootProperty;
     if (!root.Find("IK Reach Translation").IsValid())
         OzmProperty::Create(&marker, OzmIKReachTranslationDT, "IK Reach Translation")
@@ -599,39 +601,40 @@ void OzmReaderOzm5Impl::ReadMarker(OzmNode& node)
             .ModifyFlag(OzmPropertyFlags::eAnimatable, true);
 }
 
-void OzmReaderOzm5Impl::ReadSkeleton(OzmNode& node, int type, const char* typeName)
+void OzmVersion5Records::ReadSkeleton(OzmRecordReader& reader, OzmNode& node, int type, const char* typeName)
 {
-    OzmSkeleton* skeleton = OzmSkeleton::Create(&mManager, "");
+    OzmIO& io = reader.GetIO();
+    OzmSkeleton* skeleton = OzmSkeleton::Create(&reader.GetManager(), "");
     skeleton->SetSkeletonType(OzmSkeleton::EType(type));
     node.SetNodeAttribute(skeleton);
-    if (type == OzmSkeleton::eLimb && mIO.BeginFieldRead("LimbLength"))
+    if (type == OzmSkeleton::eLimb && io.BeginFieldRead("LimbLength"))
     {
-        if (mIO.GetRemainingValueCount() > 0) SetDouble(skeleton->LimbLength, mIO.ReadValueDouble());
-        mIO.EndFieldRead();
+        if (io.GetRemainingValueCount() > 0) SetDouble(skeleton->LimbLength, io.ReadValueDouble());
+        io.EndFieldRead();
     }
-    if (!mIO.BeginFieldRead("Properties"))
+    if (!io.BeginFieldRead("Properties"))
     {
         // Old bone records keep their size at the top, in hundredths.
-        if (std::strcmp(typeName, "LimbNode") == 0 && mIO.BeginFieldRead("Size"))
+        if (std::strcmp(typeName, "LimbNode") == 0 && io.BeginFieldRead("Size"))
         {
-            if (mIO.GetRemainingValueCount() > 0) SetDouble(skeleton->Size, mIO.ReadValueDouble() * 100.0);
-            mIO.EndFieldRead();
+            if (io.GetRemainingValueCount() > 0) SetDouble(skeleton->Size, io.ReadValueDouble() * 100.0);
+            io.EndFieldRead();
         }
         return;
     }
-    if (mIO.BeginBlockRead())
+    if (io.BeginBlockRead())
     {
-        if (mIO.BeginFieldRead("Size"))
+        if (io.BeginFieldRead("Size"))
         {
-            if (mIO.GetRemainingValueCount() > 0) SetDouble(skeleton->Size, mIO.ReadValueDouble());
-            mIO.EndFieldRead();
+            if (io.GetRemainingValueCount() > 0) SetDouble(skeleton->Size, io.ReadValueDouble());
+            io.EndFieldRead();
         }
         double rgb[3];
-        if (type != OzmSkeleton::eRoot && type != OzmSkeleton::eEffector && OzmReadFieldNumbers(mIO, "Color", rgb, 3))
+        if (type != OzmSkeleton::eRoot && type != OzmSkeleton::eEffector && OzmReadFieldNumbers(io, "Color", rgb, 3))
             skeleton->SetLimbNodeColor(OzmColor(rgb[0], rgb[1], rgb[2], 1.0));
-        mIO.EndBlockRead();
+        io.EndBlockRead();
     }
-    mIO.EndFieldRead();
+    io.EndFieldRead();
 }
 
 namespace {
@@ -779,42 +782,43 @@ void OzmReaderOzm5Impl::ReadModelLimits(OzmNode& node)
     mIO.EndFieldRead();
 }
 
-void OzmReaderOzm5Impl::ReadModelPivots(OzmNode& node)
+void OzmVersion5Records::ReadModelPivots(OzmRecordReader& reader, OzmNode& node)
 {
-    if (!mIO.BeginFieldRead("Pivots")) return;
-    if (mIO.BeginBlockRead())
+    OzmIO& io = reader.GetIO();
+    if (!io.BeginFieldRead("Pivots")) return;
+    if (io.BeginBlockRead())
     {
         static const char* const kSets[2] = {"Package", "File"};
         for (int set = 0; set < 2; ++set)
         {
-            if (!mIO.BeginFieldRead(kSets[set])) continue;
-            if (mIO.BeginBlockRead())
+            if (!io.BeginFieldRead(kSets[set])) continue;
+            if (io.BeginBlockRead())
             {
                 const OzmNode::EPivotSet pivots = OzmNode::EPivotSet(set);
-                if (mIO.BeginFieldRead("PivotEnabled"))
+                if (io.BeginFieldRead("PivotEnabled"))
                 {
-                    const bool on = mIO.GetRemainingValueCount() > 0 && mIO.ReadValueInt() != 0;
+                    const bool on = io.GetRemainingValueCount() > 0 && io.ReadValueInt() != 0;
                     node.SetPivotState(pivots, on ? OzmNode::ePivotActive : OzmNode::ePivotReference);
-                    mIO.EndFieldRead();
+                    io.EndFieldRead();
                 }
                 double v[3];
-                if (OzmReadFieldNumbers(mIO, "TranslationOffset", v, 3))
+                if (OzmReadFieldNumbers(io, "TranslationOffset", v, 3))
                     node.SetRotationOffset(pivots, OzmVector4(v[0], v[1], v[2]));
-                if (OzmReadFieldNumbers(mIO, "RotationPivot", v, 3))
+                if (OzmReadFieldNumbers(io, "RotationPivot", v, 3))
                     node.SetRotationPivot(pivots, OzmVector4(v[0], v[1], v[2]));
-                if (OzmReadFieldNumbers(mIO, "PreRotation", v, 3))
+                if (OzmReadFieldNumbers(io, "PreRotation", v, 3))
                     node.SetPreRotation(pivots, OzmVector4(v[0], v[1], v[2]));
-                if (OzmReadFieldNumbers(mIO, "PostRotation", v, 3))
+                if (OzmReadFieldNumbers(io, "PostRotation", v, 3))
                     node.SetPostRotation(pivots, OzmVector4(v[0], v[1], v[2]));
-                if (OzmReadFieldNumbers(mIO, "ScalingPivot", v, 3))
+                if (OzmReadFieldNumbers(io, "ScalingPivot", v, 3))
                     node.SetScalingPivot(pivots, OzmVector4(v[0], v[1], v[2]));
-                mIO.EndBlockRead();
+                io.EndBlockRead();
             }
-            mIO.EndFieldRead();
+            io.EndFieldRead();
         }
-        mIO.EndBlockRead();
+        io.EndBlockRead();
     }
-    mIO.EndFieldRead();
+    io.EndFieldRead();
 }
 
 namespace {
@@ -1962,14 +1966,16 @@ bool OzmReaderOzm5Impl::ReadModelObject(const OzmRecordHead& head)
     return true;
 }
 
-bool OzmReaderOzm5Impl::ReadGenericNodeObject(const OzmRecordHead& head)
+bool OzmVersion5Records::ReadGenericNodeObject(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    if (!mScene) return false;
-    OzmGenericNode* node = OzmGenericNode::Create(&mManager, head.mName);
+    OzmIO& io = reader.GetIO();
+    OzmScene* scene = reader.GetRecordScene();
+    if (!scene) return false;
+    OzmGenericNode* node = OzmGenericNode::Create(&reader.GetManager(), head.mName);
     if (!node) return false;
-    mIO.ReadFieldInt("Version", 100);
-    mScene->RootProperty.ConnectSrcObject(node);
-    KeepObject(node);
+    io.ReadFieldInt("Version", 100);
+    scene->RootProperty.ConnectSrcObject(node);
+    reader.KeepRecordObject(node);
     return true;
 }
 
@@ -2056,10 +2062,6 @@ void OzmReaderOzm5Impl::ForgetModel(void* reader, const OzmObject* object)
 
 // ---- Writing --------------------------------------------------------------------------
 
-OzmWriterOzm5Impl::OzmWriterOzm5Impl(OzmIO& io, OzmStatus& status, OzmIOSettings* settings)
-    : mIO(io), mStatus(status), mSettings(settings)
-{}
-
 void OzmWriterOzm5Impl::WriteModels(OzmNode& node)
 {
     for (int i = 0; i < node.GetChildCount(); ++i)
@@ -2086,38 +2088,39 @@ void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
     const int culling = int(node.GetCullingType());
     mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
     SortModelProperties(node);
-    WriteModelLimits(node);
-    WriteModelTarget(node);
+    OzmVersion5Records::WriteModelLimits(*this, node);
+    OzmVersion5Records::WriteModelTarget(*this, node);
     WritePropertyLists(node);
     WriteUserProperties(node);
     WriteProperties(WriteNodeAttribute(node));
     WriteModelChannels(node);
-    WriteModelChildren(node);
+    OzmVersion5Records::WriteModelChildren(*this, node);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }
 
-void OzmWriterOzm5Impl::WriteModelLimits(OzmNode& node)
+void OzmVersion5Records::WriteModelLimits(OzmRecordWriter& writer, OzmNode& node)
 {
+    OzmIO& io = writer.GetIO();
     const OzmLimits* limits[3] = {&node.GetTransform().GetTranslationLimits(), &node.GetTransform().GetRotationLimits(),
                                   &node.GetTransform().GetScalingLimits()};
     const OzmVector4 defaults[3] = {Vector(limits[0]->GetMin()), node.GetPreRotation(OzmNode::eSourcePivot),
                                     Vector(limits[2]->GetMin())};
     static const char kKinds[3] = {'T', 'R', 'S'};
     static const char kAxes[3] = {'X', 'Y', 'Z'};
-    mIO.BeginFieldWrite("Limits");
-    mIO.BeginBlockWrite();
+    io.BeginFieldWrite("Limits");
+    io.BeginBlockWrite();
     char name[16];
     for (int kind = 0; kind < 3; ++kind)
     {
         std::snprintf(name, sizeof(name), "%cAuto", kKinds[kind]);
-        mIO.WriteFieldInt(name, limits[kind]->GetActive() ? 0 : 1);
+        io.WriteFieldInt(name, limits[kind]->GetActive() ? 0 : 1);
     }
     for (int kind = 0; kind < 3; ++kind)
     {
         if (!limits[kind]->GetActive()) continue;
         std::snprintf(name, sizeof(name), "%cEnable", kKinds[kind]);
-        mIO.WriteFieldInt(name, limits[kind]->GetAnyMinMaxActive() ? 1 : 0);
+        io.WriteFieldInt(name, limits[kind]->GetAnyMinMaxActive() ? 1 : 0);
     }
     // A value differs from its default exactly; not-a-number counts as different.
     auto differs = [](double value, double base) { return !(value == base); };
@@ -2129,7 +2132,7 @@ void OzmWriterOzm5Impl::WriteModelLimits(OzmNode& node)
         {
             if (!differs(defaults[kind][axis], base)) continue;
             std::snprintf(name, sizeof(name), "%c%cDefault", kKinds[kind], kAxes[axis]);
-            mIO.WriteFieldDouble(name, defaults[kind][axis]);
+            io.WriteFieldDouble(name, defaults[kind][axis]);
         }
     }
     for (int bound = 0; bound < 2; ++bound)
@@ -2143,7 +2146,7 @@ void OzmWriterOzm5Impl::WriteModelLimits(OzmNode& node)
             {
                 if (!differs(values[axis], base)) continue;
                 std::snprintf(name, sizeof(name), "%c%c%s", kKinds[kind], kAxes[axis], bound == 0 ? "Min" : "Max");
-                mIO.WriteFieldDouble(name, values[axis]);
+                io.WriteFieldDouble(name, values[axis]);
             }
         }
     }
@@ -2151,35 +2154,36 @@ void OzmWriterOzm5Impl::WriteModelLimits(OzmNode& node)
     {
         if (node.GetRotationOrder(OzmNode::eSourcePivot) == eSphericXYZ)
         {
-            mIO.WriteFieldInt("RType", 0);
-            mIO.WriteFieldInt("RClampType", 1);
+            io.WriteFieldInt("RType", 0);
+            io.WriteFieldInt("RClampType", 1);
         }
         const OzmVector4 post = node.GetPostRotation(OzmNode::eSourcePivot);
         for (int axis = 0; axis < 3; ++axis)
         {
             if (!differs(post[axis], 0.0)) continue;
             std::snprintf(name, sizeof(name), "R%cAxis", kAxes[axis]);
-            mIO.WriteFieldDouble(name, post[axis]);
+            io.WriteFieldDouble(name, post[axis]);
         }
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-void OzmWriterOzm5Impl::WriteModelTarget(OzmNode& node)
+void OzmVersion5Records::WriteModelTarget(OzmRecordWriter& writer, OzmNode& node)
 {
+    OzmIO& io = writer.GetIO();
     if (OzmNode* target = node.GetTarget())
     {
-        mIO.WriteFieldString("LookAtModel", Prefixed(*target).Buffer());
+        io.WriteFieldString("LookAtModel", Prefixed(*target).Buffer());
         auto nonZero = [](const OzmVector4& v) {
             return std::fabs(v[0]) > 1e-6 || std::fabs(v[1]) > 1e-6 || std::fabs(v[2]) > 1e-6;
         };
         const OzmVector4 post = node.GetPostTargetRotation();
-        if (nonZero(post)) mIO.WriteFieldVector3("PostTargetRotation", post);
+        if (nonZero(post)) io.WriteFieldVector3("PostTargetRotation", post);
         const OzmVector4 up = node.GetTargetUpVector();
-        if (nonZero(up)) mIO.WriteFieldVector3("UpTargetRotation", up);
+        if (nonZero(up)) io.WriteFieldVector3("UpTargetRotation", up);
     }
-    if (OzmNode* up = node.GetTargetUp()) mIO.WriteFieldString("UpVectorModel", Prefixed(*up).Buffer());
+    if (OzmNode* up = node.GetTargetUp()) io.WriteFieldString("UpVectorModel", Prefixed(*up).Buffer());
 }
 
 namespace {
@@ -2336,27 +2340,23 @@ void OzmWriterOzm5Impl::WriteProperties(OzmObject* attribute)
     mIO.EndFieldWrite();
 }
 
-void OzmWriterOzm5Impl::WriteNull(double size)
+void OzmVersion5Records::WriteNull(OzmRecordWriter& writer, double size)
 {
-    mIO.WriteFieldString("Type", "Null");
-    mIO.WriteFieldString("TypeFlags", "Null");
-    mIO.BeginFieldWrite("Properties");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    mIO.WriteFieldDouble("Size", size);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
-}
-
-OzmWriterOzm5Impl::~OzmWriterOzm5Impl()
-{
-    if (mPlainNull) mPlainNull->Destroy();
+    OzmIO& io = writer.GetIO();
+    io.WriteFieldString("Type", "Null");
+    io.WriteFieldString("TypeFlags", "Null");
+    io.BeginFieldWrite("Properties");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 100);
+    io.WriteFieldDouble("Size", size);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
 OzmObject* OzmWriterOzm5Impl::WritePlainNull(OzmNode& node)
 {
     if (!mPlainNull) mPlainNull = OzmNull::Create(node.GetManager(), "");
-    WriteNull(mPlainNull ? mPlainNull->Size.Get() : OzmNull::sDefaultSize);
+    OzmVersion5Records::WriteNull(*this, mPlainNull ? mPlainNull->Size.Get() : OzmNull::sDefaultSize);
     return mPlainNull;
 }
 
@@ -2367,34 +2367,34 @@ OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
     switch (type)
     {
     case OzmNodeAttribute::eNull:
-        WriteNull(static_cast<OzmNull*>(attribute)->Size.Get());
+        OzmVersion5Records::WriteNull(*this, static_cast<OzmNull*>(attribute)->Size.Get());
         return attribute;
     case OzmNodeAttribute::eMarker:
-        WriteMarker(node);
+        OzmVersion5Records::WriteMarker(*this, node);
         return attribute;
     case OzmNodeAttribute::eOpticalReference:
         mIO.WriteFieldString("Type", "Optical");
         mIO.WriteFieldString("TypeFlags", "Marker");
         return attribute;
     case OzmNodeAttribute::eSkeleton:
-        return WriteSkeleton(node) ? attribute : WritePlainNull(node);
+        return OzmVersion5Records::WriteSkeleton(*this, node) ? attribute : WritePlainNull(node);
     case OzmNodeAttribute::eMesh:
-        WriteMesh(*static_cast<OzmMesh*>(attribute));
+        OzmVersion5Records::WriteMesh(*this, *static_cast<OzmMesh*>(attribute));
         return attribute;
     case OzmNodeAttribute::eCamera:
-        WriteCamera(*static_cast<OzmCamera*>(attribute), false);
+        OzmVersion5Records::WriteCamera(*this, *static_cast<OzmCamera*>(attribute), false);
         return attribute;
     case OzmNodeAttribute::eCameraSwitcher:
-        WriteCameraSwitcher(*static_cast<OzmCameraSwitcher*>(attribute));
+        OzmVersion5Records::WriteCameraSwitcher(*this, *static_cast<OzmCameraSwitcher*>(attribute));
         return attribute;
     case OzmNodeAttribute::eLight:
-        WriteLight(*static_cast<OzmLight*>(attribute));
+        OzmVersion5Records::WriteLight(*this, *static_cast<OzmLight*>(attribute));
         return attribute;
     case OzmNodeAttribute::eNurbs:
-        WriteNurbs(*static_cast<OzmNurbs*>(attribute), node);
+        OzmVersion5Records::WriteNurbs(*this, *static_cast<OzmNurbs*>(attribute), node);
         return attribute;
     case OzmNodeAttribute::ePatch:
-        WritePatch(*static_cast<OzmPatch*>(attribute));
+        OzmVersion5Records::WritePatch(*this, *static_cast<OzmPatch*>(attribute));
         return attribute;
     default:
         // What the file cannot hold, and the kinds whose records come later,
@@ -2403,106 +2403,110 @@ OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
     }
 }
 
-void OzmWriterOzm5Impl::WriteMarker(OzmNode& node)
+void OzmVersion5Records::WriteMarker(OzmRecordWriter& writer, OzmNode& node)
 {
+    OzmIO& io = writer.GetIO();
     OzmMarker& marker = *node.GetMarker();
     static const char* const kTypes[] = {"Marker", "OpticalMarker", "FKEffector", "IKEffector"};
     const int type = int(marker.GetType());
-    if (type >= 0 && type < 4) mIO.WriteFieldString("Type", kTypes[type]);
-    mIO.WriteFieldString("TypeFlags", "Marker");
+    if (type >= 0 && type < 4) io.WriteFieldString("Type", kTypes[type]);
+    io.WriteFieldString("TypeFlags", "Marker");
     const OzmColor color(marker.Color.Get(), 1.0);
     const double rgb[3] = {color.mRed, color.mGreen, color.mBlue};
-    mIO.BeginFieldWrite("Properties");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    mIO.WriteFieldInt("Look", int(marker.Look.Get()));
-    mIO.WriteFieldDouble("Size", marker.Size.Get());
-    mIO.WriteFieldDoubles("Color", rgb, 3);
-    mIO.WriteFieldInt("ShowLabel", marker.ShowLabel.Get() ? 1 : 0);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.BeginFieldWrite("Properties");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 100);
+    io.WriteFieldInt("Look", int(marker.Look.Get()));
+    io.WriteFieldDouble("Size", marker.Size.Get());
+    io.WriteFieldDoubles("Color", rgb, 3);
+    io.WriteFieldInt("ShowLabel", marker.ShowLabel.Get() ? 1 : 0);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
     if (marker.GetType() == OzmMarker::eEffectorIK)
     {
-        mIO.WriteFieldDouble("IKReachTranslation", marker.GetDefaultIKReachTranslation());
-        mIO.WriteFieldDouble("IKReachRotation", marker.GetDefaultIKReachRotation());
+        io.WriteFieldDouble("IKReachTranslation", marker.GetDefaultIKReachTranslation());
+        io.WriteFieldDouble("IKReachRotation", marker.GetDefaultIKReachRotation());
     }
-    mIO.BeginFieldWrite("Channel");
-    mIO.WriteValueString("Color");
-    mIO.BeginBlockWrite();
+    io.BeginFieldWrite("Channel");
+    io.WriteValueString("Color");
+    io.BeginBlockWrite();
     for (int i = 0; i < 3; ++i)
     {
-        mIO.BeginFieldWrite("Channel");
-        mIO.WriteValueString(kComponentNames[i]);
-        mIO.BeginBlockWrite();
-        mIO.WriteFieldDouble("Default", rgb[i]);
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
+        io.BeginFieldWrite("Channel");
+        io.WriteValueString(kComponentNames[i]);
+        io.BeginBlockWrite();
+        io.WriteFieldDouble("Default", rgb[i]);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-bool OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
+bool OzmVersion5Records::WriteSkeleton(OzmRecordWriter& writer, OzmNode& node)
 {
+    OzmIO& io = writer.GetIO();
     OzmSkeleton& skeleton = *node.GetSkeleton();
     const OzmSkeleton::EType type = skeleton.GetSkeletonType();
     const bool bone = type == OzmSkeleton::eLimb || type == OzmSkeleton::eLimbNode;
     if (type == OzmSkeleton::eRoot)
     {
-        mIO.WriteFieldString("Type", "Root");
-        mIO.BeginFieldWrite("TypeFlags");
-        mIO.WriteValueString("Null");
-        mIO.WriteValueString("Skeleton");
-        mIO.WriteValueString("Root");
-        mIO.EndFieldWrite();
+        io.WriteFieldString("Type", "Root");
+        io.BeginFieldWrite("TypeFlags");
+        io.WriteValueString("Null");
+        io.WriteValueString("Skeleton");
+        io.WriteValueString("Root");
+        io.EndFieldWrite();
     }
     else if (type == OzmSkeleton::eEffector)
     {
         // Its own type word, with the root's fields: it reads back as an effector.
-        mIO.WriteFieldString("Type", "Effector");
-        mIO.BeginFieldWrite("TypeFlags");
-        mIO.WriteValueString("Null");
-        mIO.WriteValueString("Skeleton");
-        mIO.WriteValueString("Root");
-        mIO.EndFieldWrite();
+        io.WriteFieldString("Type", "Effector");
+        io.BeginFieldWrite("TypeFlags");
+        io.WriteValueString("Null");
+        io.WriteValueString("Skeleton");
+        io.WriteValueString("Root");
+        io.EndFieldWrite();
     }
     else if (bone)
     {
-        mIO.WriteFieldString("Type", type == OzmSkeleton::eLimb ? "Limb" : "LimbNode");
-        mIO.WriteFieldString("TypeFlags", "Skeleton");
-        if (type == OzmSkeleton::eLimb) mIO.WriteFieldDouble("LimbLength", skeleton.LimbLength.Get());
+        io.WriteFieldString("Type", type == OzmSkeleton::eLimb ? "Limb" : "LimbNode");
+        io.WriteFieldString("TypeFlags", "Skeleton");
+        if (type == OzmSkeleton::eLimb) io.WriteFieldDouble("LimbLength", skeleton.LimbLength.Get());
     }
     else
         return false;
-    mIO.BeginFieldWrite("Properties");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    mIO.WriteFieldDouble("Size", skeleton.Size.Get());
+    io.BeginFieldWrite("Properties");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 100);
+    io.WriteFieldDouble("Size", skeleton.Size.Get());
     if (bone)
     {
         const OzmColor color = skeleton.GetLimbNodeColor();
         const double rgb[3] = {color.mRed, color.mGreen, color.mBlue};
-        mIO.WriteFieldDoubles("Color", rgb, 3);
+        io.WriteFieldDoubles("Color", rgb, 3);
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
     return true;
 }
 
-void OzmWriterOzm5Impl::WriteChannel(const char* name, const double* values, int count, bool asMatrix)
+void OzmVersion5Records::WriteChannel(OzmRecordWriter& writer, const char* name, const double* values, int count,
+                                      bool asMatrix)
 {
+    OzmIO& io = writer.GetIO();
     // The stored form of a legacy channel with default values only: a
     // single value is the channel's own curve, more are its children's.
-    mIO.BeginFieldWrite("Channel");
-    mIO.WriteValueString(name);
-    mIO.BeginBlockWrite();
+    io.BeginFieldWrite("Channel");
+    io.WriteValueString(name);
+    io.BeginBlockWrite();
     if (count == 1)
-        mIO.WriteFieldDouble("Default", double(OzmFloat(values[0])));
+        io.WriteFieldDouble("Default", double(OzmFloat(values[0])));
     else
         for (int i = 0; i < count; ++i)
-            WriteChannel(asMatrix ? kMatrixNames[i] : kComponentNames[i], values + i, 1, false);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+            WriteChannel(writer, asMatrix ? kMatrixNames[i] : kComponentNames[i], values + i, 1, false);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
 void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
@@ -2517,26 +2521,27 @@ void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
     for (int i = 0; i < 3; ++i)
     {
         const OzmDouble3 value = parts[i]->Get();
-        WriteChannel(kParts[i], value.Buffer(), 3, false);
+        OzmVersion5Records::WriteChannel(*this, kParts[i], value.Buffer(), 3, false);
     }
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
     values[0] = node.Visibility.Get();
-    WriteChannel("Visibility", values, 1, false);
+    OzmVersion5Records::WriteChannel(*this, "Visibility", values, 1, false);
     // The node's numeric user properties travel here too.
     for (OzmProperty p : mUserProperties)
     {
         const EOzmType type = p.GetPropertyDataType().GetType();
         const int count = NumericCount(type);
         if (count == 0 || !p.Get(values, count == 1 ? eOzmDouble : type)) continue;
-        WriteChannel(NameOf(p), values, count, count == 16);
+        OzmVersion5Records::WriteChannel(*this, NameOf(p), values, count, count == 16);
     }
 }
 
-void OzmWriterOzm5Impl::WriteModelChildren(OzmNode& node)
+void OzmVersion5Records::WriteModelChildren(OzmRecordWriter& writer, OzmNode& node)
 {
+    OzmIO& io = writer.GetIO();
     if (node.GetChildCount() == 0) return;
-    mIO.BeginFieldWrite("Children");
-    for (int i = 0; i < node.GetChildCount(); ++i) mIO.WriteValueString(Prefixed(*node.GetChild(i)).Buffer());
-    mIO.EndFieldWrite();
+    io.BeginFieldWrite("Children");
+    for (int i = 0; i < node.GetChildCount(); ++i) io.WriteValueString(Prefixed(*node.GetChild(i)).Buffer());
+    io.EndFieldWrite();
 }

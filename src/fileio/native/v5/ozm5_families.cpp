@@ -1,6 +1,8 @@
 #include "fileio/native/v5/ozm5_families.h"
 
-#include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/character_records.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
+#include "fileio/native/v5/scene_objects.h"
 #include "fileio/native/v7/ozm7_families.h"
 
 namespace {
@@ -13,31 +15,6 @@ bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
     return static_cast<Reader&>(base).ReadModelObject(head);
 }
 
-bool ReadPose(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadPoseObject(head);
-}
-
-bool ReadConstraint(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadConstraintObject(head);
-}
-
-bool ReadControlSetPlug(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadControlSetPlugObject(head);
-}
-
-bool ReadGenericNode(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadGenericNodeObject(head);
-}
-
-bool ReadSceneObject(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadSceneObject(head);
-}
-
 // ---- The version-5 families -------------------------------------------------------
 // Its own rows only: version 5 shares no layout with the version-7 table,
 // whose rows it would see after these.
@@ -46,23 +23,23 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Model", .mClass = "OzmNode", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = ReadModel}},
     {.mType = "Pose", .mClass = "OzmPose", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadPose}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadPoseObject}},
     {.mType = "Constraint", .mClass = "OzmConstraint", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadConstraint}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadConstraintObject}},
     {.mType = "Material", .mClass = "OzmSurfacePhong", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadSceneObject}},
     {.mType = "Texture", .mClass = "OzmFileTexture", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadSceneObject}},
     {.mType = "Video", .mClass = "OzmVideo", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadSceneObject}},
     {.mType = "Deformer", .mSubType = "Skin", .mClass = "OzmSkin", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadSceneObject}},
     {.mType = "Deformer", .mSubType = "Cluster", .mClass = "OzmCluster", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadSceneObject}},
     {.mType = "ControlSetPlug", .mSubType = "ControlSetPlug", .mClass = "OzmControlSetPlug",
-     .mVersions = kOzmRecordV5, .mRead = {.mMake = eByBody, .mBody = ReadControlSetPlug}},
+     .mVersions = kOzmRecordV5, .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadControlSetPlugObject}},
     {.mType = "GenericNode", .mClass = "OzmGenericNode", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadGenericNode}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadGenericNodeObject}},
     {.mType = kOzmAnyRecordType, .mClass = "OzmObject", .mVersions = kOzmRecordV5, .mRead = {.mMake = eNothing}},
 };
 // clang-format on

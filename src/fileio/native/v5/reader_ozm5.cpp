@@ -12,8 +12,9 @@
 #include "fileio/native/records/legacy_fields.h"
 #include "fileio/native/records/summary_records.h"
 #include "fileio/native/v5/character_records.h"
+#include "fileio/native/v5/light_records.h"
 #include "fileio/native/v5/media_records.h"
-#include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
 #include "fileio/native/v5/take_records.h"
 #include "objects/document.h"
 #include "objects/status.h"
@@ -208,7 +209,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Texture", true)))
         OzmReadMedia5(io, scene, settings);
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Gobo", true)))
-        impl.ReadGoboManager(scene);
+        OzmVersion5Records::ReadGoboManager(impl, scene);
     if (read && io.IsLegacyLayout() &&
         (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Character", true)))
         OzmReadCharacters5(io, scene, impl.GetModelNames());

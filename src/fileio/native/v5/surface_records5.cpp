@@ -7,7 +7,8 @@
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/legacy_fields.h"
 #include "fileio/native/records/record_fields.h"
-#include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/geometry_fields.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
 #include "fileio/read/read_limits.h"
 #include "geometry/converter.h"
 #include "geometry/layer.h"
@@ -100,8 +101,9 @@ void ResetSurfaceLayers(OzmGeometry& geometry)
 
 // ---- Writing ----------------------------------------------------------------------
 
-void OzmWriterOzm5Impl::WriteNurbs(OzmNurbs& source, OzmNode& node)
+void OzmVersion5Records::WriteNurbs(OzmRecordWriter& writer, OzmNurbs& source, OzmNode& node)
 {
+    OzmIO& io = writer.GetIO();
     // A surface that asks for flipping is written through a flipped copy.
     OzmNurbs* flipped = nullptr;
     if (source.GetApplyFlip())
@@ -112,79 +114,82 @@ void OzmWriterOzm5Impl::WriteNurbs(OzmNurbs& source, OzmNode& node)
     OzmNurbs& nurbs = flipped ? *flipped : source;
     if (nurbs.GetControlPointsCount() > 0)
     {
-        mIO.WriteFieldString("Type", "Nurb");
-        WriteGeometryObjects(nurbs, &node);
+        io.WriteFieldString("Type", "Nurb");
+        WriteGeometryObjects(writer, nurbs, &node);
         // 101 tells readers that "Closed" means closed; older files said
         // "Closed" for periodic surfaces.
-        mIO.WriteFieldInt("NurbVersion", 101);
-        mIO.BeginFieldWrite("SurfaceDisplay");
-        mIO.WriteValueInt(int(nurbs.GetSurfaceMode()));
-        mIO.WriteValueInt(nurbs.GetUStep());
-        mIO.WriteValueInt(nurbs.GetVStep());
-        mIO.EndFieldWrite();
-        WriteTwo(mIO, "NurbOrder", nurbs.GetUOrder(), nurbs.GetVOrder());
-        WriteTwo(mIO, "Dimensions", nurbs.GetUCount(), nurbs.GetVCount());
-        WriteTwo(mIO, "Step", nurbs.GetUStep(), nurbs.GetVStep());
-        mIO.BeginFieldWrite("Form");
+        io.WriteFieldInt("NurbVersion", 101);
+        io.BeginFieldWrite("SurfaceDisplay");
+        io.WriteValueInt(int(nurbs.GetSurfaceMode()));
+        io.WriteValueInt(nurbs.GetUStep());
+        io.WriteValueInt(nurbs.GetVStep());
+        io.EndFieldWrite();
+        WriteTwo(io, "NurbOrder", nurbs.GetUOrder(), nurbs.GetVOrder());
+        WriteTwo(io, "Dimensions", nurbs.GetUCount(), nurbs.GetVCount());
+        WriteTwo(io, "Step", nurbs.GetUStep(), nurbs.GetVStep());
+        io.BeginFieldWrite("Form");
         for (int form : {int(nurbs.GetNurbsUType()), int(nurbs.GetNurbsVType())})
-            mIO.WriteValueString(form == OzmNurbs::ePeriodic ? kForms[0]
-                                 : form == OzmNurbs::eClosed ? kForms[1]
-                                                             : kForms[2]);
-        mIO.EndFieldWrite();
-        WritePoints(mIO, nurbs, true);
-        WriteArray(mIO, "MultiplicityU", nurbs.GetUMultiplicityVector(), nurbs.GetUCount());
-        WriteArray(mIO, "MultiplicityV", nurbs.GetVMultiplicityVector(), nurbs.GetVCount());
-        WriteArray(mIO, "KnotVectorU", nurbs.GetUKnotVector(), nurbs.GetUKnotCount());
-        WriteArray(mIO, "KnotVectorV", nurbs.GetVKnotVector(), nurbs.GetVKnotCount());
+            io.WriteValueString(form == OzmNurbs::ePeriodic ? kForms[0]
+                                : form == OzmNurbs::eClosed ? kForms[1]
+                                                            : kForms[2]);
+        io.EndFieldWrite();
+        WritePoints(io, nurbs, true);
+        WriteArray(io, "MultiplicityU", nurbs.GetUMultiplicityVector(), nurbs.GetUCount());
+        WriteArray(io, "MultiplicityV", nurbs.GetVMultiplicityVector(), nurbs.GetVCount());
+        WriteArray(io, "KnotVectorU", nurbs.GetUKnotVector(), nurbs.GetUKnotCount());
+        WriteArray(io, "KnotVectorV", nurbs.GetVKnotVector(), nurbs.GetVKnotCount());
         // The copy belongs to no node: the materials are the surface's node's.
-        mIO.WriteFieldInt("Materials", node.GetMaterialCount());
+        io.WriteFieldInt("Materials", node.GetMaterialCount());
     }
     if (flipped) flipped->Destroy();
 }
 
-void OzmWriterOzm5Impl::WritePatch(OzmPatch& patch)
+void OzmVersion5Records::WritePatch(OzmRecordWriter& writer, OzmPatch& patch)
 {
+    OzmIO& io = writer.GetIO();
     if (patch.GetControlPointsCount() <= 0) return;
-    mIO.WriteFieldString("Type", "Patch");
-    WriteGeometryObjects(patch, patch.GetNode(0));
-    mIO.WriteFieldInt("PatchVersion", 100);
-    mIO.BeginFieldWrite("SurfaceDisplay");
-    mIO.WriteValueInt(int(patch.GetSurfaceMode()));
-    mIO.WriteValueInt(patch.GetUStep());
-    mIO.WriteValueInt(patch.GetVStep());
-    mIO.EndFieldWrite();
-    mIO.BeginFieldWrite("PatchType");
+    io.WriteFieldString("Type", "Patch");
+    WriteGeometryObjects(writer, patch, patch.GetNode(0));
+    io.WriteFieldInt("PatchVersion", 100);
+    io.BeginFieldWrite("SurfaceDisplay");
+    io.WriteValueInt(int(patch.GetSurfaceMode()));
+    io.WriteValueInt(patch.GetUStep());
+    io.WriteValueInt(patch.GetVStep());
+    io.EndFieldWrite();
+    io.BeginFieldWrite("PatchType");
     for (int type : {int(patch.GetPatchUType()), int(patch.GetPatchVType())})
-        if (type >= 0 && type < 5) mIO.WriteValueString(kPatchTypes[type]);
-    mIO.EndFieldWrite();
-    WriteTwo(mIO, "Dimensions", patch.GetUCount(), patch.GetVCount());
-    WriteTwo(mIO, "Step", patch.GetUStep(), patch.GetVStep());
-    WriteTwo(mIO, "Closed", patch.GetUClosed() ? 1 : 0, patch.GetVClosed() ? 1 : 0);
-    WriteTwo(mIO, "UCapped", patch.GetUCappedBottom() ? 1 : 0, patch.GetUCappedTop() ? 1 : 0);
-    WriteTwo(mIO, "VCapped", patch.GetVCappedBottom() ? 1 : 0, patch.GetVCappedTop() ? 1 : 0);
-    WritePoints(mIO, patch, false);
-    mIO.WriteFieldInt("Materials", patch.GetNode(0) ? patch.GetNode(0)->GetMaterialCount() : 0);
+        if (type >= 0 && type < 5) io.WriteValueString(kPatchTypes[type]);
+    io.EndFieldWrite();
+    WriteTwo(io, "Dimensions", patch.GetUCount(), patch.GetVCount());
+    WriteTwo(io, "Step", patch.GetUStep(), patch.GetVStep());
+    WriteTwo(io, "Closed", patch.GetUClosed() ? 1 : 0, patch.GetVClosed() ? 1 : 0);
+    WriteTwo(io, "UCapped", patch.GetUCappedBottom() ? 1 : 0, patch.GetUCappedTop() ? 1 : 0);
+    WriteTwo(io, "VCapped", patch.GetVCappedBottom() ? 1 : 0, patch.GetVCappedTop() ? 1 : 0);
+    WritePoints(io, patch, false);
+    io.WriteFieldInt("Materials", patch.GetNode(0) ? patch.GetNode(0)->GetMaterialCount() : 0);
 }
 
 // ---- Reading ----------------------------------------------------------------------
 
-bool OzmReaderOzm5Impl::ReadNurbs(OzmNurbs& nurbs)
+bool OzmVersion5Records::ReadNurbs(OzmRecordReader& reader, OzmNurbs& nurbs)
 {
+    OzmIO& io = reader.GetIO();
+    OzmStatus& status = reader.GetStatus();
     bool fits = true;
     auto fail = [&](OzmStatus::EStatusCode code, const char* text) {
-        mStatus.SetCode(code, "%s", text);
+        status.SetCode(code, "%s", text);
         fits = false;
     };
-    const int version = mIO.ReadFieldInt("NurbVersion", 0);
+    const int version = io.ReadFieldInt("NurbVersion", 0);
     int order[2] = {0, 0};
-    if (ReadTwo(mIO, "NurbOrder", order)) nurbs.SetOrder(unsigned(order[0]), unsigned(order[1]));
+    if (ReadTwo(io, "NurbOrder", order)) nurbs.SetOrder(unsigned(order[0]), unsigned(order[1]));
     OzmNurbs::EType forms[2] = {OzmNurbs::ePeriodic, OzmNurbs::ePeriodic};
-    if (mIO.BeginFieldRead("Form"))
+    if (io.BeginFieldRead("Form"))
     {
         for (OzmNurbs::EType& form : forms)
         {
-            if (mIO.GetRemainingValueCount() <= 0) break;
-            const char* text = mIO.ReadValueString();
+            if (io.GetRemainingValueCount() <= 0) break;
+            const char* text = io.ReadValueString();
             if (OzmPlatformCompareNoCase(text, "Periodic") == 0)
                 form = OzmNurbs::ePeriodic;
             else if (OzmPlatformCompareNoCase(text, "Open") == 0)
@@ -194,29 +199,29 @@ bool OzmReaderOzm5Impl::ReadNurbs(OzmNurbs& nurbs)
             else
                 fail(OzmStatus::eInvalidParameter, "Type of nurb unknown");
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
     int display[3] = {int(nurbs.GetSurfaceMode()), nurbs.GetUStep(), nurbs.GetVStep()};
-    if (ReadTwo(mIO, "SurfaceDisplay", display, 3))
+    if (ReadTwo(io, "SurfaceDisplay", display, 3))
     {
         nurbs.SetSurfaceMode(OzmGeometry::ESurfaceMode(display[0]));
         nurbs.SetStep(display[1], display[2]);
     }
     int step[2] = {nurbs.GetUStep(), nurbs.GetVStep()};
-    if (ReadTwo(mIO, "Step", step)) nurbs.SetStep(step[0], step[1]);
+    if (ReadTwo(io, "Step", step)) nurbs.SetStep(step[0], step[1]);
     int dimensions[2] = {0, 0};
-    if (ReadTwo(mIO, "Dimensions", dimensions))
+    if (ReadTwo(io, "Dimensions", dimensions))
     {
-        if (!GridFits(mIO, dimensions))
+        if (!GridFits(io, dimensions))
             fail(OzmStatus::eFailure, "Control point definition error (wrong number of data)");
         else
             nurbs.InitControlPoints(dimensions[0], forms[0], dimensions[1], forms[1]);
     }
     const int count = nurbs.GetControlPointsCount();
-    if (mIO.BeginFieldRead("Points"))
+    if (io.BeginFieldRead("Points"))
     {
         int n = 0;
-        const double* values = OzmReadFieldArrayDouble(mIO, n);
+        const double* values = OzmReadFieldArrayDouble(io, n);
         if (!values || n != count * 4)
             fail(OzmStatus::eFailure, "Control point definition error (wrong number of data)");
         else
@@ -229,7 +234,7 @@ bool OzmReaderOzm5Impl::ReadNurbs(OzmNurbs& nurbs)
                     fail(OzmStatus::eFailure, "Weight must be greater than 0 (invalid data)");
             }
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
     struct Vector
     {
@@ -251,11 +256,11 @@ bool OzmReaderOzm5Impl::ReadNurbs(OzmNurbs& nurbs)
     };
     for (const Vector& vector : vectors)
     {
-        if (!mIO.BeginFieldRead(vector.field)) continue;
+        if (!io.BeginFieldRead(vector.field)) continue;
         int n = 0;
         if (vector.ints)
         {
-            const int* values = OzmReadFieldArrayInt(mIO, n);
+            const int* values = OzmReadFieldArrayInt(io, n);
             if (values && n == vector.expected)
                 std::memcpy(vector.ints, values, sizeof(int) * size_t(n));
             else
@@ -263,56 +268,57 @@ bool OzmReaderOzm5Impl::ReadNurbs(OzmNurbs& nurbs)
         }
         else
         {
-            const double* values = OzmReadFieldArrayDouble(mIO, n);
+            const double* values = OzmReadFieldArrayDouble(io, n);
             if (values && n == vector.expected && vector.reals)
                 std::memcpy(vector.reals, values, sizeof(double) * size_t(n));
             else if (n != 0 || vector.expected != 0)
                 fail(OzmStatus::eFailure, vector.error);
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
-    const bool objects = ReadGeometryObjects(nurbs);
-    if (mIO.IsLegacyLayout()) ResetSurfaceLayers(nurbs);
+    const bool objects = ReadGeometryObjects(reader, nurbs);
+    if (io.IsLegacyLayout()) ResetSurfaceLayers(nurbs);
     return fits && objects;
 }
 
-void OzmReaderOzm5Impl::ReadPatch(OzmPatch& patch)
+void OzmVersion5Records::ReadPatch(OzmRecordReader& reader, OzmPatch& patch)
 {
-    mIO.ReadFieldInt("PatchVersion", 100);
+    OzmIO& io = reader.GetIO();
+    io.ReadFieldInt("PatchVersion", 100);
     OzmPatch::EType types[2] = {OzmPatch::eLinear, OzmPatch::eLinear};
-    if (mIO.BeginFieldRead("PatchType"))
+    if (io.BeginFieldRead("PatchType"))
     {
         for (OzmPatch::EType& type : types)
-            if (mIO.GetRemainingValueCount() > 0) type = OzmPatch::EType(OzmPatchTypeFromName(mIO.ReadValueString()));
-        mIO.EndFieldRead();
+            if (io.GetRemainingValueCount() > 0) type = OzmPatch::EType(OzmPatchTypeFromName(io.ReadValueString()));
+        io.EndFieldRead();
     }
     int dimensions[2] = {0, 0};
-    if (ReadTwo(mIO, "Dimensions", dimensions) && GridFits(mIO, dimensions))
+    if (ReadTwo(io, "Dimensions", dimensions) && GridFits(io, dimensions))
         patch.InitControlPoints(dimensions[0], types[0], dimensions[1], types[1]);
     int display[3] = {int(patch.GetSurfaceMode()), patch.GetUStep(), patch.GetVStep()};
-    if (ReadTwo(mIO, "SurfaceDisplay", display, 3))
+    if (ReadTwo(io, "SurfaceDisplay", display, 3))
     {
         patch.SetSurfaceMode(OzmGeometry::ESurfaceMode(display[0]));
         patch.SetStep(display[1], display[2]);
     }
     int pair[2] = {patch.GetUStep(), patch.GetVStep()};
-    if (ReadTwo(mIO, "Step", pair)) patch.SetStep(pair[0], pair[1]);
+    if (ReadTwo(io, "Step", pair)) patch.SetStep(pair[0], pair[1]);
     pair[0] = pair[1] = 0;
-    if (ReadTwo(mIO, "Closed", pair)) patch.SetClosed(pair[0] != 0, pair[1] != 0);
+    if (ReadTwo(io, "Closed", pair)) patch.SetClosed(pair[0] != 0, pair[1] != 0);
     pair[0] = pair[1] = 0;
-    if (ReadTwo(mIO, "UCapped", pair)) patch.SetUCapped(pair[0] != 0, pair[1] != 0);
+    if (ReadTwo(io, "UCapped", pair)) patch.SetUCapped(pair[0] != 0, pair[1] != 0);
     pair[0] = pair[1] = 0;
-    if (ReadTwo(mIO, "VCapped", pair)) patch.SetVCapped(pair[0] != 0, pair[1] != 0);
-    if (mIO.BeginFieldRead("Points"))
+    if (ReadTwo(io, "VCapped", pair)) patch.SetVCapped(pair[0] != 0, pair[1] != 0);
+    if (io.BeginFieldRead("Points"))
     {
         int n = 0;
-        const double* values = OzmReadFieldArrayDouble(mIO, n);
+        const double* values = OzmReadFieldArrayDouble(io, n);
         OzmVector4* points = patch.GetControlPoints();
         // Only the points the patch has and the field holds; weights are 1.
         for (int i = 0; values && points && i < patch.GetControlPointsCount() && 3 * i + 2 < n; ++i)
             points[i] = OzmVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], 1.0);
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
-    ReadGeometryObjects(patch);
-    if (mIO.IsLegacyLayout()) ResetSurfaceLayers(patch);
+    ReadGeometryObjects(reader, patch);
+    if (io.IsLegacyLayout()) ResetSurfaceLayers(patch);
 }

@@ -19,6 +19,7 @@
 #include "fileio/native/records/summary_records.h"
 #include "fileio/native/records/take_infos.h"
 #include "fileio/native/v5/model_records.h"
+#include "fileio/native/v5/reader_ozm5_impl.h"
 #include "geometry/blend_shape.h"
 #include "geometry/deformer.h"
 #include "geometry/file_texture.h"

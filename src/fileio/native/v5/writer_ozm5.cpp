@@ -10,10 +10,12 @@
 #include "fileio/native/records/legacy_fields.h"
 #include "fileio/native/records/summary_records.h"
 #include "fileio/native/records/take_infos.h"
+#include "fileio/native/v5/camera_records.h"
 #include "fileio/native/v5/character_records.h"
+#include "fileio/native/v5/light_records.h"
 #include "fileio/native/v5/media_records.h"
-#include "fileio/native/v5/model_records.h"
 #include "fileio/native/v5/take_records.h"
+#include "fileio/native/v5/writer_ozm5_impl.h"
 #include "fileio/scene_renamer.h"
 #include "geometry/converter.h"
 #include "geometry/nurbs.h"
@@ -206,11 +208,11 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
     int clips = 0;
     if (!options || options->GetBoolProp("Export|AdvOptGrp|Ozm|Texture", true))
         clips = media.Write(*io, options && options->GetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", false));
-    OzmWriterOzm5Impl impl(*io, status, GetIOSettings());
+    OzmWriterOzm5Impl impl(*io, GetManager(), status, GetIOSettings());
     if (OzmNode* root = scene.GetRootNode()) impl.WriteModels(*root);
-    impl.WriteSwitcher(scene);
+    OzmVersion5Records::WriteSwitcher(impl, scene);
     if (!GetIOSettings() || GetIOSettings()->GetBoolProp("Export|AdvOptGrp|Ozm|Gobo", true))
-        impl.WriteGoboManager(scene);
+        OzmVersion5Records::WriteGoboManager(impl, scene);
     bool written = !status.Error();
     if (written)
     {

@@ -1,0 +1,32 @@
+#pragma once
+// Plain fields of version-5 "Model" records that need nothing the model
+// records keep between records (names to resolve go to the reader):
+// display state, culling, children's names, pivots, limits, targets and
+// default-value channels (bodies in model_records.cpp).
+
+#include "fileio/native/records/record_families.h"
+
+class OzmNode;
+
+namespace OzmVersion5Records {
+// "Hidden" and "Shading"; a node without them is visible and hard-shaded.
+void ReadModelDisplay(OzmRecordReader& reader, OzmNode& node);
+void ReadModelCulling(OzmRecordReader& reader, OzmNode& node);
+// The names of the node's children, resolved once every record is read.
+void ReadModelChildren(OzmRecordReader& reader, OzmNode& node);
+// The look-at and up-vector models go to the reader's KeepTargetName, with
+// the rotations.
+void ReadModelTarget(OzmRecordReader& reader, OzmNode& node);
+// The "Package" and "File" pivot sets of the "Pivots" block.
+void ReadModelPivots(OzmRecordReader& reader, OzmNode& node);
+
+void WriteModelLimits(OzmRecordWriter& writer, OzmNode& node);
+// The look-at and up-vector models by name, with their rotations.
+void WriteModelTarget(OzmRecordWriter& writer, OzmNode& node);
+// Nothing for a node without children.
+void WriteModelChildren(OzmRecordWriter& writer, OzmNode& node);
+// A legacy channel holding default values only: a single value is the
+// channel's own, more are its children's, named by component or, asMatrix,
+// by matrix cell.
+void WriteChannel(OzmRecordWriter& writer, const char* name, const double* values, int count, bool asMatrix);
+}  // namespace OzmVersion5Records

@@ -1,0 +1,39 @@
+#include "fileio/native/v5/reader_ozm5_impl.h"
+
+#include "fileio/io_settings.h"
+#include "fileio/native/records/constraint_fields.h"
+
+OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
+    : OzmRecordReader(io, manager, status, kOzmRecordV5), mIO(io), mManager(manager), mStatus(status),
+      mSettings(settings),
+      mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
+{
+    mGeometryOptions = GeometryOptions();
+}
+
+OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
+{
+    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
+    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
+}
+
+bool OzmReaderOzm5Impl::ReadsNestedMaterials() const
+{
+    return !mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Material", true);
+}
+
+bool OzmReaderOzm5Impl::ReadsNestedTextures() const
+{
+    return !mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Texture", true);
+}
+
+void OzmReaderOzm5Impl::KeepParentOffset(OzmConstraintParent& constraint, const double* offset)
+{
+    mOffsetParents.Add(&constraint);
+    for (int i = 0; i < kOzmParentOffsetCount; ++i) mParentOffsets.Add(offset[i]);
+}
+
+void OzmReaderOzm5Impl::CollectRecordNodes(OzmNameSet& keys) const
+{
+    for (int i = mKeys.GetCount() - 1; i >= 0; --i) keys.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
+}
