@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "base/ozm_time.h"
 #include "fileio/collada/collada_animation_data.h"
@@ -17,6 +18,29 @@
 namespace {
 constexpr float kWeight = 1.0f / 3.0f;
 constexpr double kEpsilon = 2.220446049250313e-16;
+
+// What property.GetCurve(layer, name, axis, true) answers for X, Y and Z in
+// turn, with the property's curve node found (or made) once for the three.
+// Stops at the first curve that cannot be had, as the three calls would.
+bool XyzCurves(OzmProperty& property, OzmAnimLayer* layer, OzmAnimCurve* curves[3])
+{
+    const OzmString name = property.GetName();
+    if (!property.IsValid() || !property.GetOzmObject() || !layer || name.IsEmpty()) return false;
+    OzmAnimCurveNode* node = property.GetCurveNode(layer, false);
+    // A node made here has no curves yet: nothing to look for on it.
+    const bool made = !node;
+    if (made) node = property.CreateCurveNode(layer);
+    if (!node) return false;
+    const char* const axes[3] = {"X", "Y", "Z"};
+    for (int c = 0; c < 3; ++c)
+    {
+        const int channel = node->GetChannelIndex(axes[c]);
+        curves[c] = channel < 0 || made ? nullptr : node->GetCurve(channel, 0, name.Buffer());
+        if (!curves[c] && channel >= 0) curves[c] = node->CreateCurve(name.Buffer(), channel);
+        if (!curves[c]) return false;
+    }
+    return true;
+}
 }  // namespace
 
 bool OzmColladaSceneBuilder::ReadSampler(OzmXmlElement animation, const char* target, OzmColladaSampler& sampler)
@@ -229,15 +253,18 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
         const double factor = AnimationUnitFactor(animation);
         OzmAnimCurve* curves[9] = {};
         OzmProperty* properties[3] = {&node.LclTranslation, &node.LclRotation, &node.LclScaling};
-        const char* const axes[3] = {"X", "Y", "Z"};
         VFCurve* engines[9] = {};
-        for (int k = 0; k < 9; ++k)
+        for (int p = 0; p < 3; ++p)
         {
-            curves[k] = properties[k / 3]->GetCurve(layer, properties[k / 3]->GetName().Buffer(), axes[k % 3], true);
-            if (!curves[k]) return;
-            engines[k] = curves[k]->GetVFCurve();
-            curves[k]->KeyModifyBegin();
-            curves[k]->KeyClear();
+            const bool complete = XyzCurves(*properties[p], layer, curves + 3 * p);
+            for (int k = 3 * p; k < 3 * p + 3; ++k)
+            {
+                if (!curves[k]) return;
+                engines[k] = curves[k]->GetVFCurve();
+                curves[k]->KeyModifyBegin();
+                curves[k]->KeyClear();
+            }
+            if (!complete) return;
         }
         // The nine channels of every key first, then one write per curve.
         const int keys = sampler.mKeys;

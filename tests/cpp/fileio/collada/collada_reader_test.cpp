@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "fileio/collada/collada_reader.h"
@@ -1393,6 +1394,89 @@ TEST_F(ColladaImport, VectorMatrixClipsAndUnits)
     EXPECT_FLOAT_EQ(matrixNode->LclTranslation.GetCurve(base, "X")->KeyGetValue(2), 2.0f);
     EXPECT_FLOAT_EQ(matrixNode->LclScaling.GetCurve(base, "Y")->KeyGetValue(2), 2.0f);
 }
+
+struct MatrixCurvesCase
+{
+    const char* mId;
+    bool mSecondInAClip;
+};
+
+class ColladaMatrixCurves : public ColladaAnimationBase, public testing::WithParamInterface<MatrixCurvesCase>
+{
+protected:
+    // Three keys of a matrix that only moves by (x, y, z).
+    static std::string Moves(int x, int y, int z)
+    {
+        const std::string one =
+            "1 0 0 " + std::to_string(x) + " 0 1 0 " + std::to_string(y) + " 0 0 1 " + std::to_string(z) + " 0 0 0 1 ";
+        return one + one + one;
+    }
+};
+
+// A second matrix animation of the same node fills the curves the first
+// made when both land on one layer, and gets a node and curves of its own on
+// another: one node per property and layer, one curve per channel.
+TEST_P(ColladaMatrixCurves, AreOnePerChannelAndLayer)
+{
+    const MatrixCurvesCase& c = GetParam();
+    const std::string clips = c.mSecondInAClip ? R"(<library_animation_clips><animation_clip id="clip">
+        <instance_animation url="#second"/></animation_clip></library_animation_clips>)"
+                                               : "";
+    ASSERT_TRUE(Load(
+        Document(R"(<node id="m" name="M"><matrix sid="transform">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix></node>)",
+                 "<library_animations>" + Animation("first", "m/transform", Moves(1, 2, 3), 16) +
+                     Animation("second", "m/transform", Moves(4, 5, 6), 16) + "</library_animations>" + clips)))
+        << mStatusText;
+    OzmAnimLayer* take = nullptr;
+    OzmAnimLayer* clip = nullptr;
+    const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
+    for (int i = 0; i < mScene->GetSrcObjectCount(stacks); ++i)
+    {
+        auto* stack = static_cast<OzmAnimStack*>(mScene->GetSrcObject(stacks, i));
+        (std::string(stack->GetName()) == "clip" ? clip : take) = static_cast<OzmAnimLayer*>(stack->GetMember(0));
+    }
+    ASSERT_TRUE(take);
+    ASSERT_EQ(clip != nullptr, c.mSecondInAClip);
+    // The layer each animation's keys end in, and the x they move to there.
+    std::vector<std::pair<OzmAnimLayer*, float>> expected = {{take, 4.0f}};
+    if (c.mSecondInAClip) expected = {{take, 1.0f}, {clip, 4.0f}};
+
+    OzmNode* node = Node("M");
+    ASSERT_TRUE(node);
+    OzmProperty* properties[] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
+    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
+    for (OzmProperty* property : properties)
+    {
+        EXPECT_EQ(property->GetSrcObjectCount(curveNodes), int(expected.size())) << property->GetName().Buffer();
+        for (const auto& [layer, x] : expected)
+        {
+            OzmAnimCurveNode* curveNode = property->GetCurveNode(layer);
+            ASSERT_TRUE(curveNode) << property->GetName().Buffer();
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                EXPECT_EQ(curveNode->GetCurveCount(channel), 1) << property->GetName().Buffer() << channel;
+                OzmAnimCurve* curve = curveNode->GetCurve(channel);
+                ASSERT_TRUE(curve);
+                EXPECT_EQ(curve->KeyGetCount(), 3);
+            }
+        }
+    }
+    for (const auto& [layer, x] : expected)
+    {
+        OzmAnimCurve* moveX = node->LclTranslation.GetCurve(layer, "X");
+        ASSERT_TRUE(moveX);
+        EXPECT_FLOAT_EQ(moveX->KeyGetValue(2), x);
+        EXPECT_FLOAT_EQ(node->LclTranslation.GetCurve(layer, "Z")->KeyGetValue(0), x + 2.0f);
+        EXPECT_FLOAT_EQ(node->LclScaling.GetCurve(layer, "Y")->KeyGetValue(1), 1.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColladaMatrixCurves,
+                         testing::Values(MatrixCurvesCase{"both_in_the_take", false},
+                                         MatrixCurvesCase{"second_in_a_clip", true}),
+                         [](const testing::TestParamInfo<MatrixCurvesCase>& param) {
+                             return std::string(param.param.mId);
+                         });
 
 struct TakeSpanCase
 {
