@@ -6,7 +6,8 @@
 // row shows each side's median time and the median of the per-round ratios
 // Assimp / ours (above 1: ours is faster), with their range.
 //   collada_peer_bench [skeleton|mesh|both] [ROUNDS] [--keep]
-//   collada_peer_bench --import file.dae   (one import of ours: for perf)
+//   collada_peer_bench --import file.dae [N]   (N imports of ours, 1 unless
+//   given: for perf, whose later rounds reuse the heap as the rows do)
 // Files go to a new temporary folder, removed unless --keep is given.
 
 #include <stdlib.h>
@@ -180,9 +181,10 @@ void Compare(const char* what, const std::string& path, int rounds)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--import") == 0)
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--import") == 0)
     {
-        ImportOurs(argv[2]);
+        const int imports = argc == 4 ? std::max(1, std::atoi(argv[3])) : 1;
+        for (int i = 0; i < imports; ++i) ImportOurs(argv[2]);
         return 0;
     }
     std::string which = "both";

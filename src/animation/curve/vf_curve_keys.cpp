@@ -440,6 +440,10 @@ void VFCurveKeyStore::ShareEqualKeyAttrs(int first, int last)
         int end = j + (hi - k + 1) < kKeysPerBlock ? j + (hi - k + 1) : kKeysPerBlock;
         for (; j < end; ++j, ++k)
         {
+            // Keys mostly share their neighbour's record already: skip the run.
+            if (a)
+                for (; j < end && records[j].mAttr == a; ++j) ++k;
+            if (j == end) break;
             VFCurveKeyAttr* b = records[j].mAttr;
             if (!a || !b || a == b || b == def)
             {
@@ -708,8 +712,14 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
             {
                 // The rest of the run shares the record its first key took.
                 leftRefs += count - k;
-                for (const int end = key + count - k; key < end; ++key)
-                    Slot(key) = VFCurveKeyRecord{times[key - first], left, values[key - first]};
+                // Block by block: no slot lookup per key.
+                ForEachSpan(mBlocks, key, count - k, [&](VFCurveKeyRecord* records, int slot, int end, int s) {
+                    const OzmInt64* t = times + (key - first) + s;
+                    const OzmFloat* v = values + (key - first) + s;
+                    for (VFCurveKeyRecord *r = records + slot, *stop = records + end; r != stop; ++r)
+                        *r = VFCurveKeyRecord{*t++, left, *v++};
+                });
+                key += count - k;
                 break;
             }
             VFCurveKeyAttr* a = nullptr;
@@ -1241,10 +1251,13 @@ void VFCurveKeyStore::KeyClear()
         int end = mKeyCount - b * kKeysPerBlock < kKeysPerBlock ? mKeyCount - b * kKeysPerBlock : kKeysPerBlock;
         for (int k = 0; k < end; ++k)
         {
+            // The rest of the run first, without a test per key but one.
+            const int from = k;
+            while (k < end && block[k].mAttr == run) ++k;
+            runCount += k - from;
+            if (k == end) break;
             VFCurveKeyAttr* a = block[k].mAttr;
-            if (a == run)
-                ++runCount;
-            else if (a == def)
+            if (a == def)
                 ++defaults;
             else
             {
@@ -1333,10 +1346,13 @@ int VFCurveKeyStore::DropKeysKeepingRoom(int zeroFrom)
         int end = old - b * kKeysPerBlock < kKeysPerBlock ? old - b * kKeysPerBlock : kKeysPerBlock;
         for (int k = 0; k < end; ++k)
         {
+            // The rest of the run first, without a test per key but one.
+            const int from = k;
+            while (k < end && block[k].mAttr == run) ++k;
+            runCount += k - from;
+            if (k == end) break;
             VFCurveKeyAttr* a = block[k].mAttr;
-            if (a == run)
-                ++runCount;
-            else if (a == def)
+            if (a == def)
                 ++defaults;
             else
             {
