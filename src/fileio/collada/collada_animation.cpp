@@ -270,10 +270,14 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
         const int keys = sampler.mKeys;
         std::vector<OzmInt64> times(static_cast<size_t>(keys));
         std::vector<float> values9(static_cast<size_t>(keys) * 9);
+        // The sampler came checked whole: its values are read in place.
+        const double* output = sampler.mOutput.mValues.GetArray() + sampler.mOutput.mOffset;
+        const int outputStride = sampler.mOutput.mStride;
         for (int i = 0; i < keys; ++i)
         {
             OzmAMatrix matrix;
-            for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = sampler.Value(i, k);
+            const double* m = output + size_t(i) * size_t(outputStride);
+            for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = m[k];
             const OzmVector4 t = matrix.GetT();
             OzmVector4 s, r;
             matrix.GetSR(s, r);
