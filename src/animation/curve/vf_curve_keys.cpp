@@ -395,6 +395,7 @@ VFCurveKeyAttr* VFCurveKeyStore::SharedOnAppend(int i, OzmUInt32 flags, const Oz
 
 void VFCurveKeyStore::UnshareEarlyShares()
 {
+    mMergedAt = 0;
     // Every key from mEarlyFrom on was appended with a record of its own or
     // shared one at once; the latter get a copy, as they would have had.
     const int from = mEarlyFrom;
@@ -418,6 +419,7 @@ void VFCurveKeyStore::UnshareEarlyShares()
 
 void VFCurveKeyStore::ShareEqualKeyAttrs(int first, int last)
 {
+    mMergedAt = 0;
     // A merge over every key that shared at once leaves them as it would
     // have; one over fewer must not keep the others shared.
     if (mEarlyFrom >= 0)
@@ -692,6 +694,8 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
         if (total != n) return false;
     }
     if (n == 0) return true;
+    // Whether the keys before these are all as the close leaves them.
+    const bool settled = mKeyCount == 0 || (mMergedAt != 0 && mMergedAt == mEdits);
     if (!RoomToAppend(n)) return false;
     const int first = mKeyCount;
     // Whether the close merges these keys: then each shares its left
@@ -758,6 +762,7 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
     mCandidateTime = OzmTime::kInfinite;
     RecordChange(eChangeKeysAdded, first);
     RecordChange(eChangeKeySet, first + n - 1);
+    mMergedAt = merged && settled ? mEdits : 0;
     return true;
 }
 
@@ -934,10 +939,13 @@ void VFCurveKeyStore::KeyModifyEnd()
     if (mModifyDepth <= 0) return;
     if (--mModifyDepth > 0) return;
     FlushDefaultRefs();
-    // What shared at once is what the merge below shares.
+    // What shared at once is what the merge below shares; keys that bulk
+    // writes alone left since the curve was empty need no merge at all.
     ForgetEarlyShares();
     mEarlyBarred = false;
-    if ((mOptions & 2u) && mChangeCount != 0 && mKeyCount > mMergeThreshold && (mChangeFlags & 0x8800u))
+    const bool merged = mMergedAt != 0 && mMergedAt == mEdits;
+    mMergedAt = 0;
+    if (!merged && (mOptions & 2u) && mChangeCount != 0 && mKeyCount > mMergeThreshold && (mChangeFlags & 0x8800u))
         ShareEqualKeyAttrs(mChangeFirst - 1, mChangeLast);
     mCandidateTime = OzmTime::kInfinite;
     mCandidateValue = 0.0f;

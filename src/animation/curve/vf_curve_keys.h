@@ -309,6 +309,7 @@ protected:
     void BarEarlySharing()
     {
         SettleEarlyShares();
+        mMergedAt = 0;
         if (mModifyDepth > 0) mEarlyBarred = true;
     }
     void SettleEarlyShares()
@@ -359,6 +360,11 @@ protected:
     // once).
     int mEarlyFrom = -1;
     bool mEarlyBarred = false;
+    // The edit count right after a bulk write (KeysAppendWritten) that left
+    // every key as the open bracket's close would merge them: all of them
+    // written by such writes in a row, from an empty curve on. While no edit
+    // follows, the close has nothing to merge. 0 when not so.
+    OzmUInt64 mMergedAt = 0;
     // Whether a value was evaluated from the keys since their last edit:
     // only then can a cache hold an answer that the next edit changes.
     mutable bool mReadSinceEdit = false;

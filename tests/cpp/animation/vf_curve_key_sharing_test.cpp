@@ -263,6 +263,82 @@ TEST_F(VFCurveKeySharing, BulkWriteLeavesTheSlotsPastItsKeysEmpty)
     }
 }
 
+// Bulk writes mixed with other changes in one bracket: whatever the writes
+// left unmerged (keys written before the curve grew past the threshold,
+// keys given their own record by an edit and then the same content again,
+// keys of an earlier bracket) the close still merges, exactly as when every
+// key was written one by one. Steps: "W" a bulk write of the letters by
+// runs, "K" the letters written key by key, "E" key 5 given 'b' and then
+// 'a' again, "C" the keys cleared.
+TEST_F(VFCurveKeySharing, TheCloseMergesWhatBulkWritesLeftUnmerged)
+{
+    struct Step
+    {
+        char kind;
+        std::string letters;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string before;  // keys of an earlier bracket
+        std::vector<Step> steps;
+    };
+    const std::string a20(20, 'a');
+    const Case cases[] = {
+        {"OneWrite", "", {{'W', a20}}},
+        {"EditedAfterTheWrite", "", {{'W', a20}, {'E', ""}}},
+        {"WrittenAgainAfterAnEdit", "", {{'W', a20}, {'E', ""}, {'W', "aaaaa"}}},
+        {"FirstWriteBelowTheThreshold", "", {{'W', "aaaaaaaaaa"}, {'W', "aaaaaaaaaa"}}},
+        {"KeysWrittenOneByOneFirst", "", {{'K', "aaaaaaaaaaaaaaaaaa"}, {'W', "aaaaa"}}},
+        {"WrittenAfterAClear", "", {{'K', "aaaaaaaa"}, {'E', ""}, {'C', ""}, {'W', a20}}},
+        {"AfterAClearAndAnEdit", "", {{'C', ""}, {'W', a20}, {'E', ""}}},
+        {"OnKeysOfAnEarlierBracket", "aaaaaaaaaaaaaaaaaaaa", {{'W', a20}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VFCurve bulk, one;
+        for (VFCurve* curve : {&bulk, &one})
+        {
+            curve->KeyModifyBegin();
+            AppendKeys(*curve, c.before);
+            curve->KeyModifyEnd();
+            curve->KeyModifyBegin();
+        }
+        for (const Step& step : c.steps)
+        {
+            if (step.kind == 'W')
+            {
+                AppendKeysAtOnce(bulk, step.letters, true);
+                AppendKeys(one, step.letters);
+            }
+            else if (step.kind == 'K')
+            {
+                for (VFCurve* curve : {&bulk, &one}) AppendKeys(*curve, step.letters);
+            }
+            else if (step.kind == 'E')
+            {
+                for (VFCurve* curve : {&bulk, &one})
+                    for (char letter : {'b', 'a'})
+                    {
+                        OzmUInt32 flags, data[4];
+                        ContentOf(letter, flags, data);
+                        ASSERT_TRUE(curve->KeySetAttr(5, flags, data));
+                    }
+            }
+            else
+            {
+                for (VFCurve* curve : {&bulk, &one}) curve->KeyClear();
+            }
+        }
+        bulk.KeyModifyEnd();
+        one.KeyModifyEnd();
+        ASSERT_EQ(bulk.KeyGetCount(), one.KeyGetCount());
+        EXPECT_EQ(Shape(bulk), Shape(one));
+        EXPECT_EQ(bulk.KeyAttrRunCount(), one.KeyAttrRunCount());
+    }
+}
+
 // A key that took its neighbour's record at once is written by copy on
 // write: changing it, or its neighbour, before the bracket closes leaves
 // the other key as it was.
