@@ -211,9 +211,10 @@ OzmProperty OzmTakeAttributeProperty(OzmNode& node, const char** listName)
 
 // ---- Reading --------------------------------------------------------------------------
 
-void OzmReaderOzm5Impl::Notify(const char* what, const OzmNode& node)
+namespace {
+void Notify(OzmRecordReader& reader, const char* what, const OzmNode& node)
 {
-    OzmUserNotification* notification = mManager.GetUserNotification();
+    OzmUserNotification* notification = reader.GetManager().GetUserNotification();
     if (!notification || !notification->IsInitialized()) return;
     OzmString text("Node '");
     text += node.GetName();
@@ -221,6 +222,7 @@ void OzmReaderOzm5Impl::Notify(const char* what, const OzmNode& node)
     text += what;
     notification->AddDetail(OzmUserNotification::eFileIONotify, text.Buffer());
 }
+}  // namespace
 
 bool OzmReaderOzm5Impl::ReadModels()
 {
@@ -238,7 +240,7 @@ bool OzmReaderOzm5Impl::ReadModels()
         mModels.Add(node);
         if (mIO.BeginBlockRead())
         {
-            ReadModel(*node);
+            if (OzmCast<OzmMesh>(OzmVersion5Records::ReadModel(*this, *node))) mReadMeshes = true;
             mIO.EndBlockRead();
         }
         mIO.EndFieldRead();
@@ -246,41 +248,40 @@ bool OzmReaderOzm5Impl::ReadModels()
     return mStatus.GetCode() != OzmStatus::eInvalidFile;
 }
 
-void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
+OzmNodeAttribute* OzmVersion5Records::ReadModel(OzmRecordReader& reader, OzmNode& node)
 {
-    mMadeUserProperties.clear();
-    mMadeNames.clear();
-    mAttachedNull = nullptr;
-    node.SetLoadedFromFile(mIO.ReadFieldInt("Version", 100) < kOldRecordVersion);
-    OzmVersion5Records::ReadModelDisplay(*this, node);
-    OzmVersion5Records::ReadModelCulling(*this, node);
-    OzmVersion5Records::ReadModelTarget(*this, node);
-    OzmVersion5Records::ReadModelChildren(*this, node);
-    ReadNodeAttribute(node);
-    if (mIO.IsLegacyLayout())
+    OzmIO& io = reader.GetIO();
+    node.SetLoadedFromFile(io.ReadFieldInt("Version", 100) < kOldRecordVersion);
+    ReadModelDisplay(reader, node);
+    ReadModelCulling(reader, node);
+    ReadModelTarget(reader, node);
+    ReadModelChildren(reader, node);
+    OzmNodeAttribute* made = ReadModelAttribute(reader, node);
+    if (io.IsLegacyLayout())
     {
         // Before the limits and pivots, which the block's values do not
         // override.
-        ReadModelPropertyBlock(node);
-        ReadModelLimits(node);
-        if (mReadPivots) OzmVersion5Records::ReadModelPivots(*this, node);
+        OzmPivotSyncMemo memo;
+        reader.ReadNodePropertyBlock(node, OzmCast<OzmNull>(made), memo);
+        ReadModelLimits(reader, node);
+        if (reader.ReadsPivots()) ReadModelPivots(reader, node);
         // The fields fill the node's pivot data; its properties follow them.
-        node.SyncPropertiesFromPivotData(nullptr, nullptr, &mPivotMemo);
-        mPivotMemo.mValid = false;
+        node.SyncPropertiesFromPivotData(nullptr, nullptr, &memo);
     }
     else
         node.SyncPivotDataFromProperties();
-    ReadModelChannels(node);
+    reader.ReadNodeChannels(node);
+    return made;
 }
 
-void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
+void OzmReaderOzm5Impl::ReadNodePropertyBlock(OzmNode& node, OzmNull* madeNull, OzmPivotSyncMemo& memo)
 {
     // The node's block follows the one a null, marker or skeleton record
     // holds: it is the record's last "Properties", when there is one more.
     // A null the record attached to the new node is its only attribute,
     // the default one unless the attaching failed.
-    OzmNodeAttribute* attribute = mAttachedNull && node.GetDefaultNodeAttributeIndex() == 0
-                                      ? static_cast<OzmNodeAttribute*>(mAttachedNull)
+    OzmNodeAttribute* attribute = madeNull && node.GetDefaultNodeAttributeIndex() == 0
+                                      ? static_cast<OzmNodeAttribute*>(madeNull)
                                       : node.GetNodeAttribute();
     const int own =
         attribute && (OzmCast<OzmNull>(attribute) || OzmCast<OzmMarker>(attribute) || OzmCast<OzmSkeleton>(attribute))
@@ -299,7 +300,7 @@ void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
     ReadProperties(node, attribute);
     SetUnlessInherited(node.DefaultAttributeIndex, &attributeIndex, eOzmInt);
     if (marker) marker->Color.Set(&markerColor, eOzmDouble3);
-    node.SyncPivotDataFromProperties(&mPivotMemo);
+    node.SyncPivotDataFromProperties(&memo);
     // Later readers of the record start again at each field's first one.
     mIO.ClearCurrentBlock();
 }
@@ -395,29 +396,30 @@ void OzmVersion5Records::ReadModelChildren(OzmRecordReader& reader, OzmNode& nod
     io.EndFieldRead();
 }
 
-void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
+OzmNodeAttribute* OzmVersion5Records::ReadModelAttribute(OzmRecordReader& reader, OzmNode& node)
 {
-    if (!mIO.BeginFieldRead("Type"))
+    OzmIO& io = reader.GetIO();
+    OzmManager& manager = reader.GetManager();
+    if (!io.BeginFieldRead("Type"))
     {
         // A record without a type word holds a mesh; one that fails to read
         // leaves the node without attribute.
-        OzmMesh* mesh = OzmMesh::Create(&mManager, "");
-        if (!mesh) return;
-        if (!OzmVersion5Records::ReadMesh(*this, *mesh))
+        OzmMesh* mesh = OzmMesh::Create(&manager, "");
+        if (!mesh) return nullptr;
+        if (!ReadMesh(reader, *mesh))
         {
-            OzmVersion5Records::DiscardGeometryObjects(*this, *mesh);
+            DiscardGeometryObjects(reader, *mesh);
             mesh->Destroy();
-            Notify("its mesh is not read", node);
-            return;
+            Notify(reader, "its mesh is not read", node);
+            return nullptr;
         }
         node.SetNodeAttribute(mesh);
-        mReadMeshes = true;
-        ReadUserProperties(node);
-        return;
+        reader.ReadRecordUserProperties(node);
+        return mesh;
     }
     // Copied before the field ends; a type word fits the buffer but for
     // an unknown long one.
-    const char* read = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+    const char* read = io.GetRemainingValueCount() > 0 ? io.ReadValueString() : "";
     char word[32];
     OzmString longWord;
     const size_t length = std::strlen(read);
@@ -425,22 +427,24 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         std::memcpy(word, read, length + 1);
     else
         longWord = read;
-    mIO.EndFieldRead();
+    io.EndFieldRead();
     const char* name = length < sizeof(word) ? word : longWord.Buffer();
     bool withUserProperties = true;
+    OzmNull* null = nullptr;
     if (std::strcmp(name, "Null") == 0)
     {
-        OzmNull* null = OzmNull::Create(&mManager, "");
-        if (mIO.BeginFieldRead("Properties"))
+        null = OzmNull::Create(&manager, "");
+        if (io.BeginFieldRead("Properties"))
         {
             // Its "Size" where the codec holds the block, unless a name
             // would read otherwise by name.
             static constexpr OzmBlockView5::Name kSize[1] = {{"Size", 4}};
-            const OzmBlockView5 view(mIO);
+            const OzmBlockView5 view(io);
             OzmRecordView5 records[8];
             int count = 0;
             const OzmRecordView5* size = nullptr;
-            bool inPlace = view.ParseCurrent(mIO, records, 8, count);
+            std::string text;
+            bool inPlace = view.ParseCurrent(io, records, 8, count);
             for (int r = 0; inPlace && r < count; ++r)
             {
                 const int match = OzmBlockView5::Match(records[r], kSize, 1);
@@ -452,79 +456,78 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
             if (inPlace)
             {
                 if (size && size->mCount > 0)
-                    SetDouble(null->Size, OzmValueCursor5(view, *size, false, mBlockText).ReadValueDouble());
+                    SetDouble(null->Size, OzmValueCursor5(view, *size, false, text).ReadValueDouble());
             }
-            else if (mIO.BeginBlockRead())
+            else if (io.BeginBlockRead())
             {
-                if (mIO.BeginFieldRead("Size"))
+                if (io.BeginFieldRead("Size"))
                 {
-                    if (mIO.GetRemainingValueCount() > 0) SetDouble(null->Size, mIO.ReadValueDouble());
-                    mIO.EndFieldRead();
+                    if (io.GetRemainingValueCount() > 0) SetDouble(null->Size, io.ReadValueDouble());
+                    io.EndFieldRead();
                 }
-                mIO.EndBlockRead();
+                io.EndBlockRead();
             }
-            mIO.EndFieldRead();
+            io.EndFieldRead();
         }
         node.SetNodeAttribute(null);
-        mAttachedNull = null;
     }
     else if (std::strcmp(name, "Marker") == 0 || std::strcmp(name, "OpticalMarker") == 0 ||
              std::strcmp(name, "IKEffector") == 0 || std::strcmp(name, "FKEffector") == 0)
     {
-        OzmMarker* marker = OzmMarker::Create(&mManager, "");
+        OzmMarker* marker = OzmMarker::Create(&manager, "");
         marker->SetType(name[0] == 'M'   ? OzmMarker::eStandard
                         : name[0] == 'O' ? OzmMarker::eOptical
                         : name[0] == 'I' ? OzmMarker::eEffectorIK
                                          : OzmMarker::eEffectorFK);
         node.SetNodeAttribute(marker);
-        OzmVersion5Records::ReadMarker(*this, node);
+        ReadMarker(reader, node);
     }
     else if (std::strcmp(name, "Optical") == 0)
-        node.SetNodeAttribute(OzmOpticalReference::Create(&mManager, ""));
+        node.SetNodeAttribute(OzmOpticalReference::Create(&manager, ""));
     else if (std::strcmp(name, "Root") == 0)
-        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eRoot, name);
+        ReadSkeleton(reader, node, OzmSkeleton::eRoot, name);
     else if (std::strcmp(name, "Limb") == 0)
-        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eLimb, name);
+        ReadSkeleton(reader, node, OzmSkeleton::eLimb, name);
     else if (std::strcmp(name, "LimbNode") == 0)
-        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eLimbNode, name);
+        ReadSkeleton(reader, node, OzmSkeleton::eLimbNode, name);
     else if (std::strcmp(name, "Effector") == 0)
-        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eEffector, name);
+        ReadSkeleton(reader, node, OzmSkeleton::eEffector, name);
     else if (std::strcmp(name, "Camera") == 0)
     {
-        OzmCamera* camera = OzmCamera::Create(&mManager, "");
-        OzmVersion5Records::ReadCamera(*this, *camera);
+        OzmCamera* camera = OzmCamera::Create(&manager, "");
+        ReadCamera(reader, *camera);
         node.SetNodeAttribute(camera);
     }
     else if (std::strcmp(name, "CameraSwitcher") == 0)
     {
-        OzmCameraSwitcher* switcher = OzmCameraSwitcher::Create(&mManager, "");
+        OzmCameraSwitcher* switcher = OzmCameraSwitcher::Create(&manager, "");
         node.SetNodeAttribute(switcher);
-        OzmReadCameraSwitcherFields(mIO, *switcher);
+        OzmReadCameraSwitcherFields(io, *switcher);
         withUserProperties = false;
     }
     else if (std::strcmp(name, "Light") == 0)
     {
-        OzmLight* light = OzmLight::Create(&mManager, "");
+        OzmLight* light = OzmLight::Create(&manager, "");
         node.SetNodeAttribute(light);
-        OzmReadOlderLight(mIO, *light);
+        OzmReadOlderLight(io, *light);
     }
     else if (std::strcmp(name, "Nurb") == 0)
     {
         // Attached only when the surface's data fit.
-        OzmNurbs* nurbs = OzmNurbs::Create(&mManager, "");
-        if (OzmVersion5Records::ReadNurbs(*this, *nurbs))
+        OzmNurbs* nurbs = OzmNurbs::Create(&manager, "");
+        if (ReadNurbs(reader, *nurbs))
             node.SetNodeAttribute(nurbs);
         else
         {
-            OzmVersion5Records::DiscardGeometryObjects(*this, *nurbs);
+            DiscardGeometryObjects(reader, *nurbs);
             nurbs->Destroy();
-            Notify("its NURBS surface is not read", node);
+            Notify(reader, "its NURBS surface is not read", node);
         }
     }
     else if (std::strcmp(name, "Patch") == 0)
     {
-        OzmPatch* patch = OzmPatch::Create(&mManager, "");
-        OzmVersion5Records::ReadPatch(*this, *patch);
+        OzmPatch* patch = OzmPatch::Create(&manager, "");
+        ReadPatch(reader, *patch);
         node.SetNodeAttribute(patch);
     }
     else
@@ -532,10 +535,11 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         OzmString what("its attribute of type '");
         what += name;
         what += "' is not read";
-        Notify(what.Buffer(), node);
+        Notify(reader, what.Buffer(), node);
         withUserProperties = false;
     }
-    if (withUserProperties) ReadUserProperties(node);
+    if (withUserProperties) reader.ReadRecordUserProperties(node);
+    return null;
 }
 
 void OzmVersion5Records::ReadMarker(OzmRecordReader& reader, OzmNode& node)
@@ -746,15 +750,16 @@ void ApplyLimits(OzmNode& node, Fields& fields)
 }
 }  // namespace
 
-void OzmReaderOzm5Impl::ReadModelLimits(OzmNode& node)
+void OzmVersion5Records::ReadModelLimits(OzmRecordReader& reader, OzmNode& node)
 {
-    if (!mIO.BeginFieldRead("Limits")) return;
+    OzmIO& io = reader.GetIO();
+    if (!io.BeginFieldRead("Limits")) return;
     // A block the codec holds is read where it lies, unless a name would
     // read otherwise by name (case, a zero byte).
-    const OzmBlockView5 view(mIO);
+    const OzmBlockView5 view(io);
     OzmRecordView5 records[kLimitRecords];
     int count = 0;
-    bool inPlace = view.ParseCurrent(mIO, records, kLimitRecords, count);
+    bool inPlace = view.ParseCurrent(io, records, kLimitRecords, count);
     const OzmRecordView5* first[kLimitCount] = {};
     for (int r = 0; inPlace && r < count; ++r)
     {
@@ -766,20 +771,21 @@ void OzmReaderOzm5Impl::ReadModelLimits(OzmNode& node)
     }
     if (inPlace)
     {
-        PlacedLimitFields fields{view, first, mBlockText};
+        std::string text;
+        PlacedLimitFields fields{view, first, text};
         ApplyLimits(node, fields);
     }
-    else if (mIO.BeginBlockRead())
+    else if (io.BeginBlockRead())
     {
         const char* names[kLimitCount];
         for (int n = 0; n < kLimitCount; ++n) names[n] = kLimitNames[n].mText;
         int at[kLimitCount];
-        PlaceFields(mIO, names, kLimitCount, at);
-        CodecLimitFields fields{mIO, at};
+        PlaceFields(io, names, kLimitCount, at);
+        CodecLimitFields fields{io, at};
         ApplyLimits(node, fields);
-        mIO.EndBlockRead();
+        io.EndBlockRead();
     }
-    mIO.EndFieldRead();
+    io.EndFieldRead();
 }
 
 void OzmVersion5Records::ReadModelPivots(OzmRecordReader& reader, OzmNode& node)
@@ -1566,7 +1572,7 @@ bool OzmReaderOzm5Impl::ReadUserPropertyInPlace(OzmObject& object)
     return true;
 }
 
-void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
+void OzmReaderOzm5Impl::ReadRecordUserProperties(OzmObject& object)
 {
     if (!mIO.IsLegacyLayout()) return;
     const int count = mIO.GetFieldInstanceCount("UserProperty");
@@ -1749,7 +1755,7 @@ OzmProperty OzmReaderOzm5Impl::FindChannelProperty(OzmNode& node, const char* na
     return node.RootProperty.Find(name);
 }
 
-void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
+void OzmReaderOzm5Impl::ReadNodeChannels(OzmNode& node)
 {
     const OzmBlockView5 view(mIO);
     double values[16];
@@ -1793,6 +1799,8 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
         }
         mIO.EndFieldRead();
     }
+    mMadeUserProperties.clear();
+    mMadeNames.clear();
 }
 
 void OzmReaderOzm5Impl::NameModels()
@@ -1962,7 +1970,7 @@ bool OzmReaderOzm5Impl::ReadModelObject(const OzmRecordHead& head)
     if (!node) return false;
     mModels.Add(node);
     mKeys.Add(new OzmString(mKey));
-    ReadModel(*node);
+    if (OzmCast<OzmMesh>(OzmVersion5Records::ReadModel(*this, *node))) mReadMeshes = true;
     return true;
 }
 

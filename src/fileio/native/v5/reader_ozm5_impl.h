@@ -46,8 +46,6 @@ public:
 
     // Every "Model" field of the current block; false when a block failed to load.
     bool ReadModels();
-    // One record's block, entered.
-    void ReadModel(OzmNode& node);
     // Children, look-at and up-vector names into links below root; false
     // (eInvalidFile "Malformed scene graph") for a cycle among the children
     // or a file that yields no node.
@@ -117,6 +115,12 @@ public:
     {
         (upVector ? mUpVectorNames : mLookAtNames).Add(name, &node);
     }
+    // The legacy layout: the node's own "Properties" block, when the record has one.
+    void ReadNodePropertyBlock(OzmNode& node, OzmNull* madeNull, OzmPivotSyncMemo& memo) override;
+    void ReadRecordUserProperties(OzmObject& object) override;
+    // The user properties the record made are forgotten once its channels are read.
+    void ReadNodeChannels(OzmNode& node) override;
+    bool ReadsPivots() const override { return mReadPivots; }
 
 private:
     // A deformer connected to a node deforms the node's geometry; false
@@ -130,10 +134,6 @@ private:
     // connections' map.
     void KeepObject(OzmObject* object);
     OzmGeometryReadOptions GeometryOptions() const;
-    void ReadNodeAttribute(OzmNode& node);
-    void ReadModelLimits(OzmNode& node);
-    // The legacy layout: the node's own "Properties" block, when the record has one.
-    void ReadModelPropertyBlock(OzmNode& node);
     // The "Properties" block that WriteProperties makes, for object and
     // then the attribute its record holds; the legacy layout only, and only
     // from "Version" 100 on.
@@ -154,7 +154,6 @@ private:
     int FindShapeField(const char* name) const;
     // BeginBlockField on the shape: the field's index, taken, or -1.
     int BeginShapeField(const char* name, int& next);
-    void ReadUserProperties(OzmObject& object);
     // The current "UserProperty" record's block read where the codec holds
     // it; false (nothing made) when it is to be read through the codec.
     bool ReadUserPropertyInPlace(OzmObject& object);
@@ -165,8 +164,6 @@ private:
                           Fields& fields);
     // The manager's data type of that name, as GetDataTypeFromName answers.
     OzmDataType UserDataType(const char* name);
-    void ReadModelChannels(OzmNode& node);
-    void Notify(const char* what, const OzmNode& node);
     void NameModels();
     static void ForgetModel(void* reader, const OzmObject* object);
 
@@ -368,12 +365,7 @@ private:
     // Their names, each NUL-ended, copied as they are made: a channel's
     // name is compared without asking the table for each.
     std::string mMadeNames;
-    // The null the current record attached to its node, if it did.
-    OzmNull* mAttachedNull = nullptr;
     OzmProperty FindChannelProperty(OzmNode& node, const char* name) const;
-    // The current record's property values, as its block's pivot sync
-    // gathered them, for the sync back after its pivot fields.
-    OzmPivotSyncMemo mPivotMemo;
 
 public:
     ~OzmReaderOzm5Impl() override;
