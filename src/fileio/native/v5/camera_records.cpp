@@ -256,15 +256,15 @@ void OzmWriterOzm5Impl::WriteProducerCamera(OzmCamera& camera)
 {
     // The file says hidden and wireframe, as readers expect of these
     // cameras; the caller's node keeps its own state.
-    mIO.WriteFieldInt("Version", 194);
-    mIO.WriteFieldBool("MultiLayer", false);
-    mIO.WriteFieldInt("MultiTake", 0);
-    mIO.WriteFieldString("Hidden", "True");
-    mIO.WriteFieldChar("Shading", 'W');
+    GetIO().WriteFieldInt("Version", 194);
+    GetIO().WriteFieldBool("MultiLayer", false);
+    GetIO().WriteFieldInt("MultiTake", 0);
+    GetIO().WriteFieldString("Hidden", "True");
+    GetIO().WriteFieldChar("Shading", 'W');
     OzmNode* node = camera.GetNode(0);
     static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
     const int culling = node ? int(node->GetCullingType()) : 0;
-    mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
+    GetIO().WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
     if (node)
     {
         OzmVersion5Records::WriteModelLimits(*this, *node);
@@ -311,7 +311,7 @@ void OzmVersion5Records::WriteSwitcher(OzmRecordWriter& writer, OzmScene& scene)
 void OzmReaderOzm5Impl::ReadProducerCamera(OzmCamera& camera)
 {
     // The block starts with its node's model fields: their "Version" first.
-    mIO.ReadFieldInt("Version", 0);
+    GetIO().ReadFieldInt("Version", 0);
     OzmVersion5Records::ReadCamera(*this, camera);
 }
 

@@ -1065,12 +1065,12 @@ void OzmReaderOzm5Impl::MergeDuplicateShading(OzmScene& scene)
 void OzmReaderOzm5Impl::CompleteShapes(OzmScene& scene)
 {
     const OzmGeometryReadOptions options = GeometryOptions();
-    if (options.mShape) OzmCompleteShapes(&scene, mStatus, options);
+    if (options.mShape) OzmCompleteShapes(&scene, GetStatus(), options);
 }
 
 void OzmReaderOzm5Impl::ResolveClusterLinks(OzmNode& root)
 {
-    if (!mIO.IsLegacyLayout() || !mReadMeshes) return;
+    if (!GetIO().IsLegacyLayout() || !mReadMeshes) return;
     if (mSettings && !mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Link", true)) return;
     // The names are indexed once a cluster needs them: most scenes have none.
     std::optional<OzmNodeNameIndex> nodes;
@@ -1178,8 +1178,8 @@ void OzmReaderOzm5Impl::FinishObjects()
         bool fits = true;
         for (int i = 0; fits && i < count; ++i) fits = indices.GetAt(i) >= 0 && indices.GetAt(i) < points;
         if (fits) continue;
-        mStatus.SetCode(OzmStatus::eIndexOutOfRange, "%s",
-                        "Bad value in array (Indexes) would cause an out of bounds access");
+        GetStatus().SetCode(OzmStatus::eIndexOutOfRange, "%s",
+                            "Bad value in array (Indexes) would cause an out of bounds access");
         cluster->Destroy();
     }
     mObjectClusters.Clear();

@@ -226,26 +226,26 @@ void Notify(OzmRecordReader& reader, const char* what, const OzmNode& node)
 
 bool OzmReaderOzm5Impl::ReadModels()
 {
-    const int count = mIO.GetFieldInstanceCount("Model");
+    const int count = GetIO().GetFieldInstanceCount("Model");
     for (int i = 0; i < count; ++i)
     {
-        if (!mIO.BeginFieldRead("Model")) continue;
-        const char* value = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
-        OzmNode* node = OzmNode::Create(&mManager, OzmObject::StripPrefix(value));
+        if (!GetIO().BeginFieldRead("Model")) continue;
+        const char* value = GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "";
+        OzmNode* node = OzmNode::Create(&GetManager(), OzmObject::StripPrefix(value));
         if (!node)
         {
-            mIO.EndFieldRead();
+            GetIO().EndFieldRead();
             continue;
         }
         mModels.Add(node);
-        if (mIO.BeginBlockRead())
+        if (GetIO().BeginBlockRead())
         {
             if (OzmCast<OzmMesh>(OzmVersion5Records::ReadModel(*this, *node))) mReadMeshes = true;
-            mIO.EndBlockRead();
+            GetIO().EndBlockRead();
         }
-        mIO.EndFieldRead();
+        GetIO().EndFieldRead();
     }
-    return mStatus.GetCode() != OzmStatus::eInvalidFile;
+    return GetStatus().GetCode() != OzmStatus::eInvalidFile;
 }
 
 OzmNodeAttribute* OzmVersion5Records::ReadModel(OzmRecordReader& reader, OzmNode& node)
@@ -287,11 +287,11 @@ void OzmReaderOzm5Impl::ReadNodePropertyBlock(OzmNode& node, OzmNull* madeNull, 
         attribute && (OzmCast<OzmNull>(attribute) || OzmCast<OzmMarker>(attribute) || OzmCast<OzmSkeleton>(attribute))
             ? 1
             : 0;
-    const int count = mIO.GetFieldInstanceCount("Properties");
+    const int count = GetIO().GetFieldInstanceCount("Properties");
     if (count <= own) return;
-    mIO.ClearCurrentBlock();
+    GetIO().ClearCurrentBlock();
     for (int i = 0; i + 1 < count; ++i)
-        if (mIO.BeginFieldRead("Properties")) mIO.EndFieldRead();
+        if (GetIO().BeginFieldRead("Properties")) GetIO().EndFieldRead();
     // The record's inline attribute decides the attribute index, and a
     // marker's record its colour (clamped as the record writes it).
     const int attributeIndex = node.GetDefaultNodeAttributeIndex();
@@ -302,7 +302,7 @@ void OzmReaderOzm5Impl::ReadNodePropertyBlock(OzmNode& node, OzmNull* madeNull, 
     if (marker) marker->Color.Set(&markerColor, eOzmDouble3);
     node.SyncPivotDataFromProperties(&memo);
     // Later readers of the record start again at each field's first one.
-    mIO.ClearCurrentBlock();
+    GetIO().ClearCurrentBlock();
 }
 
 void OzmVersion5Records::ReadModelDisplay(OzmRecordReader& reader, OzmNode& node)
@@ -1042,9 +1042,9 @@ bool OzmReaderOzm5Impl::BeginBlockField(const char* name, int& next)
         if (std::strcmp(mBlockNames[size_t(at)], name) == 0)
         {
             next = at + 1;
-            return mIO.BeginFieldReadIndex(at);
+            return GetIO().BeginFieldReadIndex(at);
         }
-    return mIO.BeginFieldRead(name);
+    return GetIO().BeginFieldRead(name);
 }
 
 namespace {
@@ -1147,9 +1147,9 @@ int OzmReaderOzm5Impl::ParsePropertyBlock()
     // The block of the current "Properties" field, when the codec holds it
     // in memory: -1 otherwise.
     if (mBlockRecords.empty()) mBlockRecords.resize(kMostBlockRecords);
-    const OzmBlockView5 view(mIO);
+    const OzmBlockView5 view(GetIO());
     int count = 0;
-    return view.ParseCurrent(mIO, mBlockRecords.data(), kMostBlockRecords, count) ? count : -1;
+    return view.ParseCurrent(GetIO(), mBlockRecords.data(), kMostBlockRecords, count) ? count : -1;
 }
 
 bool OzmReaderOzm5Impl::DescribePlanOwner(const OzmObject* owner, PlanOwner& into)
@@ -1218,8 +1218,8 @@ bool OzmReaderOzm5Impl::ReadPropertiesInPlace(OzmObject& object, OzmObject* attr
             !OzmSameBytes5(mShapeNames.data() + start, record.mName, record.mNameLength))
             return false;
     }
-    const OzmBlockView5 view(mIO);
-    const bool convertTime = mIO.NeedsTimeConversion();
+    const OzmBlockView5 view(GetIO());
+    const bool convertTime = GetIO().NeedsTimeConversion();
     int version = 0;
     if (mShapeVersion >= 0)
         version = OzmValueCursor5(view, mBlockRecords[size_t(mShapeVersion)], convertTime, mBlockText).ReadValueInt();
@@ -1347,23 +1347,23 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
 {
     // The 5.8 layout's blocks are passed over: their records read their
     // values elsewhere.
-    if (!mIO.IsLegacyLayout() || !mIO.BeginFieldRead("Properties")) return;
+    if (!GetIO().IsLegacyLayout() || !GetIO().BeginFieldRead("Properties")) return;
     // Blocks of one shape after another are read in place; the codec
     // loads the others, and the shape of one whose names are its fields
     // is kept for the next.
     const int records = ParsePropertyBlock();
-    if (!ReadPropertiesInPlace(object, attribute, records) && mIO.BeginBlockRead())
+    if (!ReadPropertiesInPlace(object, attribute, records) && GetIO().BeginBlockRead())
     {
-        if (records >= 0 && mIO.GetFieldNameCount() == records)
+        if (records >= 0 && GetIO().GetFieldNameCount() == records)
             AdoptBlockShape(records);
         else
             mShapeCount = -1;
-        if (mIO.ReadFieldInt("Version", 0) >= 100)
+        if (GetIO().ReadFieldInt("Version", 0) >= 100)
         {
             int nextName = 0;
             size_t place = 0;
-            mBlockNames.resize(size_t(mIO.GetFieldNameCount()));
-            for (size_t i = 0; i < mBlockNames.size(); ++i) mBlockNames[i] = mIO.GetFieldName(int(i));
+            mBlockNames.resize(size_t(GetIO().GetFieldNameCount()));
+            for (size_t i = 0; i < mBlockNames.size(); ++i) mBlockNames[i] = GetIO().GetFieldName(int(i));
             for (OzmObject* owner : {&object, attribute})
             {
                 OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
@@ -1373,7 +1373,7 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
                 {
                     const OzmPropertyInfo* info = wanted.mInfo;
                     const char* name = info ? info->GetName() : "";
-                    if (wanted.mUser && !BlockHoldsUserValue(mIO.GetFieldInstanceCount(name), name, attribute))
+                    if (wanted.mUser && !BlockHoldsUserValue(GetIO().GetFieldInstanceCount(name), name, attribute))
                         continue;
                     // Each read of a name takes its next occurrence, so a
                     // name the node and its attribute share reaches both.
@@ -1381,7 +1381,7 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
                     const size_t at = place++;
                     size_t size = 0;
                     int count = 0;
-                    const unsigned char* bytes = wanted.mClassValue ? mIO.PeekEncodedValues(size, count) : nullptr;
+                    const unsigned char* bytes = wanted.mClassValue ? GetIO().PeekEncodedValues(size, count) : nullptr;
                     if (bytes && size <= sizeof(SeenValue::mBytes))
                     {
                         if (at >= mSeenValues.size()) mSeenValues.resize(at + 1);
@@ -1390,14 +1390,14 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
                             seen.mInherited == wanted.mInherited && seen.mSize == size &&
                             std::memcmp(seen.mBytes, bytes, size) == 0)
                         {
-                            mIO.EndFieldRead();
+                            GetIO().EndFieldRead();
                             continue;
                         }
                     }
                     else
                         bytes = nullptr;
                     OzmProperty p(table, wanted.mId);
-                    if (ReadBlockValue(mIO, p, wanted.mType, wanted.mInherited) && bytes)
+                    if (ReadBlockValue(GetIO(), p, wanted.mType, wanted.mInherited) && bytes)
                     {
                         SeenValue& seen = mSeenValues[at];
                         seen.mInfo = info;
@@ -1406,14 +1406,14 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
                         seen.mSize = uint32_t(size);
                         std::memcpy(seen.mBytes, bytes, size);
                     }
-                    mIO.EndFieldRead();
+                    GetIO().EndFieldRead();
                     if (wanted.mUser) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
                 }
             }
         }
-        mIO.EndBlockRead();
+        GetIO().EndBlockRead();
     }
-    mIO.EndFieldRead();
+    GetIO().EndFieldRead();
 }
 
 OzmDataType OzmReaderOzm5Impl::UserDataType(const char* name)
@@ -1421,7 +1421,7 @@ OzmDataType OzmReaderOzm5Impl::UserDataType(const char* name)
     // Records repeat a few type names: their answers are kept for the read.
     for (const UserType& known : mUserTypes)
         if (known.mName == name) return known.mType;
-    const OzmDataType type = mManager.GetDataTypeFromName(name);
+    const OzmDataType type = GetManager().GetDataTypeFromName(name);
     if (mUserTypes.size() < kKeptUserTypes) mUserTypes.push_back({name, type});
     return type;
 }
@@ -1547,10 +1547,10 @@ void OzmReaderOzm5Impl::MakeUserProperty(OzmObject& object, const char* type, co
 
 bool OzmReaderOzm5Impl::ReadUserPropertyInPlace(OzmObject& object)
 {
-    const OzmBlockView5 view(mIO);
+    const OzmBlockView5 view(GetIO());
     OzmRecordView5 records[16];
     int count = 0;
-    if (!view.ParseCurrent(mIO, records, 16, count)) return false;
+    if (!view.ParseCurrent(GetIO(), records, 16, count)) return false;
     const OzmRecordView5* first[6] = {};
     for (int r = 0; r < count; ++r)
     {
@@ -1574,36 +1574,36 @@ bool OzmReaderOzm5Impl::ReadUserPropertyInPlace(OzmObject& object)
 
 void OzmReaderOzm5Impl::ReadRecordUserProperties(OzmObject& object)
 {
-    if (!mIO.IsLegacyLayout()) return;
-    const int count = mIO.GetFieldInstanceCount("UserProperty");
+    if (!GetIO().IsLegacyLayout()) return;
+    const int count = GetIO().GetFieldInstanceCount("UserProperty");
     for (int i = 0; i < count; ++i)
     {
-        if (!mIO.BeginFieldRead("UserProperty")) break;
+        if (!GetIO().BeginFieldRead("UserProperty")) break;
         // Blocks the codec holds in memory are read where they lie.
         if (ReadUserPropertyInPlace(object))
         {
-            mIO.EndFieldRead();
+            GetIO().EndFieldRead();
             continue;
         }
-        if (!mIO.BeginBlockRead())
+        if (!GetIO().BeginBlockRead())
         {
-            mIO.EndFieldRead();
+            GetIO().EndFieldRead();
             continue;
         }
         // Each text stays valid while the block is entered: no copies but
         // the name, which grows in a buffer kept from record to record.
-        mUserName = mIO.ReadFieldString("Name", "UserProp");
-        const char* type = mIO.ReadFieldString("Type", "");
-        const char* label = mIO.ReadFieldString("Label", "");
+        mUserName = GetIO().ReadFieldString("Name", "UserProp");
+        const char* type = GetIO().ReadFieldString("Type", "");
+        const char* label = GetIO().ReadFieldString("Label", "");
         const OzmDataType dataType = UserDataType(type);
         // A type the manager does not know makes no property.
         if (dataType.Valid())
         {
-            CodecUserFields fields{mIO};
+            CodecUserFields fields{GetIO()};
             MakeUserProperty(object, type, label, dataType, fields);
         }
-        mIO.EndBlockRead();
-        mIO.EndFieldRead();
+        GetIO().EndBlockRead();
+        GetIO().EndFieldRead();
     }
 }
 
@@ -1757,31 +1757,31 @@ OzmProperty OzmReaderOzm5Impl::FindChannelProperty(OzmNode& node, const char* na
 
 void OzmReaderOzm5Impl::ReadNodeChannels(OzmNode& node)
 {
-    const OzmBlockView5 view(mIO);
+    const OzmBlockView5 view(GetIO());
     double values[16];
-    while (mIO.BeginFieldRead("Channel"))
+    while (GetIO().BeginFieldRead("Channel"))
     {
         // Valid while this field is read: its block holds other fields.
-        const char* name = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
-        if (!*name) mStatus.SetCode(OzmStatus::eFailure, "Incomplete Animation data.");
+        const char* name = GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "";
+        if (!*name) GetStatus().SetCode(OzmStatus::eFailure, "Incomplete Animation data.");
         if (std::strcmp(name, "Transform") == 0)
         {
-            if (!TransformInPlace(mIO, view, node) && mIO.BeginBlockRead())
+            if (!TransformInPlace(GetIO(), view, node) && GetIO().BeginBlockRead())
             {
-                while (mIO.BeginFieldRead("Channel"))
+                while (GetIO().BeginFieldRead("Channel"))
                 {
-                    const char* part = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                    const char* part = GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "";
                     OzmPropertyDouble3* target = TransformPart(node, part);
-                    if (target && ReadChannelValues(mIO, view, values, 16) == 3)
+                    if (target && ReadChannelValues(GetIO(), view, values, 16) == 3)
                     {
                         const OzmDouble3 value(values[0], values[1], values[2]);
                         SetUnlessInherited(*target, &value, eOzmDouble3);
                     }
-                    mIO.EndFieldRead();
+                    GetIO().EndFieldRead();
                 }
-                mIO.EndBlockRead();
+                GetIO().EndBlockRead();
             }
-            mIO.EndFieldRead();
+            GetIO().EndFieldRead();
             continue;
         }
         OzmProperty property = FindChannelProperty(node, name);
@@ -1789,7 +1789,7 @@ void OzmReaderOzm5Impl::ReadNodeChannels(OzmNode& node)
         // hold single precision.
         if (property.IsValid() && !(IsUserProperty(property) && !property.GetFlag(OzmPropertyFlags::eAnimatable)))
         {
-            const int count = ReadChannelValues(mIO, view, values, 16);
+            const int count = ReadChannelValues(GetIO(), view, values, 16);
             static const EOzmType kTypes[5] = {eOzmUndefined, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4};
             // Any other count leaves the value as it was.
             const EOzmType type = count >= 1 && count <= 4 ? kTypes[count]
@@ -1797,7 +1797,7 @@ void OzmReaderOzm5Impl::ReadNodeChannels(OzmNode& node)
                                                            : eOzmUndefined;
             if (type != eOzmUndefined) SetUnlessInherited(property, values, type);
         }
-        mIO.EndFieldRead();
+        GetIO().EndFieldRead();
     }
     mMadeUserProperties.clear();
     mMadeNames.clear();
@@ -1814,7 +1814,7 @@ void OzmReaderOzm5Impl::NameModels()
 
 bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
 {
-    if (!mIO.IsLegacyLayout()) return true;
+    if (!GetIO().IsLegacyLayout()) return true;
     NameModels();
     const OzmFirstNodeByName5 models(mModels);
     OzmLinkForest5 trees(mModels.GetCount());
@@ -1849,7 +1849,7 @@ bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
             for (; up && !cycle; up = up->GetParent()) cycle = up == child;
             if (cycle)
             {
-                mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+                GetStatus().SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
                 return false;
             }
             // A child without a parent needs none of AddChild's checks: the
@@ -1874,7 +1874,7 @@ bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
     }
     if (root.GetChildCount() == 0)
     {
-        mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+        GetStatus().SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
         return false;
     }
     if (mLookAtNames.GetCount() == 0 && mUpVectorNames.GetCount() == 0) return true;
@@ -1898,38 +1898,38 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
 {
     // The type names of "Definitions", each once.
     OzmArray<OzmString*> types;
-    if (mIO.BeginFieldRead("Definitions"))
+    if (GetIO().BeginFieldRead("Definitions"))
     {
-        if (mIO.BeginBlockRead())
+        if (GetIO().BeginBlockRead())
         {
-            while (mIO.BeginFieldRead("ObjectType"))
+            while (GetIO().BeginFieldRead("ObjectType"))
             {
-                const char* type = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                const char* type = GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "";
                 bool known = false;
                 for (int i = 0; i < types.GetCount() && !known; ++i) known = *types.GetAt(i) == type;
                 if (!known) types.Add(new OzmString(type));
-                mIO.EndFieldRead();
+                GetIO().EndFieldRead();
             }
-            mIO.EndBlockRead();
+            GetIO().EndBlockRead();
         }
-        mIO.EndFieldRead();
+        GetIO().EndFieldRead();
     }
-    if (mIO.BeginFieldRead("Objects"))
+    if (GetIO().BeginFieldRead("Objects"))
     {
-        if (mIO.BeginBlockRead())
+        if (GetIO().BeginBlockRead())
         {
-            const OzmVersion5Families families(mManager);
+            const OzmVersion5Families families(GetManager());
             for (int t = 0; t < types.GetCount(); ++t)
             {
                 const char* type = types.GetAt(t)->Buffer();
-                const int count = mIO.GetFieldInstanceCount(type);
+                const int count = GetIO().GetFieldInstanceCount(type);
                 for (int i = 0; i < count; ++i)
                 {
-                    if (!mIO.BeginFieldRead(type)) break;
-                    const OzmString key(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
-                    const OzmString subType(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+                    if (!GetIO().BeginFieldRead(type)) break;
+                    const OzmString key(GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "");
+                    const OzmString subType(GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "");
                     const OzmRecordFamily& family = families.Find(type, subType.Buffer());
-                    if (family.mRead.mMake == OzmRecordMake::eByBody && family.mRead.mBody && mIO.BeginBlockRead())
+                    if (family.mRead.mMake == OzmRecordMake::eByBody && family.mRead.mBody && GetIO().BeginBlockRead())
                     {
                         const char* separator = std::strstr(key.Buffer(), "::");
                         const OzmRecordHead head{type, subType.Buffer(), separator ? separator + 2 : key.Buffer(),
@@ -1937,14 +1937,14 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
                         mKey = key.Buffer();
                         family.mRead.mBody(*this, nullptr, head);
                         mKey = "";
-                        mIO.EndBlockRead();
+                        GetIO().EndBlockRead();
                     }
-                    mIO.EndFieldRead();
+                    GetIO().EndFieldRead();
                 }
             }
-            mIO.EndBlockRead();
+            GetIO().EndBlockRead();
         }
-        mIO.EndFieldRead();
+        GetIO().EndFieldRead();
     }
     for (int i = 0; i < types.GetCount(); ++i) delete types.GetAt(i);
     // The first object of a key keeps it: added last to first, as for names.
@@ -1995,20 +1995,20 @@ void OzmReaderOzm5Impl::KeepObject(OzmObject* object)
 
 bool OzmReaderOzm5Impl::ReadConnections()
 {
-    if (!mIO.BeginFieldRead("Connections")) return true;
+    if (!GetIO().BeginFieldRead("Connections")) return true;
     bool acyclic = true;
-    if (mIO.BeginBlockRead())
+    if (GetIO().BeginBlockRead())
     {
-        while (acyclic && mIO.BeginFieldRead("Connect"))
+        while (acyclic && GetIO().BeginFieldRead("Connect"))
         {
             const char* values[4] = {"", "", "", ""};
             OzmString texts[4];
-            for (int v = 0; v < 4 && mIO.GetRemainingValueCount() > 0; ++v)
+            for (int v = 0; v < 4 && GetIO().GetRemainingValueCount() > 0; ++v)
             {
-                texts[v] = mIO.ReadValueString();
+                texts[v] = GetIO().ReadValueString();
                 values[v] = texts[v].Buffer();
             }
-            mIO.EndFieldRead();
+            GetIO().EndFieldRead();
             const bool oo = std::strcmp(values[0], "OO") == 0;
             const bool op = std::strcmp(values[0], "OP") == 0;
             const bool po = std::strcmp(values[0], "PO") == 0;
@@ -2033,15 +2033,15 @@ bool OzmReaderOzm5Impl::ReadConnections()
                     acyclic = up != source;
                 if (!acyclic)
                 {
-                    mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+                    GetStatus().SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
                     break;
                 }
             }
             target.ConnectSrcObject(source);
         }
-        mIO.EndBlockRead();
+        GetIO().EndBlockRead();
     }
-    mIO.EndFieldRead();
+    GetIO().EndFieldRead();
     FinishObjects();
     return acyclic;
 }
@@ -2082,19 +2082,19 @@ void OzmWriterOzm5Impl::WriteModels(OzmNode& node)
 
 void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
 {
-    mIO.BeginFieldWrite("Model");
-    mIO.WriteValueString(Prefixed(node).Buffer());
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", kModelVersion);
-    mIO.WriteFieldBool("MultiLayer", false);
-    mIO.WriteFieldInt("MultiTake", 0);
-    if (!node.GetVisibility()) mIO.WriteFieldString("Hidden", "True");
+    GetIO().BeginFieldWrite("Model");
+    GetIO().WriteValueString(Prefixed(node).Buffer());
+    GetIO().BeginBlockWrite();
+    GetIO().WriteFieldInt("Version", kModelVersion);
+    GetIO().WriteFieldBool("MultiLayer", false);
+    GetIO().WriteFieldInt("MultiTake", 0);
+    if (!node.GetVisibility()) GetIO().WriteFieldString("Hidden", "True");
     static const char kShading[] = {0, 'W', 'F', 'Y', 'T', 'U'};
     const int shading = int(node.GetShadingMode());
-    if (shading > 0 && shading < 6) mIO.WriteFieldChar("Shading", kShading[shading]);
+    if (shading > 0 && shading < 6) GetIO().WriteFieldChar("Shading", kShading[shading]);
     static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
     const int culling = int(node.GetCullingType());
-    mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
+    GetIO().WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
     SortModelProperties(node);
     OzmVersion5Records::WriteModelLimits(*this, node);
     OzmVersion5Records::WriteModelTarget(*this, node);
@@ -2103,8 +2103,8 @@ void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
     WriteProperties(WriteNodeAttribute(node));
     WriteModelChannels(node);
     OzmVersion5Records::WriteModelChildren(*this, node);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    GetIO().EndBlockWrite();
+    GetIO().EndFieldWrite();
 }
 
 void OzmVersion5Records::WriteModelLimits(OzmRecordWriter& writer, OzmNode& node)
@@ -2302,11 +2302,11 @@ void OzmWriterOzm5Impl::WritePropertyLists(OzmNode& node)
             }
     for (int list = 0; list < 2; ++list)
     {
-        mIO.BeginFieldWrite(list == 0 ? "AnimatedProperty" : "Animated");
-        for (int i = 0; i < count; ++i) mIO.WriteValueString(entries[i][list]);
+        GetIO().BeginFieldWrite(list == 0 ? "AnimatedProperty" : "Animated");
+        for (int i = 0; i < count; ++i) GetIO().WriteValueString(entries[i][list]);
         for (const OzmProperty& p : mUserProperties)
-            mIO.WriteValueString(OzmDecorateUserPropertyName(NameOf(p)).Buffer());
-        mIO.EndFieldWrite();
+            GetIO().WriteValueString(OzmDecorateUserPropertyName(NameOf(p)).Buffer());
+        GetIO().EndFieldWrite();
     }
 }
 
@@ -2314,29 +2314,29 @@ void OzmWriterOzm5Impl::WriteUserProperties(OzmNode&)
 {
     for (const OzmProperty& p : mUserProperties)
     {
-        mIO.BeginFieldWrite("UserProperty");
-        mIO.BeginBlockWrite();
-        mIO.WriteFieldString("Name", OzmDecorateUserPropertyName(NameOf(p)).Buffer());
-        mIO.WriteFieldString("Type", p.GetPropertyDataType().GetName());
-        mIO.WriteFieldString("Label", p.GetLabel(true).Buffer());
+        GetIO().BeginFieldWrite("UserProperty");
+        GetIO().BeginBlockWrite();
+        GetIO().WriteFieldString("Name", OzmDecorateUserPropertyName(NameOf(p)).Buffer());
+        GetIO().WriteFieldString("Type", p.GetPropertyDataType().GetName());
+        GetIO().WriteFieldString("Label", p.GetLabel(true).Buffer());
         // A property without a limit answers 0 for it: no field then.
-        if (p.HasMinLimit() && p.GetMinLimit() > -HUGE_VAL) mIO.WriteFieldDouble("Min", p.GetMinLimit());
-        if (p.HasMaxLimit() && p.GetMaxLimit() < HUGE_VAL) mIO.WriteFieldDouble("Max", p.GetMaxLimit());
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
+        if (p.HasMinLimit() && p.GetMinLimit() > -HUGE_VAL) GetIO().WriteFieldDouble("Min", p.GetMinLimit());
+        if (p.HasMaxLimit() && p.GetMaxLimit() < HUGE_VAL) GetIO().WriteFieldDouble("Max", p.GetMaxLimit());
+        GetIO().EndBlockWrite();
+        GetIO().EndFieldWrite();
     }
 }
 
 void OzmWriterOzm5Impl::WriteProperties(OzmObject* attribute)
 {
-    mIO.BeginFieldWrite("Properties");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
+    GetIO().BeginFieldWrite("Properties");
+    GetIO().BeginBlockWrite();
+    GetIO().WriteFieldInt("Version", 100);
     auto write = [this](const OzmProperty& p, const OzmPropertyInfo* info) {
-        mIO.BeginFieldWrite(info ? info->GetName() : "");
+        GetIO().BeginFieldWrite(info ? info->GetName() : "");
         const EOzmType type = info && info->GetDataTypeTable() ? info->GetType() : eOzmUndefined;
-        if (IsBlockValueType(type)) OzmWritePropertyValue(mIO, p, type);
-        mIO.EndFieldWrite();
+        if (IsBlockValueType(type)) OzmWritePropertyValue(GetIO(), p, type);
+        GetIO().EndFieldWrite();
     };
     // The node's own were sorted out by SortModelProperties.
     for (const FixedProperty& fixed : mFixedProperties) write(fixed.mProperty, fixed.mInfo);
@@ -2344,8 +2344,8 @@ void OzmWriterOzm5Impl::WriteProperties(OzmObject* attribute)
         for (OzmPropertyCursor cursor(table); cursor.Next();)
             if (!(cursor.GetMergedFlags() & OzmPropertyFlags::eAnimatable))
                 write(OzmProperty(table, cursor.GetId()), cursor.GetInfo());
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    GetIO().EndBlockWrite();
+    GetIO().EndFieldWrite();
 }
 
 void OzmVersion5Records::WriteNull(OzmRecordWriter& writer, double size)
@@ -2381,8 +2381,8 @@ OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
         OzmVersion5Records::WriteMarker(*this, node);
         return attribute;
     case OzmNodeAttribute::eOpticalReference:
-        mIO.WriteFieldString("Type", "Optical");
-        mIO.WriteFieldString("TypeFlags", "Marker");
+        GetIO().WriteFieldString("Type", "Optical");
+        GetIO().WriteFieldString("TypeFlags", "Marker");
         return attribute;
     case OzmNodeAttribute::eSkeleton:
         return OzmVersion5Records::WriteSkeleton(*this, node) ? attribute : WritePlainNull(node);
@@ -2521,9 +2521,9 @@ void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
 {
     if (!node.GetEvaluationScene()) return;
     double values[16];
-    mIO.BeginFieldWrite("Channel");
-    mIO.WriteValueString("Transform");
-    mIO.BeginBlockWrite();
+    GetIO().BeginFieldWrite("Channel");
+    GetIO().WriteValueString("Transform");
+    GetIO().BeginBlockWrite();
     const OzmPropertyDouble3* parts[3] = {&node.LclTranslation, &node.LclRotation, &node.LclScaling};
     static const char* const kParts[3] = {"T", "R", "S"};
     for (int i = 0; i < 3; ++i)
@@ -2531,8 +2531,8 @@ void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
         const OzmDouble3 value = parts[i]->Get();
         OzmVersion5Records::WriteChannel(*this, kParts[i], value.Buffer(), 3, false);
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    GetIO().EndBlockWrite();
+    GetIO().EndFieldWrite();
     values[0] = node.Visibility.Get();
     OzmVersion5Records::WriteChannel(*this, "Visibility", values, 1, false);
     // The node's numeric user properties travel here too.

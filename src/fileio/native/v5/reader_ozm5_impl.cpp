@@ -4,8 +4,7 @@
 #include "fileio/native/records/constraint_fields.h"
 
 OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
-    : OzmRecordReader(io, manager, status, kOzmRecordV5), mIO(io), mManager(manager), mStatus(status),
-      mSettings(settings),
+    : OzmRecordReader(io, manager, status, kOzmRecordV5), mSettings(settings),
       mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
 {
     mGeometryOptions = GeometryOptions();

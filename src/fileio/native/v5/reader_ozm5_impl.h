@@ -167,9 +167,6 @@ private:
     void NameModels();
     static void ForgetModel(void* reader, const OzmObject* object);
 
-    OzmIO& mIO;
-    OzmManager& mManager;
-    OzmStatus& mStatus;
     OzmIOSettings* mSettings;
     OzmScene* mScene = nullptr;
     // The pivot option, asked once.
