@@ -424,20 +424,3 @@ void OzmVersion5Records::ReadCamera(OzmRecordReader& reader, OzmCamera& camera)
     PutDouble3(camera.FrameColor, frame);
     ReadCameraAndLens(io, camera);
 }
-
-void OzmReaderOzm5Impl::ConnectCameraBackgroundTextures(OzmScene& scene)
-{
-    for (int i = 0; i < mBackgrounds.GetCount(); ++i)
-    {
-        const char* name = nullptr;
-        auto* camera = static_cast<OzmCamera*>(mBackgrounds.GetFromIndex(i, &name));
-        for (int t = 0; t < scene.GetTextureCount(); ++t)
-        {
-            OzmFileTexture* texture = OzmCast<OzmFileTexture>(scene.GetTexture(t));
-            if (!texture || std::strcmp(texture->GetName(), name) != 0) continue;
-            if (camera->BackgroundTexture.GetSrcObject(0) == texture) continue;
-            camera->BackgroundTexture.DisconnectAllSrcObject();
-            camera->BackgroundTexture.ConnectSrcObject(texture);
-        }
-    }
-}

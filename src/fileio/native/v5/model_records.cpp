@@ -240,7 +240,7 @@ bool OzmReaderOzm5Impl::ReadModels()
         mModels.Add(node);
         if (GetIO().BeginBlockRead())
         {
-            if (OzmCast<OzmMesh>(OzmVersion5Records::ReadModel(*this, *node))) mReadMeshes = true;
+            if (OzmCast<OzmMesh>(OzmVersion5Records::ReadModel(*this, *node))) mPasses.KeepMeshRead();
             GetIO().EndBlockRead();
         }
         GetIO().EndFieldRead();
@@ -1970,7 +1970,7 @@ bool OzmReaderOzm5Impl::ReadModelObject(const OzmRecordHead& head)
     if (!node) return false;
     mModels.Add(node);
     mKeys.Add(new OzmString(mKey));
-    if (OzmCast<OzmMesh>(OzmVersion5Records::ReadModel(*this, *node))) mReadMeshes = true;
+    if (OzmCast<OzmMesh>(OzmVersion5Records::ReadModel(*this, *node))) mPasses.KeepMeshRead();
     return true;
 }
 

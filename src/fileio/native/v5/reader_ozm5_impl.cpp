@@ -1,7 +1,6 @@
 #include "fileio/native/v5/reader_ozm5_impl.h"
 
 #include "fileio/io_settings.h"
-#include "fileio/native/records/constraint_fields.h"
 
 OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
     : OzmRecordReader(io, manager, status, kOzmRecordV5), mSettings(settings),
@@ -24,12 +23,6 @@ bool OzmReaderOzm5Impl::ReadsNestedMaterials() const
 bool OzmReaderOzm5Impl::ReadsNestedTextures() const
 {
     return !mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Texture", true);
-}
-
-void OzmReaderOzm5Impl::KeepParentOffset(OzmConstraintParent& constraint, const double* offset)
-{
-    mOffsetParents.Add(&constraint);
-    for (int i = 0; i < kOzmParentOffsetCount; ++i) mParentOffsets.Add(offset[i]);
 }
 
 void OzmReaderOzm5Impl::CollectRecordNodes(OzmNameSet& keys) const

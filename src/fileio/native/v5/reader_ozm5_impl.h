@@ -14,6 +14,7 @@
 #include "fileio/native/records/geometry_records.h"
 #include "fileio/native/records/record_families.h"
 #include "fileio/native/v5/block_view.h"
+#include "fileio/native/v5/scene_passes.h"
 #include "objects/data_type.h"
 #include "objects/property.h"
 #include "scenegraph/node_pivot_data.h"
@@ -65,11 +66,6 @@ public:
     // The body of a "Model" object record, its block entered (a row of the
     // version-5 families).
     bool ReadModelObject(const OzmRecordHead& head);
-    // The 5.8 layout, once connected and the names decoded (the offsets
-    // live in properties named after the source): parent constraints give
-    // their older offsets to their first sources (body in
-    // character_records.cpp).
-    void ApplyParentOffsets();
     // The model of that name (no "Model::" prefix) once the models are
     // read and named; the first record's among models of one name.
     OzmNode* FindModel(const char* name) const { return static_cast<OzmNode*>(mModelNames.Find(name)); }
@@ -77,19 +73,11 @@ public:
     // character and pose records look them up.
     const OzmNameSet& GetModelNames() const { return mModelNames; }
     const OzmNameSet& GetObjects() const { return mObjects; }
-    // Clusters read from "Link" records get the nodes they name below root.
-    void ResolveClusterLinks(OzmNode& root);
-    // Sparse shape targets become full copies of their geometry.
-    void CompleteShapes(OzmScene& scene);
-    // The legacy layout repeats a shared material or texture in every
-    // model that uses it: of the scene's materials (file textures) of one
-    // name that compare equal, the first stays and takes the others' places
-    // in the layers (material, diffuse texture) and the object map; the
-    // others go.
-    void MergeDuplicateShading(OzmScene& scene);
-    // Legacy cameras whose background names a texture of the scene get it
-    // as their background texture.
-    void ConnectCameraBackgroundTextures(OzmScene& scene);
+    OzmNameSet& GetObjects() { return mObjects; }
+    // The nodes in the order of their records.
+    const OzmArray<OzmNode*>& GetModels() const { return mModels; }
+    // The passes once every record is read, with what the records kept for them.
+    OzmScenePasses5& GetPasses() { return mPasses; }
     // One producer camera's block of "Settings": its camera record.
     void ReadProducerCamera(OzmCamera& camera);
     static void ReadProducerCamera(void* reader, OzmCamera& camera)
@@ -98,9 +86,10 @@ public:
     }
     // Where deformers and targets of the records are created.
     void SetScene(OzmScene* scene) { mScene = scene; }
-    // The legacy layout: the camera gets the texture of that name once
-    // every record is read (ConnectCameraBackgroundTextures).
-    void KeepCameraBackground(const char* fileName, OzmCamera& camera) override { mBackgrounds.Add(fileName, &camera); }
+    void KeepCameraBackground(const char* fileName, OzmCamera& camera) override
+    {
+        mPasses.KeepCameraBackground(fileName, camera);
+    }
     OzmScene* GetRecordScene() const override { return mScene; }
     OzmArray<OzmTexture*>* GetRecordTextures() override { return &mModelTextures; }
     bool ReadsNestedMaterials() const override;
@@ -108,7 +97,10 @@ public:
     OzmIOSettings* GetRecordSettings() const override { return mSettings; }
     void KeepRecordObject(OzmObject* object) override { KeepObject(object); }
     void KeepRecordCluster(OzmCluster& cluster) override { mObjectClusters.Add(&cluster); }
-    void KeepParentOffset(OzmConstraintParent& constraint, const double* offset) override;
+    void KeepParentOffset(OzmConstraintParent& constraint, const double* offset) override
+    {
+        mPasses.KeepParentOffset(constraint, offset);
+    }
     void CollectRecordNodes(OzmNameSet& keys) const override;
     // Resolved below root by ResolveLegacyLinks.
     void KeepTargetName(OzmNode& node, const char* name, bool upVector) override
@@ -171,13 +163,9 @@ private:
     OzmScene* mScene = nullptr;
     // The pivot option, asked once.
     bool mReadPivots;
-    // Some record gave its node a mesh (whose skin may link clusters).
-    bool mReadMeshes = false;
     OzmNameSet mModelNames{20, true};
     OzmNameSet mLookAtNames{20, true};
     OzmNameSet mUpVectorNames{20, true};
-    // Background file name to camera, for the legacy layout.
-    OzmNameSet mBackgrounds{20, true};
     // The nodes in the order of their records, for the hierarchy pass.
     OzmArray<OzmNode*> mModels;
     // The textures of the model being read, in record order.
@@ -193,10 +181,7 @@ private:
     OzmArray<OzmString*> mObjectKeys;
     OzmArray<OzmObject*> mObjectsRead;
     OzmArray<OzmCluster*> mObjectClusters;
-    // Parent constraints that read an older offset, six values each in
-    // mParentOffsets, applied once the connections give their sources.
-    OzmArray<OzmConstraintParent*> mOffsetParents;
-    OzmArray<double> mParentOffsets;
+    OzmScenePasses5 mPasses;
     // The properties one owner's "Properties" block may set, kept from
     // record to record.
     // mInherited: the value the chain gives when the owner's own table
