@@ -165,6 +165,13 @@ public:
         (void)memo;
     }
     virtual void ReadNodeChannels(OzmNode& node) { (void)node; }
+    // A node record's node once read, for the passes over the nodes in
+    // record order; withMesh: the record gave it a mesh.
+    virtual void KeepRecordNode(OzmNode& node, bool withMesh)
+    {
+        (void)node;
+        (void)withMesh;
+    }
     // The import option of pivots.
     virtual bool ReadsPivots() const { return true; }
 

@@ -10,6 +10,12 @@ class OzmNode;
 class OzmNodeAttribute;
 
 namespace OzmVersion5Records {
+// The legacy layout: every "Model" field of the current block, each node
+// handed to the reader's KeepRecordNode; false when a block failed to load.
+bool ReadModels(OzmRecordReader& reader);
+// The row body of a "Model" object record of the 5.8 layout, its block
+// entered.
+bool ReadModelObject(OzmRecordReader& reader, OzmObject* object, const OzmRecordHead& head);
 // A "Model" record's block, entered, into node: its own fields here, the
 // ones the reader keeps in blocks of its layout through its hooks. Answers
 // the null or mesh the record made for the node (the reader's passes look

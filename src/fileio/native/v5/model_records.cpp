@@ -224,28 +224,30 @@ void Notify(OzmRecordReader& reader, const char* what, const OzmNode& node)
 }
 }  // namespace
 
-bool OzmReaderOzm5Impl::ReadModels()
+bool OzmVersion5Records::ReadModels(OzmRecordReader& reader)
 {
-    const int count = GetIO().GetFieldInstanceCount("Model");
+    OzmIO& io = reader.GetIO();
+    const int count = io.GetFieldInstanceCount("Model");
     for (int i = 0; i < count; ++i)
     {
-        if (!GetIO().BeginFieldRead("Model")) continue;
-        const char* value = GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "";
-        OzmNode* node = OzmNode::Create(&GetManager(), OzmObject::StripPrefix(value));
+        if (!io.BeginFieldRead("Model")) continue;
+        const char* value = io.GetRemainingValueCount() > 0 ? io.ReadValueString() : "";
+        OzmNode* node = OzmNode::Create(&reader.GetManager(), OzmObject::StripPrefix(value));
         if (!node)
         {
-            GetIO().EndFieldRead();
+            io.EndFieldRead();
             continue;
         }
-        mModels.Add(node);
-        if (GetIO().BeginBlockRead())
+        OzmNodeAttribute* made = nullptr;
+        if (io.BeginBlockRead())
         {
-            if (OzmCast<OzmMesh>(OzmVersion5Records::ReadModel(*this, *node))) mPasses.KeepMeshRead();
-            GetIO().EndBlockRead();
+            made = ReadModel(reader, *node);
+            io.EndBlockRead();
         }
-        GetIO().EndFieldRead();
+        reader.KeepRecordNode(*node, OzmCast<OzmMesh>(made) != nullptr);
+        io.EndFieldRead();
     }
-    return GetStatus().GetCode() != OzmStatus::eInvalidFile;
+    return reader.GetStatus().GetCode() != OzmStatus::eInvalidFile;
 }
 
 OzmNodeAttribute* OzmVersion5Records::ReadModel(OzmRecordReader& reader, OzmNode& node)
@@ -1964,13 +1966,12 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
         mObjects.Add("Model::Scene", &root);
 }
 
-bool OzmReaderOzm5Impl::ReadModelObject(const OzmRecordHead& head)
+bool OzmVersion5Records::ReadModelObject(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
     OzmNode* node = OzmNode::Create(head.mContainer, head.mName);
     if (!node) return false;
-    mModels.Add(node);
-    mKeys.Add(new OzmString(mKey));
-    if (OzmCast<OzmMesh>(OzmVersion5Records::ReadModel(*this, *node))) mPasses.KeepMeshRead();
+    OzmNodeAttribute* made = ReadModel(reader, *node);
+    reader.KeepRecordNode(*node, OzmCast<OzmMesh>(made) != nullptr);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "fileio/native/v5/character_records.h"
 #include "fileio/native/v5/light_records.h"
 #include "fileio/native/v5/media_records.h"
+#include "fileio/native/v5/model_fields.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
 #include "fileio/native/v5/take_records.h"
 #include "objects/document.h"
@@ -192,7 +193,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     if (!root) return false;
     bool read = true;
     if (io.IsLegacyLayout())
-        read = impl.ReadModels() && impl.ResolveLegacyLinks(*root);
+        read = OzmVersion5Records::ReadModels(impl) && impl.ResolveLegacyLinks(*root);
     else
         impl.ReadObjects(scene, *root);
     if (read)

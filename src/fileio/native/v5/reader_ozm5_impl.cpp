@@ -1,6 +1,7 @@
 #include "fileio/native/v5/reader_ozm5_impl.h"
 
 #include "fileio/io_settings.h"
+#include "fileio/native/codec/ozm_io.h"
 
 OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
     : OzmRecordReader(io, manager, status, kOzmRecordV5), mSettings(settings),
@@ -28,4 +29,11 @@ bool OzmReaderOzm5Impl::ReadsNestedTextures() const
 void OzmReaderOzm5Impl::CollectRecordNodes(OzmNameSet& keys) const
 {
     for (int i = mKeys.GetCount() - 1; i >= 0; --i) keys.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
+}
+
+void OzmReaderOzm5Impl::KeepRecordNode(OzmNode& node, bool withMesh)
+{
+    mModels.Add(&node);
+    if (!GetIO().IsLegacyLayout()) mKeys.Add(new OzmString(mKey));
+    if (withMesh) mPasses.KeepMeshRead();
 }

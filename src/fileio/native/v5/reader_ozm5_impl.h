@@ -45,8 +45,6 @@ class OzmReaderOzm5Impl : public OzmRecordReader
 public:
     OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings);
 
-    // Every "Model" field of the current block; false when a block failed to load.
-    bool ReadModels();
     // Children, look-at and up-vector names into links below root; false
     // (eInvalidFile "Malformed scene graph") for a cycle among the children
     // or a file that yields no node.
@@ -63,9 +61,6 @@ public:
     // to the scene's camera settings and go, forgotten by name and key; a
     // switcher model becomes the scene's switcher.
     void TakeOverCameraModels(OzmScene& scene);
-    // The body of a "Model" object record, its block entered (a row of the
-    // version-5 families).
-    bool ReadModelObject(const OzmRecordHead& head);
     // The model of that name (no "Model::" prefix) once the models are
     // read and named; the first record's among models of one name.
     OzmNode* FindModel(const char* name) const { return static_cast<OzmNode*>(mModelNames.Find(name)); }
@@ -112,6 +107,8 @@ public:
     void ReadRecordUserProperties(OzmObject& object) override;
     // The user properties the record made are forgotten once its channels are read.
     void ReadNodeChannels(OzmNode& node) override;
+    // The 5.8 layout's connections name the node by its record's key.
+    void KeepRecordNode(OzmNode& node, bool withMesh) override;
     bool ReadsPivots() const override { return mReadPivots; }
 
 private:
