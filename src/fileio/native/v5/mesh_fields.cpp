@@ -881,20 +881,6 @@ bool OzmVersion5Records::ReadMesh(OzmRecordReader& reader, OzmMesh& mesh)
     return true;
 }
 
-OzmGeometryReadOptions OzmReaderOzm5Impl::GeometryOptions() const
-{
-    OzmGeometryReadOptions options;
-    auto option = [this](const char* name) {
-        OzmString path("Import|AdvOptGrp|FileFormat|Ozm|");
-        path += name;
-        return !mSettings || mSettings->GetBoolProp(path.Buffer(), true);
-    };
-    options.mLink = option("Link");
-    options.mShape = option("Shape");
-    options.mNormal = option("LayerElementNormal");
-    return options;
-}
-
 bool OzmVersion5Records::ReadGeometryObjects(OzmRecordReader& reader, OzmGeometry& geometry)
 {
     OzmIO& io = reader.GetIO();
@@ -1029,19 +1015,6 @@ bool OzmVersion5Records::ReadSceneObject(OzmRecordReader& reader, OzmObject*, co
         return true;
     if (!object) return false;
     reader.KeepRecordObject(object);
-    return true;
-}
-
-bool OzmReaderOzm5Impl::ConnectDeformer(OzmObject& source, OzmObject& destination)
-{
-    auto* deformer = OzmCast<OzmDeformer>(&source);
-    auto* node = OzmCast<OzmNode>(&destination);
-    // These files keep the geometry in its node's record, so deformers name the node.
-    auto* geometry = node ? OzmCast<OzmGeometry>(node->GetNodeAttribute()) : nullptr;
-    if (!deformer || !geometry) return false;
-    for (int i = 0; i < geometry->GetDeformerCount(); ++i)
-        if (geometry->GetDeformer(i) == deformer) return true;
-    geometry->AddDeformer(deformer);
     return true;
 }
 

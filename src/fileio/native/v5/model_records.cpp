@@ -1994,6 +1994,23 @@ void OzmReaderOzm5Impl::KeepObject(OzmObject* object)
     mObjectsRead.Add(object);
 }
 
+namespace {
+// A deformer connected to a node deforms the node's geometry; false when
+// source is no deformer or destination no node with geometry.
+bool ConnectDeformer(OzmObject& source, OzmObject& destination)
+{
+    auto* deformer = OzmCast<OzmDeformer>(&source);
+    auto* node = OzmCast<OzmNode>(&destination);
+    // These files keep the geometry in its node's record, so deformers name the node.
+    auto* geometry = node ? OzmCast<OzmGeometry>(node->GetNodeAttribute()) : nullptr;
+    if (!deformer || !geometry) return false;
+    for (int i = 0; i < geometry->GetDeformerCount(); ++i)
+        if (geometry->GetDeformer(i) == deformer) return true;
+    geometry->AddDeformer(deformer);
+    return true;
+}
+}  // namespace
+
 bool OzmReaderOzm5Impl::ReadConnections()
 {
     if (!GetIO().BeginFieldRead("Connections")) return true;

@@ -3,11 +3,28 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/codec/ozm_io.h"
 
+namespace {
+// The import options of geometry records.
+OzmGeometryReadOptions GeometryOptions(const OzmIOSettings* settings)
+{
+    OzmGeometryReadOptions options;
+    auto option = [settings](const char* name) {
+        OzmString path("Import|AdvOptGrp|FileFormat|Ozm|");
+        path += name;
+        return !settings || settings->GetBoolProp(path.Buffer(), true);
+    };
+    options.mLink = option("Link");
+    options.mShape = option("Shape");
+    options.mNormal = option("LayerElementNormal");
+    return options;
+}
+}  // namespace
+
 OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
     : OzmRecordReader(io, manager, status, kOzmRecordV5), mSettings(settings),
       mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
 {
-    mGeometryOptions = GeometryOptions();
+    mGeometryOptions = GeometryOptions(settings);
 }
 
 OzmReaderOzm5Impl::~OzmReaderOzm5Impl()

@@ -112,9 +112,6 @@ public:
     bool ReadsPivots() const override { return mReadPivots; }
 
 private:
-    // A deformer connected to a node deforms the node's geometry; false
-    // when source is no deformer or destination no node with geometry.
-    bool ConnectDeformer(OzmObject& source, OzmObject& destination);
     // Once connected: clusters of object records whose indices name no
     // point of their geometry are dropped (eIndexOutOfRange), and texture
     // elements without textures take their node's.
@@ -122,7 +119,6 @@ private:
     // Keeps object under the key of the record being read, for the
     // connections' map.
     void KeepObject(OzmObject* object);
-    OzmGeometryReadOptions GeometryOptions() const;
     // The "Properties" block that WriteProperties makes, for object and
     // then the attribute its record holds; the legacy layout only, and only
     // from "Version" 100 on.
