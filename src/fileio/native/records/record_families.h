@@ -29,6 +29,7 @@ class OzmManager;
 class OzmMediaClip;
 class OzmNameSet;
 class OzmNode;
+class OzmNull;
 class OzmObject;
 class OzmReader;
 class OzmScene;
@@ -36,6 +37,7 @@ class OzmStatus;
 class OzmTemplateMap;
 class OzmTexture;
 class OzmWriter;
+struct OzmPivotSyncMemo;
 struct OzmRecordFamily;
 
 // The reader, and the writer, of one file that a version's rows call: the
@@ -149,6 +151,29 @@ public:
         (void)name;
         (void)upVector;
     }
+    // The steps of a node record whose fields a layout keeps in its own
+    // blocks (the legacy "Model" record): the "UserProperty" fields of
+    // object, the node's own "Properties" block (a null the record made
+    // for the node, attached or not; memo takes what the pivot sync back
+    // needs), and the default-value channels. A reader whose rows never
+    // read such records reads nothing.
+    virtual void ReadRecordUserProperties(OzmObject& object) { (void)object; }
+    virtual void ReadNodePropertyBlock(OzmNode& node, OzmNull* madeNull, OzmPivotSyncMemo& memo)
+    {
+        (void)node;
+        (void)madeNull;
+        (void)memo;
+    }
+    virtual void ReadNodeChannels(OzmNode& node) { (void)node; }
+    // A node record's node once read, for the passes over the nodes in
+    // record order; withMesh: the record gave it a mesh.
+    virtual void KeepRecordNode(OzmNode& node, bool withMesh)
+    {
+        (void)node;
+        (void)withMesh;
+    }
+    // The import option of pivots.
+    virtual bool ReadsPivots() const { return true; }
 
 protected:
     OzmGeometryReadOptions mGeometryOptions;

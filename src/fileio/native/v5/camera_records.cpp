@@ -256,15 +256,15 @@ void OzmWriterOzm5Impl::WriteProducerCamera(OzmCamera& camera)
 {
     // The file says hidden and wireframe, as readers expect of these
     // cameras; the caller's node keeps its own state.
-    mIO.WriteFieldInt("Version", 194);
-    mIO.WriteFieldBool("MultiLayer", false);
-    mIO.WriteFieldInt("MultiTake", 0);
-    mIO.WriteFieldString("Hidden", "True");
-    mIO.WriteFieldChar("Shading", 'W');
+    GetIO().WriteFieldInt("Version", 194);
+    GetIO().WriteFieldBool("MultiLayer", false);
+    GetIO().WriteFieldInt("MultiTake", 0);
+    GetIO().WriteFieldString("Hidden", "True");
+    GetIO().WriteFieldChar("Shading", 'W');
     OzmNode* node = camera.GetNode(0);
     static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
     const int culling = node ? int(node->GetCullingType()) : 0;
-    mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
+    GetIO().WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
     if (node)
     {
         OzmVersion5Records::WriteModelLimits(*this, *node);
@@ -311,7 +311,7 @@ void OzmVersion5Records::WriteSwitcher(OzmRecordWriter& writer, OzmScene& scene)
 void OzmReaderOzm5Impl::ReadProducerCamera(OzmCamera& camera)
 {
     // The block starts with its node's model fields: their "Version" first.
-    mIO.ReadFieldInt("Version", 0);
+    GetIO().ReadFieldInt("Version", 0);
     OzmVersion5Records::ReadCamera(*this, camera);
 }
 
@@ -423,21 +423,4 @@ void OzmVersion5Records::ReadCamera(OzmRecordReader& reader, OzmCamera& camera)
     OzmReadFieldNumbers(io, "FrameColor", frame, 3);
     PutDouble3(camera.FrameColor, frame);
     ReadCameraAndLens(io, camera);
-}
-
-void OzmReaderOzm5Impl::ConnectCameraBackgroundTextures(OzmScene& scene)
-{
-    for (int i = 0; i < mBackgrounds.GetCount(); ++i)
-    {
-        const char* name = nullptr;
-        auto* camera = static_cast<OzmCamera*>(mBackgrounds.GetFromIndex(i, &name));
-        for (int t = 0; t < scene.GetTextureCount(); ++t)
-        {
-            OzmFileTexture* texture = OzmCast<OzmFileTexture>(scene.GetTexture(t));
-            if (!texture || std::strcmp(texture->GetName(), name) != 0) continue;
-            if (camera->BackgroundTexture.GetSrcObject(0) == texture) continue;
-            camera->BackgroundTexture.DisconnectAllSrcObject();
-            camera->BackgroundTexture.ConnectSrcObject(texture);
-        }
-    }
 }

@@ -680,18 +680,6 @@ bool OzmVersion5Records::ReadConstraintObject(OzmRecordReader& reader, OzmObject
     return true;
 }
 
-void OzmReaderOzm5Impl::ApplyParentOffsets()
-{
-    for (int i = 0; i < mOffsetParents.GetCount(); ++i)
-    {
-        double offset[kOzmParentOffsetCount];
-        for (int v = 0; v < kOzmParentOffsetCount; ++v) offset[v] = mParentOffsets.GetAt(i * kOzmParentOffsetCount + v);
-        OzmApplyFirstSourceOffset5(*mOffsetParents.GetAt(i), offset);
-    }
-    mOffsetParents.Clear();
-    mParentOffsets.Clear();
-}
-
 bool OzmVersion5Records::ReadControlSetPlugObject(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
     OzmIO& io = reader.GetIO();

@@ -2,7 +2,7 @@
 // The geometry of version-5 model records: a mesh's, NURBS surface's or
 // patch's fields inline in its node's record, with the materials, textures,
 // "Link" clusters and "Shape" targets nested in it (bodies in
-// mesh_records5.cpp and surface_records5.cpp).
+// mesh_fields.cpp and surface_fields.cpp).
 
 #include "fileio/native/records/record_families.h"
 

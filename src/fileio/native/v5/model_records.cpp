@@ -211,9 +211,10 @@ OzmProperty OzmTakeAttributeProperty(OzmNode& node, const char** listName)
 
 // ---- Reading --------------------------------------------------------------------------
 
-void OzmReaderOzm5Impl::Notify(const char* what, const OzmNode& node)
+namespace {
+void Notify(OzmRecordReader& reader, const char* what, const OzmNode& node)
 {
-    OzmUserNotification* notification = mManager.GetUserNotification();
+    OzmUserNotification* notification = reader.GetManager().GetUserNotification();
     if (!notification || !notification->IsInitialized()) return;
     OzmString text("Node '");
     text += node.GetName();
@@ -221,76 +222,78 @@ void OzmReaderOzm5Impl::Notify(const char* what, const OzmNode& node)
     text += what;
     notification->AddDetail(OzmUserNotification::eFileIONotify, text.Buffer());
 }
+}  // namespace
 
-bool OzmReaderOzm5Impl::ReadModels()
+bool OzmVersion5Records::ReadModels(OzmRecordReader& reader)
 {
-    const int count = mIO.GetFieldInstanceCount("Model");
+    OzmIO& io = reader.GetIO();
+    const int count = io.GetFieldInstanceCount("Model");
     for (int i = 0; i < count; ++i)
     {
-        if (!mIO.BeginFieldRead("Model")) continue;
-        const char* value = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
-        OzmNode* node = OzmNode::Create(&mManager, OzmObject::StripPrefix(value));
+        if (!io.BeginFieldRead("Model")) continue;
+        const char* value = io.GetRemainingValueCount() > 0 ? io.ReadValueString() : "";
+        OzmNode* node = OzmNode::Create(&reader.GetManager(), OzmObject::StripPrefix(value));
         if (!node)
         {
-            mIO.EndFieldRead();
+            io.EndFieldRead();
             continue;
         }
-        mModels.Add(node);
-        if (mIO.BeginBlockRead())
+        OzmNodeAttribute* made = nullptr;
+        if (io.BeginBlockRead())
         {
-            ReadModel(*node);
-            mIO.EndBlockRead();
+            made = ReadModel(reader, *node);
+            io.EndBlockRead();
         }
-        mIO.EndFieldRead();
+        reader.KeepRecordNode(*node, OzmCast<OzmMesh>(made) != nullptr);
+        io.EndFieldRead();
     }
-    return mStatus.GetCode() != OzmStatus::eInvalidFile;
+    return reader.GetStatus().GetCode() != OzmStatus::eInvalidFile;
 }
 
-void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
+OzmNodeAttribute* OzmVersion5Records::ReadModel(OzmRecordReader& reader, OzmNode& node)
 {
-    mMadeUserProperties.clear();
-    mMadeNames.clear();
-    mAttachedNull = nullptr;
-    node.SetLoadedFromFile(mIO.ReadFieldInt("Version", 100) < kOldRecordVersion);
-    OzmVersion5Records::ReadModelDisplay(*this, node);
-    OzmVersion5Records::ReadModelCulling(*this, node);
-    OzmVersion5Records::ReadModelTarget(*this, node);
-    OzmVersion5Records::ReadModelChildren(*this, node);
-    ReadNodeAttribute(node);
-    if (mIO.IsLegacyLayout())
+    OzmIO& io = reader.GetIO();
+    node.SetLoadedFromFile(io.ReadFieldInt("Version", 100) < kOldRecordVersion);
+    ReadModelDisplay(reader, node);
+    ReadModelCulling(reader, node);
+    ReadModelTarget(reader, node);
+    ReadModelChildren(reader, node);
+    OzmNodeAttribute* made = ReadModelAttribute(reader, node);
+    if (io.IsLegacyLayout())
     {
         // Before the limits and pivots, which the block's values do not
         // override.
-        ReadModelPropertyBlock(node);
-        ReadModelLimits(node);
-        if (mReadPivots) OzmVersion5Records::ReadModelPivots(*this, node);
+        OzmPivotSyncMemo memo;
+        reader.ReadNodePropertyBlock(node, OzmCast<OzmNull>(made), memo);
+        ReadModelLimits(reader, node);
+        if (reader.ReadsPivots()) ReadModelPivots(reader, node);
         // The fields fill the node's pivot data; its properties follow them.
-        node.SyncPropertiesFromPivotData(nullptr, nullptr, &mPivotMemo);
-        mPivotMemo.mValid = false;
+        node.SyncPropertiesFromPivotData(nullptr, nullptr, &memo);
     }
     else
         node.SyncPivotDataFromProperties();
-    ReadModelChannels(node);
+    reader.ReadNodeChannels(node);
+    return made;
 }
 
-void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
+void OzmReaderOzm5Impl::ReadNodePropertyBlock(OzmNode& node, OzmNull* madeNull, OzmPivotSyncMemo& memo)
 {
     // The node's block follows the one a null, marker or skeleton record
     // holds: it is the record's last "Properties", when there is one more.
     // A null the record attached to the new node is its only attribute,
     // the default one unless the attaching failed.
-    OzmNodeAttribute* attribute = mAttachedNull && node.GetDefaultNodeAttributeIndex() == 0
-                                      ? static_cast<OzmNodeAttribute*>(mAttachedNull)
+    OzmNodeAttribute* attribute = madeNull && node.GetDefaultNodeAttributeIndex() == 0
+                                      ? static_cast<OzmNodeAttribute*>(madeNull)
                                       : node.GetNodeAttribute();
     const int own =
         attribute && (OzmCast<OzmNull>(attribute) || OzmCast<OzmMarker>(attribute) || OzmCast<OzmSkeleton>(attribute))
             ? 1
             : 0;
-    const int count = mIO.GetFieldInstanceCount("Properties");
+    const int count = GetIO().GetFieldInstanceCount("Properties");
     if (count <= own) return;
-    mIO.ClearCurrentBlock();
+    GetIO().ClearCurrentBlock();
     for (int i = 0; i + 1 < count; ++i)
-        if (mIO.BeginFieldRead("Properties")) mIO.EndFieldRead();
+        if (GetIO().BeginFieldRead("Properties")) GetIO().EndFieldRead();
     // The record's inline attribute decides the attribute index, and a
     // marker's record its colour (clamped as the record writes it).
     const int attributeIndex = node.GetDefaultNodeAttributeIndex();
@@ -299,9 +302,9 @@ void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
     ReadProperties(node, attribute);
     SetUnlessInherited(node.DefaultAttributeIndex, &attributeIndex, eOzmInt);
     if (marker) marker->Color.Set(&markerColor, eOzmDouble3);
-    node.SyncPivotDataFromProperties(&mPivotMemo);
+    node.SyncPivotDataFromProperties(&memo);
     // Later readers of the record start again at each field's first one.
-    mIO.ClearCurrentBlock();
+    GetIO().ClearCurrentBlock();
 }
 
 void OzmVersion5Records::ReadModelDisplay(OzmRecordReader& reader, OzmNode& node)
@@ -395,29 +398,30 @@ void OzmVersion5Records::ReadModelChildren(OzmRecordReader& reader, OzmNode& nod
     io.EndFieldRead();
 }
 
-void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
+OzmNodeAttribute* OzmVersion5Records::ReadModelAttribute(OzmRecordReader& reader, OzmNode& node)
 {
-    if (!mIO.BeginFieldRead("Type"))
+    OzmIO& io = reader.GetIO();
+    OzmManager& manager = reader.GetManager();
+    if (!io.BeginFieldRead("Type"))
     {
         // A record without a type word holds a mesh; one that fails to read
         // leaves the node without attribute.
-        OzmMesh* mesh = OzmMesh::Create(&mManager, "");
-        if (!mesh) return;
-        if (!OzmVersion5Records::ReadMesh(*this, *mesh))
+        OzmMesh* mesh = OzmMesh::Create(&manager, "");
+        if (!mesh) return nullptr;
+        if (!ReadMesh(reader, *mesh))
         {
-            OzmVersion5Records::DiscardGeometryObjects(*this, *mesh);
+            DiscardGeometryObjects(reader, *mesh);
             mesh->Destroy();
-            Notify("its mesh is not read", node);
-            return;
+            Notify(reader, "its mesh is not read", node);
+            return nullptr;
         }
         node.SetNodeAttribute(mesh);
-        mReadMeshes = true;
-        ReadUserProperties(node);
-        return;
+        reader.ReadRecordUserProperties(node);
+        return mesh;
     }
     // Copied before the field ends; a type word fits the buffer but for
     // an unknown long one.
-    const char* read = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+    const char* read = io.GetRemainingValueCount() > 0 ? io.ReadValueString() : "";
     char word[32];
     OzmString longWord;
     const size_t length = std::strlen(read);
@@ -425,22 +429,24 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         std::memcpy(word, read, length + 1);
     else
         longWord = read;
-    mIO.EndFieldRead();
+    io.EndFieldRead();
     const char* name = length < sizeof(word) ? word : longWord.Buffer();
     bool withUserProperties = true;
+    OzmNull* null = nullptr;
     if (std::strcmp(name, "Null") == 0)
     {
-        OzmNull* null = OzmNull::Create(&mManager, "");
-        if (mIO.BeginFieldRead("Properties"))
+        null = OzmNull::Create(&manager, "");
+        if (io.BeginFieldRead("Properties"))
         {
             // Its "Size" where the codec holds the block, unless a name
             // would read otherwise by name.
             static constexpr OzmBlockView5::Name kSize[1] = {{"Size", 4}};
-            const OzmBlockView5 view(mIO);
+            const OzmBlockView5 view(io);
             OzmRecordView5 records[8];
             int count = 0;
             const OzmRecordView5* size = nullptr;
-            bool inPlace = view.ParseCurrent(mIO, records, 8, count);
+            std::string text;
+            bool inPlace = view.ParseCurrent(io, records, 8, count);
             for (int r = 0; inPlace && r < count; ++r)
             {
                 const int match = OzmBlockView5::Match(records[r], kSize, 1);
@@ -452,79 +458,78 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
             if (inPlace)
             {
                 if (size && size->mCount > 0)
-                    SetDouble(null->Size, OzmValueCursor5(view, *size, false, mBlockText).ReadValueDouble());
+                    SetDouble(null->Size, OzmValueCursor5(view, *size, false, text).ReadValueDouble());
             }
-            else if (mIO.BeginBlockRead())
+            else if (io.BeginBlockRead())
             {
-                if (mIO.BeginFieldRead("Size"))
+                if (io.BeginFieldRead("Size"))
                 {
-                    if (mIO.GetRemainingValueCount() > 0) SetDouble(null->Size, mIO.ReadValueDouble());
-                    mIO.EndFieldRead();
+                    if (io.GetRemainingValueCount() > 0) SetDouble(null->Size, io.ReadValueDouble());
+                    io.EndFieldRead();
                 }
-                mIO.EndBlockRead();
+                io.EndBlockRead();
             }
-            mIO.EndFieldRead();
+            io.EndFieldRead();
         }
         node.SetNodeAttribute(null);
-        mAttachedNull = null;
     }
     else if (std::strcmp(name, "Marker") == 0 || std::strcmp(name, "OpticalMarker") == 0 ||
              std::strcmp(name, "IKEffector") == 0 || std::strcmp(name, "FKEffector") == 0)
     {
-        OzmMarker* marker = OzmMarker::Create(&mManager, "");
+        OzmMarker* marker = OzmMarker::Create(&manager, "");
         marker->SetType(name[0] == 'M'   ? OzmMarker::eStandard
                         : name[0] == 'O' ? OzmMarker::eOptical
                         : name[0] == 'I' ? OzmMarker::eEffectorIK
                                          : OzmMarker::eEffectorFK);
         node.SetNodeAttribute(marker);
-        OzmVersion5Records::ReadMarker(*this, node);
+        ReadMarker(reader, node);
     }
     else if (std::strcmp(name, "Optical") == 0)
-        node.SetNodeAttribute(OzmOpticalReference::Create(&mManager, ""));
+        node.SetNodeAttribute(OzmOpticalReference::Create(&manager, ""));
     else if (std::strcmp(name, "Root") == 0)
-        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eRoot, name);
+        ReadSkeleton(reader, node, OzmSkeleton::eRoot, name);
     else if (std::strcmp(name, "Limb") == 0)
-        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eLimb, name);
+        ReadSkeleton(reader, node, OzmSkeleton::eLimb, name);
     else if (std::strcmp(name, "LimbNode") == 0)
-        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eLimbNode, name);
+        ReadSkeleton(reader, node, OzmSkeleton::eLimbNode, name);
     else if (std::strcmp(name, "Effector") == 0)
-        OzmVersion5Records::ReadSkeleton(*this, node, OzmSkeleton::eEffector, name);
+        ReadSkeleton(reader, node, OzmSkeleton::eEffector, name);
     else if (std::strcmp(name, "Camera") == 0)
     {
-        OzmCamera* camera = OzmCamera::Create(&mManager, "");
-        OzmVersion5Records::ReadCamera(*this, *camera);
+        OzmCamera* camera = OzmCamera::Create(&manager, "");
+        ReadCamera(reader, *camera);
         node.SetNodeAttribute(camera);
     }
     else if (std::strcmp(name, "CameraSwitcher") == 0)
     {
-        OzmCameraSwitcher* switcher = OzmCameraSwitcher::Create(&mManager, "");
+        OzmCameraSwitcher* switcher = OzmCameraSwitcher::Create(&manager, "");
         node.SetNodeAttribute(switcher);
-        OzmReadCameraSwitcherFields(mIO, *switcher);
+        OzmReadCameraSwitcherFields(io, *switcher);
         withUserProperties = false;
     }
     else if (std::strcmp(name, "Light") == 0)
     {
-        OzmLight* light = OzmLight::Create(&mManager, "");
+        OzmLight* light = OzmLight::Create(&manager, "");
         node.SetNodeAttribute(light);
-        OzmReadOlderLight(mIO, *light);
+        OzmReadOlderLight(io, *light);
     }
     else if (std::strcmp(name, "Nurb") == 0)
     {
         // Attached only when the surface's data fit.
-        OzmNurbs* nurbs = OzmNurbs::Create(&mManager, "");
-        if (OzmVersion5Records::ReadNurbs(*this, *nurbs))
+        OzmNurbs* nurbs = OzmNurbs::Create(&manager, "");
+        if (ReadNurbs(reader, *nurbs))
             node.SetNodeAttribute(nurbs);
         else
         {
-            OzmVersion5Records::DiscardGeometryObjects(*this, *nurbs);
+            DiscardGeometryObjects(reader, *nurbs);
             nurbs->Destroy();
-            Notify("its NURBS surface is not read", node);
+            Notify(reader, "its NURBS surface is not read", node);
         }
     }
     else if (std::strcmp(name, "Patch") == 0)
     {
-        OzmPatch* patch = OzmPatch::Create(&mManager, "");
-        OzmVersion5Records::ReadPatch(*this, *patch);
+        OzmPatch* patch = OzmPatch::Create(&manager, "");
+        ReadPatch(reader, *patch);
         node.SetNodeAttribute(patch);
     }
     else
@@ -532,10 +537,11 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         OzmString what("its attribute of type '");
         what += name;
         what += "' is not read";
-        Notify(what.Buffer(), node);
+        Notify(reader, what.Buffer(), node);
         withUserProperties = false;
     }
-    if (withUserProperties) ReadUserProperties(node);
+    if (withUserProperties) reader.ReadRecordUserProperties(node);
+    return null;
 }
 
 void OzmVersion5Records::ReadMarker(OzmRecordReader& reader, OzmNode& node)
@@ -746,15 +752,16 @@ void ApplyLimits(OzmNode& node, Fields& fields)
 }
 }  // namespace
 
-void OzmReaderOzm5Impl::ReadModelLimits(OzmNode& node)
+void OzmVersion5Records::ReadModelLimits(OzmRecordReader& reader, OzmNode& node)
 {
-    if (!mIO.BeginFieldRead("Limits")) return;
+    OzmIO& io = reader.GetIO();
+    if (!io.BeginFieldRead("Limits")) return;
     // A block the codec holds is read where it lies, unless a name would
     // read otherwise by name (case, a zero byte).
-    const OzmBlockView5 view(mIO);
+    const OzmBlockView5 view(io);
     OzmRecordView5 records[kLimitRecords];
     int count = 0;
-    bool inPlace = view.ParseCurrent(mIO, records, kLimitRecords, count);
+    bool inPlace = view.ParseCurrent(io, records, kLimitRecords, count);
     const OzmRecordView5* first[kLimitCount] = {};
     for (int r = 0; inPlace && r < count; ++r)
     {
@@ -766,20 +773,21 @@ void OzmReaderOzm5Impl::ReadModelLimits(OzmNode& node)
     }
     if (inPlace)
     {
-        PlacedLimitFields fields{view, first, mBlockText};
+        std::string text;
+        PlacedLimitFields fields{view, first, text};
         ApplyLimits(node, fields);
     }
-    else if (mIO.BeginBlockRead())
+    else if (io.BeginBlockRead())
     {
         const char* names[kLimitCount];
         for (int n = 0; n < kLimitCount; ++n) names[n] = kLimitNames[n].mText;
         int at[kLimitCount];
-        PlaceFields(mIO, names, kLimitCount, at);
-        CodecLimitFields fields{mIO, at};
+        PlaceFields(io, names, kLimitCount, at);
+        CodecLimitFields fields{io, at};
         ApplyLimits(node, fields);
-        mIO.EndBlockRead();
+        io.EndBlockRead();
     }
-    mIO.EndFieldRead();
+    io.EndFieldRead();
 }
 
 void OzmVersion5Records::ReadModelPivots(OzmRecordReader& reader, OzmNode& node)
@@ -1036,9 +1044,9 @@ bool OzmReaderOzm5Impl::BeginBlockField(const char* name, int& next)
         if (std::strcmp(mBlockNames[size_t(at)], name) == 0)
         {
             next = at + 1;
-            return mIO.BeginFieldReadIndex(at);
+            return GetIO().BeginFieldReadIndex(at);
         }
-    return mIO.BeginFieldRead(name);
+    return GetIO().BeginFieldRead(name);
 }
 
 namespace {
@@ -1141,9 +1149,9 @@ int OzmReaderOzm5Impl::ParsePropertyBlock()
     // The block of the current "Properties" field, when the codec holds it
     // in memory: -1 otherwise.
     if (mBlockRecords.empty()) mBlockRecords.resize(kMostBlockRecords);
-    const OzmBlockView5 view(mIO);
+    const OzmBlockView5 view(GetIO());
     int count = 0;
-    return view.ParseCurrent(mIO, mBlockRecords.data(), kMostBlockRecords, count) ? count : -1;
+    return view.ParseCurrent(GetIO(), mBlockRecords.data(), kMostBlockRecords, count) ? count : -1;
 }
 
 bool OzmReaderOzm5Impl::DescribePlanOwner(const OzmObject* owner, PlanOwner& into)
@@ -1212,8 +1220,8 @@ bool OzmReaderOzm5Impl::ReadPropertiesInPlace(OzmObject& object, OzmObject* attr
             !OzmSameBytes5(mShapeNames.data() + start, record.mName, record.mNameLength))
             return false;
     }
-    const OzmBlockView5 view(mIO);
-    const bool convertTime = mIO.NeedsTimeConversion();
+    const OzmBlockView5 view(GetIO());
+    const bool convertTime = GetIO().NeedsTimeConversion();
     int version = 0;
     if (mShapeVersion >= 0)
         version = OzmValueCursor5(view, mBlockRecords[size_t(mShapeVersion)], convertTime, mBlockText).ReadValueInt();
@@ -1341,23 +1349,23 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
 {
     // The 5.8 layout's blocks are passed over: their records read their
     // values elsewhere.
-    if (!mIO.IsLegacyLayout() || !mIO.BeginFieldRead("Properties")) return;
+    if (!GetIO().IsLegacyLayout() || !GetIO().BeginFieldRead("Properties")) return;
     // Blocks of one shape after another are read in place; the codec
     // loads the others, and the shape of one whose names are its fields
     // is kept for the next.
     const int records = ParsePropertyBlock();
-    if (!ReadPropertiesInPlace(object, attribute, records) && mIO.BeginBlockRead())
+    if (!ReadPropertiesInPlace(object, attribute, records) && GetIO().BeginBlockRead())
     {
-        if (records >= 0 && mIO.GetFieldNameCount() == records)
+        if (records >= 0 && GetIO().GetFieldNameCount() == records)
             AdoptBlockShape(records);
         else
             mShapeCount = -1;
-        if (mIO.ReadFieldInt("Version", 0) >= 100)
+        if (GetIO().ReadFieldInt("Version", 0) >= 100)
         {
             int nextName = 0;
             size_t place = 0;
-            mBlockNames.resize(size_t(mIO.GetFieldNameCount()));
-            for (size_t i = 0; i < mBlockNames.size(); ++i) mBlockNames[i] = mIO.GetFieldName(int(i));
+            mBlockNames.resize(size_t(GetIO().GetFieldNameCount()));
+            for (size_t i = 0; i < mBlockNames.size(); ++i) mBlockNames[i] = GetIO().GetFieldName(int(i));
             for (OzmObject* owner : {&object, attribute})
             {
                 OzmPropertyTable* table = owner ? owner->RootProperty.GetTable() : nullptr;
@@ -1367,7 +1375,7 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
                 {
                     const OzmPropertyInfo* info = wanted.mInfo;
                     const char* name = info ? info->GetName() : "";
-                    if (wanted.mUser && !BlockHoldsUserValue(mIO.GetFieldInstanceCount(name), name, attribute))
+                    if (wanted.mUser && !BlockHoldsUserValue(GetIO().GetFieldInstanceCount(name), name, attribute))
                         continue;
                     // Each read of a name takes its next occurrence, so a
                     // name the node and its attribute share reaches both.
@@ -1375,7 +1383,7 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
                     const size_t at = place++;
                     size_t size = 0;
                     int count = 0;
-                    const unsigned char* bytes = wanted.mClassValue ? mIO.PeekEncodedValues(size, count) : nullptr;
+                    const unsigned char* bytes = wanted.mClassValue ? GetIO().PeekEncodedValues(size, count) : nullptr;
                     if (bytes && size <= sizeof(SeenValue::mBytes))
                     {
                         if (at >= mSeenValues.size()) mSeenValues.resize(at + 1);
@@ -1384,14 +1392,14 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
                             seen.mInherited == wanted.mInherited && seen.mSize == size &&
                             std::memcmp(seen.mBytes, bytes, size) == 0)
                         {
-                            mIO.EndFieldRead();
+                            GetIO().EndFieldRead();
                             continue;
                         }
                     }
                     else
                         bytes = nullptr;
                     OzmProperty p(table, wanted.mId);
-                    if (ReadBlockValue(mIO, p, wanted.mType, wanted.mInherited) && bytes)
+                    if (ReadBlockValue(GetIO(), p, wanted.mType, wanted.mInherited) && bytes)
                     {
                         SeenValue& seen = mSeenValues[at];
                         seen.mInfo = info;
@@ -1400,14 +1408,14 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object, OzmObject* attribute)
                         seen.mSize = uint32_t(size);
                         std::memcpy(seen.mBytes, bytes, size);
                     }
-                    mIO.EndFieldRead();
+                    GetIO().EndFieldRead();
                     if (wanted.mUser) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
                 }
             }
         }
-        mIO.EndBlockRead();
+        GetIO().EndBlockRead();
     }
-    mIO.EndFieldRead();
+    GetIO().EndFieldRead();
 }
 
 OzmDataType OzmReaderOzm5Impl::UserDataType(const char* name)
@@ -1415,7 +1423,7 @@ OzmDataType OzmReaderOzm5Impl::UserDataType(const char* name)
     // Records repeat a few type names: their answers are kept for the read.
     for (const UserType& known : mUserTypes)
         if (known.mName == name) return known.mType;
-    const OzmDataType type = mManager.GetDataTypeFromName(name);
+    const OzmDataType type = GetManager().GetDataTypeFromName(name);
     if (mUserTypes.size() < kKeptUserTypes) mUserTypes.push_back({name, type});
     return type;
 }
@@ -1541,10 +1549,10 @@ void OzmReaderOzm5Impl::MakeUserProperty(OzmObject& object, const char* type, co
 
 bool OzmReaderOzm5Impl::ReadUserPropertyInPlace(OzmObject& object)
 {
-    const OzmBlockView5 view(mIO);
+    const OzmBlockView5 view(GetIO());
     OzmRecordView5 records[16];
     int count = 0;
-    if (!view.ParseCurrent(mIO, records, 16, count)) return false;
+    if (!view.ParseCurrent(GetIO(), records, 16, count)) return false;
     const OzmRecordView5* first[6] = {};
     for (int r = 0; r < count; ++r)
     {
@@ -1566,38 +1574,38 @@ bool OzmReaderOzm5Impl::ReadUserPropertyInPlace(OzmObject& object)
     return true;
 }
 
-void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
+void OzmReaderOzm5Impl::ReadRecordUserProperties(OzmObject& object)
 {
-    if (!mIO.IsLegacyLayout()) return;
-    const int count = mIO.GetFieldInstanceCount("UserProperty");
+    if (!GetIO().IsLegacyLayout()) return;
+    const int count = GetIO().GetFieldInstanceCount("UserProperty");
     for (int i = 0; i < count; ++i)
     {
-        if (!mIO.BeginFieldRead("UserProperty")) break;
+        if (!GetIO().BeginFieldRead("UserProperty")) break;
         // Blocks the codec holds in memory are read where they lie.
         if (ReadUserPropertyInPlace(object))
         {
-            mIO.EndFieldRead();
+            GetIO().EndFieldRead();
             continue;
         }
-        if (!mIO.BeginBlockRead())
+        if (!GetIO().BeginBlockRead())
         {
-            mIO.EndFieldRead();
+            GetIO().EndFieldRead();
             continue;
         }
         // Each text stays valid while the block is entered: no copies but
         // the name, which grows in a buffer kept from record to record.
-        mUserName = mIO.ReadFieldString("Name", "UserProp");
-        const char* type = mIO.ReadFieldString("Type", "");
-        const char* label = mIO.ReadFieldString("Label", "");
+        mUserName = GetIO().ReadFieldString("Name", "UserProp");
+        const char* type = GetIO().ReadFieldString("Type", "");
+        const char* label = GetIO().ReadFieldString("Label", "");
         const OzmDataType dataType = UserDataType(type);
         // A type the manager does not know makes no property.
         if (dataType.Valid())
         {
-            CodecUserFields fields{mIO};
+            CodecUserFields fields{GetIO()};
             MakeUserProperty(object, type, label, dataType, fields);
         }
-        mIO.EndBlockRead();
-        mIO.EndFieldRead();
+        GetIO().EndBlockRead();
+        GetIO().EndFieldRead();
     }
 }
 
@@ -1749,33 +1757,33 @@ OzmProperty OzmReaderOzm5Impl::FindChannelProperty(OzmNode& node, const char* na
     return node.RootProperty.Find(name);
 }
 
-void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
+void OzmReaderOzm5Impl::ReadNodeChannels(OzmNode& node)
 {
-    const OzmBlockView5 view(mIO);
+    const OzmBlockView5 view(GetIO());
     double values[16];
-    while (mIO.BeginFieldRead("Channel"))
+    while (GetIO().BeginFieldRead("Channel"))
     {
         // Valid while this field is read: its block holds other fields.
-        const char* name = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
-        if (!*name) mStatus.SetCode(OzmStatus::eFailure, "Incomplete Animation data.");
+        const char* name = GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "";
+        if (!*name) GetStatus().SetCode(OzmStatus::eFailure, "Incomplete Animation data.");
         if (std::strcmp(name, "Transform") == 0)
         {
-            if (!TransformInPlace(mIO, view, node) && mIO.BeginBlockRead())
+            if (!TransformInPlace(GetIO(), view, node) && GetIO().BeginBlockRead())
             {
-                while (mIO.BeginFieldRead("Channel"))
+                while (GetIO().BeginFieldRead("Channel"))
                 {
-                    const char* part = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                    const char* part = GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "";
                     OzmPropertyDouble3* target = TransformPart(node, part);
-                    if (target && ReadChannelValues(mIO, view, values, 16) == 3)
+                    if (target && ReadChannelValues(GetIO(), view, values, 16) == 3)
                     {
                         const OzmDouble3 value(values[0], values[1], values[2]);
                         SetUnlessInherited(*target, &value, eOzmDouble3);
                     }
-                    mIO.EndFieldRead();
+                    GetIO().EndFieldRead();
                 }
-                mIO.EndBlockRead();
+                GetIO().EndBlockRead();
             }
-            mIO.EndFieldRead();
+            GetIO().EndFieldRead();
             continue;
         }
         OzmProperty property = FindChannelProperty(node, name);
@@ -1783,7 +1791,7 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
         // hold single precision.
         if (property.IsValid() && !(IsUserProperty(property) && !property.GetFlag(OzmPropertyFlags::eAnimatable)))
         {
-            const int count = ReadChannelValues(mIO, view, values, 16);
+            const int count = ReadChannelValues(GetIO(), view, values, 16);
             static const EOzmType kTypes[5] = {eOzmUndefined, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4};
             // Any other count leaves the value as it was.
             const EOzmType type = count >= 1 && count <= 4 ? kTypes[count]
@@ -1791,8 +1799,10 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
                                                            : eOzmUndefined;
             if (type != eOzmUndefined) SetUnlessInherited(property, values, type);
         }
-        mIO.EndFieldRead();
+        GetIO().EndFieldRead();
     }
+    mMadeUserProperties.clear();
+    mMadeNames.clear();
 }
 
 void OzmReaderOzm5Impl::NameModels()
@@ -1806,7 +1816,7 @@ void OzmReaderOzm5Impl::NameModels()
 
 bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
 {
-    if (!mIO.IsLegacyLayout()) return true;
+    if (!GetIO().IsLegacyLayout()) return true;
     NameModels();
     const OzmFirstNodeByName5 models(mModels);
     OzmLinkForest5 trees(mModels.GetCount());
@@ -1841,7 +1851,7 @@ bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
             for (; up && !cycle; up = up->GetParent()) cycle = up == child;
             if (cycle)
             {
-                mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+                GetStatus().SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
                 return false;
             }
             // A child without a parent needs none of AddChild's checks: the
@@ -1866,7 +1876,7 @@ bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
     }
     if (root.GetChildCount() == 0)
     {
-        mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+        GetStatus().SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
         return false;
     }
     if (mLookAtNames.GetCount() == 0 && mUpVectorNames.GetCount() == 0) return true;
@@ -1890,38 +1900,38 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
 {
     // The type names of "Definitions", each once.
     OzmArray<OzmString*> types;
-    if (mIO.BeginFieldRead("Definitions"))
+    if (GetIO().BeginFieldRead("Definitions"))
     {
-        if (mIO.BeginBlockRead())
+        if (GetIO().BeginBlockRead())
         {
-            while (mIO.BeginFieldRead("ObjectType"))
+            while (GetIO().BeginFieldRead("ObjectType"))
             {
-                const char* type = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                const char* type = GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "";
                 bool known = false;
                 for (int i = 0; i < types.GetCount() && !known; ++i) known = *types.GetAt(i) == type;
                 if (!known) types.Add(new OzmString(type));
-                mIO.EndFieldRead();
+                GetIO().EndFieldRead();
             }
-            mIO.EndBlockRead();
+            GetIO().EndBlockRead();
         }
-        mIO.EndFieldRead();
+        GetIO().EndFieldRead();
     }
-    if (mIO.BeginFieldRead("Objects"))
+    if (GetIO().BeginFieldRead("Objects"))
     {
-        if (mIO.BeginBlockRead())
+        if (GetIO().BeginBlockRead())
         {
-            const OzmVersion5Families families(mManager);
+            const OzmVersion5Families families(GetManager());
             for (int t = 0; t < types.GetCount(); ++t)
             {
                 const char* type = types.GetAt(t)->Buffer();
-                const int count = mIO.GetFieldInstanceCount(type);
+                const int count = GetIO().GetFieldInstanceCount(type);
                 for (int i = 0; i < count; ++i)
                 {
-                    if (!mIO.BeginFieldRead(type)) break;
-                    const OzmString key(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
-                    const OzmString subType(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+                    if (!GetIO().BeginFieldRead(type)) break;
+                    const OzmString key(GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "");
+                    const OzmString subType(GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "");
                     const OzmRecordFamily& family = families.Find(type, subType.Buffer());
-                    if (family.mRead.mMake == OzmRecordMake::eByBody && family.mRead.mBody && mIO.BeginBlockRead())
+                    if (family.mRead.mMake == OzmRecordMake::eByBody && family.mRead.mBody && GetIO().BeginBlockRead())
                     {
                         const char* separator = std::strstr(key.Buffer(), "::");
                         const OzmRecordHead head{type, subType.Buffer(), separator ? separator + 2 : key.Buffer(),
@@ -1929,14 +1939,14 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
                         mKey = key.Buffer();
                         family.mRead.mBody(*this, nullptr, head);
                         mKey = "";
-                        mIO.EndBlockRead();
+                        GetIO().EndBlockRead();
                     }
-                    mIO.EndFieldRead();
+                    GetIO().EndFieldRead();
                 }
             }
-            mIO.EndBlockRead();
+            GetIO().EndBlockRead();
         }
-        mIO.EndFieldRead();
+        GetIO().EndFieldRead();
     }
     for (int i = 0; i < types.GetCount(); ++i) delete types.GetAt(i);
     // The first object of a key keeps it: added last to first, as for names.
@@ -1956,13 +1966,12 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
         mObjects.Add("Model::Scene", &root);
 }
 
-bool OzmReaderOzm5Impl::ReadModelObject(const OzmRecordHead& head)
+bool OzmVersion5Records::ReadModelObject(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
     OzmNode* node = OzmNode::Create(head.mContainer, head.mName);
     if (!node) return false;
-    mModels.Add(node);
-    mKeys.Add(new OzmString(mKey));
-    ReadModel(*node);
+    OzmNodeAttribute* made = ReadModel(reader, *node);
+    reader.KeepRecordNode(*node, OzmCast<OzmMesh>(made) != nullptr);
     return true;
 }
 
@@ -1985,22 +1994,39 @@ void OzmReaderOzm5Impl::KeepObject(OzmObject* object)
     mObjectsRead.Add(object);
 }
 
+namespace {
+// A deformer connected to a node deforms the node's geometry; false when
+// source is no deformer or destination no node with geometry.
+bool ConnectDeformer(OzmObject& source, OzmObject& destination)
+{
+    auto* deformer = OzmCast<OzmDeformer>(&source);
+    auto* node = OzmCast<OzmNode>(&destination);
+    // These files keep the geometry in its node's record, so deformers name the node.
+    auto* geometry = node ? OzmCast<OzmGeometry>(node->GetNodeAttribute()) : nullptr;
+    if (!deformer || !geometry) return false;
+    for (int i = 0; i < geometry->GetDeformerCount(); ++i)
+        if (geometry->GetDeformer(i) == deformer) return true;
+    geometry->AddDeformer(deformer);
+    return true;
+}
+}  // namespace
+
 bool OzmReaderOzm5Impl::ReadConnections()
 {
-    if (!mIO.BeginFieldRead("Connections")) return true;
+    if (!GetIO().BeginFieldRead("Connections")) return true;
     bool acyclic = true;
-    if (mIO.BeginBlockRead())
+    if (GetIO().BeginBlockRead())
     {
-        while (acyclic && mIO.BeginFieldRead("Connect"))
+        while (acyclic && GetIO().BeginFieldRead("Connect"))
         {
             const char* values[4] = {"", "", "", ""};
             OzmString texts[4];
-            for (int v = 0; v < 4 && mIO.GetRemainingValueCount() > 0; ++v)
+            for (int v = 0; v < 4 && GetIO().GetRemainingValueCount() > 0; ++v)
             {
-                texts[v] = mIO.ReadValueString();
+                texts[v] = GetIO().ReadValueString();
                 values[v] = texts[v].Buffer();
             }
-            mIO.EndFieldRead();
+            GetIO().EndFieldRead();
             const bool oo = std::strcmp(values[0], "OO") == 0;
             const bool op = std::strcmp(values[0], "OP") == 0;
             const bool po = std::strcmp(values[0], "PO") == 0;
@@ -2025,15 +2051,15 @@ bool OzmReaderOzm5Impl::ReadConnections()
                     acyclic = up != source;
                 if (!acyclic)
                 {
-                    mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+                    GetStatus().SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
                     break;
                 }
             }
             target.ConnectSrcObject(source);
         }
-        mIO.EndBlockRead();
+        GetIO().EndBlockRead();
     }
-    mIO.EndFieldRead();
+    GetIO().EndFieldRead();
     FinishObjects();
     return acyclic;
 }
@@ -2074,19 +2100,19 @@ void OzmWriterOzm5Impl::WriteModels(OzmNode& node)
 
 void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
 {
-    mIO.BeginFieldWrite("Model");
-    mIO.WriteValueString(Prefixed(node).Buffer());
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", kModelVersion);
-    mIO.WriteFieldBool("MultiLayer", false);
-    mIO.WriteFieldInt("MultiTake", 0);
-    if (!node.GetVisibility()) mIO.WriteFieldString("Hidden", "True");
+    GetIO().BeginFieldWrite("Model");
+    GetIO().WriteValueString(Prefixed(node).Buffer());
+    GetIO().BeginBlockWrite();
+    GetIO().WriteFieldInt("Version", kModelVersion);
+    GetIO().WriteFieldBool("MultiLayer", false);
+    GetIO().WriteFieldInt("MultiTake", 0);
+    if (!node.GetVisibility()) GetIO().WriteFieldString("Hidden", "True");
     static const char kShading[] = {0, 'W', 'F', 'Y', 'T', 'U'};
     const int shading = int(node.GetShadingMode());
-    if (shading > 0 && shading < 6) mIO.WriteFieldChar("Shading", kShading[shading]);
+    if (shading > 0 && shading < 6) GetIO().WriteFieldChar("Shading", kShading[shading]);
     static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
     const int culling = int(node.GetCullingType());
-    mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
+    GetIO().WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
     SortModelProperties(node);
     OzmVersion5Records::WriteModelLimits(*this, node);
     OzmVersion5Records::WriteModelTarget(*this, node);
@@ -2095,8 +2121,8 @@ void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
     WriteProperties(WriteNodeAttribute(node));
     WriteModelChannels(node);
     OzmVersion5Records::WriteModelChildren(*this, node);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    GetIO().EndBlockWrite();
+    GetIO().EndFieldWrite();
 }
 
 void OzmVersion5Records::WriteModelLimits(OzmRecordWriter& writer, OzmNode& node)
@@ -2294,11 +2320,11 @@ void OzmWriterOzm5Impl::WritePropertyLists(OzmNode& node)
             }
     for (int list = 0; list < 2; ++list)
     {
-        mIO.BeginFieldWrite(list == 0 ? "AnimatedProperty" : "Animated");
-        for (int i = 0; i < count; ++i) mIO.WriteValueString(entries[i][list]);
+        GetIO().BeginFieldWrite(list == 0 ? "AnimatedProperty" : "Animated");
+        for (int i = 0; i < count; ++i) GetIO().WriteValueString(entries[i][list]);
         for (const OzmProperty& p : mUserProperties)
-            mIO.WriteValueString(OzmDecorateUserPropertyName(NameOf(p)).Buffer());
-        mIO.EndFieldWrite();
+            GetIO().WriteValueString(OzmDecorateUserPropertyName(NameOf(p)).Buffer());
+        GetIO().EndFieldWrite();
     }
 }
 
@@ -2306,29 +2332,29 @@ void OzmWriterOzm5Impl::WriteUserProperties(OzmNode&)
 {
     for (const OzmProperty& p : mUserProperties)
     {
-        mIO.BeginFieldWrite("UserProperty");
-        mIO.BeginBlockWrite();
-        mIO.WriteFieldString("Name", OzmDecorateUserPropertyName(NameOf(p)).Buffer());
-        mIO.WriteFieldString("Type", p.GetPropertyDataType().GetName());
-        mIO.WriteFieldString("Label", p.GetLabel(true).Buffer());
+        GetIO().BeginFieldWrite("UserProperty");
+        GetIO().BeginBlockWrite();
+        GetIO().WriteFieldString("Name", OzmDecorateUserPropertyName(NameOf(p)).Buffer());
+        GetIO().WriteFieldString("Type", p.GetPropertyDataType().GetName());
+        GetIO().WriteFieldString("Label", p.GetLabel(true).Buffer());
         // A property without a limit answers 0 for it: no field then.
-        if (p.HasMinLimit() && p.GetMinLimit() > -HUGE_VAL) mIO.WriteFieldDouble("Min", p.GetMinLimit());
-        if (p.HasMaxLimit() && p.GetMaxLimit() < HUGE_VAL) mIO.WriteFieldDouble("Max", p.GetMaxLimit());
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
+        if (p.HasMinLimit() && p.GetMinLimit() > -HUGE_VAL) GetIO().WriteFieldDouble("Min", p.GetMinLimit());
+        if (p.HasMaxLimit() && p.GetMaxLimit() < HUGE_VAL) GetIO().WriteFieldDouble("Max", p.GetMaxLimit());
+        GetIO().EndBlockWrite();
+        GetIO().EndFieldWrite();
     }
 }
 
 void OzmWriterOzm5Impl::WriteProperties(OzmObject* attribute)
 {
-    mIO.BeginFieldWrite("Properties");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
+    GetIO().BeginFieldWrite("Properties");
+    GetIO().BeginBlockWrite();
+    GetIO().WriteFieldInt("Version", 100);
     auto write = [this](const OzmProperty& p, const OzmPropertyInfo* info) {
-        mIO.BeginFieldWrite(info ? info->GetName() : "");
+        GetIO().BeginFieldWrite(info ? info->GetName() : "");
         const EOzmType type = info && info->GetDataTypeTable() ? info->GetType() : eOzmUndefined;
-        if (IsBlockValueType(type)) OzmWritePropertyValue(mIO, p, type);
-        mIO.EndFieldWrite();
+        if (IsBlockValueType(type)) OzmWritePropertyValue(GetIO(), p, type);
+        GetIO().EndFieldWrite();
     };
     // The node's own were sorted out by SortModelProperties.
     for (const FixedProperty& fixed : mFixedProperties) write(fixed.mProperty, fixed.mInfo);
@@ -2336,8 +2362,8 @@ void OzmWriterOzm5Impl::WriteProperties(OzmObject* attribute)
         for (OzmPropertyCursor cursor(table); cursor.Next();)
             if (!(cursor.GetMergedFlags() & OzmPropertyFlags::eAnimatable))
                 write(OzmProperty(table, cursor.GetId()), cursor.GetInfo());
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    GetIO().EndBlockWrite();
+    GetIO().EndFieldWrite();
 }
 
 void OzmVersion5Records::WriteNull(OzmRecordWriter& writer, double size)
@@ -2373,8 +2399,8 @@ OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
         OzmVersion5Records::WriteMarker(*this, node);
         return attribute;
     case OzmNodeAttribute::eOpticalReference:
-        mIO.WriteFieldString("Type", "Optical");
-        mIO.WriteFieldString("TypeFlags", "Marker");
+        GetIO().WriteFieldString("Type", "Optical");
+        GetIO().WriteFieldString("TypeFlags", "Marker");
         return attribute;
     case OzmNodeAttribute::eSkeleton:
         return OzmVersion5Records::WriteSkeleton(*this, node) ? attribute : WritePlainNull(node);
@@ -2513,9 +2539,9 @@ void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
 {
     if (!node.GetEvaluationScene()) return;
     double values[16];
-    mIO.BeginFieldWrite("Channel");
-    mIO.WriteValueString("Transform");
-    mIO.BeginBlockWrite();
+    GetIO().BeginFieldWrite("Channel");
+    GetIO().WriteValueString("Transform");
+    GetIO().BeginBlockWrite();
     const OzmPropertyDouble3* parts[3] = {&node.LclTranslation, &node.LclRotation, &node.LclScaling};
     static const char* const kParts[3] = {"T", "R", "S"};
     for (int i = 0; i < 3; ++i)
@@ -2523,8 +2549,8 @@ void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
         const OzmDouble3 value = parts[i]->Get();
         OzmVersion5Records::WriteChannel(*this, kParts[i], value.Buffer(), 3, false);
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    GetIO().EndBlockWrite();
+    GetIO().EndFieldWrite();
     values[0] = node.Visibility.Get();
     OzmVersion5Records::WriteChannel(*this, "Visibility", values, 1, false);
     // The node's numeric user properties travel here too.

@@ -1,19 +1,12 @@
 #include "fileio/native/v5/ozm5_families.h"
 
 #include "fileio/native/v5/character_records.h"
-#include "fileio/native/v5/reader_ozm5_impl.h"
+#include "fileio/native/v5/model_fields.h"
 #include "fileio/native/v5/scene_objects.h"
 #include "fileio/native/v7/ozm7_families.h"
 
 namespace {
-using Reader = OzmReaderOzm5Impl;
-using Head = OzmRecordHead;
 using enum OzmRecordMake;
-
-bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadModelObject(head);
-}
 
 // ---- The version-5 families -------------------------------------------------------
 // Its own rows only: version 5 shares no layout with the version-7 table,
@@ -21,7 +14,7 @@ bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
 // clang-format off
 const OzmRecordFamily kFamilies[] = {
     {.mType = "Model", .mClass = "OzmNode", .mVersions = kOzmRecordV5,
-     .mRead = {.mMake = eByBody, .mBody = ReadModel}},
+     .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadModelObject}},
     {.mType = "Pose", .mClass = "OzmPose", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = OzmVersion5Records::ReadPoseObject}},
     {.mType = "Constraint", .mClass = "OzmConstraint", .mVersions = kOzmRecordV5,

@@ -14,6 +14,7 @@
 #include "fileio/native/v5/character_records.h"
 #include "fileio/native/v5/light_records.h"
 #include "fileio/native/v5/media_records.h"
+#include "fileio/native/v5/model_fields.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
 #include "fileio/native/v5/take_records.h"
 #include "objects/document.h"
@@ -192,16 +193,19 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     if (!root) return false;
     bool read = true;
     if (io.IsLegacyLayout())
-        read = impl.ReadModels() && impl.ResolveLegacyLinks(*root);
+        read = OzmVersion5Records::ReadModels(impl) && impl.ResolveLegacyLinks(*root);
     else
         impl.ReadObjects(scene, *root);
     if (read)
     {
-        impl.ResolveClusterLinks(*root);
+        OzmScenePasses5& passes = impl.GetPasses();
+        if (io.IsLegacyLayout()) passes.ResolveClusterLinks(impl.GetModels(), *root, settings);
         // Before the backgrounds, which would otherwise take a duplicate.
-        impl.MergeDuplicateShading(scene);
-        impl.ConnectCameraBackgroundTextures(scene);
-        impl.CompleteShapes(scene);
+        OzmVersion5Records::MergeDuplicateShading(scene, impl.GetObjects());
+        passes.ConnectCameraBackgroundTextures(scene);
+        // Sparse shape targets become full copies of their geometry.
+        const OzmGeometryReadOptions& options = impl.GetGeometryOptions();
+        if (options.mShape) OzmCompleteShapes(&scene, status, options);
         // Before the "Switcher" block, which then fills the switcher taken over.
         if (!io.IsLegacyLayout()) impl.TakeOverCameraModels(scene);
         OzmReadSwitcherBlock(io, scene);
@@ -237,7 +241,9 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         objectChecks.Run(scene);
     }
     FinishScene(scene, io.IsLegacyLayout());
-    impl.ApplyParentOffsets();
+    // Once connected and the names decoded: the offsets live in properties
+    // named after the source.
+    impl.GetPasses().ApplyParentOffsets();
     // A record left out for bad data leaves its error behind: the read then
     // fails, as with the other versions; a relaxed read succeeds and tells
     // of it as a warning. Either way no success carries an error.

@@ -1,14 +1,30 @@
 #include "fileio/native/v5/reader_ozm5_impl.h"
 
 #include "fileio/io_settings.h"
-#include "fileio/native/records/constraint_fields.h"
+#include "fileio/native/codec/ozm_io.h"
+
+namespace {
+// The import options of geometry records.
+OzmGeometryReadOptions GeometryOptions(const OzmIOSettings* settings)
+{
+    OzmGeometryReadOptions options;
+    auto option = [settings](const char* name) {
+        OzmString path("Import|AdvOptGrp|FileFormat|Ozm|");
+        path += name;
+        return !settings || settings->GetBoolProp(path.Buffer(), true);
+    };
+    options.mLink = option("Link");
+    options.mShape = option("Shape");
+    options.mNormal = option("LayerElementNormal");
+    return options;
+}
+}  // namespace
 
 OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
-    : OzmRecordReader(io, manager, status, kOzmRecordV5), mIO(io), mManager(manager), mStatus(status),
-      mSettings(settings),
+    : OzmRecordReader(io, manager, status, kOzmRecordV5), mSettings(settings),
       mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
 {
-    mGeometryOptions = GeometryOptions();
+    mGeometryOptions = GeometryOptions(settings);
 }
 
 OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
@@ -27,13 +43,14 @@ bool OzmReaderOzm5Impl::ReadsNestedTextures() const
     return !mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Texture", true);
 }
 
-void OzmReaderOzm5Impl::KeepParentOffset(OzmConstraintParent& constraint, const double* offset)
-{
-    mOffsetParents.Add(&constraint);
-    for (int i = 0; i < kOzmParentOffsetCount; ++i) mParentOffsets.Add(offset[i]);
-}
-
 void OzmReaderOzm5Impl::CollectRecordNodes(OzmNameSet& keys) const
 {
     for (int i = mKeys.GetCount() - 1; i >= 0; --i) keys.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
+}
+
+void OzmReaderOzm5Impl::KeepRecordNode(OzmNode& node, bool withMesh)
+{
+    mModels.Add(&node);
+    if (!GetIO().IsLegacyLayout()) mKeys.Add(new OzmString(mKey));
+    if (withMesh) mPasses.KeepMeshRead();
 }

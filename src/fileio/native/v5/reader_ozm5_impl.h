@@ -14,6 +14,7 @@
 #include "fileio/native/records/geometry_records.h"
 #include "fileio/native/records/record_families.h"
 #include "fileio/native/v5/block_view.h"
+#include "fileio/native/v5/scene_passes.h"
 #include "objects/data_type.h"
 #include "objects/property.h"
 #include "scenegraph/node_pivot_data.h"
@@ -44,10 +45,6 @@ class OzmReaderOzm5Impl : public OzmRecordReader
 public:
     OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings);
 
-    // Every "Model" field of the current block; false when a block failed to load.
-    bool ReadModels();
-    // One record's block, entered.
-    void ReadModel(OzmNode& node);
     // Children, look-at and up-vector names into links below root; false
     // (eInvalidFile "Malformed scene graph") for a cycle among the children
     // or a file that yields no node.
@@ -64,14 +61,6 @@ public:
     // to the scene's camera settings and go, forgotten by name and key; a
     // switcher model becomes the scene's switcher.
     void TakeOverCameraModels(OzmScene& scene);
-    // The body of a "Model" object record, its block entered (a row of the
-    // version-5 families).
-    bool ReadModelObject(const OzmRecordHead& head);
-    // The 5.8 layout, once connected and the names decoded (the offsets
-    // live in properties named after the source): parent constraints give
-    // their older offsets to their first sources (body in
-    // character_records.cpp).
-    void ApplyParentOffsets();
     // The model of that name (no "Model::" prefix) once the models are
     // read and named; the first record's among models of one name.
     OzmNode* FindModel(const char* name) const { return static_cast<OzmNode*>(mModelNames.Find(name)); }
@@ -79,19 +68,11 @@ public:
     // character and pose records look them up.
     const OzmNameSet& GetModelNames() const { return mModelNames; }
     const OzmNameSet& GetObjects() const { return mObjects; }
-    // Clusters read from "Link" records get the nodes they name below root.
-    void ResolveClusterLinks(OzmNode& root);
-    // Sparse shape targets become full copies of their geometry.
-    void CompleteShapes(OzmScene& scene);
-    // The legacy layout repeats a shared material or texture in every
-    // model that uses it: of the scene's materials (file textures) of one
-    // name that compare equal, the first stays and takes the others' places
-    // in the layers (material, diffuse texture) and the object map; the
-    // others go.
-    void MergeDuplicateShading(OzmScene& scene);
-    // Legacy cameras whose background names a texture of the scene get it
-    // as their background texture.
-    void ConnectCameraBackgroundTextures(OzmScene& scene);
+    OzmNameSet& GetObjects() { return mObjects; }
+    // The nodes in the order of their records.
+    const OzmArray<OzmNode*>& GetModels() const { return mModels; }
+    // The passes once every record is read, with what the records kept for them.
+    OzmScenePasses5& GetPasses() { return mPasses; }
     // One producer camera's block of "Settings": its camera record.
     void ReadProducerCamera(OzmCamera& camera);
     static void ReadProducerCamera(void* reader, OzmCamera& camera)
@@ -100,9 +81,10 @@ public:
     }
     // Where deformers and targets of the records are created.
     void SetScene(OzmScene* scene) { mScene = scene; }
-    // The legacy layout: the camera gets the texture of that name once
-    // every record is read (ConnectCameraBackgroundTextures).
-    void KeepCameraBackground(const char* fileName, OzmCamera& camera) override { mBackgrounds.Add(fileName, &camera); }
+    void KeepCameraBackground(const char* fileName, OzmCamera& camera) override
+    {
+        mPasses.KeepCameraBackground(fileName, camera);
+    }
     OzmScene* GetRecordScene() const override { return mScene; }
     OzmArray<OzmTexture*>* GetRecordTextures() override { return &mModelTextures; }
     bool ReadsNestedMaterials() const override;
@@ -110,18 +92,26 @@ public:
     OzmIOSettings* GetRecordSettings() const override { return mSettings; }
     void KeepRecordObject(OzmObject* object) override { KeepObject(object); }
     void KeepRecordCluster(OzmCluster& cluster) override { mObjectClusters.Add(&cluster); }
-    void KeepParentOffset(OzmConstraintParent& constraint, const double* offset) override;
+    void KeepParentOffset(OzmConstraintParent& constraint, const double* offset) override
+    {
+        mPasses.KeepParentOffset(constraint, offset);
+    }
     void CollectRecordNodes(OzmNameSet& keys) const override;
     // Resolved below root by ResolveLegacyLinks.
     void KeepTargetName(OzmNode& node, const char* name, bool upVector) override
     {
         (upVector ? mUpVectorNames : mLookAtNames).Add(name, &node);
     }
+    // The legacy layout: the node's own "Properties" block, when the record has one.
+    void ReadNodePropertyBlock(OzmNode& node, OzmNull* madeNull, OzmPivotSyncMemo& memo) override;
+    void ReadRecordUserProperties(OzmObject& object) override;
+    // The user properties the record made are forgotten once its channels are read.
+    void ReadNodeChannels(OzmNode& node) override;
+    // The 5.8 layout's connections name the node by its record's key.
+    void KeepRecordNode(OzmNode& node, bool withMesh) override;
+    bool ReadsPivots() const override { return mReadPivots; }
 
 private:
-    // A deformer connected to a node deforms the node's geometry; false
-    // when source is no deformer or destination no node with geometry.
-    bool ConnectDeformer(OzmObject& source, OzmObject& destination);
     // Once connected: clusters of object records whose indices name no
     // point of their geometry are dropped (eIndexOutOfRange), and texture
     // elements without textures take their node's.
@@ -129,11 +119,6 @@ private:
     // Keeps object under the key of the record being read, for the
     // connections' map.
     void KeepObject(OzmObject* object);
-    OzmGeometryReadOptions GeometryOptions() const;
-    void ReadNodeAttribute(OzmNode& node);
-    void ReadModelLimits(OzmNode& node);
-    // The legacy layout: the node's own "Properties" block, when the record has one.
-    void ReadModelPropertyBlock(OzmNode& node);
     // The "Properties" block that WriteProperties makes, for object and
     // then the attribute its record holds; the legacy layout only, and only
     // from "Version" 100 on.
@@ -154,7 +139,6 @@ private:
     int FindShapeField(const char* name) const;
     // BeginBlockField on the shape: the field's index, taken, or -1.
     int BeginShapeField(const char* name, int& next);
-    void ReadUserProperties(OzmObject& object);
     // The current "UserProperty" record's block read where the codec holds
     // it; false (nothing made) when it is to be read through the codec.
     bool ReadUserPropertyInPlace(OzmObject& object);
@@ -165,25 +149,16 @@ private:
                           Fields& fields);
     // The manager's data type of that name, as GetDataTypeFromName answers.
     OzmDataType UserDataType(const char* name);
-    void ReadModelChannels(OzmNode& node);
-    void Notify(const char* what, const OzmNode& node);
     void NameModels();
     static void ForgetModel(void* reader, const OzmObject* object);
 
-    OzmIO& mIO;
-    OzmManager& mManager;
-    OzmStatus& mStatus;
     OzmIOSettings* mSettings;
     OzmScene* mScene = nullptr;
     // The pivot option, asked once.
     bool mReadPivots;
-    // Some record gave its node a mesh (whose skin may link clusters).
-    bool mReadMeshes = false;
     OzmNameSet mModelNames{20, true};
     OzmNameSet mLookAtNames{20, true};
     OzmNameSet mUpVectorNames{20, true};
-    // Background file name to camera, for the legacy layout.
-    OzmNameSet mBackgrounds{20, true};
     // The nodes in the order of their records, for the hierarchy pass.
     OzmArray<OzmNode*> mModels;
     // The textures of the model being read, in record order.
@@ -199,10 +174,7 @@ private:
     OzmArray<OzmString*> mObjectKeys;
     OzmArray<OzmObject*> mObjectsRead;
     OzmArray<OzmCluster*> mObjectClusters;
-    // Parent constraints that read an older offset, six values each in
-    // mParentOffsets, applied once the connections give their sources.
-    OzmArray<OzmConstraintParent*> mOffsetParents;
-    OzmArray<double> mParentOffsets;
+    OzmScenePasses5 mPasses;
     // The properties one owner's "Properties" block may set, kept from
     // record to record.
     // mInherited: the value the chain gives when the owner's own table
@@ -368,12 +340,7 @@ private:
     // Their names, each NUL-ended, copied as they are made: a channel's
     // name is compared without asking the table for each.
     std::string mMadeNames;
-    // The null the current record attached to its node, if it did.
-    OzmNull* mAttachedNull = nullptr;
     OzmProperty FindChannelProperty(OzmNode& node, const char* name) const;
-    // The current record's property values, as its block's pivot sync
-    // gathered them, for the sync back after its pivot fields.
-    OzmPivotSyncMemo mPivotMemo;
 
 public:
     ~OzmReaderOzm5Impl() override;

@@ -3,7 +3,7 @@
 #include "scenegraph/node_attribute.h"
 
 OzmWriterOzm5Impl::OzmWriterOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
-    : OzmRecordWriter(io, manager, status, kOzmRecordV5), mIO(io), mStatus(status), mSettings(settings)
+    : OzmRecordWriter(io, manager, status, kOzmRecordV5), mSettings(settings)
 {}
 
 OzmWriterOzm5Impl::~OzmWriterOzm5Impl()

@@ -54,8 +54,6 @@ private:
     OzmObject* WritePlainNull(OzmNode& node);
     void WriteModelChannels(OzmNode& node);
 
-    OzmIO& mIO;
-    OzmStatus& mStatus;
     OzmIOSettings* mSettings;
     // The current node's user properties and non-animatable properties in
     // property order, and which data types of the property lists have

@@ -12,13 +12,10 @@
 // target travels), the mapping of normals, UVs of a mesh without a diffuse
 // texture, crease, smoothing and user-data elements.
 
-#include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "base/amatrix.h"
 #include "base/color.h"
-#include "base/ptr_pair_set.h"
 #include "base/vector2.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/codec/ozm_io.h"
@@ -43,7 +40,6 @@
 #include "objects/criteria.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
-#include "scenegraph/node_name_index.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -885,20 +881,6 @@ bool OzmVersion5Records::ReadMesh(OzmRecordReader& reader, OzmMesh& mesh)
     return true;
 }
 
-OzmGeometryReadOptions OzmReaderOzm5Impl::GeometryOptions() const
-{
-    OzmGeometryReadOptions options;
-    auto option = [this](const char* name) {
-        OzmString path("Import|AdvOptGrp|FileFormat|Ozm|");
-        path += name;
-        return !mSettings || mSettings->GetBoolProp(path.Buffer(), true);
-    };
-    options.mLink = option("Link");
-    options.mShape = option("Shape");
-    options.mNormal = option("LayerElementNormal");
-    return options;
-}
-
 bool OzmVersion5Records::ReadGeometryObjects(OzmRecordReader& reader, OzmGeometry& geometry)
 {
     OzmIO& io = reader.GetIO();
@@ -976,121 +958,6 @@ void OzmVersion5Records::DiscardGeometryObjects(OzmRecordReader& reader, OzmGeom
         if (doomed.GetAt(i)) doomed.GetAt(i)->Destroy();
 }
 
-namespace {
-// Of objects of one name, each that compares equal to an earlier kept one
-// goes into duplicates with its kept one; objects are sorted by name
-// first, so only objects of one name are ever compared.
-template <class T, class Equal>
-void FindDuplicates(OzmArray<T*>& objects, Equal equal, OzmPtrPairSet& duplicates)
-{
-    std::stable_sort(objects.GetArray(), objects.GetArray() + objects.GetCount(),
-                     [](T* a, T* b) { return std::strcmp(a->GetName(), b->GetName()) < 0; });
-    for (int run = 0; run < objects.GetCount();)
-    {
-        int end = run + 1;
-        while (end < objects.GetCount() &&
-               std::strcmp(objects.GetAt(end)->GetName(), objects.GetAt(run)->GetName()) == 0)
-            ++end;
-        for (int i = run + 1; i < end; ++i)
-            for (int k = run; k < i; ++k)
-            {
-                T* kept = objects.GetAt(k);
-                if (!duplicates.Find(kept) && equal(*objects.GetAt(i), *kept))
-                {
-                    duplicates.Add(objects.GetAt(i), kept);
-                    break;
-                }
-            }
-        run = end;
-    }
-}
-}  // namespace
-
-void OzmReaderOzm5Impl::MergeDuplicateShading(OzmScene& scene)
-{
-    OzmArray<OzmSurfaceMaterial*> materials;
-    for (int i = 0; i < scene.GetMaterialCount(); ++i) materials.Add(scene.GetMaterial(i));
-    OzmArray<OzmFileTexture*> textures;
-    for (int i = 0; i < scene.GetTextureCount(); ++i)
-        if (OzmFileTexture* texture = OzmCast<OzmFileTexture>(scene.GetTexture(i))) textures.Add(texture);
-    OzmPtrPairSet duplicates(20);
-    FindDuplicates(
-        materials, [](const OzmSurfaceMaterial& a, const OzmSurfaceMaterial& b) { return a == b; }, duplicates);
-    FindDuplicates(
-        textures, [](const OzmFileTexture& a, const OzmFileTexture& b) { return a == b; }, duplicates);
-    if (duplicates.GetCount() == 0) return;
-    auto keptOf = [&duplicates](OzmObject* object) {
-        void* kept = object ? duplicates.Find(object) : nullptr;
-        return kept ? static_cast<OzmObject*>(kept) : object;
-    };
-    OzmArray<OzmObject*> geometries;
-    OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmGeometry::ClassId), geometries);
-    for (int g = 0; g < geometries.GetCount(); ++g)
-    {
-        auto* geometry = static_cast<OzmGeometry*>(geometries.GetAt(g));
-        for (int l = 0; l < geometry->GetLayerCount(); ++l)
-        {
-            OzmLayer* layer = geometry->GetLayer(l);
-            if (OzmLayerElementMaterial* element = layer->GetMaterials())
-                for (int i = 0; i < element->GetDirectArray().GetCount(); ++i)
-                    if (OzmObject* kept = keptOf(element->GetDirectArray().GetAt(i));
-                        kept != element->GetDirectArray().GetAt(i))
-                        element->GetDirectArray().SetAt(i, static_cast<OzmSurfaceMaterial*>(kept));
-            if (OzmLayerElementTexture* element = layer->GetTextures(Element::eTextureDiffuse))
-                for (int i = 0; i < element->GetDirectArray().GetCount(); ++i)
-                    if (OzmObject* kept = keptOf(element->GetDirectArray().GetAt(i));
-                        kept != element->GetDirectArray().GetAt(i))
-                        element->GetDirectArray().SetAt(i, static_cast<OzmTexture*>(kept));
-        }
-    }
-    for (int i = 0; i < duplicates.GetCount(); ++i)
-    {
-        void* key = nullptr;
-        auto* kept = static_cast<OzmObject*>(duplicates.GetFromIndex(i, &key));
-        auto* duplicate = static_cast<OzmObject*>(key);
-        // The connections of the 5.8 layout that name the duplicate reach
-        // the kept one.
-        OzmString mapKey(duplicate->Is(OzmSurfaceMaterial::ClassId) ? "Material::" : "Texture::");
-        mapKey += duplicate->GetName();
-        int index = -1;
-        if (mObjects.Find(mapKey.Buffer(), &index))
-            for (const char* name = nullptr; mObjects.GetFromIndex(index, &name) && mapKey == name; ++index)
-                if (mObjects.DataAt(index) == duplicate) mObjects.DataAt(index) = kept;
-        if (auto* material = OzmCast<OzmSurfaceMaterial>(duplicate)) scene.RemoveMaterial(material);
-        if (auto* texture = OzmCast<OzmTexture>(duplicate)) scene.RemoveTexture(texture);
-        duplicate->Destroy();
-    }
-}
-
-void OzmReaderOzm5Impl::CompleteShapes(OzmScene& scene)
-{
-    const OzmGeometryReadOptions options = GeometryOptions();
-    if (options.mShape) OzmCompleteShapes(&scene, mStatus, options);
-}
-
-void OzmReaderOzm5Impl::ResolveClusterLinks(OzmNode& root)
-{
-    if (!mIO.IsLegacyLayout() || !mReadMeshes) return;
-    if (mSettings && !mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Link", true)) return;
-    // The names are indexed once a cluster needs them: most scenes have none.
-    std::optional<OzmNodeNameIndex> nodes;
-    for (int i = 0; i < mModels.GetCount(); ++i)
-    {
-        OzmMesh* mesh = mModels.GetAt(i)->GetMesh();
-        OzmSkin* skin = mesh ? static_cast<OzmSkin*>(mesh->GetDeformer(0, OzmDeformer::eSkin)) : nullptr;
-        for (int c = 0; skin && c < skin->GetClusterCount(); ++c)
-        {
-            OzmCluster* cluster = skin->GetCluster(c);
-            if (!cluster) continue;
-            if (!nodes) nodes.emplace(root);
-            if (OzmNode* link = nodes->Find(OzmString(cluster->GetLinkName()).Buffer())) cluster->SetLink(link);
-            const OzmString associate(cluster->GetAssociateModelName());
-            if (!associate.IsEmpty())
-                if (OzmNode* node = nodes->Find(associate.Buffer())) cluster->SetAssociateModel(node);
-        }
-    }
-}
-
 // ---- Objects of the 5.8 layout that geometry uses -------------------------------------
 
 bool OzmVersion5Records::ReadSceneObject(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
@@ -1151,19 +1018,6 @@ bool OzmVersion5Records::ReadSceneObject(OzmRecordReader& reader, OzmObject*, co
     return true;
 }
 
-bool OzmReaderOzm5Impl::ConnectDeformer(OzmObject& source, OzmObject& destination)
-{
-    auto* deformer = OzmCast<OzmDeformer>(&source);
-    auto* node = OzmCast<OzmNode>(&destination);
-    // These files keep the geometry in its node's record, so deformers name the node.
-    auto* geometry = node ? OzmCast<OzmGeometry>(node->GetNodeAttribute()) : nullptr;
-    if (!deformer || !geometry) return false;
-    for (int i = 0; i < geometry->GetDeformerCount(); ++i)
-        if (geometry->GetDeformer(i) == deformer) return true;
-    geometry->AddDeformer(deformer);
-    return true;
-}
-
 void OzmReaderOzm5Impl::FinishObjects()
 {
     for (int c = 0; c < mObjectClusters.GetCount(); ++c)
@@ -1178,8 +1032,8 @@ void OzmReaderOzm5Impl::FinishObjects()
         bool fits = true;
         for (int i = 0; fits && i < count; ++i) fits = indices.GetAt(i) >= 0 && indices.GetAt(i) < points;
         if (fits) continue;
-        mStatus.SetCode(OzmStatus::eIndexOutOfRange, "%s",
-                        "Bad value in array (Indexes) would cause an out of bounds access");
+        GetStatus().SetCode(OzmStatus::eIndexOutOfRange, "%s",
+                            "Bad value in array (Indexes) would cause an out of bounds access");
         cluster->Destroy();
     }
     mObjectClusters.Clear();
