@@ -30,8 +30,6 @@ constexpr const char* kStartOption = "Import|AdvOptGrp|FileFormat|Motion_Base|Mo
 constexpr const char* kReferenceOption = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionCreateReferenceNode";
 constexpr const char* kBaseTOption = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseTInOffset";
 constexpr const char* kBaseROption = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseRInPrerotation";
-// Keys reserved up front at most: the curves grow with the lines read.
-constexpr int kReserveFrames = 4096;
 
 void SetDouble3(OzmPropertyDouble3& property, const OzmVector4& v)
 {
@@ -224,7 +222,7 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
         const OzmHtrSegment& segment = segments[size_t(index)];
         curves[size_t(index)].reset(new OzmNodeChannelCurves());
         OzmNodeChannelCurves& c = *curves[size_t(index)];
-        ok = c.Begin(*builder.GetNode(index), *layer, channels, std::min(frames, kReserveFrames));
+        ok = c.Begin(*builder.GetNode(index), *layer, channels, 0);
         times.clear();
         for (std::vector<float>& channel : values) channel.clear();
         for (int i = 0; i < frames && ok; ++i)
