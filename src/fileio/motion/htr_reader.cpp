@@ -57,6 +57,31 @@ void SetEndNode(OzmNode& end, int boneAxis)
     editor.SetDefault(OzmNodeLimitsEditor::eTranslation, tip);
     editor.SetAxisLength(0.0);
 }
+// True when exactly one segment is a root; otherwise the report is told
+// which are (at the second one's line), or that none is (at line).
+bool OneRoot(const std::vector<OzmHtrSegment>& segments, int line, OzmReadReport& report)
+{
+    // A hostile file may hold a great many roots: a few are named.
+    constexpr int kNamed = 4;
+    std::string names;
+    int roots = 0;
+    int second = 0;
+    for (const OzmHtrSegment& segment : segments)
+    {
+        if (segment.mParent >= 0) continue;
+        if (++roots == 2) second = segment.mLine;
+        if (roots <= kNamed) names += (roots > 1 ? ", " : "") + segment.mName;
+    }
+    if (roots == 1) return true;
+    if (roots == 0)
+    {
+        report.NoticeAtLine(line, "No root segment in the hierarchy");
+        return false;
+    }
+    if (roots > kNamed) names += " and " + std::to_string(roots - kNamed) + " more";
+    report.NoticeAtLine(second, ("More than one root segment (" + names + ")").c_str());
+    return false;
+}
 }  // namespace
 
 bool OzmReaderHtr::FileOpen(const char* fileName)
@@ -109,9 +134,7 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
         return false;
     }
     const std::vector<OzmHtrSegment>& segments = file.GetSegments();
-    int roots = 0;
-    for (const OzmHtrSegment& segment : segments) roots += segment.mParent < 0 ? 1 : 0;
-    if (segments.empty() || roots != 1)
+    if (!OneRoot(segments, file.GetLineNumber(), report))
     {
         GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
         return false;
