@@ -7,6 +7,8 @@
 
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "animation/filter/anim_curve_filter_unroll.h"
+#include "animation/legacy/vf_curve_node.h"
 #include "base/amatrix.h"
 #include "base/euler.h"
 #include "base/matrix.h"
@@ -232,6 +234,11 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
     std::vector<OzmInt64> times;
     std::vector<float> values[OzmNodeChannelCurves::eScalingX];
     std::vector<float> ones;
+    // Rotations are unrolled on the values read, which is what the unroll
+    // filter does to the finished curves when they are fresh and keyed at
+    // increasing times.
+    const bool unroll = VFCurveSettings::GetRotationFilter() == 2 && period.Get() > 0;
+    std::vector<char> unrolled(segments.size(), 0);
     bool ok = true;
     for (size_t section = 0; section < segments.size() && ok; ++section)
     {
@@ -246,6 +253,7 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
         curves[size_t(index)].reset(new OzmNodeChannelCurves());
         OzmNodeChannelCurves& c = *curves[size_t(index)];
         ok = c.Begin(*builder.GetNode(index), *layer, channels, 0);
+        unrolled[size_t(index)] = unroll && ok && c.IsFresh(OzmNodeChannelCurves::kRotation);
         times.clear();
         for (std::vector<float>& channel : values) channel.clear();
         for (int i = 0; i < frames && ok; ++i)
@@ -272,6 +280,10 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
         }
         // Every frame keys scaling 1.
         const int keyed = int(times.size());
+        if (unrolled[size_t(index)])
+            OzmUnrollKeyValues(values[OzmNodeChannelCurves::eRotationX].data(),
+                               values[OzmNodeChannelCurves::eRotationY].data(),
+                               values[OzmNodeChannelCurves::eRotationZ].data(), times.size(), eEulerXYZ);
         if (ones.size() < times.size()) ones.resize(times.size(), 1.0f);
         for (int channel = 0; channel < OzmNodeChannelCurves::eChannelCount; ++channel)
             c.AddKeys(OzmNodeChannelCurves::EChannel(channel), keyed, times.data(),
@@ -283,7 +295,7 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
     {
         if (!curves[i]) continue;
         OzmNode& node = *builder.GetNode(int(i));
-        OzmFilterChannelCurves(*curves[i], OzmNodeChannelCurves::eRotationX, true, node.LclRotation);
+        OzmFilterChannelCurves(*curves[i], OzmNodeChannelCurves::eRotationX, !unrolled[i], node.LclRotation);
         OzmFilterChannelCurves(*curves[i], OzmNodeChannelCurves::eTranslationX, false, node.LclTranslation);
     }
     if (!ok)
