@@ -59,6 +59,7 @@ void SetEndNode(OzmNode& end, int boneAxis)
     editor.SetDefault(OzmNodeLimitsEditor::eTranslation, tip);
     editor.SetAxisLength(0.0);
 }
+
 // True when exactly one segment is a root; otherwise the report is told
 // which are (at the second one's line), or that none is (at line).
 bool OneRoot(const std::vector<OzmHtrSegment>& segments, int line, OzmReadReport& report)
