@@ -72,10 +72,10 @@ bool OzmNodeChannelCurves::Begin(OzmNode& node, OzmAnimLayer& layer, unsigned ch
             continue;
         }
         const int count = curve->KeyGetCount();
-        curve->ResizeKeyBuffer(count + (keyCount > 0 ? keyCount : 0));
         curve->KeyModifyBegin();
         mCurves[c] = curve;
         mEngines[c] = curve->GetVFCurve();
+        mReserve[c] = keyCount > 0 ? keyCount : 0;
         mHasKeys[c] = count > 0;
         mLastTimes[c] = count > 0 ? curve->KeyGetTime(count - 1).Get() : 0;
     }
@@ -87,6 +87,11 @@ void OzmNodeChannelCurves::AddKey(EChannel channel, OzmTime time, float value)
 {
     OzmAnimCurve* curve = mCurves[channel];
     if (!curve) return;
+    if (mReserve[channel] > 0)
+    {
+        curve->ResizeKeyBuffer(curve->KeyGetCount() + mReserve[channel]);
+        mReserve[channel] = 0;
+    }
     // The key KeyAdd makes (cubic, automatic tangent) is the store's
     // default attribute, so appending is the same key without a record of
     // its own; an equal or earlier time takes the general path.

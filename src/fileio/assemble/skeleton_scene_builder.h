@@ -60,9 +60,12 @@ public:
     OzmNodeChannelCurves& operator=(const OzmNodeChannelCurves&) = delete;
 
     // Finds or makes the curve nodes of the properties the channels touch,
-    // and the curves of those channels ("X", "Y", "Z"), with room for
-    // keyCount keys more, and opens their modification brackets. False
-    // when a curve cannot be had (the ones made stay).
+    // and the curves of those channels ("X", "Y", "Z"), and opens their
+    // modification brackets. A channel gets room for keyCount keys more
+    // when its first key comes one at a time (AddKey); runs (AddKeys of a
+    // channel) make their own room, the blocks they fill whole without a
+    // zero fill, so a reader that hands over whole runs reserves nothing.
+    // False when a curve cannot be had (the ones made stay).
     bool Begin(OzmNode& node, OzmAnimLayer& layer, unsigned channels, int keyCount);
     // One key at time on every channel Begin opened, its value
     // values[channel] (one value per EChannel; the others are not read).
@@ -90,6 +93,9 @@ private:
     // so that appending needs no look into the curve.
     OzmInt64 mLastTimes[eChannelCount] = {};
     bool mHasKeys[eChannelCount] = {};
+    // The room Begin was asked for, made at the first key appended one at
+    // a time; 0 once made.
+    int mReserve[eChannelCount] = {};
     OzmAnimCurveNode* mCurveNodes[3] = {};
     bool mOpen = false;
 };

@@ -159,7 +159,7 @@ bool MakeCurves(OzmAsfBone& bone, OzmNode& node, OzmAnimLayer& layer)
     if (!bone.mKeyValues[0].empty()) channels |= OzmNodeChannelCurves::kTranslation;
     if (!bone.mKeyValues[3].empty()) channels |= OzmNodeChannelCurves::kRotation;
     OzmNodeChannelCurves curves;
-    const bool made = curves.Begin(node, layer, channels, int(count));
+    const bool made = curves.Begin(node, layer, channels, 0);
     static const OzmNodeChannelCurves::EChannel kChannels[6] = {
         OzmNodeChannelCurves::eTranslationX, OzmNodeChannelCurves::eTranslationY, OzmNodeChannelCurves::eTranslationZ,
         OzmNodeChannelCurves::eRotationX,    OzmNodeChannelCurves::eRotationY,    OzmNodeChannelCurves::eRotationZ};
@@ -173,11 +173,13 @@ bool MakeCurves(OzmAsfBone& bone, OzmNode& node, OzmAnimLayer& layer)
     if (unrolled)
         OzmUnrollKeyValues(bone.mKeyValues[3].data(), bone.mKeyValues[4].data(), bone.mKeyValues[5].data(), count,
                            bone.GetRotationOrder());
+    // Each channel goes in as one run (the curves then fill their key
+    // blocks straight from the held values).
+    std::vector<OzmInt64> times(count);
+    for (size_t k = 0; k < count; ++k) times[k] = bone.mKeyTimes[k].Get();
     for (int c = 0; c < 6; ++c)
-    {
-        if (bone.mKeyValues[c].size() != count) continue;
-        for (size_t k = 0; k < count; ++k) curves.AddKey(kChannels[c], bone.mKeyTimes[k], bone.mKeyValues[c][k]);
-    }
+        if (bone.mKeyValues[c].size() == count)
+            curves.AddKeys(kChannels[c], int(count), times.data(), bone.mKeyValues[c].data());
     curves.End();
     for (int c = 0; c < 6; ++c)
         if (OzmAnimCurve* curve = curves.GetCurve(kChannels[c])) curve->SetName((bone.mName + kSuffixes[c]).c_str());

@@ -30,9 +30,6 @@
 namespace {
 constexpr const char* kCorrupted = "File is corrupted (or invalid)";
 constexpr const char* kFrameCountOption = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
-// Keys reserved up front at most: the Frames line alone never sizes a
-// buffer, the curves grow with the lines actually read.
-constexpr int kReserveFrames = 4096;
 
 void SetDouble3(OzmPropertyDouble3& property, const OzmVector4& v)
 {
@@ -229,7 +226,6 @@ bool OzmReaderBvh::ReadInto(OzmScene& into)
         settings ? settings->GetTimeProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart", OzmTime()) : OzmTime();
     const OzmTime period = record->GetFramePeriod();
     std::vector<std::unique_ptr<OzmNodeChannelCurves>> curves(joints.size());
-    const int reserve = std::min(frames, kReserveFrames);
     for (size_t i = 0; i < joints.size(); ++i)
     {
         if (joints[i].mEndSite) continue;
@@ -237,7 +233,9 @@ bool OzmReaderBvh::ReadInto(OzmScene& into)
         const unsigned channels = joints[i].mChannelCount == 6
                                       ? OzmNodeChannelCurves::kTranslation | OzmNodeChannelCurves::kRotation
                                       : OzmNodeChannelCurves::kRotation;
-        curves[i]->Begin(*builder.GetNode(int(i)), *layer, channels, reserve);
+        // The keys go in as runs, which make their own room as the frames
+        // are read.
+        curves[i]->Begin(*builder.GetNode(int(i)), *layer, channels, 0);
     }
     // Rotations are unrolled as they are keyed, which is what the unroll
     // filter does to the finished curves when they are fresh and keyed at

@@ -229,6 +229,7 @@ bool OzmHtrFile::ParseHierarchy()
     {
         if (StartsSection(Rest())) break;
         OzmHtrSegment segment;
+        segment.mLine = GetLineNumber();
         if (!ReadName(segment.mName))
         {
             ReportError("Can't read segment name");

@@ -21,6 +21,8 @@ struct OzmHtrSegment
     std::string mParentName;
     // Index of the parent segment, -1 for a root.
     int mParent = -1;
+    // The hierarchy line that names it.
+    int mLine = 0;
     // In centimetres and degrees, the file's units and scale applied.
     OzmVector4 mBaseTranslation;
     OzmVector4 mBaseRotation;

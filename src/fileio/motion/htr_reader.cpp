@@ -7,6 +7,8 @@
 
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "animation/filter/anim_curve_filter_unroll.h"
+#include "animation/legacy/vf_curve_node.h"
 #include "base/amatrix.h"
 #include "base/euler.h"
 #include "base/matrix.h"
@@ -30,8 +32,6 @@ constexpr const char* kStartOption = "Import|AdvOptGrp|FileFormat|Motion_Base|Mo
 constexpr const char* kReferenceOption = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionCreateReferenceNode";
 constexpr const char* kBaseTOption = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseTInOffset";
 constexpr const char* kBaseROption = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseRInPrerotation";
-// Keys reserved up front at most: the curves grow with the lines read.
-constexpr int kReserveFrames = 4096;
 
 void SetDouble3(OzmPropertyDouble3& property, const OzmVector4& v)
 {
@@ -58,6 +58,32 @@ void SetEndNode(OzmNode& end, int boneAxis)
     editor.SetEnable(OzmNodeLimitsEditor::eTranslation, true);
     editor.SetDefault(OzmNodeLimitsEditor::eTranslation, tip);
     editor.SetAxisLength(0.0);
+}
+
+// True when exactly one segment is a root; otherwise the report is told
+// which are (at the second one's line), or that none is (at line).
+bool OneRoot(const std::vector<OzmHtrSegment>& segments, int line, OzmReadReport& report)
+{
+    // A hostile file may hold a great many roots: a few are named.
+    constexpr int kNamed = 4;
+    std::string names;
+    int roots = 0;
+    int second = 0;
+    for (const OzmHtrSegment& segment : segments)
+    {
+        if (segment.mParent >= 0) continue;
+        if (++roots == 2) second = segment.mLine;
+        if (roots <= kNamed) names += (roots > 1 ? ", " : "") + segment.mName;
+    }
+    if (roots == 1) return true;
+    if (roots == 0)
+    {
+        report.NoticeAtLine(line, "No root segment in the hierarchy");
+        return false;
+    }
+    if (roots > kNamed) names += " and " + std::to_string(roots - kNamed) + " more";
+    report.NoticeAtLine(second, ("More than one root segment (" + names + ")").c_str());
+    return false;
 }
 }  // namespace
 
@@ -111,9 +137,7 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
         return false;
     }
     const std::vector<OzmHtrSegment>& segments = file.GetSegments();
-    int roots = 0;
-    for (const OzmHtrSegment& segment : segments) roots += segment.mParent < 0 ? 1 : 0;
-    if (segments.empty() || roots != 1)
+    if (!OneRoot(segments, file.GetLineNumber(), report))
     {
         GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
         return false;
@@ -211,6 +235,11 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
     std::vector<OzmInt64> times;
     std::vector<float> values[OzmNodeChannelCurves::eScalingX];
     std::vector<float> ones;
+    // Rotations are unrolled on the values read, which is what the unroll
+    // filter does to the finished curves when they are fresh and keyed at
+    // increasing times.
+    const bool unroll = VFCurveSettings::GetRotationFilter() == 2 && period.Get() > 0;
+    std::vector<char> unrolled(segments.size(), 0);
     bool ok = true;
     for (size_t section = 0; section < segments.size() && ok; ++section)
     {
@@ -224,7 +253,8 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
         const OzmHtrSegment& segment = segments[size_t(index)];
         curves[size_t(index)].reset(new OzmNodeChannelCurves());
         OzmNodeChannelCurves& c = *curves[size_t(index)];
-        ok = c.Begin(*builder.GetNode(index), *layer, channels, std::min(frames, kReserveFrames));
+        ok = c.Begin(*builder.GetNode(index), *layer, channels, 0);
+        unrolled[size_t(index)] = unroll && ok && c.IsFresh(OzmNodeChannelCurves::kRotation);
         times.clear();
         for (std::vector<float>& channel : values) channel.clear();
         for (int i = 0; i < frames && ok; ++i)
@@ -251,6 +281,10 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
         }
         // Every frame keys scaling 1.
         const int keyed = int(times.size());
+        if (unrolled[size_t(index)])
+            OzmUnrollKeyValues(values[OzmNodeChannelCurves::eRotationX].data(),
+                               values[OzmNodeChannelCurves::eRotationY].data(),
+                               values[OzmNodeChannelCurves::eRotationZ].data(), times.size(), eEulerXYZ);
         if (ones.size() < times.size()) ones.resize(times.size(), 1.0f);
         for (int channel = 0; channel < OzmNodeChannelCurves::eChannelCount; ++channel)
             c.AddKeys(OzmNodeChannelCurves::EChannel(channel), keyed, times.data(),
@@ -262,7 +296,7 @@ bool OzmReaderHtr::ReadInto(OzmScene& into)
     {
         if (!curves[i]) continue;
         OzmNode& node = *builder.GetNode(int(i));
-        OzmFilterChannelCurves(*curves[i], OzmNodeChannelCurves::eRotationX, true, node.LclRotation);
+        OzmFilterChannelCurves(*curves[i], OzmNodeChannelCurves::eRotationX, !unrolled[i], node.LclRotation);
         OzmFilterChannelCurves(*curves[i], OzmNodeChannelCurves::eTranslationX, false, node.LclTranslation);
     }
     if (!ok)

@@ -49,13 +49,13 @@ private:
     OzmMarkerFile& mFile;
 };
 
-// A curve of property in layer, sized for count keys and open for keys.
-OzmAnimCurve* OpenCurve(OzmProperty& property, OzmAnimLayer& layer, const char* channel, int count)
+// A curve of property in layer, open for keys. Its keys go in as runs,
+// which make their own room without zero filling the blocks they fill.
+OzmAnimCurve* OpenCurve(OzmProperty& property, OzmAnimLayer& layer, const char* channel)
 {
     property.GetCurveNode(&layer, true);
     OzmAnimCurve* curve = channel ? property.GetCurve(&layer, channel, true) : property.GetCurve(&layer, true);
     if (!curve) return nullptr;
-    curve->ResizeKeyBuffer(count);
     curve->KeyModifyBegin();
     return curve;
 }
@@ -90,49 +90,34 @@ void AppendKey(OzmAnimCurve* curve, int& last, OzmTime time, float value,
 
 // A curve's keys of one read: the first made the general way, the others
 // appended in one run sharing its attribute (the keys AppendKey makes one
-// by one). The attribute arrays are kept for the next curve.
-class KeyRun
+// by one), written straight into the curve's key blocks.
+void AppendRun(OzmAnimCurve& curve, int n, const OzmInt64* times, const float* values,
+               OzmAnimCurveDef::EInterpolationType interpolation)
 {
-public:
-    void Append(OzmAnimCurve& curve, int n, const OzmInt64* times, const float* values,
-                OzmAnimCurveDef::EInterpolationType interpolation)
+    if (n <= 0) return;
+    int last = -1;
+    AppendKey(&curve, last, OzmTime(times[0]), values[0], interpolation);
+    VFCurve* engine = curve.GetVFCurve();
+    bool increasing = true;
+    for (int k = 1; k < n && increasing; ++k) increasing = times[k] > times[k - 1];
+    if (n > 1 && engine && last >= 0 && last == curve.KeyGetCount() - 1 && increasing)
     {
-        if (n <= 0) return;
-        int last = -1;
-        AppendKey(&curve, last, OzmTime(times[0]), values[0], interpolation);
-        VFCurve* engine = curve.GetVFCurve();
-        if (n > 1 && engine && last >= 0 && last == curve.KeyGetCount() - 1 && Increasing(n, times))
-        {
-            OzmUInt32 flags = 0;
-            OzmUInt32 words[4];
-            engine->KeysGet(last, 1, nullptr, nullptr, &flags, words);
-            // Curves of one kind share the attribute: the arrays are filled
-            // again only for another attribute or a longer run.
-            if (mFlags.size() < size_t(n - 1) || flags != mFlag || std::memcmp(words, mWord, sizeof words) != 0)
-            {
-                mFlag = flags;
-                std::memcpy(mWord, words, sizeof words);
-                mFlags.assign(size_t(n - 1), flags);
-                mWords.resize(size_t(n - 1) * 4);
-                for (size_t k = 0; k < mFlags.size(); ++k) std::memcpy(&mWords[k * 4], words, sizeof words);
-            }
-            if (engine->KeysAppend(n - 1, times + 1, values + 1, mFlags.data(), mWords.data())) return;
-        }
-        for (int k = 1; k < n; ++k) AppendKey(&curve, last, OzmTime(times[k]), values[k], interpolation);
+        OzmUInt32 flags = 0;
+        OzmUInt32 words[4];
+        engine->KeysGet(last, 1, nullptr, nullptr, &flags, words);
+        const OzmInt64* runTimes = times + 1;
+        const float* runValues = values + 1;
+        if (engine->KeysAppendUniform(n - 1, flags, words, [=](VFCurveKeyRecord* records, int k, int count) {
+                for (int j = 0; j < count; ++j)
+                {
+                    records[j].mTime = runTimes[k + j];
+                    records[j].mValue = runValues[k + j];
+                }
+            }))
+            return;
     }
-
-private:
-    static bool Increasing(int n, const OzmInt64* times)
-    {
-        for (int k = 1; k < n; ++k)
-            if (times[k] <= times[k - 1]) return false;
-        return true;
-    }
-    OzmUInt32 mFlag = 0;
-    OzmUInt32 mWord[4] = {};
-    std::vector<OzmUInt32> mFlags;
-    std::vector<OzmUInt32> mWords;
-};
+    for (int k = 1; k < n; ++k) AppendKey(&curve, last, OzmTime(times[k]), values[k], interpolation);
+}
 
 // The node's name after its last ':'.
 OzmString ShortName(const char* name)
@@ -385,7 +370,6 @@ bool OzmReaderOpticalMarker::ReadInto(OzmScene& into)
         std::vector<OzmInt64> times(static_cast<size_t>(frames));
         for (int i = 0; i < frames; ++i) times[size_t(i)] = (start + period * i).Get();
         std::vector<float> values(size_t(frames) * kGroup * 4);
-        KeyRun run;
         for (int group = 0; group < total; group += kGroup)
         {
             const int size = std::min(kGroup, total - group);
@@ -393,11 +377,11 @@ bool OzmReaderOpticalMarker::ReadInto(OzmScene& into)
             {
                 OzmNode* node = nodes[size_t(group + g)];
                 OzmAnimCurve** four = &curves[g * 4];
-                four[0] = OpenCurve(node->LclTranslation, *layer, "X", frames);
-                four[1] = OpenCurve(node->LclTranslation, *layer, "Y", frames);
-                four[2] = OpenCurve(node->LclTranslation, *layer, "Z", frames);
+                four[0] = OpenCurve(node->LclTranslation, *layer, "X");
+                four[1] = OpenCurve(node->LclTranslation, *layer, "Y");
+                four[2] = OpenCurve(node->LclTranslation, *layer, "Z");
                 OzmProperty occlusion = node->GetMarker()->GetOcclusion();
-                four[3] = occlusion.IsValid() ? OpenCurve(occlusion, *layer, nullptr, frames) : nullptr;
+                four[3] = occlusion.IsValid() ? OpenCurve(occlusion, *layer, nullptr) : nullptr;
             }
             // Curve c of the group takes values from c * frames on.
             for (int i = 0; i < frames; ++i)
@@ -417,17 +401,13 @@ bool OzmReaderOpticalMarker::ReadInto(OzmScene& into)
                         values[size_t(g * 4 + c) * size_t(frames) + size_t(i)] = float(point[c]);
                 }
             }
-            // Positions first, then occlusions: curves of one kind in a row
-            // share the run's attribute arrays.
-            for (int occlusion = 0; occlusion < 2; ++occlusion)
-                for (int c = 0; c < size * 4; ++c)
-                {
-                    if (!curves[c] || (c % 4 == 3) != (occlusion == 1)) continue;
-                    run.Append(*curves[c], frames, times.data(), values.data() + size_t(c) * size_t(frames),
-                               occlusion ? OzmAnimCurveDef::eInterpolationConstant
-                                         : OzmAnimCurveDef::eInterpolationCubic);
-                    curves[c]->KeyModifyEnd();
-                }
+            for (int c = 0; c < size * 4; ++c)
+            {
+                if (!curves[c]) continue;
+                AppendRun(*curves[c], frames, times.data(), values.data() + size_t(c) * size_t(frames),
+                          c % 4 == 3 ? OzmAnimCurveDef::eInterpolationConstant : OzmAnimCurveDef::eInterpolationCubic);
+                curves[c]->KeyModifyEnd();
+            }
         }
     }
 

@@ -175,6 +175,14 @@ struct RunCase
     size_t split;
 };
 
+// count keys every step ticks from 0.
+std::vector<OzmLongLong> Steps(int count, OzmLongLong step)
+{
+    std::vector<OzmLongLong> times;
+    for (int k = 0; k < count; ++k) times.push_back(k * step);
+    return times;
+}
+
 class KeyRuns : public SkeletonSceneBuilderTest, public ::testing::WithParamInterface<RunCase>
 {};
 
@@ -210,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyRuns,
                                            RunCase{"StepBack", {0, 1000, 500, 3000}, 4},
                                            RunCase{"SecondRunStartsAtTheLastKey", {0, 1000, 1000, 3000}, 2},
                                            RunCase{"SecondRunStartsBeforeTheLastKey", {0, 2000, 1000, 3000}, 2},
-                                           RunCase{"EmptyRuns", {}, 0}),
+                                           RunCase{"EmptyRuns", {}, 0},
+                                           // Runs that fill key blocks whole and end inside one.
+                                           RunCase{"RunsOverSeveralBlocks", Steps(200, 40), 70}),
                          [](const ::testing::TestParamInfo<RunCase>& param) { return param.param.name; });
 }  // namespace

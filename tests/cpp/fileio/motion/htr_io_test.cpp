@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "animation/anim_curve.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "animation/filter/anim_curve_filter_unroll.h"
 #include "base/amatrix.h"
 #include "base/euler.h"
 #include "fileio/assemble/skeleton_scene_builder.h"
@@ -429,6 +432,73 @@ TEST(HtrImportOptions, BaseInLocalValuesKeepsWorldPositions)
     EXPECT_EQ(session.Node("Hips")->GetParent(), session.scene->GetRootNode());
     EXPECT_DOUBLE_EQ(session.Node("Spine")->GetPreRotation(OzmNode::eSourcePivot)[2], 0.0);
     ExpectWorldPositions(session, HtrText(), 4, 1e-3);
+}
+
+// One segment whose frames rotate by these "x y z" triples (degrees, XYZ).
+std::string OneSegment(const std::vector<std::string>& rotations)
+{
+    std::string t = "[Header]\nFileType htr\nDataType HTRS\nFileVersion 1\nNumSegments 1\nNumFrames " +
+                    std::to_string(rotations.size()) +
+                    "\nDataFrameRate 30\nEulerRotationOrder XYZ\nCalibrationUnits mm\nRotationUnits Degrees\n"
+                    "GlobalAxisofGravity Y\nBoneLengthAxis Y\nScaleFactor 1\n[SegmentNames&Hierarchy]\nHips\tGLOBAL\n"
+                    "[BasePosition]\nHips\t0\t0\t0\t0\t0\t0\t10\n[Hips]\n";
+    for (size_t k = 0; k < rotations.size(); ++k) t += std::to_string(k + 1) + " 0 0 0 " + rotations[k] + " 1\n";
+    return t + "[EndOfFile]\n";
+}
+
+// Rotations are unrolled as they are read: the keys are what the unroll
+// filter makes of the frames' own rotations (each frame read alone, where
+// nothing is unrolled). X passes 180 degrees: the frames' own rotations
+// jump a turn back there, and the keys after the jump follow on.
+TEST(HtrImportRotations, KeysAreWhatTheUnrollFilterGives)
+{
+    std::vector<std::string> frames;
+    for (int k = 0; k < 6; ++k)
+    {
+        char line[96];
+        std::snprintf(line, sizeof(line), "%.3f %.3f %.3f", 170.5 + 3.731 * k, 0.5 + 0.613 * k, 0.25 - 0.377 * k);
+        frames.push_back(line);
+    }
+    Session whole;
+    ASSERT_TRUE(whole.Import(OneSegment(frames))) << whole.status;
+
+    Session reference;
+    OzmAnimCurve* curves[3];
+    for (int axis = 0; axis < 3; ++axis) curves[axis] = OzmAnimCurve::Create(reference.scene, "");
+    for (size_t k = 0; k < frames.size(); ++k)
+    {
+        Session alone;
+        ASSERT_TRUE(alone.Import(OneSegment({frames[k]}))) << alone.status;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            curves[axis]->KeyModifyBegin();
+            curves[axis]->KeySetValue(curves[axis]->KeyAdd(alone.FrameTime(int(k))),
+                                      float(alone.Value("Hips", true, axis, 0)));
+            curves[axis]->KeyModifyEnd();
+        }
+    }
+    std::vector<float> own[3];
+    for (int axis = 0; axis < 3; ++axis)
+        for (size_t k = 0; k < frames.size(); ++k) own[axis].push_back(curves[axis]->KeyGetValue(int(k)));
+    OzmAnimCurveFilterUnroll unroll;
+    ASSERT_TRUE(unroll.Apply(curves, 3));
+
+    bool turned = false;
+    static const char* const kAxes[3] = {"X", "Y", "Z"};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        OzmAnimCurve* keyed = whole.Curve("Hips", true, kAxes[axis]);
+        ASSERT_NE(keyed, nullptr);
+        ASSERT_EQ(keyed->KeyGetCount(), int(frames.size()));
+        for (int k = 0; k < keyed->KeyGetCount(); ++k)
+        {
+            EXPECT_EQ(std::bit_cast<OzmUInt32>(keyed->KeyGetValue(k)),
+                      std::bit_cast<OzmUInt32>(curves[axis]->KeyGetValue(k)))
+                << kAxes[axis] << " key " << k;
+            turned = turned || keyed->KeyGetValue(k) != own[axis][size_t(k)];
+        }
+    }
+    EXPECT_TRUE(turned);
 }
 
 // ---- Export ------------------------------------------------------------------------------------

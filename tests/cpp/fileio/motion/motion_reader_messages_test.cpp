@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fileio/importer.h"
@@ -62,13 +63,24 @@ std::string Bvh(const char* second)
            "0 0 0 0 0 0 0 0 0\n";
 }
 
-std::string Htr(const char* version)
+// Segments as name and parent; the hierarchy starts on line 15.
+std::string Htr(const char* version,
+                const std::vector<std::pair<std::string, std::string>>& segments = {{"Hips", "GLOBAL"}})
 {
-    return std::string("[Header]\nFileType htr\nDataType HTRS\nFileVersion ") + version +
-           "\nNumSegments 1\nNumFrames 1\nDataFrameRate 30\nEulerRotationOrder XYZ\nCalibrationUnits mm\n" +
+    std::string hierarchy;
+    std::string base;
+    std::string frames;
+    for (const auto& [name, parent] : segments)
+    {
+        hierarchy += name + "\t" + parent + "\n";
+        base += name + "\t0\t0\t0\t0\t0\t0\t10\n";
+        frames += "[" + name + "]\n1 0 0 0 0 0 0 1\n";
+    }
+    return std::string("[Header]\nFileType htr\nDataType HTRS\nFileVersion ") + version + "\nNumSegments " +
+           std::to_string(segments.size()) +
+           "\nNumFrames 1\nDataFrameRate 30\nEulerRotationOrder XYZ\nCalibrationUnits mm\n" +
            "RotationUnits Degrees\nGlobalAxisofGravity Y\nBoneLengthAxis Y\nScaleFactor 1\n" +
-           "[SegmentNames&Hierarchy]\nHips\tGLOBAL\n[BasePosition]\nHips\t0\t0\t0\t0\t0\t0\t10\n" +
-           "[Hips]\n1 0 0 0 0 0 0 1\n[EndOfFile]\n";
+           "[SegmentNames&Hierarchy]\n" + hierarchy + "[BasePosition]\n" + base + frames + "[EndOfFile]\n";
 }
 
 struct MessageCase
@@ -97,6 +109,13 @@ const MessageCase kCases[] = {
     {"HtrWarningKeepsTheSuccess", "w.htr", Htr("one"), "", true, "", "Can't read version: @:4"},
     {"HtrErrorKeepsTheRefusal", "e.htr", Htr("1\nFileType xyz"), "", false, std::string(kCorrupted) + ": @:5",
      "Unknown file type: @:5"},
+    // Roots are named at the second one's line; the status keeps its
+    // place, the first frame section.
+    {"HtrTwoRoots", "r.htr", Htr("1", {{"Hips", "GLOBAL"}, {"Spine", "Hips"}, {"Tail", "GLOBAL"}}), "", false,
+     std::string(kCorrupted) + ": @:22", "More than one root segment (Hips, Tail): @:17"},
+    {"HtrManyRootsNamedInPart", "m.htr",
+     Htr("1", {{"a", "GLOBAL"}, {"b", "GLOBAL"}, {"c", "GLOBAL"}, {"d", "GLOBAL"}, {"e", "GLOBAL"}, {"f", "GLOBAL"}}),
+     "", false, std::string(kCorrupted) + ": @:28", "More than one root segment (a, b, c, d and 2 more): @:16"},
     {"BvhDuplicateJoints", "d.bvh", Bvh("Chest"), "", false, std::string(kCorrupted) + ": @:27",
      "Duplicate names found: @\n    Chest\n    Chest_End"},
 };
