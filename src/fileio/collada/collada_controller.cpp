@@ -20,8 +20,8 @@
 
 OzmGeometry* OzmColladaSceneBuilder::ReadController(const char* id, const OzmArray<const char*>& symbols)
 {
-    Entry* entry = FindEntry(id);
-    if (!entry || !entry->mElement.Is("controller")) return nullptr;
+    Entry* entry = FindEntry(id, OzmColladaLibraries::eController);
+    if (!entry) return nullptr;
     if (entry->mObject)
         return entry->mObject->GetClassId().Is(OzmGeometry::ClassId) ? static_cast<OzmGeometry*>(entry->mObject)
                                                                      : nullptr;
@@ -29,7 +29,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadController(const char* id, const OzmArr
     if (entry->mRead) return nullptr;
     entry->mRead = true;
     OzmGeometry* result = nullptr;
-    const OzmXmlElement element = entry->mElement;
+    const OzmXmlElement element = mLibraries.Element(entry->mIndex);
     const OzmColladaLineScope lineScope(mMessages, element.Line());
     if (const OzmXmlElement morph = element.FirstChild("morph"))
     {
@@ -134,9 +134,10 @@ void OzmColladaSceneBuilder::BuildSkins()
     for (int i = 0; i < mSkins.GetCount(); ++i)
     {
         const Entry* entry = static_cast<const Entry*>(mSkins.GetFromIndex(i));
-        const OzmColladaLineScope lineScope(mMessages, entry->mElement.Line());
+        const OzmXmlElement element = mLibraries.Element(entry->mIndex);
+        const OzmColladaLineScope lineScope(mMessages, element.Line());
         OzmColladaSkinData skin;
-        OzmColladaParseSkin(entry->mElement.FirstChild("skin"), skin);
+        OzmColladaParseSkin(element.FirstChild("skin"), skin);
         BuildSkin(skin);
     }
 }

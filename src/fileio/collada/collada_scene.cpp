@@ -276,13 +276,6 @@ void OzmColladaCheckVersion(const char* version, OzmColladaMessages& messages)
 // ---- The builder ---------------------------------------------------------------------
 
 namespace {
-// Library elements indexed by id, in this order: a later element of an id
-// replaces an earlier one.
-const char* const kLibraries[][2] = {{"library_effects", "effect"},         {"library_materials", "material"},
-                                     {"library_images", "image"},           {"library_geometries", "geometry"},
-                                     {"library_controllers", "controller"}, {"library_lights", "light"},
-                                     {"library_cameras", "camera"},         {"library_nodes", "node"},
-                                     {"library_animations", "animation"}};
 // Nodes made inside instanced library nodes, at most: this many, and more
 // for each element of the document. Each instance copies a subtree and
 // nested instances multiply, so a small file could ask for billions.
@@ -315,38 +308,25 @@ OzmColladaSceneBuilder::~OzmColladaSceneBuilder()
 
 OzmColladaSceneBuilder::Entry* OzmColladaSceneBuilder::FindEntry(const char* id) const
 {
-    return static_cast<Entry*>(mIds.Find(id ? id : ""));
+    const int index = mLibraries.Find(id);
+    return index >= 0 ? mEntries.GetAt(index) : nullptr;
 }
 
-void OzmColladaSceneBuilder::RegisterElements(OzmXmlElement parent, const char* name, int depth)
+OzmColladaSceneBuilder::Entry* OzmColladaSceneBuilder::FindEntry(const char* id, OzmColladaLibraries::EKind kind) const
 {
-    // The document is no deeper than the read limit (checked when opened).
-    if (depth > mDepth.Max()) return;
-    for (OzmXmlElement child = parent.FirstChild(name); child; child = child.Next(name))
-    {
-        const char* id = OzmColladaAttr(child, "id");
-        Entry* entry = FindEntry(id);
-        if (!entry)
-        {
-            entry = new Entry;
-            mEntries.Add(entry);
-            mIds.Add(id, entry);
-        }
-        entry->mElement = child;
-        entry->mObject = nullptr;
-        entry->mGeometries.Clear();
-        entry->mRead = false;
-        RegisterElements(child, name, depth + 1);
-    }
+    const int index = mLibraries.Find(id, kind);
+    return index >= 0 ? mEntries.GetAt(index) : nullptr;
 }
 
 void OzmColladaSceneBuilder::BuildIdIndex()
 {
-    const OzmXmlElement root = mDocument.Root();
-    for (const auto& library : kLibraries)
-        // Every library of a kind, in document order.
-        for (OzmXmlElement element = root.FirstChild(library[0]); element; element = element.Next(library[0]))
-            RegisterElements(element, library[1], 1);
+    mLibraries.Index(mDocument.Root(), mDepth.Max());
+    for (int i = 0; i < mLibraries.GetCount(); ++i)
+    {
+        Entry* entry = new Entry;
+        entry->mIndex = i;
+        mEntries.Add(entry);
+    }
 }
 
 OzmDisplayLayer* OzmColladaSceneBuilder::DisplayLayer(const char* name)
@@ -460,14 +440,14 @@ void BuildLine(OzmLine& line, const OzmColladaMeshData& data, const OzmColladaLi
 
 OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray<const char*>& symbols)
 {
-    Entry* entry = FindEntry(id);
-    if (!entry || !entry->mElement.Is("geometry")) return nullptr;
+    Entry* entry = FindEntry(id, OzmColladaLibraries::eGeometry);
+    if (!entry) return nullptr;
     if (entry->mRead)
         return entry->mObject && entry->mObject->GetClassId().Is(OzmGeometry::ClassId)
                    ? static_cast<OzmGeometry*>(entry->mObject)
                    : nullptr;
     entry->mRead = true;
-    const OzmXmlElement element = entry->mElement;
+    const OzmXmlElement element = mLibraries.Element(entry->mIndex);
     const OzmColladaLineScope lineScope(mMessages, element.Line());
     const OzmString geometryId(OzmColladaAttr(element, "id"));
     const OzmString name(OzmColladaAttr(element, "name"));
@@ -814,8 +794,8 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(const char* url)
         SkippedInstanceNode(reference.Buffer(), "it names another file");
         return nullptr;
     }
-    Entry* entry = FindEntry(fragment.Buffer());
-    if (!entry || !entry->mElement.Is("node"))
+    const int index = mLibraries.Find(fragment.Buffer(), OzmColladaLibraries::eNode);
+    if (index < 0)
     {
         OzmString text("No <node> element with ID ");
         text += OzmColladaQuoted(fragment.Buffer());
@@ -824,9 +804,8 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(const char* url)
         SkippedInstanceNode(fragment.Buffer(), "no <node> has that ID");
         return nullptr;
     }
-    const void* key = entry->mElement.Key();
     for (int i = 0; i < mInstancing.GetCount(); ++i)
-        if (mInstancing.GetAt(i) == key)
+        if (mInstancing.GetAt(i) == index)
         {
             OzmString text("The <instance_node> of ");
             text += OzmColladaQuoted(fragment.Buffer());
@@ -834,9 +813,9 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(const char* url)
             mMessages.Error(text.Buffer());
             return nullptr;
         }
-    mInstancing.Add(key);
+    mInstancing.Add(index);
     OzmColladaNodeData data;
-    OzmColladaParseNode(entry->mElement, data, mDepth.Max());
+    mLibraries.ReadNode(index, data, mDepth.Max());
     OzmNode* node = ImportNode(data);
     mInstancing.RemoveLast();
     return node;
@@ -915,7 +894,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(const OzmColladaNodeData& data)
         case OzmColladaNodeItem::eInstanceLight:
         {
             const OzmString fragment = OzmColladaUrlId(item.mUrl.Buffer());
-            OzmObject* object = GetObjectById("light", fragment.Buffer());
+            OzmObject* object = GetObjectById(OzmColladaLibraries::eLight, fragment.Buffer());
             if (object && object->GetClassId().Is(OzmLight::ClassId))
             {
                 OzmLight* light = static_cast<OzmLight*>(object);
@@ -933,7 +912,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(const OzmColladaNodeData& data)
         case OzmColladaNodeItem::eInstanceCamera:
         {
             const OzmString fragment = OzmColladaUrlId(item.mUrl.Buffer());
-            OzmObject* object = GetObjectById("camera", fragment.Buffer());
+            OzmObject* object = GetObjectById(OzmColladaLibraries::eCamera, fragment.Buffer());
             if (object && object->GetClassId().Is(OzmCamera::ClassId))
             {
                 OzmCamera* camera = static_cast<OzmCamera*>(object);

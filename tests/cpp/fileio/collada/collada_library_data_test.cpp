@@ -1,0 +1,164 @@
+// The library index of a Collada document without a manager: which element
+// an id names when ids repeat across kinds and libraries, how deep nested
+// elements are followed, and each kind read as data through its index.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fileio/collada/collada_library_data.h"
+
+namespace {
+using Kind = OzmColladaLibraries::EKind;
+
+struct Expected
+{
+    const char* mId;
+    int mKind;  // -1: not indexed
+    long mLine;
+};
+
+struct IndexCase
+{
+    const char* mName;
+    const char* mXml;
+    int mMaxDepth;
+    std::vector<Expected> mIds;
+    int mCount;
+};
+
+const IndexCase kIndexCases[] = {
+    {"later_library_kind_wins_whatever_the_document_order",
+     "<COLLADA>\n<library_cameras><camera id=\"a\"/></library_cameras>\n"
+     "<library_effects><effect id=\"a\"/><effect id=\"e\"/></library_effects>\n</COLLADA>",
+     8,
+     {{"a", OzmColladaLibraries::eCamera, 2}, {"e", OzmColladaLibraries::eEffect, 3}},
+     2},
+    {"every_library_of_a_kind_later_element_wins",
+     "<COLLADA>\n<library_lights><light id=\"l\"/></library_lights>\n"
+     "<library_lights>\n<light id=\"l\"/><light id=\"m\"/></library_lights>\n</COLLADA>",
+     8,
+     {{"l", OzmColladaLibraries::eLight, 4}, {"m", OzmColladaLibraries::eLight, 4}},
+     2},
+    {"nested_nodes_down_to_the_depth",
+     "<COLLADA><library_nodes>\n<node id=\"n1\">\n<node id=\"n2\">\n<node id=\"n3\"/></node></node>"
+     "</library_nodes></COLLADA>",
+     2,
+     {{"n1", OzmColladaLibraries::eNode, 2}, {"n2", OzmColladaLibraries::eNode, 3}, {"n3", -1, 0}},
+     2},
+    {"only_library_children_of_the_root",
+     "<COLLADA><library_visual_scenes><visual_scene id=\"v\"><node id=\"n\"/></visual_scene>"
+     "</library_visual_scenes><library_geometries><geometry/><mesh id=\"x\"/></library_geometries>"
+     "<extra><library_images><image id=\"i\"/></library_images></extra></COLLADA>",
+     8,
+     {{"v", -1, 0}, {"n", -1, 0}, {"x", -1, 0}, {"i", -1, 0}, {"", OzmColladaLibraries::eGeometry, 1}},
+     1},
+    {"every_kind",
+     "<COLLADA><library_animations><animation id=\"an\"><animation id=\"an2\"/></animation></library_animations>"
+     "<library_controllers><controller id=\"co\"/></library_controllers>"
+     "<library_materials><material id=\"ma\"/></library_materials>"
+     "<library_images><image id=\"im\"/></library_images></COLLADA>",
+     8,
+     {{"an", OzmColladaLibraries::eAnimation, 1},
+      {"an2", OzmColladaLibraries::eAnimation, 1},
+      {"co", OzmColladaLibraries::eController, 1},
+      {"ma", OzmColladaLibraries::eMaterial, 1},
+      {"im", OzmColladaLibraries::eImage, 1}},
+     5},
+};
+
+TEST(ColladaLibraries, IndexById)
+{
+    for (const IndexCase& c : kIndexCases)
+    {
+        SCOPED_TRACE(c.mName);
+        OzmXmlReader reader;
+        const std::string xml = c.mXml;
+        ASSERT_TRUE(reader.ParseMemory(xml.data(), xml.size())) << reader.ErrorText();
+        OzmColladaLibraries libraries;
+        libraries.Index(reader.Root(), c.mMaxDepth);
+        EXPECT_EQ(libraries.GetCount(), c.mCount);
+        for (const Expected& expected : c.mIds)
+        {
+            SCOPED_TRACE(expected.mId);
+            const int index = libraries.Find(expected.mId);
+            if (expected.mKind < 0)
+            {
+                EXPECT_EQ(index, -1);
+                continue;
+            }
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(int(libraries.GetKind(index)), expected.mKind);
+            EXPECT_EQ(libraries.GetLine(index), expected.mLine);
+            EXPECT_EQ(libraries.Find(expected.mId, Kind(expected.mKind)), index);
+            const Kind other = expected.mKind == OzmColladaLibraries::eEffect ? OzmColladaLibraries::eMaterial
+                                                                              : OzmColladaLibraries::eEffect;
+            EXPECT_EQ(libraries.Find(expected.mId, other), -1);
+        }
+    }
+}
+
+TEST(ColladaLibraries, NullIdIsTheEmptyOne)
+{
+    OzmXmlReader reader;
+    const std::string xml = "<COLLADA><library_cameras><camera name=\"c\"/></library_cameras></COLLADA>";
+    ASSERT_TRUE(reader.ParseMemory(xml.data(), xml.size()));
+    OzmColladaLibraries libraries;
+    libraries.Index(reader.Root(), 8);
+    EXPECT_EQ(libraries.Find(nullptr), libraries.Find(""));
+    EXPECT_EQ(libraries.Find(nullptr, OzmColladaLibraries::eCamera), 0);
+    EXPECT_STREQ(OzmColladaLibraries::ElementName(OzmColladaLibraries::eCamera), "camera");
+    EXPECT_STREQ(OzmColladaLibraries::ElementName(OzmColladaLibraries::eAnimation), "animation");
+}
+
+// Cameras, lights and library nodes come out as data through the index, the
+// element an id names last being the one read.
+TEST(ColladaLibraries, CamerasLightsAndNodesAsData)
+{
+    const std::string xml = R"(<COLLADA>
+      <library_cameras>
+        <camera id="c" name="Old"/>
+        <camera id="c" name="New"><optics><technique_common>
+          <orthographic><xmag>2</xmag></orthographic></technique_common></optics></camera>
+      </library_cameras>
+      <library_lights><light id="l" name="Sun"><technique_common>
+        <directional><color>1 0.5 0.25</color></directional></technique_common></light></library_lights>
+      <library_nodes><node id="n" sid="s"><node id="inner"><node id="deep"/></node></node></library_nodes>
+    </COLLADA>)";
+    OzmXmlReader reader;
+    ASSERT_TRUE(reader.ParseMemory(xml.data(), xml.size())) << reader.ErrorText();
+    OzmColladaLibraries libraries;
+    libraries.Index(reader.Root(), 8);
+
+    OzmColladaCameraData camera;
+    libraries.ReadCamera(libraries.Find("c", OzmColladaLibraries::eCamera), camera);
+    EXPECT_STREQ(camera.mName.Buffer(), "New");
+    ASSERT_TRUE(camera.mHasCommon);
+    ASSERT_EQ(camera.mProjections.size(), 1u);
+    EXPECT_TRUE(camera.mProjections[0].Is("orthographic"));
+    ASSERT_EQ(camera.mProjections[0].mParams.size(), 1u);
+    EXPECT_EQ(camera.mProjections[0].mParams[0].mValues[0], 2.0);
+
+    OzmColladaLightData light;
+    libraries.ReadLight(libraries.Find("l", OzmColladaLibraries::eLight), light);
+    EXPECT_STREQ(light.mName.Buffer(), "Sun");
+    ASSERT_EQ(light.mKinds.size(), 1u);
+    EXPECT_TRUE(light.mKinds[0].Is("directional"));
+    EXPECT_EQ(light.mKinds[0].mParams[0].mValues[2], 0.25);
+
+    // A nested library node is indexed on its own and read with its subtree.
+    OzmColladaNodeData node;
+    libraries.ReadNode(libraries.Find("inner", OzmColladaLibraries::eNode), node, 8);
+    EXPECT_STREQ(node.mId.Buffer(), "inner");
+    ASSERT_EQ(node.mChildren.size(), 1u);
+    EXPECT_STREQ(node.mChildren[0].mId.Buffer(), "deep");
+    // The depth counts from the node read.
+    libraries.ReadNode(libraries.Find("n", OzmColladaLibraries::eNode), node, 2);
+    EXPECT_STREQ(node.mSid.Buffer(), "s");
+    ASSERT_EQ(node.mChildren.size(), 1u);
+    EXPECT_FALSE(node.mChildren[0].mCut);
+    ASSERT_EQ(node.mChildren[0].mChildren.size(), 1u);
+    EXPECT_TRUE(node.mChildren[0].mChildren[0].mCut);
+}
+}  // namespace
