@@ -99,3 +99,18 @@ void OzmColladaLibraries::ReadNode(int index, OzmColladaNodeData& out, int maxDe
 {
     OzmColladaParseNode(Element(index), out, maxDepth);
 }
+
+void OzmColladaLibraries::ReadMaterial(int index, OzmColladaMaterialData& out) const
+{
+    const OzmXmlElement instance = OzmColladaParseMaterial(Element(index), out);
+    if (!instance) return;
+    const int effect = Find(out.mEffectId.Buffer(), eEffect);
+    if (effect < 0) return;
+    out.mHasEffect = true;
+    OzmColladaParseEffect(instance, Element(effect), out.mEffect);
+}
+
+void OzmColladaLibraries::ReadImage(int index, OzmColladaImageData& out) const
+{
+    OzmColladaParseImage(Element(index), out);
+}

@@ -8,6 +8,7 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/xml_reader.h"
+#include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_parser.h"
 
 class OzmColladaLibraries
@@ -52,6 +53,10 @@ public:
 
     void ReadCamera(int index, OzmColladaCameraData& out) const;
     void ReadLight(int index, OzmColladaLightData& out) const;
+    // A material with the effect its instance names, read with the
+    // instance's parameters when that id names an effect.
+    void ReadMaterial(int index, OzmColladaMaterialData& out) const;
+    void ReadImage(int index, OzmColladaImageData& out) const;
     // A node with its subtree, nodes nested deeper than maxDepth cut.
     void ReadNode(int index, OzmColladaNodeData& out, int maxDepth) const;
 

@@ -84,11 +84,19 @@ OzmObject* OzmColladaSceneBuilder::GetObjectById(OzmColladaLibraries::EKind kind
     switch (kind)
     {
     case OzmColladaLibraries::eMaterial:
-        object = ReadMaterial(mLibraries.Element(index));
+    {
+        OzmColladaMaterialData material;
+        mLibraries.ReadMaterial(index, material);
+        object = ReadMaterial(material);
         break;
+    }
     case OzmColladaLibraries::eImage:
-        object = ReadImage(mLibraries.Element(index));
+    {
+        OzmColladaImageData image;
+        mLibraries.ReadImage(index, image);
+        object = ReadImage(image);
         break;
+    }
     case OzmColladaLibraries::eCamera:
     {
         OzmColladaCameraData camera;
@@ -128,19 +136,16 @@ void OzmColladaSceneBuilder::ImportBindMaterial(OzmNode& node, const OzmColladaN
 
 // ---- Materials and effects ------------------------------------------------------------------
 
-OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadMaterial(OzmXmlElement element)
+OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadMaterial(const OzmColladaMaterialData& data)
 {
-    OzmColladaMaterialData data;
-    OzmColladaParseMaterial(element, data);
-    if (!data.mInstance)
+    if (!data.mHasInstance)
     {
         OzmString text("No <instance_effect> element found for the <material> element with ID ");
         text += OzmColladaQuoted(data.mId.Buffer());
         mMessages.Error(text.Buffer());
         return nullptr;
     }
-    const int effectIndex = mLibraries.Find(data.mEffectId.Buffer(), OzmColladaLibraries::eEffect);
-    if (effectIndex < 0)
+    if (!data.mHasEffect)
     {
         OzmString text("No <effect> element with ID ");
         text += OzmColladaQuoted(data.mEffectId.Buffer());
@@ -150,9 +155,7 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadMaterial(OzmXmlElement element)
     }
     // Every material reads its effect with its own setparams: two materials
     // of one effect stay two objects.
-    OzmColladaEffectData effect;
-    OzmColladaParseEffect(data.mInstance, mLibraries.Element(effectIndex), effect);
-    OzmSurfaceMaterial* material = ReadEffect(effect);
+    OzmSurfaceMaterial* material = ReadEffect(data.mEffect);
     if (!material) return nullptr;
     const char* name = data.mName.Buffer();
     const char* id = data.mId.Buffer();
@@ -412,10 +415,8 @@ OzmFileTexture* OzmColladaSceneBuilder::ReadTexture(const OzmColladaTextureData&
     return file;
 }
 
-OzmFileTexture* OzmColladaSceneBuilder::ReadImage(OzmXmlElement element)
+OzmFileTexture* OzmColladaSceneBuilder::ReadImage(const OzmColladaImageData& image)
 {
-    OzmColladaImageData image;
-    OzmColladaParseImage(element, image);
     const char* id = image.mId.Buffer();
     if (!image.mHasInit)
     {

@@ -136,13 +136,13 @@ public:
     // The materials an instance binds added to node, and their symbols in
     // the node's material order (views into instance).
     void ImportBindMaterial(OzmNode& node, const OzmColladaNodeItem& instance, OzmArray<const char*>& symbols);
-    OzmSurfaceMaterial* ReadMaterial(OzmXmlElement material);
+    OzmSurfaceMaterial* ReadMaterial(const OzmColladaMaterialData& material);
     OzmCamera* ReadCamera(const OzmColladaCameraData& camera);
     // Null for an ambient light, whose colour is added to the scene's.
     OzmLight* ReadLight(const OzmColladaLightData& light);
     // False, with a warning, for the ids of a modeller's default view cameras.
     bool IsImportableNodeId(const char* id);
-    OzmFileTexture* ReadImage(OzmXmlElement image);
+    OzmFileTexture* ReadImage(const OzmColladaImageData& image);
     // The geometry a controller deforms: a morph builds its blend shape at
     // once, a skin is registered for BuildSkins. Null when nothing resolves.
     OzmGeometry* ReadController(const char* id, const OzmArray<const char*>& symbols);

@@ -162,3 +162,65 @@ TEST(ColladaLibraries, CamerasLightsAndNodesAsData)
     EXPECT_TRUE(node.mChildren[0].mChildren[0].mCut);
 }
 }  // namespace
+
+namespace {
+// A material comes with its effect only when its instance names an effect
+// (not another kind's id), read with that material's own setparams.
+TEST(ColladaLibraries, MaterialsWithTheirEffect)
+{
+    const std::string xml = R"(<COLLADA>
+      <library_materials>
+        <material id="red" name="Red"><instance_effect url="#fx">
+          <setparam ref="gain"><float>0.5</float></setparam></instance_effect></material>
+        <material id="blue"><instance_effect url="#fx"/></material>
+        <material id="none"/>
+        <material id="missing"><instance_effect url="#nothing"/></material>
+        <material id="wrong_kind"><instance_effect url="#pic"/></material>
+      </library_materials>
+      <library_effects>
+        <effect id="fx"><profile_COMMON><technique><lambert/></technique></profile_COMMON></effect>
+        <effect id="fx"><extra type="import"><technique profile="NVIDIA_FXCOMPOSER">
+          <import url="a.cgfx"/></technique></extra></effect>
+      </library_effects>
+      <library_images><image id="pic"><init_from>a%20b.png</init_from></image></library_images>
+    </COLLADA>)";
+    OzmXmlReader reader;
+    ASSERT_TRUE(reader.ParseMemory(xml.data(), xml.size())) << reader.ErrorText();
+    OzmColladaLibraries libraries;
+    libraries.Index(reader.Root(), 8);
+
+    struct Case
+    {
+        const char* mId;
+        bool mHasInstance, mHasEffect;
+        const char* mEffectId;
+        size_t mSetParams;
+    };
+    const Case cases[] = {
+        {"red", true, true, "fx", 1},           {"blue", true, true, "fx", 0},         {"none", false, false, "", 0},
+        {"missing", true, false, "nothing", 0}, {"wrong_kind", true, false, "pic", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mId);
+        OzmColladaMaterialData material;
+        libraries.ReadMaterial(libraries.Find(c.mId, OzmColladaLibraries::eMaterial), material);
+        EXPECT_STREQ(material.mId.Buffer(), c.mId);
+        EXPECT_EQ(material.mHasInstance, c.mHasInstance);
+        EXPECT_EQ(material.mHasEffect, c.mHasEffect);
+        EXPECT_STREQ(material.mEffectId.Buffer(), c.mEffectId);
+        // The later effect of the id is the one read.
+        EXPECT_EQ(material.mEffect.mKind, c.mHasEffect ? OzmColladaEffectData::eShader : OzmColladaEffectData::eNone);
+        ASSERT_EQ(material.mEffect.mSetParams.size(), c.mSetParams);
+        if (c.mSetParams)
+        {
+            EXPECT_STREQ(material.mEffect.mSetParams[0].mRef.Buffer(), "gain");
+        }
+    }
+
+    OzmColladaImageData image;
+    libraries.ReadImage(libraries.Find("pic", OzmColladaLibraries::eImage), image);
+    EXPECT_TRUE(image.mPathOk);
+    EXPECT_STREQ(image.mPath.Buffer(), "a b.png");
+}
+}  // namespace
