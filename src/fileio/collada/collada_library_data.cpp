@@ -114,3 +114,13 @@ void OzmColladaLibraries::ReadImage(int index, OzmColladaImageData& out) const
 {
     OzmColladaParseImage(Element(index), out);
 }
+
+void OzmColladaLibraries::ReadController(int index, OzmColladaControllerData& out) const
+{
+    OzmColladaParseController(Element(index), out);
+}
+
+void OzmColladaLibraries::ReadSkin(int index, OzmColladaSkinData& out) const
+{
+    OzmColladaParseSkin(Element(index).FirstChild("skin"), out);
+}

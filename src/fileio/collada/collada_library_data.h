@@ -8,6 +8,7 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/xml_reader.h"
+#include "fileio/collada/collada_controller_data.h"
 #include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_parser.h"
 
@@ -57,6 +58,10 @@ public:
     // instance's parameters when that id names an effect.
     void ReadMaterial(int index, OzmColladaMaterialData& out) const;
     void ReadImage(int index, OzmColladaImageData& out) const;
+    // A controller (out a new one) and, once its joints can be found, the
+    // influences of its first <skin>.
+    void ReadController(int index, OzmColladaControllerData& out) const;
+    void ReadSkin(int index, OzmColladaSkinData& out) const;
     // A node with its subtree, nodes nested deeper than maxDepth cut.
     void ReadNode(int index, OzmColladaNodeData& out, int maxDepth) const;
 

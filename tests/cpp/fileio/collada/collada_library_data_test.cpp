@@ -224,3 +224,48 @@ TEST(ColladaLibraries, MaterialsWithTheirEffect)
     EXPECT_STREQ(image.mPath.Buffer(), "a b.png");
 }
 }  // namespace
+
+namespace {
+// A controller is its morph wherever the morph stands, else its first skin,
+// whose influences are read apart.
+TEST(ColladaLibraries, ControllersMorphBeforeSkin)
+{
+    const std::string xml = R"(<COLLADA><library_controllers>
+        <controller id="both"><skin source="#g1"/><morph source="#g2"><targets/></morph></controller>
+        <controller id="skins"><skin source="#g3"><vertex_weights count="0"/></skin><skin source="#g4"/></controller>
+        <controller id="empty"><extra/></controller>
+      </library_controllers></COLLADA>)";
+    OzmXmlReader reader;
+    ASSERT_TRUE(reader.ParseMemory(xml.data(), xml.size())) << reader.ErrorText();
+    OzmColladaLibraries libraries;
+    libraries.Index(reader.Root(), 8);
+
+    struct Case
+    {
+        const char* mId;
+        OzmColladaControllerData::EKind mKind;
+        const char* mSource;  // the morph's base or the skin's source
+    };
+    const Case cases[] = {
+        {"both", OzmColladaControllerData::eMorph, "g2"},
+        {"skins", OzmColladaControllerData::eSkin, "g3"},
+        {"empty", OzmColladaControllerData::eNone, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mId);
+        OzmColladaControllerData controller;
+        libraries.ReadController(libraries.Find(c.mId, OzmColladaLibraries::eController), controller);
+        EXPECT_STREQ(controller.mId.Buffer(), c.mId);
+        EXPECT_EQ(controller.mKind, c.mKind);
+        const OzmString& source =
+            c.mKind == OzmColladaControllerData::eMorph ? controller.mMorph.mSource : controller.mSkinSource;
+        EXPECT_STREQ(source.Buffer(), c.mSource);
+    }
+
+    OzmColladaSkinData skin;
+    libraries.ReadSkin(libraries.Find("skins"), skin);
+    EXPECT_STREQ(skin.mControllerId.Buffer(), "skins");
+    EXPECT_STREQ(skin.mSource.Buffer(), "g3");
+}
+}  // namespace
