@@ -1,6 +1,7 @@
 #include "fileio/collada/collada_library_data.h"
 
 #include "base/hook_new.h"
+#include "fileio/collada/collada_visual_scene_data.h"
 
 struct OzmColladaLibraries::Entry : public OzmHookAllocated
 {
@@ -123,4 +124,59 @@ void OzmColladaLibraries::ReadController(int index, OzmColladaControllerData& ou
 void OzmColladaLibraries::ReadSkin(int index, OzmColladaSkinData& out) const
 {
     OzmColladaParseSkin(Element(index).FirstChild("skin"), out);
+}
+
+void OzmColladaLibraries::ReadGeometry(int index, OzmColladaGeometryData& out) const
+{
+    using Item = OzmColladaGeometryData::Item;
+    const OzmXmlElement geometry = Element(index);
+    out.mId = OzmColladaAttr(geometry, "id");
+    out.mName = OzmColladaAttr(geometry, "name");
+    out.mItems.clear();
+    int meshes = 0;
+    for (OzmXmlElement child = geometry.FirstChild(); child; child = child.Next())
+    {
+        Item item;
+        if (child.Is("mesh"))
+        {
+            item.mKind = Item::eMesh;
+            item.mMesh = meshes++;
+        }
+        else if (child.Is("asset"))
+        {
+            item.mKind = Item::eAsset;
+            if (const OzmXmlElement unit = child.FirstChild("unit"))
+            {
+                item.mHasUnit = true;
+                item.mUnit = OzmColladaUnit(unit);
+            }
+        }
+        else if (child.Is("extra"))
+            item.mKind = Item::eExtra;
+        else
+            item.mName = child.Name();
+        out.mItems.push_back(item);
+    }
+}
+
+bool OzmColladaLibraries::ReadMesh(int index, int mesh, const OzmArray<const char*>& symbols, OzmColladaMeshData& out,
+                                   OzmColladaMessages& messages) const
+{
+    const OzmXmlElement geometry = Element(index);
+    OzmXmlElement element;
+    int at = 0;
+    if (index == mLastGeometry && mLastMesh >= 0 && mLastMesh < mesh)
+    {
+        element = mLastMeshElement;
+        at = mLastMesh;
+    }
+    else
+        element = geometry.FirstChild("mesh");
+    for (; at < mesh && element; ++at) element = element.Next("mesh");
+    if (!element) return false;
+    mLastGeometry = index;
+    mLastMesh = mesh;
+    mLastMeshElement = element;
+    const OzmString id(OzmColladaAttr(geometry, "id"));
+    return OzmColladaParseMesh(element, id.Buffer(), symbols, out, messages);
 }

@@ -4,13 +4,39 @@
 // nodes and animations. Each is handed out as plain data, parsed when it is
 // asked for, so an element no instance names is never read.
 
+#include <vector>
+
 #include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "base/system_unit.h"
 #include "base/xml_reader.h"
 #include "fileio/collada/collada_controller_data.h"
 #include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_parser.h"
+
+// A <geometry>: its texts and its children in document order, meshes
+// counted (each read on its own with OzmColladaLibraries::ReadMesh).
+struct OzmColladaGeometryData
+{
+    struct Item
+    {
+        enum EKind
+        {
+            eMesh,
+            eAsset,
+            eExtra,
+            eOther
+        };
+        EKind mKind = eOther;
+        int mMesh = 0;          // eMesh: which <mesh> of the geometry, from 0
+        bool mHasUnit = false;  // eAsset: it has a <unit>, mUnit
+        OzmSystemUnit mUnit;
+        OzmString mName;  // eOther: the element's name
+    };
+    OzmString mId, mName;
+    std::vector<Item> mItems;
+};
 
 class OzmColladaLibraries
 {
@@ -62,16 +88,24 @@ public:
     // influences of its first <skin>.
     void ReadController(int index, OzmColladaControllerData& out) const;
     void ReadSkin(int index, OzmColladaSkinData& out) const;
+    // A geometry's texts and children, and one of its meshes, read with the
+    // material symbols an instance binds (in the node's material order):
+    // false when it cannot be kept, problems told through messages.
+    void ReadGeometry(int index, OzmColladaGeometryData& out) const;
+    bool ReadMesh(int index, int mesh, const OzmArray<const char*>& symbols, OzmColladaMeshData& out,
+                  OzmColladaMessages& messages) const;
     // A node with its subtree, nodes nested deeper than maxDepth cut.
     void ReadNode(int index, OzmColladaNodeData& out, int maxDepth) const;
 
-    // The element itself, for what is not yet read as data.
-    OzmXmlElement Element(int index) const;
-
 private:
     struct Entry;
+    OzmXmlElement Element(int index) const;
     void Register(OzmXmlElement parent, const char* name, EKind kind, int depth, int maxDepth);
 
+    // The mesh ReadMesh read last, so that reading a geometry's meshes in
+    // order walks its children once.
+    mutable int mLastGeometry = -1, mLastMesh = -1;
+    mutable OzmXmlElement mLastMeshElement;
     OzmNameSet mIds{256, true};  // id -> Entry
     OzmArray<Entry*> mEntries;   // owned
 };

@@ -447,22 +447,24 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
                    ? static_cast<OzmGeometry*>(entry->mObject)
                    : nullptr;
     entry->mRead = true;
-    const OzmXmlElement element = mLibraries.Element(entry->mIndex);
-    const OzmColladaLineScope lineScope(mMessages, element.Line());
-    const OzmString geometryId(OzmColladaAttr(element, "id"));
-    const OzmString name(OzmColladaAttr(element, "name"));
+    const OzmColladaLineScope lineScope(mMessages, mLibraries.GetLine(entry->mIndex));
+    OzmColladaGeometryData geometry;
+    mLibraries.ReadGeometry(entry->mIndex, geometry);
+    const OzmString& geometryId = geometry.mId;
+    const OzmString& name = geometry.mName;
     OzmGeometry* result = nullptr;
     double factor = 1.0;
-    for (OzmXmlElement child = element.FirstChild(); child; child = child.Next())
+    using Item = OzmColladaGeometryData::Item;
+    for (const Item& item : geometry.mItems)
     {
-        if (child.Is("mesh"))
+        if (item.mKind == Item::eMesh)
         {
             // Everything a previous <mesh> made goes.
             for (int i = 0; i < entry->mGeometries.GetCount(); ++i) entry->mGeometries.GetAt(i)->Destroy();
             entry->mGeometries.Clear();
             result = nullptr;
             OzmColladaMeshData data;
-            const bool ok = OzmColladaParseMesh(child, geometryId.Buffer(), symbols, data, mMessages);
+            const bool ok = mLibraries.ReadMesh(entry->mIndex, item.mMesh, symbols, data, mMessages);
             OzmLine* lastLine = nullptr;
             // Lines are kept only from a complete read.
             const OzmColladaLineData* lineSets[] = {&data.mLines, &data.mLineStrips};
@@ -488,18 +490,15 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
             else
                 result = lastLine;
         }
-        else if (child.Is("asset"))
+        else if (item.mKind == Item::eAsset)
         {
-            if (OzmXmlElement unit = child.FirstChild("unit"))
-                factor =
-                    OzmColladaUnit(unit).GetConversionFactorTo(mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit(1.0));
+            if (item.mHasUnit)
+                factor = item.mUnit.GetConversionFactorTo(mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit(1.0));
         }
-        else if (child.Is("extra"))
-            continue;
-        else
+        else if (item.mKind == Item::eOther)
         {
             OzmString text("Unrecognized <geometry> element: ");
-            text += child.Name();
+            text += item.mName;
             mMessages.Warning(text.Buffer());
         }
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -267,5 +268,88 @@ TEST(ColladaLibraries, ControllersMorphBeforeSkin)
     libraries.ReadSkin(libraries.Find("skins"), skin);
     EXPECT_STREQ(skin.mControllerId.Buffer(), "skins");
     EXPECT_STREQ(skin.mSource.Buffer(), "g3");
+}
+}  // namespace
+
+namespace {
+struct Collected : OzmColladaMessages
+{
+    std::vector<std::string> mErrors, mWarnings;
+    void Error(const char* text) override { mErrors.push_back(text); }
+    void Warning(const char* text) override { mWarnings.push_back(text); }
+    void Corrupt(const char* text) override { mErrors.push_back(text); }
+};
+
+const char* const kGeometries = R"(<COLLADA><library_geometries>
+    <geometry id="g" name="Box">
+      <asset><unit meter="0.01"/></asset>
+      <mesh><source id="p1"><float_array count="3">1 2 3</float_array>
+        <technique_common><accessor source="#p1" count="1" stride="3"/></technique_common></source>
+        <vertices id="v1"><input semantic="POSITION" source="#p1"/></vertices></mesh>
+      <spline/>
+      <extra/>
+      <asset/>
+      <mesh><source id="p2"><float_array count="6">4 5 6 7 8 9</float_array>
+        <technique_common><accessor source="#p2" count="2" stride="3"/></technique_common></source>
+        <vertices id="v2"><input semantic="POSITION" source="#p2"/></vertices>
+        <polylist material="blue" count="1"><input semantic="VERTEX" source="#v2" offset="0"/>
+          <vcount>2</vcount><p>0 1</p></polylist></mesh>
+    </geometry>
+  </library_geometries></COLLADA>)";
+
+// A geometry's children come in document order with its meshes counted;
+// each mesh reads alone, in any order, with the symbols it is given.
+TEST(ColladaLibraries, GeometryChildrenAndMeshes)
+{
+    OzmXmlReader reader;
+    ASSERT_TRUE(reader.ParseMemory(kGeometries, std::strlen(kGeometries))) << reader.ErrorText();
+    OzmColladaLibraries libraries;
+    libraries.Index(reader.Root(), 8);
+    const int index = libraries.Find("g", OzmColladaLibraries::eGeometry);
+    ASSERT_GE(index, 0);
+
+    OzmColladaGeometryData geometry;
+    libraries.ReadGeometry(index, geometry);
+    EXPECT_STREQ(geometry.mId.Buffer(), "g");
+    EXPECT_STREQ(geometry.mName.Buffer(), "Box");
+    using Item = OzmColladaGeometryData::Item;
+    const std::vector<Item::EKind> kinds = {Item::eAsset, Item::eMesh,  Item::eOther,
+                                            Item::eExtra, Item::eAsset, Item::eMesh};
+    ASSERT_EQ(geometry.mItems.size(), kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(geometry.mItems[i].mKind, kinds[i]) << i;
+    EXPECT_TRUE(geometry.mItems[0].mHasUnit);
+    EXPECT_EQ(geometry.mItems[0].mUnit.GetScaleFactor(), 1.0);
+    EXPECT_FALSE(geometry.mItems[4].mHasUnit);
+    EXPECT_EQ(geometry.mItems[1].mMesh, 0);
+    EXPECT_EQ(geometry.mItems[5].mMesh, 1);
+    EXPECT_STREQ(geometry.mItems[2].mName.Buffer(), "spline");
+
+    OzmArray<const char*> symbols;
+    symbols.Add("red");
+    symbols.Add("blue");
+    // Last mesh first, then both in order, then one past the last: the
+    // meshes read the same whatever was read before.
+    const int order[] = {1, 0, 1, 2};
+    for (int mesh : order)
+    {
+        SCOPED_TRACE(mesh);
+        Collected messages;
+        OzmColladaMeshData data;
+        const bool ok = libraries.ReadMesh(index, mesh, symbols, data, messages);
+        if (mesh == 2)
+        {
+            EXPECT_FALSE(ok);
+            continue;
+        }
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(data.PointCount(), mesh + 1);
+        EXPECT_EQ(data.mPoints.GetAt(0), mesh ? 4.0 : 1.0);
+        EXPECT_EQ(data.PolygonCount(), mesh);
+        if (mesh == 1)
+        {
+            EXPECT_EQ(data.mMaterialMapping, OzmColladaMeshData::eAllSame);
+            EXPECT_EQ(data.mAllSameMaterial, 1);
+        }
+    }
 }
 }  // namespace
