@@ -5,9 +5,11 @@
 // instances, and the geometry that nodes instance (meshes and lines with
 // their layers) and the materials, controllers and animation they name.
 // The grammar comes from collada_parser.h and the *_data.h headers, the
-// node tree and the visual scene parsed whole; problems go to the messages
-// given (collada_read_messages.h for a read), and only a corrupt structure
-// fails the read.
+// node tree and the visual scene parsed whole; the library elements come as
+// data from their index (collada_library_data.h), each read when an
+// instance first names it, so that one nothing uses tells nothing. Problems
+// go to the messages given (collada_read_messages.h for a read), and only
+// a corrupt structure fails the read.
 
 #include "base/amatrix.h"
 #include "base/axis_system.h"
