@@ -1114,36 +1114,25 @@ void OzmColladaSceneBuilder::ImportVisualScene(const OzmColladaVisualSceneData& 
 
 bool OzmColladaSceneBuilder::ImportScene()
 {
-    const OzmXmlElement root = mDocument.Root();
-    OzmXmlElement scene = root.FirstChild("scene");
-    if (!scene)
+    OzmString fragment;
+    OzmColladaVisualSceneData data;
+    switch (OzmColladaReadScene(mDocument.Root(), fragment, data, mDepth.Max()))
     {
+    case eOzmColladaSceneRead:
+        ImportVisualScene(data);
+        return true;
+    case eOzmColladaNoScene:
         mMessages.Error("There is no <scene> element in this COLLADA file.");
         return false;
-    }
-    OzmXmlElement instance = scene.FirstChild("instance_visual_scene");
-    if (!instance)
-    {
+    case eOzmColladaNoInstance:
         mMessages.Error("There is no <instance_visual_scene> element in the <scene> element.");
         return false;
-    }
-    const OzmString fragment = OzmColladaUrlId(OzmColladaAttr(instance, "url"));
-    OzmXmlElement library = root.FirstChild("library_visual_scenes");
-    if (!library)
-    {
+    case eOzmColladaNoLibrary:
         mMessages.Error("There is no <library_visual_scene> element in this COLLADA file.");
         return false;
+    case eOzmColladaNoVisualScene:
+        break;
     }
-    // Every library of visual scenes, in document order.
-    for (; library; library = library.Next("library_visual_scenes"))
-        for (OzmXmlElement visual = library.FirstChild("visual_scene"); visual; visual = visual.Next("visual_scene"))
-            if (std::strcmp(OzmColladaAttr(visual, "id"), fragment.Buffer()) == 0)
-            {
-                OzmColladaVisualSceneData data;
-                OzmColladaParseVisualScene(visual, data, mDepth.Max());
-                ImportVisualScene(data);
-                return true;
-            }
     OzmString text("There is no <visual_scene> element with ID ");
     text += OzmColladaQuoted(fragment.Buffer());
     text += ".";
