@@ -5,7 +5,8 @@
 // grammar hands over must hold no index outside the lists it names; so is
 // every <node> with its subtree, <visual_scene>, <camera> and <light>.
 // Each <skin>, <morph>, channel sampler, <effect> and <image> is read alone
-// too: what the grammar calls read holds the counts it promises.
+// too: what the grammar calls read holds the counts it promises. Every
+// element of the library index is read as data by its kind.
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "base/xml_reader.h"
 #include "fileio/collada/collada_animation_data.h"
 #include "fileio/collada/collada_controller_data.h"
+#include "fileio/collada/collada_library_data.h"
 #include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_parser.h"
 #include "fileio/collada/collada_reader.h"
@@ -182,6 +184,95 @@ bool VisitGrammar(OzmXmlElement element, void* context)
     if (OzmColladaParseMesh(element, "fuzz", symbols, data, quiet)) CheckMesh(data);
     return false;
 }
+// Each indexed id finds its own entry, of its kind; what each kind reads
+// keeps its promises: a material's effect only through its instance, a
+// geometry's meshes counted in order and each one readable.
+void CheckLibraries(OzmXmlElement root)
+{
+    OzmColladaLibraries libraries;
+    libraries.Index(root, 64);
+    Quiet quiet;
+    OzmArray<const char*> symbols;
+    symbols.Add("a");
+    for (int i = 0; i < libraries.GetCount(); ++i)
+    {
+        OZM_FUZZ_CHECK(libraries.GetLine(i) >= 0, "library line");
+        switch (libraries.GetKind(i))
+        {
+        case OzmColladaLibraries::eMaterial:
+        {
+            OzmColladaMaterialData material;
+            libraries.ReadMaterial(i, material);
+            OZM_FUZZ_CHECK(libraries.Find(material.mId.Buffer()) == i, "library id");
+            OZM_FUZZ_CHECK(material.mHasInstance || !material.mHasEffect, "material effect");
+            OZM_FUZZ_CHECK(material.mHasEffect || material.mEffect.mKind == OzmColladaEffectData::eNone,
+                           "material effect kind");
+            break;
+        }
+        case OzmColladaLibraries::eController:
+        {
+            OzmColladaControllerData controller;
+            libraries.ReadController(i, controller);
+            OZM_FUZZ_CHECK(libraries.Find(controller.mId.Buffer(), OzmColladaLibraries::eController) == i,
+                           "library id");
+            if (controller.mKind == OzmColladaControllerData::eSkin)
+            {
+                OzmColladaSkinData skin;
+                libraries.ReadSkin(i, skin);
+                OZM_FUZZ_CHECK(skin.mSource == controller.mSkinSource, "skin source");
+            }
+            break;
+        }
+        case OzmColladaLibraries::eGeometry:
+        {
+            OzmColladaGeometryData geometry;
+            libraries.ReadGeometry(i, geometry);
+            int meshes = 0;
+            for (const OzmColladaGeometryData::Item& item : geometry.mItems)
+            {
+                if (item.mKind != OzmColladaGeometryData::Item::eMesh) continue;
+                OZM_FUZZ_CHECK(item.mMesh == meshes++, "geometry mesh");
+                OzmColladaMeshData data;
+                if (libraries.ReadMesh(i, item.mMesh, symbols, data, quiet)) CheckMesh(data);
+            }
+            OzmColladaMeshData past;
+            OZM_FUZZ_CHECK(!libraries.ReadMesh(i, meshes, symbols, past, quiet), "geometry past its meshes");
+            break;
+        }
+        case OzmColladaLibraries::eCamera:
+        {
+            OzmColladaCameraData camera;
+            libraries.ReadCamera(i, camera);
+            OZM_FUZZ_CHECK(libraries.Find(camera.mId.Buffer()) == i, "library id");
+            break;
+        }
+        case OzmColladaLibraries::eLight:
+        {
+            OzmColladaLightData light;
+            libraries.ReadLight(i, light);
+            OZM_FUZZ_CHECK(libraries.Find(light.mId.Buffer()) == i, "library id");
+            break;
+        }
+        case OzmColladaLibraries::eImage:
+        {
+            OzmColladaImageData image;
+            libraries.ReadImage(i, image);
+            OZM_FUZZ_CHECK(libraries.Find(image.mId.Buffer()) == i, "library id");
+            break;
+        }
+        case OzmColladaLibraries::eNode:
+        {
+            OzmColladaNodeData node;
+            libraries.ReadNode(i, node, 64);
+            CheckNodeData(node);
+            break;
+        }
+        case OzmColladaLibraries::eEffect:
+        case OzmColladaLibraries::eAnimation:
+            break;
+        }
+    }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -198,6 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         OzmColladaAnimationIndex index;
         index.Build(xml.Root(), 64);
         xml.Walk(xml.Root(), &VisitGrammar, &index);
+        CheckLibraries(xml.Root());
     }
 
     OzmManager* manager = OzmManager::Create();

@@ -35,10 +35,8 @@ bool OzmColladaSceneBuilder::IsImportableNodeId(const char* id)
     return true;
 }
 
-OzmCamera* OzmColladaSceneBuilder::ReadCamera(OzmXmlElement element)
+OzmCamera* OzmColladaSceneBuilder::ReadCamera(const OzmColladaCameraData& data)
 {
-    OzmColladaCameraData data;
-    OzmColladaParseCamera(element, data);
     const OzmString& id = data.mId;
     const char* name = data.mName.Buffer();
     if (!data.mHasCommon)
@@ -151,10 +149,8 @@ OzmCamera* OzmColladaSceneBuilder::ReadCamera(OzmXmlElement element)
     return camera;
 }
 
-OzmLight* OzmColladaSceneBuilder::ReadLight(OzmXmlElement element)
+OzmLight* OzmColladaSceneBuilder::ReadLight(const OzmColladaLightData& data)
 {
-    OzmColladaLightData data;
-    OzmColladaParseLight(element, data);
     const OzmString& id = data.mId;
     const char* name = data.mName.Buffer();
     if (!data.mHasCommon)

@@ -20,8 +20,8 @@
 
 OzmGeometry* OzmColladaSceneBuilder::ReadController(const char* id, const OzmArray<const char*>& symbols)
 {
-    Entry* entry = FindEntry(id);
-    if (!entry || !entry->mElement.Is("controller")) return nullptr;
+    Entry* entry = FindEntry(id, OzmColladaLibraries::eController);
+    if (!entry) return nullptr;
     if (entry->mObject)
         return entry->mObject->GetClassId().Is(OzmGeometry::ClassId) ? static_cast<OzmGeometry*>(entry->mObject)
                                                                      : nullptr;
@@ -29,20 +29,17 @@ OzmGeometry* OzmColladaSceneBuilder::ReadController(const char* id, const OzmArr
     if (entry->mRead) return nullptr;
     entry->mRead = true;
     OzmGeometry* result = nullptr;
-    const OzmXmlElement element = entry->mElement;
-    const OzmColladaLineScope lineScope(mMessages, element.Line());
-    if (const OzmXmlElement morph = element.FirstChild("morph"))
+    const OzmColladaLineScope lineScope(mMessages, mLibraries.GetLine(entry->mIndex));
+    OzmColladaControllerData data;
+    mLibraries.ReadController(entry->mIndex, data);
+    if (data.mKind == OzmColladaControllerData::eMorph)
+        result = ReadMorph(data.mMorph, symbols);
+    else if (data.mKind == OzmColladaControllerData::eSkin)
     {
-        OzmColladaMorphData data;
-        OzmColladaParseMorph(morph, data);
-        result = ReadMorph(data, symbols);
-    }
-    else if (const OzmXmlElement skin = element.FirstChild("skin"))
-    {
-        const OzmString source = OzmColladaUrlId(OzmColladaAttr(skin, "source"));
+        const OzmString& source = data.mSkinSource;
         result = ReadController(source.Buffer(), symbols);
         if (!result) result = ReadGeometry(source.Buffer(), symbols);
-        if (result && !mSkins.Find(OzmColladaAttr(element, "id"))) mSkins.Add(OzmColladaAttr(element, "id"), entry);
+        if (result && !mSkins.Find(data.mId.Buffer())) mSkins.Add(data.mId.Buffer(), entry);
     }
     entry->mRead = false;
     entry->mObject = result;
@@ -134,9 +131,9 @@ void OzmColladaSceneBuilder::BuildSkins()
     for (int i = 0; i < mSkins.GetCount(); ++i)
     {
         const Entry* entry = static_cast<const Entry*>(mSkins.GetFromIndex(i));
-        const OzmColladaLineScope lineScope(mMessages, entry->mElement.Line());
+        const OzmColladaLineScope lineScope(mMessages, mLibraries.GetLine(entry->mIndex));
         OzmColladaSkinData skin;
-        OzmColladaParseSkin(entry->mElement.FirstChild("skin"), skin);
+        mLibraries.ReadSkin(entry->mIndex, skin);
         BuildSkin(skin);
     }
 }

@@ -190,3 +190,18 @@ void OzmColladaParseSkin(OzmXmlElement skin, OzmColladaSkinData& out)
     out.mJointsBySid = OzmColladaSourceNames(jointNames, out.mJoints);
     if (out.mInverseBinds.GetCount() > out.mJoints.GetCount()) out.mInverseBinds.Resize(out.mJoints.GetCount());
 }
+
+void OzmColladaParseController(OzmXmlElement controller, OzmColladaControllerData& out)
+{
+    out.mId = OzmColladaAttr(controller, "id");
+    if (const OzmXmlElement morph = controller.FirstChild("morph"))
+    {
+        out.mKind = OzmColladaControllerData::eMorph;
+        OzmColladaParseMorph(morph, out.mMorph);
+    }
+    else if (const OzmXmlElement skin = controller.FirstChild("skin"))
+    {
+        out.mKind = OzmColladaControllerData::eSkin;
+        out.mSkinSource = OzmColladaUrlId(OzmColladaAttr(skin, "source"));
+    }
+}

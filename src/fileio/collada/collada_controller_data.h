@@ -65,3 +65,21 @@ struct OzmColladaSkinData
     OzmArray<OzmAMatrix> mInverseBinds;
 };
 void OzmColladaParseSkin(OzmXmlElement skin, OzmColladaSkinData& out);
+
+// A <controller>: its <morph> when it has one, else its first <skin>,
+// whose influences are read only once the nodes are (OzmColladaParseSkin).
+struct OzmColladaControllerData
+{
+    enum EKind
+    {
+        eNone,
+        eMorph,
+        eSkin
+    };
+    OzmString mId;
+    EKind mKind = eNone;
+    OzmColladaMorphData mMorph;  // eMorph
+    OzmString mSkinSource;       // eSkin: the id its "source" names
+};
+// out is filled as made: a new one each time.
+void OzmColladaParseController(OzmXmlElement controller, OzmColladaControllerData& out);

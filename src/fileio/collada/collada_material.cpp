@@ -64,13 +64,13 @@ const Channel kChannels[] = {
 
 // ---- Lookup and binding -----------------------------------------------------------------
 
-OzmObject* OzmColladaSceneBuilder::GetObjectById(const char* elementName, const char* id)
+OzmObject* OzmColladaSceneBuilder::GetObjectById(OzmColladaLibraries::EKind kind, const char* id)
 {
-    Entry* entry = FindEntry(id);
-    if (!entry || !entry->mElement.Is(elementName))
+    Entry* entry = FindEntry(id, kind);
+    if (!entry)
     {
         OzmString text("No <");
-        text += elementName;
+        text += OzmColladaLibraries::ElementName(kind);
         text += "> element with ID ";
         text += OzmColladaQuoted(id);
         text += " exists.";
@@ -78,16 +78,42 @@ OzmObject* OzmColladaSceneBuilder::GetObjectById(const char* elementName, const 
         return nullptr;
     }
     if (entry->mObject) return entry->mObject;
-    const OzmColladaLineScope lineScope(mMessages, entry->mElement.Line());
+    const int index = entry->mIndex;
+    const OzmColladaLineScope lineScope(mMessages, mLibraries.GetLine(index));
     OzmObject* object = nullptr;
-    if (std::strcmp(elementName, "material") == 0)
-        object = ReadMaterial(entry->mElement);
-    else if (std::strcmp(elementName, "image") == 0)
-        object = ReadImage(entry->mElement);
-    else if (std::strcmp(elementName, "camera") == 0)
-        object = ReadCamera(entry->mElement);
-    else if (std::strcmp(elementName, "light") == 0)
-        object = ReadLight(entry->mElement);
+    switch (kind)
+    {
+    case OzmColladaLibraries::eMaterial:
+    {
+        OzmColladaMaterialData material;
+        mLibraries.ReadMaterial(index, material);
+        object = ReadMaterial(material);
+        break;
+    }
+    case OzmColladaLibraries::eImage:
+    {
+        OzmColladaImageData image;
+        mLibraries.ReadImage(index, image);
+        object = ReadImage(image);
+        break;
+    }
+    case OzmColladaLibraries::eCamera:
+    {
+        OzmColladaCameraData camera;
+        mLibraries.ReadCamera(index, camera);
+        object = ReadCamera(camera);
+        break;
+    }
+    case OzmColladaLibraries::eLight:
+    {
+        OzmColladaLightData light;
+        mLibraries.ReadLight(index, light);
+        object = ReadLight(light);
+        break;
+    }
+    default:
+        break;
+    }
     // A null result is read again at the next request.
     entry->mObject = object;
     return object;
@@ -101,7 +127,7 @@ void OzmColladaSceneBuilder::ImportBindMaterial(OzmNode& node, const OzmColladaN
     node.RemoveAllMaterials();
     for (const OzmColladaBinding& binding : instance.mBindings)
     {
-        OzmObject* object = GetObjectById("material", binding.mTarget.Buffer());
+        OzmObject* object = GetObjectById(OzmColladaLibraries::eMaterial, binding.mTarget.Buffer());
         if (!object || !object->GetClassId().Is(OzmSurfaceMaterial::ClassId)) continue;
         node.AddMaterial(static_cast<OzmSurfaceMaterial*>(object));
         symbols.Add(binding.mSymbol.Buffer());
@@ -110,19 +136,16 @@ void OzmColladaSceneBuilder::ImportBindMaterial(OzmNode& node, const OzmColladaN
 
 // ---- Materials and effects ------------------------------------------------------------------
 
-OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadMaterial(OzmXmlElement element)
+OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadMaterial(const OzmColladaMaterialData& data)
 {
-    OzmColladaMaterialData data;
-    OzmColladaParseMaterial(element, data);
-    if (!data.mInstance)
+    if (!data.mHasInstance)
     {
         OzmString text("No <instance_effect> element found for the <material> element with ID ");
         text += OzmColladaQuoted(data.mId.Buffer());
         mMessages.Error(text.Buffer());
         return nullptr;
     }
-    Entry* entry = FindEntry(data.mEffectId.Buffer());
-    if (!entry || !entry->mElement.Is("effect"))
+    if (!data.mHasEffect)
     {
         OzmString text("No <effect> element with ID ");
         text += OzmColladaQuoted(data.mEffectId.Buffer());
@@ -132,9 +155,7 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadMaterial(OzmXmlElement element)
     }
     // Every material reads its effect with its own setparams: two materials
     // of one effect stay two objects.
-    OzmColladaEffectData effect;
-    OzmColladaParseEffect(data.mInstance, entry->mElement, effect);
-    OzmSurfaceMaterial* material = ReadEffect(effect);
+    OzmSurfaceMaterial* material = ReadEffect(data.mEffect);
     if (!material) return nullptr;
     const char* name = data.mName.Buffer();
     const char* id = data.mId.Buffer();
@@ -285,7 +306,7 @@ void OzmColladaSceneBuilder::ReadParamValue(OzmSurfaceMaterial& material, const 
     {
         OzmProperty property = OzmProperty::Create(&material, OzmDouble3DT, name, name);
         if (!property.IsValid() || !value.mHasInit) return;
-        OzmObject* image = GetObjectById("image", value.mImage.Buffer());
+        OzmObject* image = GetObjectById(OzmColladaLibraries::eImage, value.mImage.Buffer());
         if (image && image->GetClassId().Is(OzmFileTexture::ClassId)) property.ConnectSrcObject(image);
         break;
     }
@@ -358,7 +379,7 @@ void OzmColladaSceneBuilder::ReadColorOrTexture(const OzmColladaShadingChannel& 
 
 OzmFileTexture* OzmColladaSceneBuilder::ReadTexture(const OzmColladaTextureData& texture)
 {
-    OzmObject* object = GetObjectById("image", texture.mImage.Buffer());
+    OzmObject* object = GetObjectById(OzmColladaLibraries::eImage, texture.mImage.Buffer());
     if (!object || !object->GetClassId().Is(OzmFileTexture::ClassId)) return nullptr;
     OzmFileTexture* file = static_cast<OzmFileTexture*>(object);
     if (!texture.mHasVasko) return file;
@@ -394,10 +415,8 @@ OzmFileTexture* OzmColladaSceneBuilder::ReadTexture(const OzmColladaTextureData&
     return file;
 }
 
-OzmFileTexture* OzmColladaSceneBuilder::ReadImage(OzmXmlElement element)
+OzmFileTexture* OzmColladaSceneBuilder::ReadImage(const OzmColladaImageData& image)
 {
-    OzmColladaImageData image;
-    OzmColladaParseImage(element, image);
     const char* id = image.mId.Buffer();
     if (!image.mHasInit)
     {

@@ -190,12 +190,15 @@ OzmXmlElement OzmColladaParamStack::FindSetParam(const char* ref) const
 
 // ---- Materials and effects ------------------------------------------------------------------
 
-void OzmColladaParseMaterial(OzmXmlElement material, OzmColladaMaterialData& out)
+OzmXmlElement OzmColladaParseMaterial(OzmXmlElement material, OzmColladaMaterialData& out)
 {
+    out = OzmColladaMaterialData();
     out.mId = OzmColladaAttr(material, "id");
     out.mName = OzmColladaAttr(material, "name");
-    out.mInstance = material.FirstChild("instance_effect");
-    if (out.mInstance) out.mEffectId = OzmColladaUrlId(OzmColladaAttr(out.mInstance, "url"));
+    const OzmXmlElement instance = material.FirstChild("instance_effect");
+    out.mHasInstance = bool(instance);
+    if (instance) out.mEffectId = OzmColladaUrlId(OzmColladaAttr(instance, "url"));
+    return instance;
 }
 
 void OzmColladaParseEffect(OzmXmlElement instance, OzmXmlElement effect, OzmColladaEffectData& out)

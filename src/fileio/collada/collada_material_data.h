@@ -33,15 +33,6 @@ private:
     OzmArray<int> mNewCounts, mSetCounts;
 };
 
-// A <material>: its texts and the effect its <instance_effect> names.
-struct OzmColladaMaterialData
-{
-    OzmString mId, mName;
-    OzmXmlElement mInstance;  // its <instance_effect>, null when missing
-    OzmString mEffectId;
-};
-void OzmColladaParseMaterial(OzmXmlElement material, OzmColladaMaterialData& out);
-
 // A <texture> of an effect: the image it names, through the sampler and
 // surface parameters where they resolve, and the settings of its VASKO
 // extra technique.
@@ -128,6 +119,20 @@ struct OzmColladaEffectData
 };
 // instance is the material's <instance_effect>.
 void OzmColladaParseEffect(OzmXmlElement instance, OzmXmlElement effect, OzmColladaEffectData& out);
+
+// A <material>: its texts, the effect its <instance_effect> names and,
+// when that effect is found, the effect as this material reads it.
+struct OzmColladaMaterialData
+{
+    OzmString mId, mName;
+    bool mHasInstance = false;  // it has an <instance_effect>
+    OzmString mEffectId;
+    bool mHasEffect = false;  // mEffect read from the effect of mEffectId
+    OzmColladaEffectData mEffect;
+};
+// The material's texts and its instance; returns the <instance_effect>,
+// null when missing, for OzmColladaParseEffect.
+OzmXmlElement OzmColladaParseMaterial(OzmXmlElement material, OzmColladaMaterialData& out);
 
 // An <image> and the file it names.
 struct OzmColladaImageData

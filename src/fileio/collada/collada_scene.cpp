@@ -276,13 +276,6 @@ void OzmColladaCheckVersion(const char* version, OzmColladaMessages& messages)
 // ---- The builder ---------------------------------------------------------------------
 
 namespace {
-// Library elements indexed by id, in this order: a later element of an id
-// replaces an earlier one.
-const char* const kLibraries[][2] = {{"library_effects", "effect"},         {"library_materials", "material"},
-                                     {"library_images", "image"},           {"library_geometries", "geometry"},
-                                     {"library_controllers", "controller"}, {"library_lights", "light"},
-                                     {"library_cameras", "camera"},         {"library_nodes", "node"},
-                                     {"library_animations", "animation"}};
 // Nodes made inside instanced library nodes, at most: this many, and more
 // for each element of the document. Each instance copies a subtree and
 // nested instances multiply, so a small file could ask for billions.
@@ -315,38 +308,25 @@ OzmColladaSceneBuilder::~OzmColladaSceneBuilder()
 
 OzmColladaSceneBuilder::Entry* OzmColladaSceneBuilder::FindEntry(const char* id) const
 {
-    return static_cast<Entry*>(mIds.Find(id ? id : ""));
+    const int index = mLibraries.Find(id);
+    return index >= 0 ? mEntries.GetAt(index) : nullptr;
 }
 
-void OzmColladaSceneBuilder::RegisterElements(OzmXmlElement parent, const char* name, int depth)
+OzmColladaSceneBuilder::Entry* OzmColladaSceneBuilder::FindEntry(const char* id, OzmColladaLibraries::EKind kind) const
 {
-    // The document is no deeper than the read limit (checked when opened).
-    if (depth > mDepth.Max()) return;
-    for (OzmXmlElement child = parent.FirstChild(name); child; child = child.Next(name))
-    {
-        const char* id = OzmColladaAttr(child, "id");
-        Entry* entry = FindEntry(id);
-        if (!entry)
-        {
-            entry = new Entry;
-            mEntries.Add(entry);
-            mIds.Add(id, entry);
-        }
-        entry->mElement = child;
-        entry->mObject = nullptr;
-        entry->mGeometries.Clear();
-        entry->mRead = false;
-        RegisterElements(child, name, depth + 1);
-    }
+    const int index = mLibraries.Find(id, kind);
+    return index >= 0 ? mEntries.GetAt(index) : nullptr;
 }
 
 void OzmColladaSceneBuilder::BuildIdIndex()
 {
-    const OzmXmlElement root = mDocument.Root();
-    for (const auto& library : kLibraries)
-        // Every library of a kind, in document order.
-        for (OzmXmlElement element = root.FirstChild(library[0]); element; element = element.Next(library[0]))
-            RegisterElements(element, library[1], 1);
+    mLibraries.Index(mDocument.Root(), mDepth.Max());
+    for (int i = 0; i < mLibraries.GetCount(); ++i)
+    {
+        Entry* entry = new Entry;
+        entry->mIndex = i;
+        mEntries.Add(entry);
+    }
 }
 
 OzmDisplayLayer* OzmColladaSceneBuilder::DisplayLayer(const char* name)
@@ -460,29 +440,31 @@ void BuildLine(OzmLine& line, const OzmColladaMeshData& data, const OzmColladaLi
 
 OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray<const char*>& symbols)
 {
-    Entry* entry = FindEntry(id);
-    if (!entry || !entry->mElement.Is("geometry")) return nullptr;
+    Entry* entry = FindEntry(id, OzmColladaLibraries::eGeometry);
+    if (!entry) return nullptr;
     if (entry->mRead)
         return entry->mObject && entry->mObject->GetClassId().Is(OzmGeometry::ClassId)
                    ? static_cast<OzmGeometry*>(entry->mObject)
                    : nullptr;
     entry->mRead = true;
-    const OzmXmlElement element = entry->mElement;
-    const OzmColladaLineScope lineScope(mMessages, element.Line());
-    const OzmString geometryId(OzmColladaAttr(element, "id"));
-    const OzmString name(OzmColladaAttr(element, "name"));
+    const OzmColladaLineScope lineScope(mMessages, mLibraries.GetLine(entry->mIndex));
+    OzmColladaGeometryData geometry;
+    mLibraries.ReadGeometry(entry->mIndex, geometry);
+    const OzmString& geometryId = geometry.mId;
+    const OzmString& name = geometry.mName;
     OzmGeometry* result = nullptr;
     double factor = 1.0;
-    for (OzmXmlElement child = element.FirstChild(); child; child = child.Next())
+    using Item = OzmColladaGeometryData::Item;
+    for (const Item& item : geometry.mItems)
     {
-        if (child.Is("mesh"))
+        if (item.mKind == Item::eMesh)
         {
             // Everything a previous <mesh> made goes.
             for (int i = 0; i < entry->mGeometries.GetCount(); ++i) entry->mGeometries.GetAt(i)->Destroy();
             entry->mGeometries.Clear();
             result = nullptr;
             OzmColladaMeshData data;
-            const bool ok = OzmColladaParseMesh(child, geometryId.Buffer(), symbols, data, mMessages);
+            const bool ok = mLibraries.ReadMesh(entry->mIndex, item.mMesh, symbols, data, mMessages);
             OzmLine* lastLine = nullptr;
             // Lines are kept only from a complete read.
             const OzmColladaLineData* lineSets[] = {&data.mLines, &data.mLineStrips};
@@ -508,18 +490,15 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
             else
                 result = lastLine;
         }
-        else if (child.Is("asset"))
+        else if (item.mKind == Item::eAsset)
         {
-            if (OzmXmlElement unit = child.FirstChild("unit"))
-                factor =
-                    OzmColladaUnit(unit).GetConversionFactorTo(mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit(1.0));
+            if (item.mHasUnit)
+                factor = item.mUnit.GetConversionFactorTo(mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit(1.0));
         }
-        else if (child.Is("extra"))
-            continue;
-        else
+        else if (item.mKind == Item::eOther)
         {
             OzmString text("Unrecognized <geometry> element: ");
-            text += child.Name();
+            text += item.mName;
             mMessages.Warning(text.Buffer());
         }
     }
@@ -814,8 +793,8 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(const char* url)
         SkippedInstanceNode(reference.Buffer(), "it names another file");
         return nullptr;
     }
-    Entry* entry = FindEntry(fragment.Buffer());
-    if (!entry || !entry->mElement.Is("node"))
+    const int index = mLibraries.Find(fragment.Buffer(), OzmColladaLibraries::eNode);
+    if (index < 0)
     {
         OzmString text("No <node> element with ID ");
         text += OzmColladaQuoted(fragment.Buffer());
@@ -824,9 +803,8 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(const char* url)
         SkippedInstanceNode(fragment.Buffer(), "no <node> has that ID");
         return nullptr;
     }
-    const void* key = entry->mElement.Key();
     for (int i = 0; i < mInstancing.GetCount(); ++i)
-        if (mInstancing.GetAt(i) == key)
+        if (mInstancing.GetAt(i) == index)
         {
             OzmString text("The <instance_node> of ");
             text += OzmColladaQuoted(fragment.Buffer());
@@ -834,9 +812,9 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(const char* url)
             mMessages.Error(text.Buffer());
             return nullptr;
         }
-    mInstancing.Add(key);
+    mInstancing.Add(index);
     OzmColladaNodeData data;
-    OzmColladaParseNode(entry->mElement, data, mDepth.Max());
+    mLibraries.ReadNode(index, data, mDepth.Max());
     OzmNode* node = ImportNode(data);
     mInstancing.RemoveLast();
     return node;
@@ -915,7 +893,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(const OzmColladaNodeData& data)
         case OzmColladaNodeItem::eInstanceLight:
         {
             const OzmString fragment = OzmColladaUrlId(item.mUrl.Buffer());
-            OzmObject* object = GetObjectById("light", fragment.Buffer());
+            OzmObject* object = GetObjectById(OzmColladaLibraries::eLight, fragment.Buffer());
             if (object && object->GetClassId().Is(OzmLight::ClassId))
             {
                 OzmLight* light = static_cast<OzmLight*>(object);
@@ -933,7 +911,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(const OzmColladaNodeData& data)
         case OzmColladaNodeItem::eInstanceCamera:
         {
             const OzmString fragment = OzmColladaUrlId(item.mUrl.Buffer());
-            OzmObject* object = GetObjectById("camera", fragment.Buffer());
+            OzmObject* object = GetObjectById(OzmColladaLibraries::eCamera, fragment.Buffer());
             if (object && object->GetClassId().Is(OzmCamera::ClassId))
             {
                 OzmCamera* camera = static_cast<OzmCamera*>(object);
@@ -1136,36 +1114,25 @@ void OzmColladaSceneBuilder::ImportVisualScene(const OzmColladaVisualSceneData& 
 
 bool OzmColladaSceneBuilder::ImportScene()
 {
-    const OzmXmlElement root = mDocument.Root();
-    OzmXmlElement scene = root.FirstChild("scene");
-    if (!scene)
+    OzmString fragment;
+    OzmColladaVisualSceneData data;
+    switch (OzmColladaReadScene(mDocument.Root(), fragment, data, mDepth.Max()))
     {
+    case eOzmColladaSceneRead:
+        ImportVisualScene(data);
+        return true;
+    case eOzmColladaNoScene:
         mMessages.Error("There is no <scene> element in this COLLADA file.");
         return false;
-    }
-    OzmXmlElement instance = scene.FirstChild("instance_visual_scene");
-    if (!instance)
-    {
+    case eOzmColladaNoInstance:
         mMessages.Error("There is no <instance_visual_scene> element in the <scene> element.");
         return false;
-    }
-    const OzmString fragment = OzmColladaUrlId(OzmColladaAttr(instance, "url"));
-    OzmXmlElement library = root.FirstChild("library_visual_scenes");
-    if (!library)
-    {
+    case eOzmColladaNoLibrary:
         mMessages.Error("There is no <library_visual_scene> element in this COLLADA file.");
         return false;
+    case eOzmColladaNoVisualScene:
+        break;
     }
-    // Every library of visual scenes, in document order.
-    for (; library; library = library.Next("library_visual_scenes"))
-        for (OzmXmlElement visual = library.FirstChild("visual_scene"); visual; visual = visual.Next("visual_scene"))
-            if (std::strcmp(OzmColladaAttr(visual, "id"), fragment.Buffer()) == 0)
-            {
-                OzmColladaVisualSceneData data;
-                OzmColladaParseVisualScene(visual, data, mDepth.Max());
-                ImportVisualScene(data);
-                return true;
-            }
     OzmString text("There is no <visual_scene> element with ID ");
     text += OzmColladaQuoted(fragment.Buffer());
     text += ".";

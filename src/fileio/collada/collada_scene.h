@@ -5,9 +5,11 @@
 // instances, and the geometry that nodes instance (meshes and lines with
 // their layers) and the materials, controllers and animation they name.
 // The grammar comes from collada_parser.h and the *_data.h headers, the
-// node tree and the visual scene parsed whole; problems go to the messages
-// given (collada_read_messages.h for a read), and only a corrupt structure
-// fails the read.
+// node tree and the visual scene parsed whole; the library elements come as
+// data from their index (collada_library_data.h), each read when an
+// instance first names it, so that one nothing uses tells nothing. Problems
+// go to the messages given (collada_read_messages.h for a read), and only
+// a corrupt structure fails the read.
 
 #include "base/amatrix.h"
 #include "base/axis_system.h"
@@ -19,6 +21,7 @@
 #include "base/xml_reader.h"
 #include "fileio/collada/collada_animation_data.h"
 #include "fileio/collada/collada_controller_data.h"
+#include "fileio/collada/collada_library_data.h"
 #include "fileio/collada/collada_material_data.h"
 #include "fileio/collada/collada_parser.h"
 #include "fileio/collada/collada_read_messages.h"
@@ -110,15 +113,18 @@ public:
     // elements of the document, sizes how many nodes instances may make.
     void Build(OzmScene& scene, const OzmSystemUnit* documentUnit, OzmInt64 elementCount);
 
-    // The id index entry of id, or null.
+    // What the library element of an index made.
     struct Entry : public OzmHookAllocated
     {
-        OzmXmlElement mElement;
+        int mIndex = 0;  // in the library index
         OzmObject* mObject = nullptr;
         OzmArray<OzmObject*> mGeometries;  // the mesh first, then the lines
         bool mRead = false;
     };
+    // The entry of id, or null.
     Entry* FindEntry(const char* id) const;
+    // The entry of id when its element is of kind, or null.
+    Entry* FindEntry(const char* id, OzmColladaLibraries::EKind kind) const;
 
     // The geometry of a <geometry> id, read once.
     OzmGeometry* ReadGeometry(const char* id, const OzmArray<const char*>& symbols);
@@ -128,17 +134,17 @@ public:
     // The object of a library element by id, made on first use: materials
     // and images are kept per id. An id the document lacks (or that names
     // an element of another kind) is reported and gives null.
-    OzmObject* GetObjectById(const char* elementName, const char* id);
+    OzmObject* GetObjectById(OzmColladaLibraries::EKind kind, const char* id);
     // The materials an instance binds added to node, and their symbols in
     // the node's material order (views into instance).
     void ImportBindMaterial(OzmNode& node, const OzmColladaNodeItem& instance, OzmArray<const char*>& symbols);
-    OzmSurfaceMaterial* ReadMaterial(OzmXmlElement material);
-    OzmCamera* ReadCamera(OzmXmlElement camera);
+    OzmSurfaceMaterial* ReadMaterial(const OzmColladaMaterialData& material);
+    OzmCamera* ReadCamera(const OzmColladaCameraData& camera);
     // Null for an ambient light, whose colour is added to the scene's.
-    OzmLight* ReadLight(OzmXmlElement light);
+    OzmLight* ReadLight(const OzmColladaLightData& light);
     // False, with a warning, for the ids of a modeller's default view cameras.
     bool IsImportableNodeId(const char* id);
-    OzmFileTexture* ReadImage(OzmXmlElement image);
+    OzmFileTexture* ReadImage(const OzmColladaImageData& image);
     // The geometry a controller deforms: a morph builds its blend shape at
     // once, a skin is registered for BuildSkins. Null when nothing resolves.
     OzmGeometry* ReadController(const char* id, const OzmArray<const char*>& symbols);
@@ -166,11 +172,10 @@ public:
     void SetFileName(const char* fileName) { mFileName = fileName ? fileName : ""; }
 
     // Entries, for tests: the number of ids indexed.
-    int GetEntryCount() const { return mIds.GetCount(); }
+    int GetEntryCount() const { return mLibraries.GetCount(); }
 
 private:
     void BuildIdIndex();
-    void RegisterElements(OzmXmlElement parent, const char* name, int depth);
     bool ImportScene();
     void ImportVisualScene(const OzmColladaVisualSceneData& visualScene);
     // A technique of the visual scene: FCOLLADA's timeline, DEXMO3D's frame
@@ -214,8 +219,8 @@ private:
     OzmString mFileName;
     bool mHasDocumentUnit = false;
 
-    OzmNameSet mIds{256, true};  // id -> Entry
-    OzmArray<Entry*> mEntries;   // owned
+    OzmColladaLibraries mLibraries;
+    OzmArray<Entry*> mEntries;  // owned, by library index
     OzmNameSet mNodesById{256, true};
     OzmNameSet mNodesBySid{256, true};
     OzmNameSet mLayers{16, true};
@@ -226,7 +231,7 @@ private:
     OzmArray<OzmNode*> mTargetNodes;  // look-at targets, resolved at the end
     OzmArray<OzmString*> mTargetIds;
     // Library nodes being instanced, innermost last: a cycle is refused.
-    OzmArray<const void*> mInstancing;
+    OzmArray<int> mInstancing;  // library indices
     OzmReadDepth mDepth;
     OzmInt64 mInstancedNodes = 0;
     OzmInt64 mElementCount = 0;

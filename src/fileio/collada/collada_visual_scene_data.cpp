@@ -99,3 +99,23 @@ void OzmColladaParseVisualScene(OzmXmlElement visualScene, OzmColladaVisualScene
             item.mName = child.Name();
     }
 }
+
+EOzmColladaSceneFound OzmColladaReadScene(OzmXmlElement root, OzmString& id, OzmColladaVisualSceneData& out,
+                                          int maxDepth)
+{
+    const OzmXmlElement scene = root.FirstChild("scene");
+    if (!scene) return eOzmColladaNoScene;
+    const OzmXmlElement instance = scene.FirstChild("instance_visual_scene");
+    if (!instance) return eOzmColladaNoInstance;
+    id = OzmColladaUrlId(OzmColladaAttr(instance, "url"));
+    OzmXmlElement library = root.FirstChild("library_visual_scenes");
+    if (!library) return eOzmColladaNoLibrary;
+    for (; library; library = library.Next("library_visual_scenes"))
+        for (OzmXmlElement visual = library.FirstChild("visual_scene"); visual; visual = visual.Next("visual_scene"))
+            if (std::strcmp(OzmColladaAttr(visual, "id"), id.Buffer()) == 0)
+            {
+                OzmColladaParseVisualScene(visual, out, maxDepth);
+                return eOzmColladaSceneRead;
+            }
+    return eOzmColladaNoVisualScene;
+}

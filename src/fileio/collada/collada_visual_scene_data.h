@@ -70,3 +70,19 @@ OzmSystemUnit OzmColladaUnit(OzmXmlElement unit);
 // Reads visualScene into out (emptied first), nodes nested deeper than
 // maxDepth cut.
 void OzmColladaParseVisualScene(OzmXmlElement visualScene, OzmColladaVisualSceneData& out, int maxDepth = 256);
+
+// Where a document's scene is: the visual scene its <scene> instances, read
+// into out, or which element is missing on the way.
+enum EOzmColladaSceneFound
+{
+    eOzmColladaSceneRead,
+    eOzmColladaNoScene,       // no <scene>
+    eOzmColladaNoInstance,    // no <instance_visual_scene> in it
+    eOzmColladaNoLibrary,     // no <library_visual_scenes>
+    eOzmColladaNoVisualScene  // none of those libraries holds the id
+};
+// The first <visual_scene> of every library of them, in document order,
+// whose id is the instance's fragment (given in id whenever an instance is
+// found), read with nodes nested deeper than maxDepth cut.
+EOzmColladaSceneFound OzmColladaReadScene(OzmXmlElement root, OzmString& id, OzmColladaVisualSceneData& out,
+                                          int maxDepth);

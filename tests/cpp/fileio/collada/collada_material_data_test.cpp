@@ -24,9 +24,9 @@ void ParseMaterial(const std::string& material, const std::string& effect, Parse
 {
     const std::string xml = "<COLLADA>" + material + effect + "</COLLADA>";
     ASSERT_TRUE(parsed.mReader.ParseMemory(xml.data(), xml.size())) << parsed.mReader.ErrorText();
-    OzmColladaParseMaterial(parsed.mReader.Root().FirstChild("material"), parsed.mMaterial);
-    if (parsed.mMaterial.mInstance)
-        OzmColladaParseEffect(parsed.mMaterial.mInstance, parsed.mReader.Root().FirstChild("effect"), parsed.mEffect);
+    const OzmXmlElement instance =
+        OzmColladaParseMaterial(parsed.mReader.Root().FirstChild("material"), parsed.mMaterial);
+    if (instance) OzmColladaParseEffect(instance, parsed.mReader.Root().FirstChild("effect"), parsed.mEffect);
 }
 
 const OzmColladaShadingChannel* Channel(const OzmColladaEffectData& effect, const char* name)
@@ -148,7 +148,7 @@ TEST(ColladaEffectData, WhatMakesNoMaterial)
     }
     Parsed bare;
     ParseMaterial(R"(<material id="m"/>)", "", bare);
-    EXPECT_FALSE(bare.mMaterial.mInstance);
+    EXPECT_FALSE(bare.mMaterial.mHasInstance);
     EXPECT_EQ(bare.mMaterial.mEffectId.GetLen(), 0u);
 }
 

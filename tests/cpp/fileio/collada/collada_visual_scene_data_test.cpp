@@ -71,3 +71,41 @@ TEST(ColladaVisualScene, ChildrenInOrderWithTheirSettings)
     ASSERT_EQ(data.mNodes[0].mChildren.size(), 1u);
     EXPECT_TRUE(data.mNodes[0].mChildren[0].mCut);
 }
+
+// The scene a document instances: the first visual scene of its id over
+// every library of them, or the element missing on the way.
+TEST(ColladaVisualScene, TheSceneADocumentInstances)
+{
+    const char* const kLibraries = R"(<library_visual_scenes><visual_scene id="a" name="A1"/></library_visual_scenes>
+        <library_visual_scenes><visual_scene id="b" name="B1"/><visual_scene id="b" name="B2"/>
+        </library_visual_scenes>)";
+    struct Case
+    {
+        const char* mName;
+        std::string mBody;
+        EOzmColladaSceneFound mFound;
+        const char* mId;
+        const char* mSceneName;
+    };
+    const Case cases[] = {
+        {"in_a_later_library", std::string(kLibraries) + R"(<scene><instance_visual_scene url="#b"/></scene>)",
+         eOzmColladaSceneRead, "b", "B1"},
+        {"no_scene", kLibraries, eOzmColladaNoScene, "", ""},
+        {"no_instance", std::string(kLibraries) + "<scene/>", eOzmColladaNoInstance, "", ""},
+        {"no_library", R"(<scene><instance_visual_scene url="#a"/></scene>)", eOzmColladaNoLibrary, "a", ""},
+        {"no_such_id", std::string(kLibraries) + R"(<scene><instance_visual_scene url="#c"/></scene>)",
+         eOzmColladaNoVisualScene, "c", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        const std::string xml = "<COLLADA>" + c.mBody + "</COLLADA>";
+        OzmXmlReader reader;
+        ASSERT_TRUE(reader.ParseMemory(xml.data(), xml.size())) << reader.ErrorText();
+        OzmString id;
+        OzmColladaVisualSceneData data;
+        EXPECT_EQ(OzmColladaReadScene(reader.Root(), id, data, 8), c.mFound);
+        EXPECT_STREQ(id.Buffer(), c.mId);
+        EXPECT_STREQ(data.mName.Buffer(), c.mSceneName);
+    }
+}
