@@ -25,6 +25,8 @@ namespace {
 using Library = OzmColladaAnimationLibrary;
 using Channel = Library::Channel;
 
+// The text the source read gives an item that starts past its numbers.
+const char* const kPastTheNumbers = "an accessor reaching past the numbers of its array";
 const char* const kSemantics[] = {"INPUT", "OUTPUT", "INTERPOLATION", "IN_TANGENT", "OUT_TANGENT"};
 
 const char* AfterHash(const char* text)
@@ -100,6 +102,14 @@ void ResolveSampler(const OzmColladaAnimationLibrary& library, Channel& channel,
             return;
         }
     if (!named[Library::eInput] || !named[Library::eOutput]) channel.mFault = "its sampler lacks an INPUT or OUTPUT";
+}
+
+// Whether the last item's every component is inside the numbers: a
+// curve reads each value of a key.
+bool HoldsWholeItems(const OzmColladaSource& source)
+{
+    return source.mCount == 0 ||
+           OzmInt64(source.mOffset) + OzmInt64(source.mCount) * source.mStride <= source.mValues.GetCount();
 }
 
 OzmColladaSourceView View(const OzmColladaSource& source)
@@ -262,6 +272,7 @@ EOzmColladaSamplerRead OzmColladaAnimationLibrary::ReadSampler(int index, OzmCol
     const OzmColladaSource* input = ReadSource(channel.mSources[eInput], sourceWhy);
     const OzmColladaSource* output = input ? ReadSource(channel.mSources[eOutput], sourceWhy) : nullptr;
     if (!output) return broken(sourceWhy.Buffer(), "");
+    if (!HoldsWholeItems(*output)) return broken(kPastTheNumbers, "");
     sampler.mInput = View(*input);
     sampler.mOutput = View(*output);
     sampler.mKeys = input->mCount;
@@ -294,6 +305,7 @@ EOzmColladaSamplerRead OzmColladaAnimationLibrary::ReadSampler(int index, OzmCol
         // One value a key, one a component, or a (time, value) pair a component.
         if (tangent->mStride != 1 && tangent->mStride != outStride && tangent->mStride != 2 * outStride)
             return broken(kSemantics[s], " stride does not match the OUTPUT stride");
+        if (!HoldsWholeItems(*tangent)) return broken(kPastTheNumbers, "");
         (s == eInTangent ? sampler.mIn : sampler.mOut) = View(*tangent);
         (s == eInTangent ? sampler.mHasIn : sampler.mHasOut) = true;
     }

@@ -115,7 +115,8 @@ public:
     int FindSource(const char* id) const;
 
     // The sampler of channel index into out, its sources read on first
-    // use. The first fault ends the read.
+    // use: every value of every key of its OUTPUT and tangents is inside
+    // their numbers. The first fault ends the read.
     EOzmColladaSamplerRead ReadSampler(int index, OzmColladaSampler& out, OzmString& why);
 
 private:

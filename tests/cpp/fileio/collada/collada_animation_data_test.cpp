@@ -248,6 +248,19 @@ TEST(ColladaSampler, FaultsEndTheReadWithWhy)
          Animation("0 1 2", 1, names3 + FloatSource("a-ot", "0 1", 2),
                    interpolation + R"(<input semantic="OUT_TANGENT" source="#a-ot"/>)"),
          eOzmColladaSamplerBroken, "OUT_TANGENT count differs from its INPUT count"},
+        // Each source's last item starts inside its numbers but ends past them.
+        {"output_short_of_its_last_item",
+         "<library_animations><animation id=\"a\">" + FloatSource("a-in", "0 1 2", 3) +
+             R"(<source id="a-out"><float_array count="7">0 0 0 1 1 1 2</float_array>
+                  <technique_common><accessor count="3" stride="3"/></technique_common></source>
+                <sampler id="a-s"><input semantic="INPUT" source="#a-in"/><input semantic="OUTPUT" source="#a-out"/></sampler>
+                <channel source="#a-s" target="n/translate"/></animation></library_animations>)",
+         eOzmColladaSamplerBroken, "an accessor reaching past the numbers of its array"},
+        {"tangent_short_of_its_last_item",
+         Animation("0 1 2", 1, names3 + R"(<source id="a-ot"><float_array count="5">0 1 2 3 4</float_array>
+                                 <technique_common><accessor count="3" stride="2"/></technique_common></source>)",
+                   interpolation + R"(<input semantic="OUT_TANGENT" source="#a-ot"/>)"),
+         eOzmColladaSamplerBroken, "an accessor reaching past the numbers of its array"},
         {"tangent_stride_mismatch",
          Animation("0 1 2", 1, names3 + FloatSource("a-it", "0 1 2 3 4 5 6 7 8", 3, 3),
                    interpolation + R"(<input semantic="IN_TANGENT" source="#a-it"/>)"),
