@@ -19,6 +19,8 @@ struct OzmColladaAnimationLibrary::Source : public OzmHookAllocated
     EState mState = eUnread;
     OzmString mWhy;  // when broken
     OzmColladaSource mData;
+    // Channel reads still to come that read it: at 0 its numbers go.
+    int mUsers = 0;
 };
 
 namespace {
@@ -131,6 +133,7 @@ void OzmColladaAnimationLibrary::Clear()
     mAnimations.Clear();
     mChannels.Clear();
     mSources.Clear();
+    mDone.Clear();
 }
 
 int OzmColladaAnimationLibrary::FindSource(const char* id) const
@@ -240,6 +243,10 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
             first = next;
         }
     }
+    for (int c = 0; c < mChannels.GetCount(); ++c)
+        if (const Channel& channel = *mChannels.GetAt(c); channel.mFault.IsEmpty())
+            for (int source : channel.mSources)
+                if (source >= 0) ++mSources.GetAt(source)->mUsers;
     // Stable: the channels of a target stay in document order.
     std::stable_sort(mChannels.GetArray(), mChannels.GetArray() + mChannels.GetCount(), ByTarget);
 }
@@ -262,8 +269,21 @@ EOzmColladaSamplerRead OzmColladaAnimationLibrary::ReadSampler(int index, OzmCol
         why += detail;
         return eOzmColladaSamplerBroken;
     };
+    // The numbers no read to come needs go now, not before: the previous
+    // sampler may have used them until this call.
+    for (int i = 0; i < mDone.GetCount(); ++i)
+    {
+        Source& source = *mSources.GetAt(mDone.GetAt(i));
+        if (source.mUsers > 0 || source.mState != Source::eRead) continue;
+        source.mData.mValues.Clear();
+        source.mState = Source::eUnread;
+    }
+    mDone.Clear();
     const Channel& channel = GetChannel(index);
     if (!channel.mFault.IsEmpty()) return broken(channel.mFault.Buffer(), "");
+    // A channel read again (its target used twice) reads its sources anew.
+    for (int source : channel.mSources)
+        if (source >= 0 && --mSources.GetAt(source)->mUsers <= 0) mDone.Add(source);
     sampler.mHasIn = sampler.mHasOut = false;
     sampler.mNames.Clear();
     sampler.mNameStride = 1;

@@ -26,8 +26,8 @@ struct OzmColladaSourceView
     const double* mValues = nullptr;
 };
 
-// One sampler, read and checked whole. Its numbers live as long as the
-// library that read it; its names are its own.
+// One sampler, read and checked whole. Its numbers are the library's, until
+// its next sampler read; its names are its own.
 struct OzmColladaSampler
 {
     int mKeys = 0;
@@ -116,7 +116,9 @@ public:
 
     // The sampler of channel index into out, its sources read on first
     // use: every value of every key of its OUTPUT and tangents is inside
-    // their numbers. The first fault ends the read.
+    // their numbers. The first fault ends the read. Its numbers hold until
+    // the next ReadSampler: a source is read once for all the channels
+    // naming it, and dropped after the last of them.
     EOzmColladaSamplerRead ReadSampler(int index, OzmColladaSampler& out, OzmString& why);
 
 private:
@@ -128,4 +130,5 @@ private:
     OzmArray<Animation*> mAnimations;  // owned
     OzmArray<Channel*> mChannels;      // owned
     OzmArray<Source*> mSources;        // owned, sorted by id
+    OzmArray<int> mDone;               // sources the last read was the last user of
 };

@@ -127,19 +127,24 @@ TEST(ColladaAnimationLibrary, SamplersReadTheLastIndexedSourceOfAnIdOnce)
     OzmColladaSampler a, b;
     OzmString why;
     ASSERT_EQ(document.Read("n/a", a, why), eOzmColladaSamplerRead) << why.Buffer();
-    ASSERT_EQ(document.Read("n/b", b, why), eOzmColladaSamplerRead) << why.Buffer();
     // Animation sources are indexed before those of the geometries and
     // controllers: of equal ids the geometry's, indexed later, wins.
     ASSERT_EQ(a.mKeys, 1);
     EXPECT_EQ(a.Time(0), 1.0);
     EXPECT_EQ(a.Value(0, 0), 7.0);
-    // A source named twice is read once: both samplers see the same numbers.
-    EXPECT_EQ(a.mInput.mValues, b.mInput.mValues);
-    EXPECT_EQ(b.mOutput.mValues, b.mInput.mValues);
-    // Read again, a sampler is the same.
-    OzmColladaSampler again;
-    ASSERT_EQ(document.Read("n/a", again, why), eOzmColladaSamplerRead);
-    EXPECT_EQ(again.mInput.mValues, a.mInput.mValues);
+    const double* dup = a.mInput.mValues;
+    // A source named by several channels is read once for them all.
+    ASSERT_EQ(document.Read("n/b", b, why), eOzmColladaSamplerRead) << why.Buffer();
+    EXPECT_EQ(b.mInput.mValues, dup);
+    EXPECT_EQ(b.mOutput.mValues, dup);
+    // Read again after its last channel, a source is read anew, alike.
+    for (const char* target : {"n/a", "n/b", "n/a"})
+    {
+        OzmColladaSampler again;
+        ASSERT_EQ(document.Read(target, again, why), eOzmColladaSamplerRead) << target;
+        EXPECT_EQ(again.Time(0), 1.0) << target;
+        EXPECT_EQ(again.Value(0, 0), std::string(target) == "n/a" ? 7.0 : 1.0) << target;
+    }
 }
 
 TEST(ColladaAnimationLibrary, ChannelsOfOneTargetInAnAnimationReadTheFirstSampler)
