@@ -91,17 +91,18 @@ void CheckSkin(OzmXmlElement element)
     OZM_FUZZ_CHECK(skin.mInverseBinds.GetCount() <= skin.mJoints.GetCount(), "skin binds");
 }
 
-// A sampler read has as many values of every kind as keys, in time order.
-void CheckSamplers(OzmXmlElement animation, const OzmColladaAnimationIndex& index)
+// Every channel names an animation of the library; a sampler read has as
+// many values of every kind as keys, in time order, each finite (and, in
+// an ASan run, inside the numbers its source holds).
+void CheckSamplers(OzmColladaAnimationLibrary& library)
 {
-    for (OzmXmlElement channel = animation.FirstChild("channel"); channel; channel = channel.Next("channel"))
+    for (int c = 0; c < library.GetChannelCount(); ++c)
     {
-        const char* target = OzmColladaAttr(channel, "target");
-        const char* hash = std::strchr(target, '#');
-        const OzmString text(hash ? hash + 1 : target);
+        const OzmColladaAnimationLibrary::Channel& channel = library.GetChannel(c);
+        OZM_FUZZ_CHECK(channel.mAnimation >= 0 && channel.mAnimation < library.GetAnimationCount(), "channel");
         OzmColladaSampler sampler;
         OzmString why;
-        const EOzmColladaSamplerRead read = OzmColladaParseSampler(animation, text.Buffer(), index, sampler, why);
+        const EOzmColladaSamplerRead read = library.ReadSampler(c, sampler, why);
         OZM_FUZZ_CHECK(read != eOzmColladaSamplerBroken || why.GetLen() > 0, "sampler why");
         if (read != eOzmColladaSamplerRead) continue;
         OZM_FUZZ_CHECK(sampler.mOutput.mCount == sampler.mKeys, "sampler output");
@@ -110,7 +111,16 @@ void CheckSamplers(OzmXmlElement animation, const OzmColladaAnimationIndex& inde
                        "sampler names");
         OZM_FUZZ_CHECK(!sampler.mHasIn || sampler.mIn.mCount == sampler.mKeys, "sampler in");
         OZM_FUZZ_CHECK(!sampler.mHasOut || sampler.mOut.mCount == sampler.mKeys, "sampler out");
-        for (int k = 1; k < sampler.mKeys; ++k) OZM_FUZZ_CHECK(sampler.Time(k) > sampler.Time(k - 1), "sampler times");
+        for (int k = 0; k < sampler.mKeys; ++k)
+        {
+            OZM_FUZZ_CHECK(k == 0 || sampler.Time(k) > sampler.Time(k - 1), "sampler times");
+            for (int v = 0; v < sampler.mOutput.mStride; ++v)
+                OZM_FUZZ_CHECK(std::isfinite(sampler.Value(k, v)), "sampler value");
+            for (const OzmColladaSourceView* tangent : {&sampler.mIn, &sampler.mOut})
+                for (int v = 0; v < tangent->mStride && tangent->mValues; ++v)
+                    OZM_FUZZ_CHECK(std::isfinite(OzmColladaSampler::At(*tangent, k * tangent->mStride + v)),
+                                   "sampler tangent");
+        }
     }
 }
 
@@ -141,7 +151,7 @@ void CheckVisualScene(OzmXmlElement element)
     for (const OzmColladaNodeData& node : scene.mNodes) CheckNodeData(node);
 }
 
-bool VisitGrammar(OzmXmlElement element, void* context)
+bool VisitGrammar(OzmXmlElement element, void*)
 {
     if (element.Is("visual_scene")) CheckVisualScene(element);
     if (element.Is("effect")) CheckEffect(element);
@@ -159,7 +169,6 @@ bool VisitGrammar(OzmXmlElement element, void* context)
         OzmColladaParseMorph(element, morph);
         OZM_FUZZ_CHECK(morph.PairCount() <= morph.mTargets.GetCount(), "morph pairs");
     }
-    if (element.Is("animation")) CheckSamplers(element, *static_cast<const OzmColladaAnimationIndex*>(context));
     if (element.Is("node")) CheckNode(element);
     if (element.Is("camera"))
     {
@@ -286,9 +295,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.mLargeText = true;
     if (xml.ParseMemory(data, size, options))
     {
-        OzmColladaAnimationIndex index;
-        index.Build(xml.Root(), 64);
-        xml.Walk(xml.Root(), &VisitGrammar, &index);
+        OzmColladaAnimationLibrary animations;
+        animations.Parse(xml.Root(), 64);
+        CheckSamplers(animations);
+        xml.Walk(xml.Root(), &VisitGrammar, nullptr);
         CheckLibraries(xml.Root());
     }
 

@@ -43,14 +43,16 @@ bool XyzCurves(OzmProperty& property, OzmAnimLayer* layer, OzmAnimCurve* curves[
 }
 }  // namespace
 
-bool OzmColladaSceneBuilder::ReadSampler(OzmXmlElement animation, const char* target, OzmColladaSampler& sampler)
+bool OzmColladaSceneBuilder::ReadSampler(int channel, const char* target, OzmColladaSampler& sampler)
 {
-    const OzmColladaLineScope lineScope(mMessages, animation.Line());
+    const OzmColladaAnimationLibrary::Animation& animation =
+        mAnimationIndex.GetAnimation(mAnimationIndex.GetChannel(channel).mAnimation);
+    const OzmColladaLineScope lineScope(mMessages, animation.mLine);
     OzmString why;
-    const EOzmColladaSamplerRead read = OzmColladaParseSampler(animation, target, mAnimationIndex, sampler, why);
+    const EOzmColladaSamplerRead read = mAnimationIndex.ReadSampler(channel, sampler, why);
     if (read == eOzmColladaSamplerRead) return true;
     OzmString text("Animation ");
-    text += OzmColladaQuoted(OzmColladaAttr(animation, "id"));
+    text += OzmColladaQuoted(animation.mId.Buffer());
     text += " of ";
     text += OzmColladaQuoted(target);
     text += " is not read: ";
@@ -177,13 +179,10 @@ bool OzmColladaSceneBuilder::FillCurve(OzmAnimCurve& curve, const OzmColladaSamp
     return true;
 }
 
-double OzmColladaSceneBuilder::AnimationUnitFactor(OzmXmlElement animation) const
+double OzmColladaSceneBuilder::AnimationUnitFactor(const OzmColladaAnimationLibrary::Animation& animation) const
 {
-    const OzmXmlElement asset = animation.FirstChild("asset");
-    const OzmXmlElement unit = asset ? asset.FirstChild("unit") : OzmXmlElement();
-    if (!unit) return 1.0;
-    const double factor =
-        OzmColladaUnit(unit).GetConversionFactorTo(mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit(1.0));
+    if (!animation.mHasUnit) return 1.0;
+    const double factor = animation.mUnit.GetConversionFactorTo(mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit(1.0));
     return std::isfinite(factor) && factor > 0.0 ? factor : 1.0;
 }
 
@@ -195,10 +194,10 @@ void OzmColladaSceneBuilder::ImportAnimatedValue(OzmProperty property, const cha
     mAnimationIndex.FindChannels(target, first, last);
     for (int a = first; a < last; ++a)
     {
-        const OzmXmlElement animation = mAnimationIndex.GetChannel(a).mElement;
+        const auto& animation = mAnimationIndex.GetAnimation(mAnimationIndex.GetChannel(a).mAnimation);
         OzmColladaSampler sampler;
-        if (!ReadSampler(animation, target, sampler) || sampler.mKeys == 0) continue;
-        OzmAnimLayer* layer = mLayerFor ? mLayerFor(mLayerContext, OzmColladaAttr(animation, "id")) : nullptr;
+        if (!ReadSampler(a, target, sampler) || sampler.mKeys == 0) continue;
+        OzmAnimLayer* layer = mLayerFor ? mLayerFor(mLayerContext, animation.mId.Buffer()) : nullptr;
         if (!layer) continue;
         // Only lengths follow the animation's own unit.
         const double factor = (length ? AnimationUnitFactor(animation) : 1.0) * scale;
@@ -218,7 +217,7 @@ void OzmColladaSceneBuilder::ImportAnimatedValue(OzmProperty property, const cha
         else
         {
             OzmString text("Animation ");
-            text += OzmColladaQuoted(OzmColladaAttr(animation, "id"));
+            text += OzmColladaQuoted(animation.mId.Buffer());
             text += " of ";
             text += OzmColladaQuoted(target);
             text += " has ";
@@ -235,20 +234,20 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
     mAnimationIndex.FindChannels(target, first, last);
     for (int a = first; a < last; ++a)
     {
-        const OzmXmlElement animation = mAnimationIndex.GetChannel(a).mElement;
+        const auto& animation = mAnimationIndex.GetAnimation(mAnimationIndex.GetChannel(a).mAnimation);
         OzmColladaSampler sampler;
-        if (!ReadSampler(animation, target, sampler) || sampler.mKeys == 0) continue;
+        if (!ReadSampler(a, target, sampler) || sampler.mKeys == 0) continue;
         if (sampler.mOutput.mStride != 16)
         {
             OzmString text("Animation ");
-            text += OzmColladaQuoted(OzmColladaAttr(animation, "id"));
+            text += OzmColladaQuoted(animation.mId.Buffer());
             text += " of ";
             text += OzmColladaQuoted(target);
             text += " does not hold 16 values a key: no curve is made";
             mMessages.Error(text.Buffer());
             continue;
         }
-        OzmAnimLayer* layer = mLayerFor ? mLayerFor(mLayerContext, OzmColladaAttr(animation, "id")) : nullptr;
+        OzmAnimLayer* layer = mLayerFor ? mLayerFor(mLayerContext, animation.mId.Buffer()) : nullptr;
         if (!layer) continue;
         const double factor = AnimationUnitFactor(animation);
         OzmAnimCurve* curves[9] = {};
@@ -271,7 +270,7 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
         std::vector<OzmInt64> times(static_cast<size_t>(keys));
         std::vector<float> values9(static_cast<size_t>(keys) * 9);
         // The sampler came checked whole: its values are read in place.
-        const double* output = sampler.mOutput.mValues.GetArray() + sampler.mOutput.mOffset;
+        const double* output = sampler.mOutput.mValues + sampler.mOutput.mOffset;
         const int outputStride = sampler.mOutput.mStride;
         for (int i = 0; i < keys; ++i)
         {

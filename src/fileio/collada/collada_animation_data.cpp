@@ -2,17 +2,39 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "fileio/collada/collada_visual_scene_data.h"
+
+struct OzmColladaAnimationLibrary::Source : public OzmHookAllocated
+{
+    OzmString mId;
+    OzmXmlElement mElement;
+    enum EState
+    {
+        eUnread,
+        eRead,
+        eBroken
+    };
+    EState mState = eUnread;
+    OzmString mWhy;  // when broken
+    OzmColladaSource mData;
+    // Channel reads still to come that read it: at 0 its numbers go.
+    int mUsers = 0;
+};
 
 namespace {
+using Library = OzmColladaAnimationLibrary;
+using Channel = Library::Channel;
+
+// The text the source read gives an item that starts past its numbers.
+const char* const kPastTheNumbers = "an accessor reaching past the numbers of its array";
+const char* const kSemantics[] = {"INPUT", "OUTPUT", "INTERPOLATION", "IN_TANGENT", "OUT_TANGENT"};
+
 const char* AfterHash(const char* text)
 {
     const char* hash = std::strchr(text, '#');
     return hash ? hash + 1 : text;
-}
-
-bool ByText(const OzmColladaAnimationIndex::Named& a, const OzmColladaAnimationIndex::Named& b)
-{
-    return std::strcmp(a.mText, b.mText) < 0;
 }
 
 // Elements of name below parent, parents before children.
@@ -26,22 +48,123 @@ void Collect(OzmXmlElement parent, const char* name, OzmArray<OzmXmlElement>& ou
     }
 }
 
-// The range of entries whose text is text: [first, last).
-void EqualRange(const OzmArray<OzmColladaAnimationIndex::Named>& index, const char* text, int& first, int& last)
+bool ByTarget(const Channel* a, const Channel* b)
 {
-    const OzmColladaAnimationIndex::Named key{text, OzmXmlElement()};
-    const auto* begin = index.GetArray();
-    const auto* end = begin + index.GetCount();
-    const auto range = std::equal_range(begin, end, key, ByText);
-    first = int(range.first - begin);
-    last = int(range.second - begin);
+    return std::strcmp(a->mTarget.Buffer(), b->mTarget.Buffer()) < 0;
+}
+
+template <class T>
+bool ById(const T* a, const T* b)
+{
+    return std::strcmp(a->mId.Buffer(), b->mId.Buffer()) < 0;
+}
+
+// The first of the entries (sorted by key) whose key is text, or -1.
+template <class T, class Key>
+int FindFirst(const T* const* begin, int count, const char* text, Key key)
+{
+    const T* const* end = begin + count;
+    const T* const* at = std::lower_bound(
+        begin, end, text, [&key](const T* entry, const char* value) { return std::strcmp(key(entry), value) < 0; });
+    return at != end && std::strcmp(key(*at), text) == 0 ? int(at - begin) : -1;
+}
+
+// A child of an animation by id, in document order among equal ids.
+struct Child
+{
+    OzmString mId;
+    OzmXmlElement mElement;
+};
+
+// The inputs of the sampler samplerId names among the children of its
+// animation, or why it cannot be read.
+void ResolveSampler(const OzmColladaAnimationLibrary& library, Channel& channel, const OzmString& samplerId,
+                    const std::vector<const Child*>& byId)
+{
+    const int found = FindFirst(byId.data(), int(byId.size()), samplerId.Buffer(),
+                                [](const Child* child) { return child->mId.Buffer(); });
+    if (found < 0 || !byId[size_t(found)]->mElement.Is("sampler"))
+    {
+        channel.mFault = "there is no sampler ";
+        channel.mFault += OzmColladaQuoted(samplerId.Buffer());
+        return;
+    }
+    // The first input of each semantic.
+    bool named[Library::eSemantics] = {};
+    for (OzmXmlElement input = byId[size_t(found)]->mElement.FirstChild("input"); input; input = input.Next("input"))
+        for (int s = 0; s < Library::eSemantics; ++s)
+        {
+            if (named[s] || std::strcmp(OzmColladaAttr(input, "semantic"), kSemantics[s]) != 0) continue;
+            named[s] = true;
+            const OzmString sourceId(AfterHash(OzmColladaAttr(input, "source")));
+            channel.mSources[s] = library.FindSource(sourceId.Buffer());
+            if (channel.mSources[s] >= 0) continue;
+            channel.mFault = "it names the missing source ";
+            channel.mFault += OzmColladaQuoted(sourceId.Buffer());
+            return;
+        }
+    if (!named[Library::eInput] || !named[Library::eOutput]) channel.mFault = "its sampler lacks an INPUT or OUTPUT";
+}
+
+// Whether the last item's every component is inside the numbers: a
+// curve reads each value of a key.
+bool HoldsWholeItems(const OzmColladaSource& source)
+{
+    return source.mCount == 0 ||
+           OzmInt64(source.mOffset) + OzmInt64(source.mCount) * source.mStride <= source.mValues.GetCount();
+}
+
+OzmColladaSourceView View(const OzmColladaSource& source)
+{
+    return OzmColladaSourceView{source.mCount, source.mStride, source.mOffset, source.mValues.GetArray()};
 }
 }  // namespace
 
-void OzmColladaAnimationIndex::Build(OzmXmlElement root, int maxDepth)
+OzmColladaAnimationLibrary::~OzmColladaAnimationLibrary()
 {
-    mSources.Clear();
+    Clear();
+}
+
+void OzmColladaAnimationLibrary::Clear()
+{
+    for (int i = 0; i < mAnimations.GetCount(); ++i) delete mAnimations.GetAt(i);
+    for (int i = 0; i < mChannels.GetCount(); ++i) delete mChannels.GetAt(i);
+    for (int i = 0; i < mSources.GetCount(); ++i) delete mSources.GetAt(i);
+    mAnimations.Clear();
     mChannels.Clear();
+    mSources.Clear();
+    mDone.Clear();
+}
+
+int OzmColladaAnimationLibrary::FindSource(const char* id) const
+{
+    const Source* const* begin = mSources.GetArray();
+    const int count = mSources.GetCount();
+    const Source* const* end = begin + count;
+    // Of equal ids the last wins.
+    const Source* const* at = std::upper_bound(begin, end, id, [](const char* value, const Source* entry) {
+        return std::strcmp(value, entry->mId.Buffer()) < 0;
+    });
+    return at != begin && std::strcmp((*(at - 1))->mId.Buffer(), id) == 0 ? int(at - begin) - 1 : -1;
+}
+
+void OzmColladaAnimationLibrary::FindChannels(const char* target, int& first, int& last) const
+{
+    const Channel* const* begin = mChannels.GetArray();
+    const Channel* const* end = begin + mChannels.GetCount();
+    const Channel* const* from = std::lower_bound(begin, end, target, [](const Channel* entry, const char* text) {
+        return std::strcmp(entry->mTarget.Buffer(), text) < 0;
+    });
+    const Channel* const* to = std::upper_bound(from, end, target, [](const char* text, const Channel* entry) {
+        return std::strcmp(text, entry->mTarget.Buffer()) < 0;
+    });
+    first = int(from - begin);
+    last = int(to - begin);
+}
+
+void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
+{
+    Clear();
     OzmArray<OzmXmlElement> animations, sources;
     if (const OzmXmlElement library = root.FirstChild("library_animations"))
     {
@@ -51,72 +174,138 @@ void OzmColladaAnimationIndex::Build(OzmXmlElement root, int maxDepth)
     for (const char* name : {"library_geometries", "library_controllers"})
         if (const OzmXmlElement library = root.FirstChild(name)) Collect(library, "source", sources, 1, maxDepth);
     for (int i = 0; i < sources.GetCount(); ++i)
-        if (*OzmColladaAttr(sources.GetAt(i), "id"))
-            mSources.Add(Named{OzmColladaAttr(sources.GetAt(i), "id"), sources.GetAt(i)});
+    {
+        const char* id = OzmColladaAttr(sources.GetAt(i), "id");
+        if (!*id) continue;
+        Source* source = new Source;
+        source->mId = id;
+        source->mElement = sources.GetAt(i);
+        mSources.Add(source);
+    }
     // Stable: of equal ids the later stays last, and the last one wins.
-    std::stable_sort(mSources.GetArray(), mSources.GetArray() + mSources.GetCount(), ByText);
-    for (int i = 0; i < animations.GetCount(); ++i)
-        for (OzmXmlElement channel = animations.GetAt(i).FirstChild("channel"); channel;
-             channel = channel.Next("channel"))
-            mChannels.Add(Named{AfterHash(OzmColladaAttr(channel, "target")), animations.GetAt(i)});
-    std::stable_sort(mChannels.GetArray(), mChannels.GetArray() + mChannels.GetCount(), ByText);
+    std::stable_sort(mSources.GetArray(), mSources.GetArray() + mSources.GetCount(), ById<Source>);
+
+    std::vector<Child> children;
+    std::vector<const Child*> byId;
+    // The channels of one animation with the ids of their samplers.
+    struct Named
+    {
+        Channel* mChannel;
+        OzmString mSampler;
+    };
+    std::vector<Named> named;
+    for (int a = 0; a < animations.GetCount(); ++a)
+    {
+        const OzmXmlElement element = animations.GetAt(a);
+        Animation* animation = new Animation;
+        animation->mId = OzmColladaAttr(element, "id");
+        animation->mLine = element.Line();
+        const OzmXmlElement asset = element.FirstChild("asset");
+        if (const OzmXmlElement unit = asset ? asset.FirstChild("unit") : OzmXmlElement())
+        {
+            animation->mHasUnit = true;
+            animation->mUnit = OzmColladaUnit(unit);
+        }
+        mAnimations.Add(animation);
+
+        // A channel names its sampler by the id of a child of the animation:
+        // the first child of that id, which must be a <sampler>.
+        children.clear();
+        for (OzmXmlElement child = element.FirstChild(); child; child = child.Next())
+            children.push_back(Child{OzmString(OzmColladaAttr(child, "id")), child});
+        byId.clear();
+        for (const Child& child : children) byId.push_back(&child);
+        std::stable_sort(byId.begin(), byId.end(), ById<Child>);
+
+        named.clear();
+        for (OzmXmlElement channel = element.FirstChild("channel"); channel; channel = channel.Next("channel"))
+        {
+            Channel* entry = new Channel;
+            entry->mTarget = AfterHash(OzmColladaAttr(channel, "target"));
+            entry->mAnimation = a;
+            mChannels.Add(entry);
+            named.push_back(Named{entry, OzmString(AfterHash(OzmColladaAttr(channel, "source")))});
+        }
+        // Of channels with equal targets the first names the sampler.
+        std::stable_sort(named.begin(), named.end(),
+                         [](const Named& x, const Named& y) { return ByTarget(x.mChannel, y.mChannel); });
+        for (size_t first = 0; first < named.size();)
+        {
+            Channel& channel = *named[first].mChannel;
+            size_t next = first + 1;
+            while (next < named.size() && named[next].mChannel->mTarget == channel.mTarget) ++next;
+            ResolveSampler(*this, channel, named[first].mSampler, byId);
+            for (size_t same = first + 1; same < next; ++same)
+            {
+                std::copy(channel.mSources, channel.mSources + eSemantics, named[same].mChannel->mSources);
+                named[same].mChannel->mFault = channel.mFault;
+            }
+            first = next;
+        }
+    }
+    for (int c = 0; c < mChannels.GetCount(); ++c)
+        if (const Channel& channel = *mChannels.GetAt(c); channel.mFault.IsEmpty())
+            for (int source : channel.mSources)
+                if (source >= 0) ++mSources.GetAt(source)->mUsers;
+    // Stable: the channels of a target stay in document order.
+    std::stable_sort(mChannels.GetArray(), mChannels.GetArray() + mChannels.GetCount(), ByTarget);
 }
 
-OzmXmlElement OzmColladaAnimationIndex::FindSource(const char* id) const
+const OzmColladaSource* OzmColladaAnimationLibrary::ReadSource(int index, OzmString& why)
 {
-    int first = 0, last = 0;
-    EqualRange(mSources, id, first, last);
-    return last > first ? mSources.GetAt(last - 1).mElement : OzmXmlElement();
+    Source& source = *mSources.GetAt(index);
+    if (source.mState == Source::eUnread)
+        source.mState =
+            OzmColladaReadSource(source.mElement, source.mData, source.mWhy) ? Source::eRead : Source::eBroken;
+    if (source.mState == Source::eRead) return &source.mData;
+    why = source.mWhy;
+    return nullptr;
 }
 
-void OzmColladaAnimationIndex::FindChannels(const char* target, int& first, int& last) const
-{
-    first = last = 0;
-    if (mChannels.GetCount() > 0) EqualRange(mChannels, target, first, last);
-}
-
-EOzmColladaSamplerRead OzmColladaParseSampler(OzmXmlElement animation, const char* target,
-                                              const OzmColladaAnimationIndex& index, OzmColladaSampler& sampler,
-                                              OzmString& why)
+EOzmColladaSamplerRead OzmColladaAnimationLibrary::ReadSampler(int index, OzmColladaSampler& sampler, OzmString& why)
 {
     auto broken = [&](const char* what, const char* detail) {
         why = what;
         why += detail;
         return eOzmColladaSamplerBroken;
     };
-    OzmXmlElement channel = animation.FirstChild("channel");
-    while (channel && std::strcmp(AfterHash(OzmColladaAttr(channel, "target")), target) != 0)
-        channel = channel.Next("channel");
-    const char* samplerId = AfterHash(OzmColladaAttr(channel, "source"));
-    OzmXmlElement element = animation.FirstChild();
-    while (element && std::strcmp(OzmColladaAttr(element, "id"), samplerId) != 0) element = element.Next();
-    if (!element || !element.Is("sampler")) return broken("there is no sampler ", OzmColladaQuoted(samplerId).Buffer());
+    // The numbers no read to come needs go now, not before: the previous
+    // sampler may have used them until this call.
+    for (int i = 0; i < mDone.GetCount(); ++i)
+    {
+        Source& source = *mSources.GetAt(mDone.GetAt(i));
+        if (source.mUsers > 0 || source.mState != Source::eRead) continue;
+        source.mData.mValues.Clear();
+        source.mState = Source::eUnread;
+    }
+    mDone.Clear();
+    const Channel& channel = GetChannel(index);
+    if (!channel.mFault.IsEmpty()) return broken(channel.mFault.Buffer(), "");
+    // A channel read again (its target used twice) reads its sources anew.
+    for (int source : channel.mSources)
+        if (source >= 0 && --mSources.GetAt(source)->mUsers <= 0) mDone.Add(source);
+    sampler.mHasIn = sampler.mHasOut = false;
+    sampler.mNames.Clear();
+    sampler.mNameStride = 1;
 
-    OzmXmlElement inputs[5];
-    const char* const semantics[5] = {"INPUT", "OUTPUT", "INTERPOLATION", "IN_TANGENT", "OUT_TANGENT"};
-    for (OzmXmlElement input = element.FirstChild("input"); input; input = input.Next("input"))
-        for (int s = 0; s < 5; ++s)
-            if (!inputs[s] && std::strcmp(OzmColladaAttr(input, "semantic"), semantics[s]) == 0)
-            {
-                const char* sourceId = AfterHash(OzmColladaAttr(input, "source"));
-                inputs[s] = index.FindSource(sourceId);
-                if (!inputs[s]) return broken("it names the missing source ", OzmColladaQuoted(sourceId).Buffer());
-            }
-    if (!inputs[0] || !inputs[1]) return broken("its sampler lacks an INPUT or OUTPUT", "");
     OzmString sourceWhy;
-    if (!OzmColladaReadSource(inputs[0], sampler.mInput, sourceWhy) ||
-        !OzmColladaReadSource(inputs[1], sampler.mOutput, sourceWhy))
-        return broken(sourceWhy.Buffer(), "");
-    sampler.mKeys = sampler.mInput.mCount;
-    if (sampler.mOutput.mCount != sampler.mKeys) return broken("its OUTPUT count differs from its INPUT count", "");
+    const OzmColladaSource* input = ReadSource(channel.mSources[eInput], sourceWhy);
+    const OzmColladaSource* output = input ? ReadSource(channel.mSources[eOutput], sourceWhy) : nullptr;
+    if (!output) return broken(sourceWhy.Buffer(), "");
+    if (!HoldsWholeItems(*output)) return broken(kPastTheNumbers, "");
+    sampler.mInput = View(*input);
+    sampler.mOutput = View(*output);
+    sampler.mKeys = input->mCount;
+    if (output->mCount != sampler.mKeys) return broken("its OUTPUT count differs from its INPUT count", "");
     for (int k = 1; k < sampler.mKeys; ++k)
         if (!(sampler.Time(k) > sampler.Time(k - 1))) return eOzmColladaSamplerUnordered;
-    if (inputs[2])
+    if (channel.mSources[eInterpolation] >= 0)
     {
-        OzmXmlElement list = inputs[2].FirstChild("Name_array");
-        if (!list) list = inputs[2].FirstChild("IDREF_array");
+        const OzmXmlElement names = mSources.GetAt(channel.mSources[eInterpolation])->mElement;
+        OzmXmlElement list = names.FirstChild("Name_array");
+        if (!list) list = names.FirstChild("IDREF_array");
         int stride = 1;
-        const OzmXmlElement common = inputs[2].FirstChild("technique_common");
+        const OzmXmlElement common = names.FirstChild("technique_common");
         const OzmXmlElement accessor = common ? common.FirstChild("accessor") : OzmXmlElement();
         if (accessor && OzmColladaAttributeInt(accessor, "stride", stride) && stride < 1)
             return broken("its INTERPOLATION stride is below 1", "");
@@ -126,17 +315,19 @@ EOzmColladaSamplerRead OzmColladaParseSampler(OzmXmlElement animation, const cha
         if (sampler.mNames.GetCount() != OzmInt64(stride) * sampler.mKeys)
             return broken("its INTERPOLATION source holds fewer names than keys", "");
     }
-    const int outStride = sampler.mOutput.mStride;
-    for (int s = 3; s < 5; ++s)
+    const int outStride = output->mStride;
+    for (int s = eInTangent; s <= eOutTangent; ++s)
     {
-        if (!inputs[s]) continue;
-        OzmColladaSource& tangent = s == 3 ? sampler.mIn : sampler.mOut;
-        if (!OzmColladaReadSource(inputs[s], tangent, sourceWhy)) return broken(sourceWhy.Buffer(), "");
-        if (tangent.mCount != sampler.mKeys) return broken(semantics[s], " count differs from its INPUT count");
+        if (channel.mSources[s] < 0) continue;
+        const OzmColladaSource* tangent = ReadSource(channel.mSources[s], sourceWhy);
+        if (!tangent) return broken(sourceWhy.Buffer(), "");
+        if (tangent->mCount != sampler.mKeys) return broken(kSemantics[s], " count differs from its INPUT count");
         // One value a key, one a component, or a (time, value) pair a component.
-        if (tangent.mStride != 1 && tangent.mStride != outStride && tangent.mStride != 2 * outStride)
-            return broken(semantics[s], " stride does not match the OUTPUT stride");
-        (s == 3 ? sampler.mHasIn : sampler.mHasOut) = true;
+        if (tangent->mStride != 1 && tangent->mStride != outStride && tangent->mStride != 2 * outStride)
+            return broken(kSemantics[s], " stride does not match the OUTPUT stride");
+        if (!HoldsWholeItems(*tangent)) return broken(kPastTheNumbers, "");
+        (s == eInTangent ? sampler.mIn : sampler.mOut) = View(*tangent);
+        (s == eInTangent ? sampler.mHasIn : sampler.mHasOut) = true;
     }
     return eOzmColladaSamplerRead;
 }

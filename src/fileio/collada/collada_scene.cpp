@@ -1147,6 +1147,6 @@ void OzmColladaSceneBuilder::Build(OzmScene& scene, const OzmSystemUnit* documen
     mHasDocumentUnit = documentUnit != nullptr;
     if (documentUnit) mDocumentUnit = *documentUnit;
     BuildIdIndex();
-    mAnimationIndex.Build(mDocument.Root(), mDepth.Max());
+    mAnimationIndex.Parse(mDocument.Root(), mDepth.Max());
     ImportScene();
 }

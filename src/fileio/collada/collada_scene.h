@@ -204,11 +204,11 @@ private:
     // The keys of property's curves in every layer: offset (three channels)
     // added, or else the first channel's values multiplied by factor.
     void ChangeCurves(OzmProperty property, const double* offset, double factor);
-    // The sampler of animation's channel of target, checked whole; false,
-    // reported, when it cannot be used.
-    bool ReadSampler(OzmXmlElement animation, const char* target, OzmColladaSampler& sampler);
+    // The sampler of entry channel of the animation index (whose target is
+    // target), checked whole; false, reported, when it cannot be used.
+    bool ReadSampler(int channel, const char* target, OzmColladaSampler& sampler);
     bool FillCurve(OzmAnimCurve& curve, const OzmColladaSampler& sampler, int component, double factor);
-    double AnimationUnitFactor(OzmXmlElement animation) const;
+    double AnimationUnitFactor(const OzmColladaAnimationLibrary::Animation& animation) const;
 
     OzmManager& mManager;
     OzmStatus& mStatus;
@@ -225,7 +225,7 @@ private:
     OzmNameSet mNodesBySid{256, true};
     OzmNameSet mLayers{16, true};
     OzmNameSet mSkins{16, true};  // controller id -> Entry
-    OzmColladaAnimationIndex mAnimationIndex;
+    OzmColladaAnimationLibrary mAnimationIndex;
     LayerFor mLayerFor = nullptr;
     void* mLayerContext = nullptr;
     OzmArray<OzmNode*> mTargetNodes;  // look-at targets, resolved at the end

@@ -1,5 +1,5 @@
-// The animation grammar without a manager: the source and channel index of
-// a document, and samplers read and checked whole.
+// The animation library without a manager: animations, channels by target
+// and the sources their samplers name, and samplers read and checked whole.
 
 #include <gtest/gtest.h>
 
@@ -19,22 +19,27 @@ std::string FloatSource(const std::string& id, const char* values, int count, in
 struct Document
 {
     OzmXmlReader mReader;
-    OzmColladaAnimationIndex mIndex;
+    OzmColladaAnimationLibrary mLibrary;
 
-    // A document of the given libraries, indexed.
+    // A document of the given libraries, parsed.
     ::testing::AssertionResult Load(const std::string& libraries)
     {
         const std::string xml = "<COLLADA>" + libraries + "</COLLADA>";
         if (!mReader.ParseMemory(xml.data(), xml.size())) return ::testing::AssertionFailure() << mReader.ErrorText();
-        mIndex.Build(mReader.Root(), 64);
+        mLibrary.Parse(mReader.Root(), 64);
         return ::testing::AssertionSuccess();
     }
-    OzmXmlElement Animation(const char* id) const
+    // The sampler of the first channel of target.
+    EOzmColladaSamplerRead Read(const char* target, OzmColladaSampler& sampler, OzmString& why)
     {
-        OzmXmlElement library = mReader.Root().FirstChild("library_animations");
-        for (OzmXmlElement a = library.FirstChild("animation"); a; a = a.Next("animation"))
-            if (OzmString(id) == OzmColladaAttr(a, "id")) return a;
-        return OzmXmlElement();
+        int first = 0, last = 0;
+        mLibrary.FindChannels(target, first, last);
+        if (first == last)
+        {
+            why = "no channel";
+            return eOzmColladaSamplerBroken;
+        }
+        return mLibrary.ReadSampler(first, sampler, why);
     }
 };
 
@@ -50,43 +55,118 @@ std::string Animation(const char* outputs, int stride, const std::string& source
 }
 }  // namespace
 
-TEST(ColladaAnimationIndex, ChannelsByTargetAndTheLastIndexedSourceOfAnIdWins)
+TEST(ColladaAnimationLibrary, AnimationsAndChannelsByTarget)
 {
     Document document;
     ASSERT_TRUE(document.Load(
-        R"(<library_geometries><geometry><mesh><source id="dup"><float_array count="1">1</float_array></source></mesh></geometry></library_geometries>
-           <library_animations>
+        R"(<library_animations>
              <animation id="outer"><channel target="n/b" source="#s"/>
-               <animation id="inner"><channel target="n/a" source="#s"/><channel target="#n/b" source="#s"/></animation>
-               <source id="dup"><float_array count="1">2</float_array></source>
+               <animation id="inner"><asset><unit meter="0.0254"/></asset>
+                 <channel target="n/a" source="#s"/><channel target="#n/b" source="#s"/></animation>
              </animation>
-             <animation id="second"><channel target="n/a" source="#s"/></animation>
-           </library_animations>
-           <library_controllers><controller><skin><source id="skin-only"/></skin></controller></library_controllers>)"));
-    const OzmColladaAnimationIndex& index = document.mIndex;
+             <animation id="second"><asset><contributor/></asset><channel target="n/a" source="#s"/></animation>
+           </library_animations>)"));
+    const OzmColladaAnimationLibrary& library = document.mLibrary;
     // Parents before children, and a '#' before the target dropped.
     const struct
     {
         const char* mTarget;
         std::vector<std::string> mAnimations;
-    } cases[] = {{"n/a", {"inner", "second"}}, {"n/b", {"outer", "inner"}}, {"n/c", {}}};
+    } cases[] = {{"n/a", {"inner", "second"}}, {"n/b", {"outer", "inner"}}, {"n/c", {}}, {"n", {}}};
     for (const auto& c : cases)
     {
         int first = -1, last = -1;
-        index.FindChannels(c.mTarget, first, last);
+        library.FindChannels(c.mTarget, first, last);
         std::vector<std::string> got;
-        for (int i = first; i < last; ++i) got.push_back(OzmColladaAttr(index.GetChannel(i).mElement, "id"));
+        for (int i = first; i < last; ++i)
+        {
+            EXPECT_STREQ(library.GetChannel(i).mTarget.Buffer(), c.mTarget);
+            got.push_back(library.GetAnimation(library.GetChannel(i).mAnimation).mId.Buffer());
+        }
         EXPECT_EQ(got, c.mAnimations) << c.mTarget;
     }
-    EXPECT_EQ(index.GetChannelCount(), 4);
-    double value = 0.0;
-    ASSERT_TRUE(index.FindSource("dup"));
-    EXPECT_EQ(OzmColladaReadNumbers(index.FindSource("dup").FirstChild("float_array"), &value, 1), 1);
-    // Animation sources are indexed before those of the geometries: of
-    // equal ids the geometry's, indexed last, wins.
-    EXPECT_EQ(value, 1.0);
-    EXPECT_TRUE(index.FindSource("skin-only"));
-    EXPECT_FALSE(index.FindSource("missing"));
+    EXPECT_EQ(library.GetChannelCount(), 4);
+
+    // Each animation with where it starts and its own unit, if any.
+    const struct
+    {
+        const char* mId;
+        long mLine;
+        bool mHasUnit;
+        double mCentimetres;
+    } animations[] = {{"outer", 2, false, 1.0}, {"inner", 3, true, 2.54}, {"second", 6, false, 1.0}};
+    ASSERT_EQ(library.GetAnimationCount(), 3);
+    for (int a = 0; a < 3; ++a)
+    {
+        const OzmColladaAnimationLibrary::Animation& got = library.GetAnimation(a);
+        EXPECT_STREQ(got.mId.Buffer(), animations[a].mId);
+        EXPECT_EQ(got.mLine, animations[a].mLine) << animations[a].mId;
+        EXPECT_EQ(got.mHasUnit, animations[a].mHasUnit) << animations[a].mId;
+        if (got.mHasUnit)
+        {
+            EXPECT_DOUBLE_EQ(got.mUnit.GetScaleFactor(), animations[a].mCentimetres);
+        }
+    }
+}
+
+TEST(ColladaAnimationLibrary, SamplersReadTheLastIndexedSourceOfAnIdOnce)
+{
+    Document document;
+    ASSERT_TRUE(document.Load(
+        R"(<library_geometries><geometry><mesh><source id="dup"><float_array count="1">1</float_array></source></mesh></geometry></library_geometries>
+           <library_animations>
+             <animation id="a"><source id="dup"><float_array count="1">2</float_array></source>
+               <sampler id="s"><input semantic="INPUT" source="#dup"/><input semantic="OUTPUT" source="#skin-only"/></sampler>
+               <sampler id="s2"><input semantic="INPUT" source="#dup"/><input semantic="OUTPUT" source="#dup"/></sampler>
+               <channel target="n/a" source="#s"/><channel target="n/b" source="#s2"/>
+             </animation>
+           </library_animations>
+           <library_controllers><controller><skin><source id="skin-only"><float_array count="1">7</float_array></source></skin></controller></library_controllers>)"));
+    EXPECT_GE(document.mLibrary.FindSource("skin-only"), 0);
+    EXPECT_LT(document.mLibrary.FindSource("missing"), 0);
+    OzmColladaSampler a, b;
+    OzmString why;
+    ASSERT_EQ(document.Read("n/a", a, why), eOzmColladaSamplerRead) << why.Buffer();
+    // Animation sources are indexed before those of the geometries and
+    // controllers: of equal ids the geometry's, indexed later, wins.
+    ASSERT_EQ(a.mKeys, 1);
+    EXPECT_EQ(a.Time(0), 1.0);
+    EXPECT_EQ(a.Value(0, 0), 7.0);
+    const double* dup = a.mInput.mValues;
+    // A source named by several channels is read once for them all.
+    ASSERT_EQ(document.Read("n/b", b, why), eOzmColladaSamplerRead) << why.Buffer();
+    EXPECT_EQ(b.mInput.mValues, dup);
+    EXPECT_EQ(b.mOutput.mValues, dup);
+    // Read again after its last channel, a source is read anew, alike.
+    for (const char* target : {"n/a", "n/b", "n/a"})
+    {
+        OzmColladaSampler again;
+        ASSERT_EQ(document.Read(target, again, why), eOzmColladaSamplerRead) << target;
+        EXPECT_EQ(again.Time(0), 1.0) << target;
+        EXPECT_EQ(again.Value(0, 0), std::string(target) == "n/a" ? 7.0 : 1.0) << target;
+    }
+}
+
+TEST(ColladaAnimationLibrary, ChannelsOfOneTargetInAnAnimationReadTheFirstSampler)
+{
+    Document document;
+    ASSERT_TRUE(document.Load(
+        "<library_animations><animation id=\"a\">" + FloatSource("t", "0 1", 2) + FloatSource("one", "1 1", 2) +
+        FloatSource("two", "2 2", 2) +
+        R"(<sampler id="s1"><input semantic="INPUT" source="#t"/><input semantic="OUTPUT" source="#one"/></sampler>
+           <sampler id="s2"><input semantic="INPUT" source="#t"/><input semantic="OUTPUT" source="#two"/></sampler>
+           <channel target="n/x" source="#s1"/><channel target="n/y" source="#s2"/><channel target="n/x" source="#s2"/>
+           </animation></library_animations>)"));
+    int first = 0, last = 0;
+    document.mLibrary.FindChannels("n/x", first, last);
+    ASSERT_EQ(last - first, 2);
+    for (int c = first; c < last; ++c)
+    {
+        OzmColladaSampler sampler;
+        OzmString why;
+        ASSERT_EQ(document.mLibrary.ReadSampler(c, sampler, why), eOzmColladaSamplerRead) << why.Buffer();
+        EXPECT_EQ(sampler.Value(1, 0), 1.0);
+    }
 }
 
 TEST(ColladaSampler, KeysNamesAndTangentsByStride)
@@ -100,9 +180,7 @@ TEST(ColladaSampler, KeysNamesAndTangentsByStride)
                   R"(<input semantic="INTERPOLATION" source="#a-i"/><input semantic="IN_TANGENT" source="#a-it"/>)")));
     OzmColladaSampler sampler;
     OzmString why;
-    ASSERT_EQ(OzmColladaParseSampler(document.Animation("a"), "n/translate", document.mIndex, sampler, why),
-              eOzmColladaSamplerRead)
-        << why.Buffer();
+    ASSERT_EQ(document.Read("n/translate", sampler, why), eOzmColladaSamplerRead) << why.Buffer();
     ASSERT_EQ(sampler.mKeys, 3);
     EXPECT_EQ(sampler.Time(2), 2.0);
     EXPECT_EQ(sampler.Value(1, 2), 3.0);
@@ -118,8 +196,7 @@ TEST(ColladaSampler, KeysNamesAndTangentsByStride)
     Document plain;
     ASSERT_TRUE(plain.Load(Animation("0 5 10", 1, "", "")));
     OzmColladaSampler linear;
-    ASSERT_EQ(OzmColladaParseSampler(plain.Animation("a"), "n/translate", plain.mIndex, linear, why),
-              eOzmColladaSamplerRead);
+    ASSERT_EQ(plain.Read("n/translate", linear, why), eOzmColladaSamplerRead);
     EXPECT_EQ(linear.Name(2), "LINEAR");
 }
 
@@ -176,6 +253,19 @@ TEST(ColladaSampler, FaultsEndTheReadWithWhy)
          Animation("0 1 2", 1, names3 + FloatSource("a-ot", "0 1", 2),
                    interpolation + R"(<input semantic="OUT_TANGENT" source="#a-ot"/>)"),
          eOzmColladaSamplerBroken, "OUT_TANGENT count differs from its INPUT count"},
+        // Each source's last item starts inside its numbers but ends past them.
+        {"output_short_of_its_last_item",
+         "<library_animations><animation id=\"a\">" + FloatSource("a-in", "0 1 2", 3) +
+             R"(<source id="a-out"><float_array count="7">0 0 0 1 1 1 2</float_array>
+                  <technique_common><accessor count="3" stride="3"/></technique_common></source>
+                <sampler id="a-s"><input semantic="INPUT" source="#a-in"/><input semantic="OUTPUT" source="#a-out"/></sampler>
+                <channel source="#a-s" target="n/translate"/></animation></library_animations>)",
+         eOzmColladaSamplerBroken, "an accessor reaching past the numbers of its array"},
+        {"tangent_short_of_its_last_item",
+         Animation("0 1 2", 1, names3 + R"(<source id="a-ot"><float_array count="5">0 1 2 3 4</float_array>
+                                 <technique_common><accessor count="3" stride="2"/></technique_common></source>)",
+                   interpolation + R"(<input semantic="OUT_TANGENT" source="#a-ot"/>)"),
+         eOzmColladaSamplerBroken, "an accessor reaching past the numbers of its array"},
         {"tangent_stride_mismatch",
          Animation("0 1 2", 1, names3 + FloatSource("a-it", "0 1 2 3 4 5 6 7 8", 3, 3),
                    interpolation + R"(<input semantic="IN_TANGENT" source="#a-it"/>)"),
@@ -187,9 +277,7 @@ TEST(ColladaSampler, FaultsEndTheReadWithWhy)
         ASSERT_TRUE(document.Load(c.mLibraries)) << c.mId;
         OzmColladaSampler sampler;
         OzmString why;
-        EXPECT_EQ(OzmColladaParseSampler(document.Animation("a"), "n/translate", document.mIndex, sampler, why),
-                  c.mRead)
-            << c.mId;
+        EXPECT_EQ(document.Read("n/translate", sampler, why), c.mRead) << c.mId;
         EXPECT_STREQ(why.Buffer(), c.mWhy) << c.mId;
     }
 }
