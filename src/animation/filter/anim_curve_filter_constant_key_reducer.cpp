@@ -43,6 +43,7 @@ public:
         OzmFloat* values = mValues;
         unsigned char* marks = mMarks;
         OzmFloat below = 0.0f;
+        const VFCurveKeyAttr* belowAttr = nullptr;
         for (int i = 0; i < count;)
         {
             const VFCurveKeyRecord* records = curve.KeyGetRecord(i);
@@ -52,16 +53,53 @@ public:
             {
                 const OzmFloat value = records[j].mValue;
                 values[i] = value;
-                // A key that is not cubic has a free shape whatever its
-                // tangents: known here from its record at no extra cost.
                 const VFCurveKeyAttr* attr = records[j].mAttr;
                 const unsigned char shape =
-                    !attr || !(attr->mFlags & OzmAnimCurveDef::eInterpolationCubic) ? kShapeFree : kShapeUnknown;
+                    ShapeFromRecords(attr, i > 0 ? belowAttr : nullptr, i == 0, keepNotPureAuto);
                 marks[i] =
                     (i > start && i <= stop && !InBand(below, value, tolerance, singleBand) ? kApartBelow : 0) | shape;
                 below = value;
+                belowAttr = attr;
             }
         }
+    }
+
+    // The shape of a key told from its record and the one below it, as
+    // ShapeFree would tell it, where no tangent need be solved: a key that is
+    // not cubic is free whatever its tangents, and an automatic key's auto
+    // values are its stored words. Unknown where the solver must answer.
+    static unsigned char ShapeFromRecords(const VFCurveKeyAttr* attr, const VFCurveKeyAttr* belowAttr, bool isFirst,
+                                          bool keepNotPureAuto)
+    {
+        using Def = OzmAnimCurveDef;
+        const OzmUInt32 flags = attr ? attr->mFlags : 0;
+        if (!(flags & Def::eInterpolationCubic)) return kShapeFree;
+        if (keepNotPureAuto && !(flags & Def::eTangentAuto)) return kShapeKept;
+        const OzmUInt32 mode = flags & 0x0F00u;
+        // The solver takes a key as automatic only with cubic alone.
+        if ((flags & 0xE) != Def::eInterpolationCubic || (mode != Def::eTangentAuto && mode != Def::eTangentAutoBreak))
+            return kShapeUnknown;
+        // The right auto value is the key's first word; the left one is read
+        // from the key below it, as the solver reads it.
+        const OzmFloat rightAuto = __builtin_bit_cast(OzmFloat, attr->mData[0]);
+        OzmFloat leftAuto;
+        if (isFirst)
+        {
+            leftAuto = rightAuto;
+        }
+        else
+        {
+            const OzmUInt32 below = belowAttr ? belowAttr->mFlags : 0;
+            if ((below & 0xE) == Def::eInterpolationConstant)
+                leftAuto = 0.0f;
+            else if ((below & 0xE) == Def::eInterpolationLinear)
+                leftAuto = 100.0f;
+            else if ((below & 0xE) == Def::eInterpolationCubic && (below & 0x0F00u) == Def::eTangentTCB)
+                leftAuto = (flags & Def::eTangentGenericBreak) ? 100.0f : -rightAuto;
+            else
+                leftAuto = belowAttr ? __builtin_bit_cast(OzmFloat, belowAttr->mData[1]) : 0.0f;
+        }
+        return leftAuto == 0.0f && rightAuto == 0.0f ? kShapeFree : kShapeKept;
     }
 
     // Whether value lies in the band of pivot, as SetBand then
