@@ -43,7 +43,6 @@ public:
         OzmFloat* values = mValues;
         unsigned char* marks = mMarks;
         OzmFloat below = 0.0f;
-        const VFCurveKeyAttr* belowAttr = nullptr;
         for (int i = 0; i < count;)
         {
             const VFCurveKeyRecord* records = curve.KeyGetRecord(i);
@@ -53,21 +52,23 @@ public:
             {
                 const OzmFloat value = records[j].mValue;
                 values[i] = value;
+                // A key that is not cubic has a free shape whatever its
+                // tangents: known here from its record at no extra cost.
                 const VFCurveKeyAttr* attr = records[j].mAttr;
                 const unsigned char shape =
-                    ShapeFromRecords(attr, i > 0 ? belowAttr : nullptr, i == 0, keepNotPureAuto);
+                    !attr || !(attr->mFlags & OzmAnimCurveDef::eInterpolationCubic) ? kShapeFree : kShapeUnknown;
                 marks[i] =
                     (i > start && i <= stop && !InBand(below, value, tolerance, singleBand) ? kApartBelow : 0) | shape;
                 below = value;
-                belowAttr = attr;
             }
         }
     }
 
-    // The shape of a key told from its record and the one below it, as
-    // ShapeFree would tell it, where no tangent need be solved: a key that is
-    // not cubic is free whatever its tangents, and an automatic key's auto
-    // values are its stored words. Unknown where the solver must answer.
+    // The shape of a key told from its record and the one below it, where
+    // no tangent need be solved: a key that is not cubic is free whatever its
+    // tangents, and an automatic key's auto values are its stored words, as
+    // the solver reads them. Unknown where the solver must answer (its auto
+    // values of both sides both zero: free).
     static unsigned char ShapeFromRecords(const VFCurveKeyAttr* attr, const VFCurveKeyAttr* belowAttr, bool isFirst,
                                           bool keepNotPureAuto)
     {
@@ -178,8 +179,12 @@ public:
 private:
     bool ShapeFree(int j) const
     {
-        if (!(mCurve.KeyGetInterpolation(j) & OzmAnimCurveDef::eInterpolationCubic)) return true;
-        if (mKeepNotPureAuto && !(mCurve.KeyGetTangentMode(j, false) & OzmAnimCurveDef::eTangentAuto)) return false;
+        // Most keys are told from their records; only the rest ask the
+        // tangent solver.
+        const unsigned char shape =
+            ShapeFromRecords(mCurve.KeyGetRecord(j)->mAttr, j > 0 ? mCurve.KeyGetRecord(j - 1)->mAttr : nullptr, j == 0,
+                             mKeepNotPureAuto);
+        if (shape != kShapeUnknown) return shape == kShapeFree;
         return mCurve.KeyGetLeftAuto(j, false) == 0.0f && mCurve.KeyGetRightAuto(j, false) == 0.0f;
     }
 
