@@ -177,13 +177,26 @@ public:
     const unsigned char* Marks() const { return mMarks; }
 
 private:
-    bool ShapeFree(int j) const
+    // Key j's record. Runs ask for keys near one another, mostly in one
+    // block: the block found last is kept.
+    const VFCurveKeyRecord& Record(int j)
+    {
+        const int block = j / VFCurve::kKeysPerBlock;
+        if (block != mRecordBlock)
+        {
+            mRecords = mCurve.KeyGetRecord(block * VFCurve::kKeysPerBlock);
+            mRecordBlock = block;
+        }
+        return mRecords[j % VFCurve::kKeysPerBlock];
+    }
+
+    bool ShapeFree(int j)
     {
         // Most keys are told from their records; only the rest ask the
         // tangent solver.
+        const VFCurveKeyAttr* attr = Record(j).mAttr;
         const unsigned char shape =
-            ShapeFromRecords(mCurve.KeyGetRecord(j)->mAttr, j > 0 ? mCurve.KeyGetRecord(j - 1)->mAttr : nullptr, j == 0,
-                             mKeepNotPureAuto);
+            ShapeFromRecords(attr, j > 0 ? Record(j - 1).mAttr : nullptr, j == 0, mKeepNotPureAuto);
         if (shape != kShapeUnknown) return shape == kShapeFree;
         return mCurve.KeyGetLeftAuto(j, false) == 0.0f && mCurve.KeyGetRightAuto(j, false) == 0.0f;
     }
@@ -201,6 +214,8 @@ private:
     OzmFloat* mValues = nullptr;
     int* mAbove = nullptr;
     unsigned char* mMarks = nullptr;
+    const VFCurveKeyRecord* mRecords = nullptr;
+    int mRecordBlock = -1;
 };
 
 // A key after a removed run keeps the left tangent it had, as a range
