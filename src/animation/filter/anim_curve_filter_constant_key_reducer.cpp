@@ -64,6 +64,45 @@ public:
         }
     }
 
+    // The shape of a key told from its record and the one below it, where
+    // no tangent need be solved: a key that is not cubic is free whatever its
+    // tangents, and an automatic key's auto values are its stored words, as
+    // the solver reads them. Unknown where the solver must answer (its auto
+    // values of both sides both zero: free).
+    static unsigned char ShapeFromRecords(const VFCurveKeyAttr* attr, const VFCurveKeyAttr* belowAttr, bool isFirst,
+                                          bool keepNotPureAuto)
+    {
+        using Def = OzmAnimCurveDef;
+        const OzmUInt32 flags = attr ? attr->mFlags : 0;
+        if (!(flags & Def::eInterpolationCubic)) return kShapeFree;
+        if (keepNotPureAuto && !(flags & Def::eTangentAuto)) return kShapeKept;
+        const OzmUInt32 mode = flags & 0x0F00u;
+        // The solver takes a key as automatic only with cubic alone.
+        if ((flags & 0xE) != Def::eInterpolationCubic || (mode != Def::eTangentAuto && mode != Def::eTangentAutoBreak))
+            return kShapeUnknown;
+        // The right auto value is the key's first word; the left one is read
+        // from the key below it, as the solver reads it.
+        const OzmFloat rightAuto = __builtin_bit_cast(OzmFloat, attr->mData[0]);
+        OzmFloat leftAuto;
+        if (isFirst)
+        {
+            leftAuto = rightAuto;
+        }
+        else
+        {
+            const OzmUInt32 below = belowAttr ? belowAttr->mFlags : 0;
+            if ((below & 0xE) == Def::eInterpolationConstant)
+                leftAuto = 0.0f;
+            else if ((below & 0xE) == Def::eInterpolationLinear)
+                leftAuto = 100.0f;
+            else if ((below & 0xE) == Def::eInterpolationCubic && (below & 0x0F00u) == Def::eTangentTCB)
+                leftAuto = (flags & Def::eTangentGenericBreak) ? 100.0f : -rightAuto;
+            else
+                leftAuto = belowAttr ? __builtin_bit_cast(OzmFloat, belowAttr->mData[1]) : 0.0f;
+        }
+        return leftAuto == 0.0f && rightAuto == 0.0f ? kShapeFree : kShapeKept;
+    }
+
     // Whether value lies in the band of pivot, as SetBand then
     // InBandNoBranch would tell, without touching the members.
     static bool InBand(OzmFloat value, OzmFloat pivot, double tolerance, bool singleBand)
@@ -138,10 +177,27 @@ public:
     const unsigned char* Marks() const { return mMarks; }
 
 private:
-    bool ShapeFree(int j) const
+    // Key j's record. Runs ask for keys near one another, mostly in one
+    // block: the block found last is kept.
+    const VFCurveKeyRecord& Record(int j)
     {
-        if (!(mCurve.KeyGetInterpolation(j) & OzmAnimCurveDef::eInterpolationCubic)) return true;
-        if (mKeepNotPureAuto && !(mCurve.KeyGetTangentMode(j, false) & OzmAnimCurveDef::eTangentAuto)) return false;
+        const int block = j / VFCurve::kKeysPerBlock;
+        if (block != mRecordBlock)
+        {
+            mRecords = mCurve.KeyGetRecord(block * VFCurve::kKeysPerBlock);
+            mRecordBlock = block;
+        }
+        return mRecords[j % VFCurve::kKeysPerBlock];
+    }
+
+    bool ShapeFree(int j)
+    {
+        // Most keys are told from their records; only the rest ask the
+        // tangent solver.
+        const VFCurveKeyAttr* attr = Record(j).mAttr;
+        const unsigned char shape =
+            ShapeFromRecords(attr, j > 0 ? Record(j - 1).mAttr : nullptr, j == 0, mKeepNotPureAuto);
+        if (shape != kShapeUnknown) return shape == kShapeFree;
         return mCurve.KeyGetLeftAuto(j, false) == 0.0f && mCurve.KeyGetRightAuto(j, false) == 0.0f;
     }
 
@@ -158,6 +214,8 @@ private:
     OzmFloat* mValues = nullptr;
     int* mAbove = nullptr;
     unsigned char* mMarks = nullptr;
+    const VFCurveKeyRecord* mRecords = nullptr;
+    int mRecordBlock = -1;
 };
 
 // A key after a removed run keeps the left tangent it had, as a range

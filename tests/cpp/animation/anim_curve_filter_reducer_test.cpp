@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "anim_curve_filter_fixture.h"
@@ -163,6 +165,225 @@ TEST_F(KeyReducerTest, MatchesTheRunByRunWalkAndStaysWithinTolerance)
         for (size_t i = 0; i < values.size(); ++i)
         {
             EXPECT_NEAR(curve->Evaluate(Seconds(double(i))), values[i], 2 * reducer.GetValueTolerance());
+        }
+    }
+}
+
+// The keys of a curve as stored: times, value bits, flags and tangent words.
+struct StoredKeys
+{
+    std::vector<OzmInt64> times;
+    std::vector<OzmUInt32> values;
+    std::vector<OzmUInt32> flags;
+    std::vector<OzmUInt32> words;
+    OzmUInt32 defaultValue = 0;
+    bool operator==(const StoredKeys&) const = default;
+};
+
+StoredKeys Stored(const VFCurve& curve)
+{
+    const int n = curve.KeyGetCount();
+    StoredKeys keys;
+    keys.times.resize(size_t(n));
+    std::vector<float> values(static_cast<size_t>(n));
+    keys.flags.resize(size_t(n));
+    keys.words.resize(size_t(n) * 4);
+    if (n > 0) curve.KeysGet(0, n, keys.times.data(), values.data(), keys.flags.data(), keys.words.data());
+    for (float v : values) keys.values.push_back(std::bit_cast<OzmUInt32>(v));
+    keys.defaultValue = std::bit_cast<OzmUInt32>(curve.GetValue());
+    return keys;
+}
+
+// The reduction written plainly over a whole curve: each key's shape asked
+// of the curve's tangent accessors up front, then the run-by-run walk, then
+// the runs removed one range at a time.
+void ReferenceReduceShaped(VFCurve& curve, double tolerance, bool keepNotPureAuto)
+{
+    const int count = curve.KeyGetCount();
+    std::vector<float> values;
+    std::vector<bool> free;
+    for (int j = 0; j < count; ++j)
+    {
+        values.push_back(curve.KeyGetValue(j));
+        bool shapeFree = true;
+        if (curve.KeyGetInterpolation(j) & OzmAnimCurveDef::eInterpolationCubic)
+        {
+            shapeFree = !(keepNotPureAuto && !(curve.KeyGetTangentMode(j, false) & OzmAnimCurveDef::eTangentAuto)) &&
+                        curve.KeyGetLeftAuto(j, false) == 0.0f && curve.KeyGetRightAuto(j, false) == 0.0f;
+        }
+        free.push_back(shapeFree);
+    }
+    // Original indices of the present keys.
+    std::vector<int> present;
+    for (int j = 0; j < count; ++j) present.push_back(j);
+    std::vector<std::pair<int, int>> runs;
+    int n = count - 1;
+    while (n >= 0)
+    {
+        const double v = values[size_t(present[size_t(n)])];
+        auto removable = [&](int i) {
+            for (int p = i + 2; p >= i - 2; --p)
+            {
+                if (p < 0 || p >= int(present.size())) continue;
+                const int j = present[size_t(p)];
+                const double w = values[size_t(j)];
+                if (!(w >= v - tolerance && w <= v + tolerance) || !free[size_t(j)]) return false;
+            }
+            return true;
+        };
+        int length = 0;
+        int i = n;
+        int failed = -1;
+        for (; i >= 0; --i)
+        {
+            if (!removable(i))
+            {
+                failed = i;
+                break;
+            }
+            ++length;
+        }
+        if (length > 0)
+        {
+            if (length == int(present.size()))
+            {
+                const float value = curve.KeyGetValue(0);
+                curve.KeyClear();
+                curve.SetDefaultValue(value);
+                return;
+            }
+            runs.emplace_back(present[size_t(i + 1)], present[size_t(n)]);
+            present.erase(present.begin() + (i + 1), present.begin() + (n + 1));
+        }
+        if (failed < 0) break;
+        n = failed - 1;
+    }
+    // Found from the top down: lower indices still hold.
+    for (const auto& [first, last] : runs) curve.KeyRemove(first, last);
+}
+
+TEST_F(KeyReducerTest, ShapedCurvesMatchThePlainWalkBitForBit)
+{
+    using Def = OzmAnimCurveDef;
+    // How the keys of a curve are made: the value pattern and the mix of
+    // interpolations, tangent modes, auto values and weights.
+    enum Values
+    {
+        kFlatRuns,     // long equal runs with noise within tolerance
+        kBrokenRuns,   // equal runs, each broken by one key out of band
+        kAllEqual,     // one value throughout
+        kAlternating,  // no two neighbours alike
+    };
+    struct Case
+    {
+        const char* name;
+        Values values;
+        std::vector<Def::EInterpolationType> interpolations;
+        std::vector<Def::ETangentMode> tangents;
+        bool nonZeroAuto;  // some auto values set away from 0
+        bool weighted;
+        bool keepNotPureAuto;
+    };
+    const auto cubic = Def::eInterpolationCubic;
+    const auto linear = Def::eInterpolationLinear;
+    const auto constant = Def::eInterpolationConstant;
+    const auto clamped = Def::ETangentMode(Def::eTangentAuto | Def::eTangentGenericClamp);
+    const Case cases[] = {
+        {"linear flat runs", kFlatRuns, {linear}, {Def::eTangentAuto}, false, false, true},
+        {"cubic auto flat runs", kFlatRuns, {cubic}, {Def::eTangentAuto}, false, false, true},
+        {"cubic auto runs broken by one key", kBrokenRuns, {cubic}, {Def::eTangentAuto}, false, false, true},
+        {"cubic auto, all equal", kAllEqual, {cubic}, {Def::eTangentAuto}, false, false, true},
+        {"auto values away from zero",
+         kFlatRuns,
+         {cubic},
+         {Def::eTangentAuto, Def::eTangentAutoBreak},
+         true,
+         false,
+         true},
+        {"mixed interpolations", kBrokenRuns, {cubic, linear, constant}, {Def::eTangentAuto}, true, false, true},
+        {"user and break tangents kept",
+         kFlatRuns,
+         {cubic},
+         {Def::eTangentAuto, Def::eTangentUser, Def::eTangentBreak},
+         true,
+         false,
+         true},
+        {"user and break tangents solved",
+         kFlatRuns,
+         {cubic, linear},
+         {Def::eTangentAuto, Def::eTangentUser, Def::eTangentBreak},
+         true,
+         false,
+         false},
+        {"tcb neighbours",
+         kFlatRuns,
+         {cubic},
+         {Def::eTangentAuto, Def::eTangentTCB, Def::eTangentAutoBreak},
+         true,
+         false,
+         false},
+        {"clamped auto", kBrokenRuns, {cubic}, {clamped, Def::eTangentAuto}, true, false, true},
+        {"weighted", kFlatRuns, {cubic, linear}, {Def::eTangentAuto, Def::eTangentUser}, true, true, false},
+        {"alternating values", kAlternating, {cubic, linear}, {Def::eTangentAuto, Def::eTangentUser}, true, true, true},
+    };
+    std::mt19937 random(11);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 8; ++round)
+        {
+            SCOPED_TRACE(round);
+            OzmAnimCurve* curve = Curve({});
+            OzmAnimCurve* reference = Curve({});
+            // Past one block of keys, so that runs cross block ends.
+            const int count = 40 + int(random() % 200);
+            float level = 1.0f;
+            for (int i = 0; i < count; ++i)
+            {
+                float value = level;
+                switch (c.values)
+                {
+                case kFlatRuns:
+                    if (random() % 10 == 0) level += 1.0f;
+                    value = level + float(int(random() % 5) - 2) * 0.001f;
+                    break;
+                case kBrokenRuns:
+                    value = random() % 8 == 0 ? level + 3.0f : level;
+                    if (random() % 20 == 0) level -= 2.0f;
+                    break;
+                case kAllEqual:
+                    break;
+                case kAlternating:
+                    value = i % 2 ? 1.0f : -1.0f;
+                    break;
+                }
+                const auto interpolation = c.interpolations[random() % c.interpolations.size()];
+                const auto tangent = c.tangents[random() % c.tangents.size()];
+                const bool shaped = c.nonZeroAuto && random() % 4 == 0;
+                const float data0 = shaped ? 0.5f : 0.0f;
+                const float data1 = shaped && random() % 2 ? -0.25f : 0.0f;
+                const bool weighted = c.weighted && random() % 3 == 0;
+                const auto weightedMode = weighted ? Def::eWeightedAll : Def::eWeightedNone;
+                const float weight = weighted ? 0.5f : Def::sDEFAULT_WEIGHT;
+                for (OzmAnimCurve* target : {curve, reference})
+                {
+                    const OzmTime time = Seconds(double(i) / 30.0);
+                    const int index = target->KeyAdd(time);
+                    if (tangent == Def::eTangentTCB && interpolation == cubic)
+                        target->KeySetTCB(index, time, value, data0, data1, 0.0f);
+                    else
+                        target->KeySet(index, time, value, interpolation, tangent, data0, data1, weightedMode, weight,
+                                       weight);
+                }
+            }
+            OzmAnimCurveFilterConstantKeyReducer reducer;
+            reducer.SetKeepNotPureAutoKeys(c.keepNotPureAuto);
+            ASSERT_TRUE(reducer.Apply(curve, &status));
+            ReferenceReduceShaped(*reference->GetVFCurve(), reducer.GetValueTolerance(), c.keepNotPureAuto);
+            const StoredKeys got = Stored(*curve->GetVFCurve());
+            const StoredKeys want = Stored(*reference->GetVFCurve());
+            ASSERT_EQ(got.times, want.times);
+            EXPECT_EQ(got, want);
         }
     }
 }
