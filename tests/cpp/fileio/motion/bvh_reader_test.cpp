@@ -15,7 +15,6 @@
 #include "animation/anim_curve.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
-#include "animation/filter/anim_curve_filter_unroll.h"
 #include "base/amatrix.h"
 #include "base/euler.h"
 #include "fileio/importer.h"
@@ -27,6 +26,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "support/temp_folder.h"
+#include "unrolled_keys_check.h"
 
 namespace {
 constexpr const char* kCorrupted = "File is corrupted (or invalid)";
@@ -472,28 +472,9 @@ TEST(BvhReader, RotationKeysAreWhatTheUnrollFilterGives)
             curves[axis]->KeyModifyEnd();
         }
     }
-    std::vector<float> own[3];
-    for (int axis = 0; axis < 3; ++axis)
-        for (size_t k = 0; k < frames.size(); ++k) own[axis].push_back(curves[axis]->KeyGetValue(int(k)));
-    OzmAnimCurveFilterUnroll unroll;
-    ASSERT_TRUE(unroll.Apply(curves, 3));
-
-    bool turned = false;
-    static const char* const kAxes[3] = {"X", "Y", "Z"};
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        OzmAnimCurve* keyed = whole.Curve("Hips", true, kAxes[axis]);
-        ASSERT_NE(keyed, nullptr);
-        ASSERT_EQ(keyed->KeyGetCount(), int(frames.size()));
-        for (int k = 0; k < keyed->KeyGetCount(); ++k)
-        {
-            EXPECT_EQ(std::bit_cast<OzmUInt32>(keyed->KeyGetValue(k)),
-                      std::bit_cast<OzmUInt32>(curves[axis]->KeyGetValue(k)))
-                << kAxes[axis] << " key " << k;
-            turned = turned || keyed->KeyGetValue(k) != own[axis][size_t(k)];
-        }
-    }
-    EXPECT_TRUE(turned);
+    OzmAnimCurve* const keyed[3] = {whole.Curve("Hips", true, "X"), whole.Curve("Hips", true, "Y"),
+                                    whole.Curve("Hips", true, "Z")};
+    ExpectKeysUnrolledFrom(curves, keyed, int(frames.size()));
 }
 
 TEST(EulerMakeContinuous, TakesTheNearestEquivalentTriple)
