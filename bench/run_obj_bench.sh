@@ -29,7 +29,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOZM_BUILD_BENCH=ON -DOZM_BUILD_PYTHON=OFF \
   -DOZM_BUILD_TESTS=OFF -DOZM_RAPIDOBJ_DIR="$rapidobj" >/dev/null
-cmake --build "$build" -j "${OZM_BUILD_JOBS:-4}" --target obj_bench
+cmake --build "$build" -j "${OZM_BUILD_JOBS:-3}" --target obj_bench
 # The benchmark keeps its folder for trimesh, which reads the same file.
 log=$(mktemp)
 "$build/bench/obj_bench" "$@" --keep | tee "$log"
