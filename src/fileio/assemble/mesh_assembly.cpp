@@ -160,27 +160,36 @@ void OzmMeshAssembly::ListIndices(EAttribute attribute, int index)
 
 bool OzmMeshAssembly::AllInside() const
 {
-    // Whole arrays at once, without a branch per corner; the pass of Check
-    // that names the first fault runs only when one is found here.
+    // Whole arrays at once, without a branch per corner, in slices on the
+    // task pool (the other threads are idle here); the pass of Check that
+    // names the first fault runs only when one is found here.
     const int polygons = mPolygonStarts.GetCount();
     const int corners = mCornerPoints.GetCount();
     const int* starts = mPolygonStarts.GetArray();
-    bool bad = false;
-    for (int p = 0; p < polygons; ++p)
-        bad |= (p + 1 < polygons ? starts[p + 1] : corners) - starts[p] < mMinimumCorners;
+    bool bad[kOzmMostFillSlices] = {};
+    OzmForSlices(polygons, [&](int slice, int begin, int end) {
+        bool found = false;
+        for (int p = begin; p < end; ++p)
+            found |= (p + 1 < polygons ? starts[p + 1] : corners) - starts[p] < mMinimumCorners;
+        bad[slice] |= found;
+    });
     const int* points = mCornerPoints.GetArray();
     const unsigned pointCount = unsigned(mPoints.GetCount());
-    for (int c = 0; c < corners; ++c) bad |= unsigned(points[c]) >= pointCount;
-    for (int a = 0; a < eAttributeCount; ++a)
-    {
-        if (!mUsed[a]) continue;
-        // kUnmapped (-1) becomes 0, every index outside the list lands
-        // above the count.
-        const int* indices = Indices(EAttribute(a));
-        const unsigned count = unsigned(GetValueCount(EAttribute(a)));
-        for (int c = 0; c < corners; ++c) bad |= unsigned(indices[c]) + 1u > count;
-    }
-    return !bad;
+    OzmForSlices(corners, [&](int slice, int begin, int end) {
+        bool found = false;
+        for (int c = begin; c < end; ++c) found |= unsigned(points[c]) >= pointCount;
+        for (int a = 0; a < eAttributeCount; ++a)
+        {
+            if (!mUsed[a]) continue;
+            // kUnmapped (-1) becomes 0, every index outside the list lands
+            // above the count.
+            const int* indices = Indices(EAttribute(a));
+            const unsigned count = unsigned(GetValueCount(EAttribute(a)));
+            for (int c = begin; c < end; ++c) found |= unsigned(indices[c]) + 1u > count;
+        }
+        bad[slice] |= found;
+    });
+    return std::none_of(bad, bad + kOzmMostFillSlices, [](bool b) { return b; });
 }
 
 bool OzmMeshAssembly::Check(OzmStatus& status) const

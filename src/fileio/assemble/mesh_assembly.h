@@ -104,6 +104,15 @@ public:
         AddIndex(eColor, color, point);
         mCornerPoints.Add(point);
     }
+    // count corners appended to the open polygon (one is opened when none
+    // is), as count AddCorner(point) calls would while no corner has given
+    // an attribute index: answered unset, for the caller to write each
+    // one's point. For a reader whose attributes all come from sources.
+    int* AddPointCorners(int count)
+    {
+        if (mPolygonStarts.GetCount() == 0) BeginPolygon();
+        return mCornerPoints.Extend(count);
+    }
     int GetPolygonCount() const { return mPolygonStarts.GetCount(); }
     int GetCornerCount() const { return mCornerPoints.GetCount(); }
 

@@ -354,6 +354,19 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
     std::vector<int> smoothing;
     if (anySmoothing) smoothing.reserve(size_t(faceCount));
     int previousUV = -1;
+    // Points in the order the corners first name them.
+    const auto pointOf = [&](const OzmObjFaceCorner& corner) {
+        int& point = points[size_t(corner.mVertex)];
+        if (point < 0)
+        {
+            point = assembly.GetPointCount();
+            assembly.AddPoint(model.mVertices[size_t(corner.mVertex)]);
+        }
+        return point;
+    };
+    // Corners that give the assembly no normal or UV index name only their
+    // points, which are then written face by face in place.
+    const bool pointsOnly = (sourceNormals || !group.mAllNormals) && (sourceUVs || !anyUV);
     for (int r : runs)
     {
         const OzmObjFaceRun& run = model.mFaceRuns[size_t(r)];
@@ -376,16 +389,18 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
         for (int f = run.mFirstFace; f < runEnd; ++f)
         {
             assembly.BeginPolygon(material);
+            if (anySmoothing) smoothing.push_back(run.mSmoothing);
             const int end = model.FaceEnd(f);
+            if (pointsOnly)
+            {
+                int* out = assembly.AddPointCorners(end - model.mFaceStarts[size_t(f)]);
+                for (int c = model.mFaceStarts[size_t(f)]; c < end; ++c) *out++ = pointOf(model.mCorners[size_t(c)]);
+                continue;
+            }
             for (int c = model.mFaceStarts[size_t(f)]; c < end; ++c)
             {
                 const OzmObjFaceCorner& corner = model.mCorners[size_t(c)];
-                int& point = points[size_t(corner.mVertex)];
-                if (point < 0)
-                {
-                    point = assembly.GetPointCount();
-                    assembly.AddPoint(model.mVertices[size_t(corner.mVertex)]);
-                }
+                const int point = pointOf(corner);
                 int normal = OzmMeshAssembly::kUnmapped;
                 if (group.mAllNormals && !sourceNormals)
                 {
@@ -421,7 +436,6 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
                 }
                 assembly.AddCorner(point, normal, uv);
             }
-            if (anySmoothing) smoothing.push_back(run.mSmoothing);
         }
     }
     const auto release = [&] {

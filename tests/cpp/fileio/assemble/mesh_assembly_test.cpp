@@ -144,6 +144,75 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"NormalPastTheEnd", 1, 1, 3, "polygon 1 corner 1: normal index 1 outside 0..0"},
                       Refusal{"TwoCorners", 1, -1, 2, "polygon 1 has 2 corners, fewer than 3"}),
     [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+// A mesh large enough that the check runs in slices on the task pool: a
+// fault in any slice is found and named as in a small one, and corners
+// written in place face by face read back as given.
+struct LargeRefusal
+{
+    const char* name;
+    int polygon;  // the faulty one, -1 for none
+    int point;    // of its corner 1
+    int normal;   // of its corner 1; -1 gives no corner a normal
+    int cornerCount;
+    const char* message;  // null: built
+};
+
+void PrintTo(const LargeRefusal& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MeshAssemblyLargeRefusal : public MeshAssemblyTest, public ::testing::WithParamInterface<LargeRefusal>
+{};
+
+TEST_P(MeshAssemblyLargeRefusal, FindsTheFaultInAnySlice)
+{
+    constexpr int kPolygons = 300000;
+    const LargeRefusal& c = GetParam();
+    OzmMeshAssembly assembly;
+    Square(assembly);
+    assembly.AddNormal(OzmVector4(0, 0, 1, 0));
+    assembly.ReservePolygons(kPolygons, 3 * kPolygons);
+    for (int p = 0; p < kPolygons; ++p)
+    {
+        assembly.BeginPolygon();
+        const bool faulty = p == c.polygon;
+        const int corners = faulty ? c.cornerCount : 3;
+        if (c.normal < 0)
+        {
+            int* out = assembly.AddPointCorners(corners);
+            for (int i = 0; i < corners; ++i) out[i] = faulty && i == 1 ? c.point : p % 2 + i;
+            continue;
+        }
+        for (int i = 0; i < corners; ++i)
+            assembly.AddCorner(faulty && i == 1 ? c.point : p % 2 + i, faulty && i == 1 ? c.normal : 0);
+    }
+    OzmStatus status;
+    const bool built = assembly.Build(*mMesh, status);
+    if (c.message)
+    {
+        EXPECT_FALSE(built);
+        EXPECT_EQ(std::string(status.GetErrorString()), c.message);
+        EXPECT_EQ(mMesh->GetPolygonCount(), 0);
+        return;
+    }
+    ASSERT_TRUE(built) << status.GetErrorString();
+    ASSERT_EQ(mMesh->GetPolygonCount(), kPolygons);
+    for (int p : {0, 1, kPolygons / 2 + 1, kPolygons - 1})
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(mMesh->GetPolygonVertex(p, i), p % 2 + i) << p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeshAssemblyLargeRefusal,
+    ::testing::Values(
+        LargeRefusal{"PointsOnlyBuilt", -1, 0, -1, 3, nullptr},
+        LargeRefusal{"PointInTheFirstSlice", 0, 4, -1, 3, "polygon 0 corner 1: point index 4 outside 0..3"},
+        LargeRefusal{"PointInTheLastSlice", 299999, -1, -1, 3, "polygon 299999 corner 1: point index -1 outside 0..3"},
+        LargeRefusal{"NormalInTheLastSlice", 299998, 1, 1, 3, "polygon 299998 corner 1: normal index 1 outside 0..0"},
+        LargeRefusal{"ShortPolygonInTheLastSlice", 299999, 1, -1, 2, "polygon 299999 has 2 corners, fewer than 3"},
+        LargeRefusal{"ShortPolygonInTheMiddle", 150001, 1, 0, 1, "polygon 150001 has 1 corners, fewer than 3"}),
+    [](const ::testing::TestParamInfo<LargeRefusal>& param) { return std::string(param.param.name); });
+
 // Indices equal to the corners' points keep no list of their own until a
 // corner differs: whatever the point at which they stop following, the
 // element must hold the indices as given, and a list too short for them
