@@ -271,10 +271,14 @@ inline int ReadShortWord(const char* p, OzmUInt64& mantissa, OzmInt64& decimals)
     if (const int length = kOzmDigitWords && end && end - p >= 9 ? ReadShortWord(p, mantissa, decimals) : 0)
     {
         if (length < 0) return nullptr;
-        digits = length - decimals - (decimals != 0);
         q = p + length;
-        // Eight digits and a point: the word is used up.
-        if (length == 9 && q != end && IsDigit(*q)) q = ReadDigits(q, end, mantissa, decimals);
+        // Eight digits and a point: the word is used up. (Fewer digits need
+        // no count.)
+        if (length == 9 && q != end && IsDigit(*q))
+        {
+            digits = 8 - decimals;
+            q = ReadDigits(q, end, mantissa, decimals);
+        }
     }
     else
     {
