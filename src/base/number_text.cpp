@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "base/digit_words.h"
 
@@ -227,12 +228,12 @@ inline const char* ReadFraction(const char* q, const char* first, const char* en
 
 // The digits of a number that starts in the eight bytes at p: with the
 // point taken out of the word, one count and one sum read "0.750" or
-// "12.3456" whole. The integer digits in the low four bits of the answer,
-// the decimals above them, mantissa set; 0 when the word does not settle
-// it (eight integer digits), -1 when there is no number ReadShortReal
-// reads (no digit first, none after the point). Seven digits in all may go
-// on past the word.
-inline int ReadShortWord(const char* p, OzmUInt64& mantissa)
+// "12.3456" whole. The bytes read, mantissa and decimals set; 0 when the
+// word does not settle it (eight integer digits), -1 when there is no
+// number ReadShortReal reads (no digit first, none after the point). After
+// eight digits and a point, more may follow; the text holds nine bytes
+// from p.
+inline int ReadShortWord(const char* p, OzmUInt64& mantissa, OzmInt64& decimals)
 {
     const OzmUInt64 word = OzmDigitWordAt(p);
     const int integer = OzmDigitWordCount(word);
@@ -241,14 +242,16 @@ inline int ReadShortWord(const char* p, OzmUInt64& mantissa)
     if (char(word >> (8 * integer)) != '.')
     {
         mantissa = OzmDigitWordValue(word, integer);
+        decimals = 0;
         return integer;
     }
     const OzmUInt64 low = (OzmUInt64(1) << (8 * integer)) - 1;
-    const OzmUInt64 joined = (word & low) | ((word >> 8) & ~low);
+    const OzmUInt64 joined = (word & low) | (OzmDigitWordAt(p + 1) & ~low);
     const int all = OzmDigitWordCount(joined);
     if (all == integer) return -1;
     mantissa = OzmDigitWordValue(joined, all);
-    return integer | (all - integer) << 4;
+    decimals = all - integer;
+    return all + 1;
 }
 
 // Most reals in files are short decimals ("0.125000", "1.5e-3"). Their
@@ -265,13 +268,17 @@ inline int ReadShortWord(const char* p, OzmUInt64& mantissa)
     OzmInt64 digits = 0;
     OzmInt64 decimals = 0;
     const char* q = nullptr;
-    if (const int whole = kOzmDigitWords && end && end - p >= 8 ? ReadShortWord(p, mantissa) : 0)
+    if (const int length = kOzmDigitWords && end && end - p >= 9 ? ReadShortWord(p, mantissa, decimals) : 0)
     {
-        if (whole < 0) return nullptr;
-        digits = whole & 0xF;
-        decimals = whole >> 4;
-        q = p + digits + (decimals ? decimals + 1 : 0);
-        if (digits + decimals == 7 && q != end && IsDigit(*q)) q = ReadDigits(q, end, mantissa, decimals);
+        if (length < 0) return nullptr;
+        q = p + length;
+        // Eight digits and a point: the word is used up. (Fewer digits need
+        // no count.)
+        if (length == 9 && q != end && IsDigit(*q))
+        {
+            digits = 8 - decimals;
+            q = ReadDigits(q, end, mantissa, decimals);
+        }
     }
     else
     {
@@ -398,6 +405,8 @@ struct TableSeparators
 // Reals, as ReadRealAt reads them, the blanks and sign looked at once:
 struct RealItem
 {
+    // ReadList may take plain decimals by ReadPlainReal.
+    static constexpr bool kPlain = true;
     const char* mFirst;
     bool mDigitsFirst;
     bool mOutOfRange = false;
@@ -436,6 +445,7 @@ struct RealItem
 // before them (the bulk of indices) read as one word.
 struct IntItem
 {
+    static constexpr bool kPlain = false;
     [[gnu::always_inline]] const char* Read(const char* p, const char* end, int& value, OzmNumberList::EStop& why)
     {
         why = OzmNumberList::eNotANumber;
@@ -464,6 +474,39 @@ struct IntItem
     void Kept() {}
 };
 
+// The first byte at or below ' ' in the sixteen bytes at p, 16 when none,
+// found with no byte looked at alone.
+inline int LowByteAt(const char* p)
+{
+    constexpr OzmUInt64 kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    const OzmUInt64 first = OzmDigitWordAt(p), second = OzmDigitWordAt(p + 8);
+    // Exact up to the first such byte; a borrow only marks bytes after it.
+    const OzmUInt64 a = (first - 0x21 * kOnes) & ~first & kHighs, b = (second - 0x21 * kOnes) & ~second & kHighs;
+    return (a ? std::countr_zero(a) : 64 + std::countr_zero(b)) >> 3;
+}
+
+// Lists parted by blanks hold mostly plain decimals of up to eight digits
+// ("0.995004", "-12", "1"), read here with ReadShortWord. Where the next
+// one starts is found apart, from the first blank, so that it does not
+// wait for the digits: the loop goes on while this number is still being
+// summed. Null when the number is anything else or does not end at that
+// blank: the caller reads it the usual way, with the same value for
+// these. The text holds 16 bytes from p.
+[[gnu::always_inline]] inline const char* ReadPlainReal(const char* p, double& value)
+{
+    const char* stop = p + LowByteAt(p);
+    const bool negative = *p == '-';
+    const char* q = p + negative;
+    OzmUInt64 mantissa = 0;
+    OzmInt64 decimals = 0;
+    const int length = ReadShortWord(q, mantissa, decimals);
+    if (length <= 0 || q + length != stop || !kBlankBytes[static_cast<unsigned char>(*stop)]) return nullptr;
+    // Signed, for the one-instruction conversion.
+    const double magnitude = double(OzmInt64(mantissa)) / kExactTens[decimals];
+    value = std::bit_cast<double>(std::bit_cast<OzmUInt64>(magnitude) | (OzmUInt64(negative) << 63));
+    return stop;
+}
+
 template <class T, class Item, class Separator>
 OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool separated, Item& item,
                        Separator isSeparator)
@@ -479,6 +522,15 @@ OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool se
             list.mStop = OzmNumberList::eFull;
             break;
         }
+        if constexpr (Item::kPlain && std::is_same_v<Separator, BlankSeparators>)
+            if (kOzmDigitWords && end - p >= 16)
+                if (const char* next = ReadPlainReal(p, out[count]))
+                {
+                    // Past the blank it ends at.
+                    ++count;
+                    p = next + 1;
+                    continue;
+                }
         T value{};
         OzmNumberList::EStop why = OzmNumberList::eNotANumber;
         const char* next = item.Read(p, end, value, why);

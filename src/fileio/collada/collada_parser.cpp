@@ -1,6 +1,7 @@
 #include "fileio/collada/collada_parser.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -13,7 +14,10 @@
 namespace {
 bool IsBlank(unsigned char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    // One bit each for tab, LF, VT, FF, CR (9 to 13) and space: one test
+    // per byte of the long runs of names and numbers.
+    constexpr OzmUInt64 kBlanks = (OzmUInt64(1) << ' ') | (OzmUInt64(0x1F) << '\t');
+    return c <= ' ' && ((kBlanks >> c) & 1) != 0;
 }
 
 bool IsDigit(unsigned char c)
@@ -300,6 +304,18 @@ void OzmColladaSource::Read(int item, int components, int width, double fill, do
     for (; c < width; ++c) out[c] = fill;
 }
 
+namespace {
+// Whether no value is infinite or NaN, in one pass without a branch per
+// value: an exponent of all ones, one added to it, carries into the top bit.
+bool AllFinite(const double* values, int count)
+{
+    OzmUInt64 carries = 0;
+    for (int i = 0; i < count; ++i)
+        carries |= (std::bit_cast<OzmUInt64>(values[i]) & 0x7FFFFFFFFFFFFFFF) + 0x0010000000000000;
+    return carries >> 63 == 0;
+}
+}  // namespace
+
 bool OzmColladaReadSource(OzmXmlElement source, OzmColladaSource& out, OzmString& why)
 {
     out.mId = OzmColladaAttr(source, "id");
@@ -342,12 +358,11 @@ bool OzmColladaReadSource(OzmXmlElement source, OzmColladaSource& out, OzmString
         why = "an accessor reaching past the numbers of its array";
         return false;
     }
-    for (int i = 0; i < numbers; ++i)
-        if (!std::isfinite(out.mValues.GetAt(i)))
-        {
-            why = "a number that is not finite";
-            return false;
-        }
+    if (!AllFinite(out.mValues.GetArray(), numbers))
+    {
+        why = "a number that is not finite";
+        return false;
+    }
     return true;
 }
 

@@ -332,7 +332,10 @@ TEST(NumberText, PlainDecimalsReadAsFromChars)
           // The point taken out of an eight-byte word: the digits after it end inside the word,
           // at its end, or run on; the next number follows.
           "0.750 -0.5", "90.0 90.0", "12.34567 8", "12.345678 9", "-12.3456789012", "1234567.5 1", "1234567. 12",
-          "123.e5 1234", "1.5e3 4567"})
+          "123.e5 1234", "1.5e3 4567",
+          // Eight digits and the point fill the word and the byte after it.
+          "1.2345678 9", "1234567.8 9", "0.0998334 1", "1.23456789 1", "9999999.9e-3 1", "1234567.8e2 1",
+          "1.2345678e 1"})
         expectSame(text);
     std::mt19937_64 random(72);
     std::uniform_real_distribution<double> magnitude(-12.0, 16.0);
@@ -719,6 +722,86 @@ TEST(NumberText, ListsOfRandomTokensReadAsOneNumberAtATime)
         std::string text(length(random), ' ');
         for (char& c : text) c = bytes[pick(random)];
         CheckListAgainstModel(text);
+    }
+}
+
+// Lists parted by blanks read a plain decimal of up to eight digits from
+// the words at its start and find the next from the first byte at or below
+// ' ' in the sixteen bytes there: texts where the two may disagree (a
+// control byte or bytes above 0xF9 after the digits, a second point or
+// sign, nine digits and more, tokens that fill the sixteen bytes), each
+// with room after it for the sixteen bytes, at every cut.
+TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
+{
+    using namespace std::string_literals;
+    const std::string tail = " 1 -2 0.5 7 ";
+    const std::string texts[] = {
+        "0.995004 -0.0998334 0 -0 1 0.5 12345678 1234567.8 12345678.9 0.1234567 "s,
+        "1.2345678 9 1.23456789 9 12.345678 99 -1234567.5 -0.00000001 00000000.5 "s,
+        "1\x01 2 1.5\x02 -3\x1f 4"s,
+        "1\0 2 1.5\0 3"s,
+        "1\xfa 2 1.5\xff 3 12\xfb\xfb 4 0.5\x80 5"s,
+        "1.2.3 1-2 -1-2 --1 -+1 +1 -.5 -5. .5 5. 5.e1 1e5 1E+5 2e-3"s,
+        "123456789012345 1234567890123456 1234567890.123456 123456789.0123456 1.23456789012345"s,
+        "-1234567.8 -12345678 -0.00000 0.00000000 00000000 -00000000.0 99999999.9"s,
+        "7                  8\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t9\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n1"s,
+        "inf -nan 0x10 1_0 1,5 1;5 1:5 1/5 9:"s,
+    };
+    for (const std::string& text : texts) CheckListAgainstModel(text + tail);
+}
+
+// Long lists of printed reals, as exporters write them: each number is
+// from_chars' value of its text.
+TEST(NumberText, BlankListsOfPrintedRealsMatchFromChars)
+{
+    std::mt19937_64 random(1217);
+    std::uniform_real_distribution<double> magnitude(-9.0, 9.0);
+    const char* const blanks[] = {" ", " ", " ", "  ", "\n", "\t", " \r\n"};
+    std::string text;
+    std::vector<std::pair<size_t, size_t>> tokens;
+    char number[64];
+    for (int i = 0; i < 40000; ++i)
+    {
+        const double value = std::pow(10.0, magnitude(random)) * (random() % 2 ? 1.0 : -1.0);
+        int length = 0;
+        switch (random() % 5)
+        {
+        case 0:
+            length = OzmNumberFormatGeneral6(number, value);
+            break;
+        case 1:
+            length = std::snprintf(number, sizeof number, "%.*f", int(random() % 10), value);
+            break;
+        case 2:
+            length = std::snprintf(number, sizeof number, "%.9g", value);
+            break;
+        case 3:
+            length = std::snprintf(number, sizeof number, "%.17g", value);
+            break;
+        default:
+            length = std::snprintf(number, sizeof number, "%d", int(value));
+            break;
+        }
+        tokens.emplace_back(text.size(), size_t(length));
+        text.append(number, size_t(length));
+        text += blanks[random() % 7];
+    }
+    OzmNumberListRules digits;
+    digits.mDigitsFirst = true;
+    std::vector<double> values(tokens.size() + 1);
+    for (const OzmNumberListRules& rules : {OzmNumberListRules{}, digits})
+    {
+        const OzmNumberList list =
+            OzmNumberReadReals(text.data(), text.data() + text.size(), values.data(), int(values.size()), rules);
+        ASSERT_EQ(list.mStop, OzmNumberList::eEnd);
+        ASSERT_EQ(list.mCount, int(tokens.size()));
+        for (size_t i = 0; i < tokens.size(); ++i)
+        {
+            const char* token = text.data() + tokens[i].first;
+            double expected = 0.0;
+            std::from_chars(token, token + tokens[i].second, expected);
+            ASSERT_TRUE(SameReal(values[i], expected)) << std::string(token, tokens[i].second);
+        }
     }
 }
 

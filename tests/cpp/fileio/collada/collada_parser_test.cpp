@@ -207,6 +207,7 @@ TEST(ColladaSource, BrokenStructuresAreRefused)
             <technique_common><accessor count="5" stride="3"/></technique_common></source>)"},
         {"count_beyond_32_bits", R"(<source><float_array count="4294967299">1 2 3</float_array></source>)"},
         {"not_finite", R"(<source><float_array count="3">1 1e999 3</float_array></source>)"},
+        {"not_finite_last_negative", R"(<source><float_array count="3">1 2 -1e999</float_array></source>)"},
         {"not_a_number", R"(<source><float_array count="3">1 x 3</float_array></source>)"},
     };
     for (const Case& c : cases)
