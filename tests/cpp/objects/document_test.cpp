@@ -85,6 +85,30 @@ TEST_F(DocumentTest, MembersAndTheirSourcesFollowTheDocument)
     EXPECT_FALSE(document->IsMember(member));
 }
 
+// A property's sources mix properties of other objects with objects: only
+// the objects join, in connection order; the owner of a property source
+// does not (it is not connected below the member).
+TEST_F(DocumentTest, PropertySourcesThatAreNotObjectsAreSkipped)
+{
+    OzmDocument* document = OzmDocument::Create(mManager, "doc");
+    TestThing* member = Make<TestThing>("member");
+    TestThing* propertyOwner = Make<TestThing>("propertyOwner");
+    TestThing* first = Make<TestThing>("first");
+    TestThing* second = Make<TestThing>("second");
+    ASSERT_TRUE(member->Size.ConnectSrcProperty(propertyOwner->Size));
+    ASSERT_TRUE(member->Size.ConnectSrcObject(first));
+    ASSERT_TRUE(member->Size.ConnectSrcProperty(propertyOwner->RootProperty.Find("Url")));
+    ASSERT_TRUE(member->Size.ConnectSrcObject(second));
+
+    EXPECT_TRUE(document->AddMember(member));
+    EXPECT_EQ(first->GetDocument(), document);
+    EXPECT_EQ(second->GetDocument(), document);
+    EXPECT_EQ(propertyOwner->GetDocument(), nullptr);
+    std::vector<std::string> members;
+    for (int i = 0; i < document->GetMemberCount(); ++i) members.push_back(document->GetMember(i)->GetName());
+    EXPECT_EQ(members, (std::vector<std::string>{"member", "first", "second"}));
+}
+
 TEST_F(DocumentTest, SourcesOfPropertiesAmongSetValuesFollowInPropertyOrder)
 {
     // A member whose values were set before it joins (as a file reader
