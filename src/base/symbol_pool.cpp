@@ -83,10 +83,13 @@ const OzmString* OzmSymbolPool::InternOptional(const char* text)
 const OzmString* OzmSymbolPool::Find(const char* text)
 {
     if (!gSymbolPool) return nullptr;
-    const OzmString* recent = gSymbolPool->mRecent[RecentSlot(text ? text : "")];
-    if (recent && std::strcmp(recent->Buffer(), text ? text : "") == 0) return recent;
+    if (!text) text = "";
+    const OzmString*& recent = gSymbolPool->mRecent[RecentSlot(text)];
+    if (recent && std::strcmp(recent->Buffer(), text) == 0) return recent;
     RecordType* node = gSymbolPool->FindNode(text);
-    return node ? &node->GetKey() : nullptr;
+    if (!node) return nullptr;
+    recent = &node->GetKey();
+    return recent;
 }
 
 OzmSymbolPool::RecordType* OzmSymbolPool::FindNode(const char* text) const
