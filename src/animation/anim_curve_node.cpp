@@ -358,12 +358,26 @@ OzmProperty OzmAnimCurveNode::GetChannel(const char* name) const
     return channel;
 }
 
+namespace {
+// What channel.GetName() reads, without a copy: a channel is asked for by
+// name once per curve made.
+const char* ChannelName(const OzmProperty& channel)
+{
+    const OzmPropertyReference reference = channel.GetReference();
+    OzmPropertyTable* table = reference.mTable;
+    if (!table || reference.mId == -1) return "";
+    if (reference.mId == 0 && table->GetOwner()) return table->GetOwner()->GetName();
+    const OzmPropertyInfo* info = table->GetInfo(reference.mId);
+    return info ? info->GetName() : "";
+}
+}  // namespace
+
 int OzmAnimCurveNode::GetChannelIndex(const char* name) const
 {
     if (!name || !*name) return 0;
     int index = 0;
     for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling(), ++index)
-        if (std::strcmp(c.GetName().Buffer(), name) == 0) return index;
+        if (std::strcmp(ChannelName(c), name) == 0) return index;
     return -1;
 }
 

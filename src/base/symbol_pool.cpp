@@ -1,5 +1,6 @@
 #include "base/symbol_pool.h"
 
+#include <cstring>
 #include <new>
 
 #include "base/alloc.h"
@@ -57,10 +58,21 @@ OzmSymbolPool* OzmSymbolPool::Get()
     return gSymbolPool;
 }
 
+unsigned OzmSymbolPool::RecentSlot(const char* text)
+{
+    unsigned hash = 2166136261u;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) hash = (hash ^ *c) * 16777619u;
+    return (hash ^ (hash >> 16)) & (kRecent - 1);
+}
+
 const OzmString* OzmSymbolPool::Intern(const char* text)
 {
     if (!gSymbolPool) return nullptr;
-    return &gSymbolPool->FindOrInsert(text, 1).mFirst->GetKey();
+    if (!text) text = "";
+    const OzmString*& recent = gSymbolPool->mRecent[RecentSlot(text)];
+    if (recent && std::strcmp(recent->Buffer(), text) == 0) return recent;
+    recent = &gSymbolPool->FindOrInsert(text, 1).mFirst->GetKey();
+    return recent;
 }
 
 const OzmString* OzmSymbolPool::InternOptional(const char* text)
@@ -71,8 +83,13 @@ const OzmString* OzmSymbolPool::InternOptional(const char* text)
 const OzmString* OzmSymbolPool::Find(const char* text)
 {
     if (!gSymbolPool) return nullptr;
+    if (!text) text = "";
+    const OzmString*& recent = gSymbolPool->mRecent[RecentSlot(text)];
+    if (recent && std::strcmp(recent->Buffer(), text) == 0) return recent;
     RecordType* node = gSymbolPool->FindNode(text);
-    return node ? &node->GetKey() : nullptr;
+    if (!node) return nullptr;
+    recent = &node->GetKey();
+    return recent;
 }
 
 OzmSymbolPool::RecordType* OzmSymbolPool::FindNode(const char* text) const

@@ -47,8 +47,15 @@ private:
     OzmSymbolPool() {}
     ~OzmSymbolPool() {}
     RecordType* FindNode(const char* text) const;
+    // The slot of mRecent for text.
+    static unsigned RecentSlot(const char* text);
 
     MapType mMap;
+    // Handles given lately, by a hash of their text: property names come
+    // back again and again (every object of a class, every channel), and a
+    // hit costs one comparison instead of a walk down the tree.
+    static constexpr unsigned kRecent = 256;
+    const OzmString* mRecent[kRecent] = {};
 };
 
 // Id of the (name, realm) pair; null texts count as empty. Never fails.

@@ -99,6 +99,19 @@ bool HasDocument(const OzmObject& object, const OzmConnectionPoint* point, const
     return JoinedFirst(point, document) || object.GetDocument() != nullptr;
 }
 
+// Every object among the sources of point (their root properties' points),
+// in connection order, joins document unless it has one; each joins before
+// its own sources are visited, so cycles end.
+void JoinSources(const OzmConnectionPoint& point, OzmDocument* document, const OzmDocument* known)
+{
+    for (int i = 0; i < point.GetSrcCount(); ++i)
+    {
+        OzmConnectionPoint* from = point.GetSrc(i);
+        OzmObject* source = RootObjectOf(from);
+        if (source && !HasDocument(*source, from, known)) source->SetDocument(document);
+    }
+}
+
 int CountProperties(const OzmProperty& root)
 {
     int count = 0;
@@ -478,16 +491,12 @@ void OzmObject::SetDocument(OzmDocument* document)
     // without building a filtered view of them (a node and its attribute
     // would each get one per load).
     if (OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference()))
-        for (int i = 0; i < point->GetSrcCount(); ++i)
-        {
-            OzmConnectionPoint* from = point->GetSrc(i);
-            OzmObject* source = RootObjectOf(from);
-            if (source && !HasDocument(*source, from, known)) source->SetDocument(document);
-        }
+        JoinSources(*point, document, known);
     // Only a property with an entry of this object's own can have sources,
     // and only through a connection record of that entry. The entries are
     // read in place: an object joins its document after a file filled its
     // values (a version-6 model), so most entries hold a value and no record.
+    // Their sources are read off their points like the root's.
     OzmPropertyTable* table = RootProperty.GetTable();
     for (int at = 0; table && at < table->GetEntryCount(); ++at)
     {
@@ -498,13 +507,7 @@ void OzmObject::SetDocument(OzmDocument* document)
         OzmPropertyConnectionPoint* record = entry.GetConnectionRecord();
         if (!record || record->GetConnectionPoint()->GetSrcCount() == 0) continue;
         const int id = entry.GetId();
-        OzmProperty property(table, id);
-        for (int i = 0; i < property.GetSrcObjectCount(); ++i)
-        {
-            OzmObject* source = property.GetSrcObject(i);
-            if (source && !HasDocument(*source, OzmOwnConnectionPoint(source->RootProperty.GetReference()), known))
-                source->SetDocument(document);
-        }
+        JoinSources(*record->GetConnectionPoint(), document, known);
         // The sources may have added or dropped entries: carry on after id.
         for (at = 0; at < table->GetEntryCount() && table->GetOwnEntries()[at].GetId() <= id;) ++at;
         --at;

@@ -1261,6 +1261,10 @@ void VFCurveKeyStore::KeyClear()
         {
             // The rest of the run first, without a test per key but one.
             const int from = k;
+            // Four keys a step while the run lasts: a curve mostly has one.
+            while (k + 4 <= end && block[k].mAttr == run && block[k + 1].mAttr == run && block[k + 2].mAttr == run &&
+                   block[k + 3].mAttr == run)
+                k += 4;
             while (k < end && block[k].mAttr == run) ++k;
             runCount += k - from;
             if (k == end) break;
@@ -1356,6 +1360,10 @@ int VFCurveKeyStore::DropKeysKeepingRoom(int zeroFrom)
         {
             // The rest of the run first, without a test per key but one.
             const int from = k;
+            // Four keys a step while the run lasts: a curve mostly has one.
+            while (k + 4 <= end && block[k].mAttr == run && block[k + 1].mAttr == run && block[k + 2].mAttr == run &&
+                   block[k + 3].mAttr == run)
+                k += 4;
             while (k < end && block[k].mAttr == run) ++k;
             runCount += k - from;
             if (k == end) break;

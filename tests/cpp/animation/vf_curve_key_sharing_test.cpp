@@ -263,6 +263,50 @@ TEST_F(VFCurveKeySharing, BulkWriteLeavesTheSlotsPastItsKeysEmpty)
     }
 }
 
+// Clearing a curve gives back every record its keys held, whatever the
+// lengths of their runs of one record (a run is counted several keys at a
+// time, so every length around that step, and runs across a key block's
+// end) and wherever the default record comes in between.
+TEST_F(VFCurveKeySharing, ClearingGivesBackTheRecordsOfRunsOfAnyLength)
+{
+    std::vector<VFCurveKeyAttr*> spare(500);
+    VFCurveKeyAttrPool::AllocateMany(spare.data(), int(spare.size()));
+    VFCurveKeyAttrPool::ReleaseMany(spare.data(), int(spare.size()));
+    const int block = VFCurveKeyStore::kKeysPerBlock;
+    struct Run
+    {
+        char mLetter;
+        int mKeys;
+    };
+    const std::vector<std::vector<Run>> cases = {
+        {{'a', 1}, {'b', 2}, {'a', 3}, {'b', 4}, {'a', 5}, {'b', 6}, {'a', 7}, {'b', 8}, {'a', 9}},
+        {{'a', block - 1}, {'b', 5}, {'a', block + 3}},
+        {{'a', block + 1}, {'d', 4}, {'a', 4}, {'d', 1}, {'b', 2 * block}},
+        {{'n', 1}, {'a', 4}, {'n', 1}, {'a', 8}, {'n', 1}, {'a', 3}, {'n', 2}},
+        {{'d', 7}, {'a', 6}, {'d', block}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c)
+        for (bool inBracket : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << "case " << c << (inBracket ? " in a bracket" : ""));
+            std::string letters;
+            for (const Run& run : cases[c]) letters += std::string(size_t(run.mKeys), run.mLetter);
+            const int freeBefore = VFCurveKeyAttrPool::GetFreeCount();
+            const OzmInt defaultBefore = VFCurveKeyAttrPool::GetRefCount(VFCurveKeyAttrPool::GetDefault());
+            {
+                VFCurve curve;
+                if (inBracket) curve.KeyModifyBegin();
+                AppendKeys(curve, letters);
+                if (inBracket) curve.KeyModifyEnd();
+                ASSERT_EQ(curve.KeyGetCount(), int(letters.size()));
+                curve.KeyClear();
+                EXPECT_EQ(curve.KeyGetCount(), 0);
+                EXPECT_EQ(VFCurveKeyAttrPool::GetFreeCount(), freeBefore);
+            }
+            EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(VFCurveKeyAttrPool::GetDefault()), defaultBefore);
+        }
+}
+
 // Bulk writes mixed with other changes in one bracket: whatever the writes
 // left unmerged (keys written before the curve grew past the threshold,
 // keys given their own record by an edit and then the same content again,

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/symbol_pool.h"
 
 namespace {
@@ -29,6 +32,47 @@ TEST_F(PoolFixture, InterningGivesOneHandlePerText)
     EXPECT_FALSE(found.mSecond);
     EXPECT_EQ(&found.mFirst->GetKey(), a);
     EXPECT_EQ(found.mFirst->GetValue(), 1);  // an existing node is left alone
+}
+
+// More texts than the pool keeps at hand, so many share a recent slot:
+// each text keeps its one handle whichever was asked for last, and Find
+// agrees with Intern.
+TEST_F(PoolFixture, TextsSharingARecentSlotKeepTheirOwnHandles)
+{
+    constexpr int kTexts = 2000;
+    std::vector<std::string> texts;
+    std::vector<const OzmString*> handles;
+    for (int i = 0; i < kTexts; ++i)
+    {
+        texts.push_back("Channel " + std::to_string(i));
+        handles.push_back(OzmSymbolPool::Intern(texts.back().c_str()));
+    }
+    EXPECT_EQ(OzmSymbolPool::Get()->GetCount(), kTexts);
+    for (int round = 0; round < 2; ++round)
+        for (int i = kTexts - 1; i >= 0; --i)
+        {
+            const std::string copy = texts[size_t(i)];
+            ASSERT_EQ(OzmSymbolPool::Intern(copy.c_str()), handles[size_t(i)]) << copy;
+            ASSERT_EQ(OzmSymbolPool::Find(copy.c_str()), handles[size_t(i)]) << copy;
+            ASSERT_STREQ(handles[size_t(i)]->Buffer(), copy.c_str());
+        }
+    EXPECT_EQ(OzmSymbolPool::Find("Channel 2000"), nullptr);
+    EXPECT_EQ(OzmSymbolPool::Get()->GetCount(), kTexts);
+}
+
+// A new pool knows nothing of the handles the last one gave.
+TEST(OzmSymbolPool, ANewPoolGivesItsOwnHandles)
+{
+    OzmSymbolPool::Create();
+    OzmSymbolPool::Intern("Lcl Scaling");
+    OzmSymbolPool::Destroy();
+    OzmSymbolPool::Create();
+    EXPECT_EQ(OzmSymbolPool::Find("Lcl Scaling"), nullptr);
+    const OzmString* handle = OzmSymbolPool::Intern("Lcl Scaling");
+    ASSERT_NE(handle, nullptr);
+    EXPECT_STREQ(handle->Buffer(), "Lcl Scaling");
+    EXPECT_EQ(OzmSymbolPool::Get()->GetCount(), 1);
+    OzmSymbolPool::Destroy();
 }
 
 TEST(OzmSymbolPool, NoPoolMeansNullHandlesAndANewPoolStartsEmpty)

@@ -115,33 +115,41 @@ TEST_F(DocumentTest, SourcesOfPropertiesAmongSetValuesFollowInPropertyOrder)
     EXPECT_EQ(members, (std::vector<std::string>{"member", "onSize", "early", "late"}));
 }
 
+// The sources hang on the member's root, or on one of its properties (read
+// another way): either way the same objects follow, in the same order.
 TEST_F(DocumentTest, OnlyObjectSourcesOfAMemberFollowItInConnectionOrder)
 {
-    OzmDocument* document = OzmDocument::Create(mManager, "doc");
-    TestThing* member = Make<TestThing>("member");
-    TestThing* second = Make<TestThing>("second");
-    TestThing* first = Make<TestThing>("first");
-    TestThing* grandchild = Make<TestThing>("grandchild");
-    TestThing* owner = Make<TestThing>("owner");
-    // A property of another object on the root is a source, but not one
-    // that brings its object along.
-    ASSERT_TRUE(member->RootProperty.ConnectSrcProperty(owner->Size));
-    ASSERT_TRUE(member->ConnectSrcObject(first));
-    ASSERT_TRUE(member->ConnectSrcObject(second));
-    ASSERT_TRUE(first->ConnectSrcObject(grandchild));
-    // A cycle back to the member ends where it started.
-    ASSERT_TRUE(grandchild->ConnectSrcObject(member));
+    for (bool onRoot : {true, false})
+    {
+        SCOPED_TRACE(onRoot ? "on the root" : "on a property");
+        OzmDocument* document = OzmDocument::Create(mManager, "doc");
+        TestThing* member = Make<TestThing>("member");
+        TestThing* second = Make<TestThing>("second");
+        TestThing* first = Make<TestThing>("first");
+        TestThing* grandchild = Make<TestThing>("grandchild");
+        TestThing* owner = Make<TestThing>("owner");
+        OzmProperty& on = onRoot ? member->RootProperty : member->Size;
+        // A property of another object is a source, but not one that brings
+        // its object along.
+        ASSERT_TRUE(on.ConnectSrcProperty(owner->Size));
+        ASSERT_TRUE(on.ConnectSrcObject(first));
+        ASSERT_TRUE(on.ConnectSrcProperty(owner->RootProperty.Find("Url")));
+        ASSERT_TRUE(on.ConnectSrcObject(second));
+        ASSERT_TRUE(first->ConnectSrcObject(grandchild));
+        // A cycle back to the member ends where it started.
+        ASSERT_TRUE(grandchild->ConnectSrcObject(member));
 
-    EXPECT_TRUE(document->AddMember(member));
-    EXPECT_EQ(owner->GetDocument(), nullptr);
-    std::vector<const char*> members;
-    for (int i = 0; i < document->GetMemberCount(); ++i) members.push_back(document->GetMember(i)->GetName());
-    ASSERT_EQ(members.size(), 4u);
-    // Each source joins before its own sources are visited.
-    EXPECT_STREQ(members[0], "member");
-    EXPECT_STREQ(members[1], "first");
-    EXPECT_STREQ(members[2], "grandchild");
-    EXPECT_STREQ(members[3], "second");
+        EXPECT_TRUE(document->AddMember(member));
+        EXPECT_EQ(owner->GetDocument(), nullptr);
+        std::vector<const char*> members;
+        for (int i = 0; i < document->GetMemberCount(); ++i) members.push_back(document->GetMember(i)->GetName());
+        ASSERT_EQ(members.size(), 4u);
+        // Each source joins before its own sources are visited.
+        EXPECT_STREQ(members[0], "member");
+        EXPECT_STREQ(members[1], "first");
+        EXPECT_STREQ(members[2], "grandchild");
+        EXPECT_STREQ(members[3], "second");
+    }
 }
 
 TEST_F(DocumentTest, SourcesJoinUnlessAlreadyInADocument)
