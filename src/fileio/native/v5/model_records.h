@@ -2,7 +2,7 @@
 // What the version-5 "Model" records and take records both need: the names
 // user properties and attribute channels go by in a node's record and take
 // entry, and the value types of a record's "Properties" block. The records
-// live in reader_ozm5_impl.h and model_writer.cpp.
+// live in reader_ozm5_impl.h and model_writer.h.
 
 #include "base/ozm_string.h"
 #include "objects/property.h"

@@ -2,6 +2,8 @@
 // its limits, targets, property lists, user properties, the attribute's
 // fields inline, the "Properties" block and the default-value channels.
 
+#include "fileio/native/v5/model_writer.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +20,6 @@
 #include "fileio/native/v5/model_fields.h"
 #include "fileio/native/v5/model_records.h"
 #include "fileio/native/v5/plain_attributes.h"
-#include "fileio/native/v5/writer_ozm5_impl.h"
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
 #include "geometry/patch.h"
@@ -82,43 +83,6 @@ const char* NameOf(const OzmProperty& property)
     return info ? info->GetName() : "";
 }
 }  // namespace
-
-void OzmWriterOzm5Impl::WriteModels(OzmNode& node)
-{
-    for (int i = 0; i < node.GetChildCount(); ++i)
-    {
-        OzmNode* child = node.GetChild(i);
-        WriteModel(*child);
-        WriteModels(*child);
-    }
-}
-
-void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
-{
-    GetIO().BeginFieldWrite("Model");
-    GetIO().WriteValueString(Prefixed(node).Buffer());
-    GetIO().BeginBlockWrite();
-    GetIO().WriteFieldInt("Version", kModelVersion);
-    GetIO().WriteFieldBool("MultiLayer", false);
-    GetIO().WriteFieldInt("MultiTake", 0);
-    if (!node.GetVisibility()) GetIO().WriteFieldString("Hidden", "True");
-    static const char kShading[] = {0, 'W', 'F', 'Y', 'T', 'U'};
-    const int shading = int(node.GetShadingMode());
-    if (shading > 0 && shading < 6) GetIO().WriteFieldChar("Shading", kShading[shading]);
-    static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
-    const int culling = int(node.GetCullingType());
-    GetIO().WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
-    SortModelProperties(node);
-    OzmVersion5Records::WriteModelLimits(*this, node);
-    OzmVersion5Records::WriteModelTarget(*this, node);
-    WritePropertyLists(node);
-    WriteUserProperties(node);
-    WriteProperties(WriteNodeAttribute(node));
-    WriteModelChannels(node);
-    OzmVersion5Records::WriteModelChildren(*this, node);
-    GetIO().EndBlockWrite();
-    GetIO().EndFieldWrite();
-}
 
 void OzmVersion5Records::WriteModelLimits(OzmRecordWriter& writer, OzmNode& node)
 {
@@ -207,160 +171,6 @@ void OzmVersion5Records::WriteModelTarget(OzmRecordWriter& writer, OzmNode& node
     if (OzmNode* up = node.GetTargetUp()) io.WriteFieldString("UpVectorModel", Prefixed(*up).Buffer());
 }
 
-namespace {
-// The data types whose animation the property lists name, in bit order.
-const char* const kListedTypes[] = {"Visibility", "Occlusion", "IK Reach Translation", "IK Reach Rotation"};
-constexpr unsigned kVisibilityBit = 1, kOcclusionBit = 2;
-
-// The index of the data type name in kListedTypes; -1 when not listed. Every
-// property of a node asks, and the first letter turns most names away.
-int ListedTypeIndex(const char* type)
-{
-    if (*type != 'V' && *type != 'O' && *type != 'I') return -1;
-    for (int t = 0; t < 4; ++t)
-        if (std::strcmp(type, kListedTypes[t]) == 0) return t;
-    return -1;
-}
-
-// The data type name of a property's definition, as GetPropertyDataType
-// gives it.
-const char* DataTypeName(const OzmPropertyInfo* info)
-{
-    return info && info->GetDataTypeTable() ? OzmDataType(info->GetDataTypeTable(), 0).GetName()
-                                            : OzmDataType().GetName();
-}
-
-// Whether the property has a curve node with a curve on one of its channels.
-bool HasCurve(const OzmProperty& property)
-{
-    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
-    for (int i = 0; i < property.GetSrcObjectCount(curveNodes); ++i)
-    {
-        const auto* node = static_cast<const OzmAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
-        for (int c = 0; c < node->GetChannelsCount(); ++c)
-            if (node->GetCurve(c)) return true;
-    }
-    return false;
-}
-
-// Whether channel X, Y or Z of the property has keys in some layer.
-bool HasKeyedComponent(const OzmProperty& property)
-{
-    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
-    for (int i = 0; i < property.GetSrcObjectCount(curveNodes); ++i)
-    {
-        const auto* node = static_cast<const OzmAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
-        for (int c = 0; c < 3 && c < node->GetChannelsCount(); ++c)
-            if (const OzmAnimCurve* curve = node->GetCurve(c); curve && curve->KeyGetCount() > 0) return true;
-    }
-    return false;
-}
-}  // namespace
-
-void OzmWriterOzm5Impl::SortModelProperties(OzmNode& node)
-{
-    mUserProperties.clear();
-    mFixedProperties.clear();
-    mAnimatedTypes = 0;
-    OzmPropertyTable* table = node.RootProperty.GetTable();
-    if (!table) return;
-    for (OzmPropertyCursor cursor(table); cursor.Next();)
-    {
-        const OzmProperty p(table, cursor.GetId());
-        const uint32_t flags = cursor.GetMergedFlags();
-        if (flags & OzmPropertyFlags::eUserDefined) mUserProperties.push_back(p);
-        if (!(flags & OzmPropertyFlags::eAnimatable)) mFixedProperties.push_back({p, cursor.GetInfo()});
-        const int t = ListedTypeIndex(DataTypeName(cursor.GetInfo()));
-        if (t >= 0 && !(mAnimatedTypes & (1u << t)) && HasCurve(p)) mAnimatedTypes |= 1u << t;
-    }
-}
-
-void OzmWriterOzm5Impl::WritePropertyLists(OzmNode& node)
-{
-    // Internal and property names of the same entries: the transform
-    // always, visibility, a light's colour or a camera's background colour
-    // and the marker's channels when animated, then the user properties.
-    const char* entries[8][2] = {{"mTranslationProperty", "Lcl Translation"},
-                                 {"mRotationProperty", "Lcl Rotation"},
-                                 {"mScalingProperty", "Lcl Scaling"}};
-    int count = 3;
-    if (mAnimatedTypes & kVisibilityBit)
-    {
-        entries[count][0] = "mVisibilityProperty";
-        entries[count][1] = "Visibility";
-        ++count;
-    }
-    const char* listName = nullptr;
-    const OzmProperty attributeColor = OzmTakeAttributeProperty(node, &listName);
-    const OzmString attributeColorName = attributeColor.IsValid() ? attributeColor.GetName() : OzmString();
-    if (attributeColor.IsValid() && HasKeyedComponent(attributeColor))
-    {
-        entries[count][0] = listName;
-        entries[count][1] = attributeColorName.Buffer();
-        ++count;
-    }
-    const OzmMarker* marker = node.GetMarker();
-    const OzmMarker::EType markerType = marker ? marker->GetType() : OzmMarker::eStandard;
-    if (markerType == OzmMarker::eOptical && (mAnimatedTypes & kOcclusionBit))
-    {
-        entries[count][0] = entries[count][1] = "Occlusion";
-        ++count;
-    }
-    else if (markerType == OzmMarker::eEffectorIK)
-        for (unsigned t = 2; t < 4; ++t)
-            if (mAnimatedTypes & (1u << t))
-            {
-                entries[count][0] = entries[count][1] = kListedTypes[t];
-                ++count;
-            }
-    for (int list = 0; list < 2; ++list)
-    {
-        GetIO().BeginFieldWrite(list == 0 ? "AnimatedProperty" : "Animated");
-        for (int i = 0; i < count; ++i) GetIO().WriteValueString(entries[i][list]);
-        for (const OzmProperty& p : mUserProperties)
-            GetIO().WriteValueString(OzmDecorateUserPropertyName(NameOf(p)).Buffer());
-        GetIO().EndFieldWrite();
-    }
-}
-
-void OzmWriterOzm5Impl::WriteUserProperties(OzmNode&)
-{
-    for (const OzmProperty& p : mUserProperties)
-    {
-        GetIO().BeginFieldWrite("UserProperty");
-        GetIO().BeginBlockWrite();
-        GetIO().WriteFieldString("Name", OzmDecorateUserPropertyName(NameOf(p)).Buffer());
-        GetIO().WriteFieldString("Type", p.GetPropertyDataType().GetName());
-        GetIO().WriteFieldString("Label", p.GetLabel(true).Buffer());
-        // A property without a limit answers 0 for it: no field then.
-        if (p.HasMinLimit() && p.GetMinLimit() > -HUGE_VAL) GetIO().WriteFieldDouble("Min", p.GetMinLimit());
-        if (p.HasMaxLimit() && p.GetMaxLimit() < HUGE_VAL) GetIO().WriteFieldDouble("Max", p.GetMaxLimit());
-        GetIO().EndBlockWrite();
-        GetIO().EndFieldWrite();
-    }
-}
-
-void OzmWriterOzm5Impl::WriteProperties(OzmObject* attribute)
-{
-    GetIO().BeginFieldWrite("Properties");
-    GetIO().BeginBlockWrite();
-    GetIO().WriteFieldInt("Version", 100);
-    auto write = [this](const OzmProperty& p, const OzmPropertyInfo* info) {
-        GetIO().BeginFieldWrite(info ? info->GetName() : "");
-        const EOzmType type = info && info->GetDataTypeTable() ? info->GetType() : eOzmUndefined;
-        if (OzmIsBlockValueType(type)) OzmWritePropertyValue(GetIO(), p, type);
-        GetIO().EndFieldWrite();
-    };
-    // The node's own were sorted out by SortModelProperties.
-    for (const FixedProperty& fixed : mFixedProperties) write(fixed.mProperty, fixed.mInfo);
-    if (OzmPropertyTable* table = attribute ? attribute->RootProperty.GetTable() : nullptr)
-        for (OzmPropertyCursor cursor(table); cursor.Next();)
-            if (!(cursor.GetMergedFlags() & OzmPropertyFlags::eAnimatable))
-                write(OzmProperty(table, cursor.GetId()), cursor.GetInfo());
-    GetIO().EndBlockWrite();
-    GetIO().EndFieldWrite();
-}
-
 void OzmVersion5Records::WriteNull(OzmRecordWriter& writer, double size)
 {
     OzmIO& io = writer.GetIO();
@@ -372,56 +182,6 @@ void OzmVersion5Records::WriteNull(OzmRecordWriter& writer, double size)
     io.WriteFieldDouble("Size", size);
     io.EndBlockWrite();
     io.EndFieldWrite();
-}
-
-OzmObject* OzmWriterOzm5Impl::WritePlainNull(OzmNode& node)
-{
-    if (!mPlainNull) mPlainNull = OzmNull::Create(node.GetManager(), "");
-    OzmVersion5Records::WriteNull(*this, mPlainNull ? mPlainNull->Size.Get() : OzmNull::sDefaultSize);
-    return mPlainNull;
-}
-
-OzmObject* OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
-{
-    OzmNodeAttribute* attribute = node.GetNodeAttribute();
-    const OzmNodeAttribute::EType type = attribute ? attribute->GetAttributeType() : OzmNodeAttribute::eUnknown;
-    switch (type)
-    {
-    case OzmNodeAttribute::eNull:
-        OzmVersion5Records::WriteNull(*this, static_cast<OzmNull*>(attribute)->Size.Get());
-        return attribute;
-    case OzmNodeAttribute::eMarker:
-        OzmVersion5Records::WriteMarker(*this, node);
-        return attribute;
-    case OzmNodeAttribute::eOpticalReference:
-        GetIO().WriteFieldString("Type", "Optical");
-        GetIO().WriteFieldString("TypeFlags", "Marker");
-        return attribute;
-    case OzmNodeAttribute::eSkeleton:
-        return OzmVersion5Records::WriteSkeleton(*this, node) ? attribute : WritePlainNull(node);
-    case OzmNodeAttribute::eMesh:
-        OzmVersion5Records::WriteMesh(*this, *static_cast<OzmMesh*>(attribute));
-        return attribute;
-    case OzmNodeAttribute::eCamera:
-        OzmVersion5Records::WriteCamera(*this, *static_cast<OzmCamera*>(attribute), false);
-        return attribute;
-    case OzmNodeAttribute::eCameraSwitcher:
-        OzmVersion5Records::WriteCameraSwitcher(*this, *static_cast<OzmCameraSwitcher*>(attribute));
-        return attribute;
-    case OzmNodeAttribute::eLight:
-        OzmVersion5Records::WriteLight(*this, *static_cast<OzmLight*>(attribute));
-        return attribute;
-    case OzmNodeAttribute::eNurbs:
-        OzmVersion5Records::WriteNurbs(*this, *static_cast<OzmNurbs*>(attribute), node);
-        return attribute;
-    case OzmNodeAttribute::ePatch:
-        OzmVersion5Records::WritePatch(*this, *static_cast<OzmPatch*>(attribute));
-        return attribute;
-    default:
-        // What the file cannot hold, and the kinds whose records come later,
-        // stay a plain null: a record without "Type" would read as a mesh.
-        return WritePlainNull(node);
-    }
 }
 
 void OzmVersion5Records::WriteMarker(OzmRecordWriter& writer, OzmNode& node)
@@ -530,34 +290,6 @@ void OzmVersion5Records::WriteChannel(OzmRecordWriter& writer, const char* name,
     io.EndFieldWrite();
 }
 
-void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
-{
-    if (!node.GetEvaluationScene()) return;
-    double values[16];
-    GetIO().BeginFieldWrite("Channel");
-    GetIO().WriteValueString("Transform");
-    GetIO().BeginBlockWrite();
-    const OzmPropertyDouble3* parts[3] = {&node.LclTranslation, &node.LclRotation, &node.LclScaling};
-    static const char* const kParts[3] = {"T", "R", "S"};
-    for (int i = 0; i < 3; ++i)
-    {
-        const OzmDouble3 value = parts[i]->Get();
-        OzmVersion5Records::WriteChannel(*this, kParts[i], value.Buffer(), 3, false);
-    }
-    GetIO().EndBlockWrite();
-    GetIO().EndFieldWrite();
-    values[0] = node.Visibility.Get();
-    OzmVersion5Records::WriteChannel(*this, "Visibility", values, 1, false);
-    // The node's numeric user properties travel here too.
-    for (OzmProperty p : mUserProperties)
-    {
-        const EOzmType type = p.GetPropertyDataType().GetType();
-        const int count = NumericCount(type);
-        if (count == 0 || !p.Get(values, count == 1 ? eOzmDouble : type)) continue;
-        OzmVersion5Records::WriteChannel(*this, NameOf(p), values, count, count == 16);
-    }
-}
-
 void OzmVersion5Records::WriteModelChildren(OzmRecordWriter& writer, OzmNode& node)
 {
     OzmIO& io = writer.GetIO();
@@ -565,4 +297,308 @@ void OzmVersion5Records::WriteModelChildren(OzmRecordWriter& writer, OzmNode& no
     io.BeginFieldWrite("Children");
     for (int i = 0; i < node.GetChildCount(); ++i) io.WriteValueString(Prefixed(*node.GetChild(i)).Buffer());
     io.EndFieldWrite();
+}
+
+namespace {
+// The data types whose animation the property lists name, in bit order.
+const char* const kListedTypes[] = {"Visibility", "Occlusion", "IK Reach Translation", "IK Reach Rotation"};
+constexpr unsigned kVisibilityBit = 1, kOcclusionBit = 2;
+
+// The index of the data type name in kListedTypes; -1 when not listed. Every
+// property of a node asks, and the first letter turns most names away.
+int ListedTypeIndex(const char* type)
+{
+    if (*type != 'V' && *type != 'O' && *type != 'I') return -1;
+    for (int t = 0; t < 4; ++t)
+        if (std::strcmp(type, kListedTypes[t]) == 0) return t;
+    return -1;
+}
+
+// The data type name of a property's definition, as GetPropertyDataType
+// gives it.
+const char* DataTypeName(const OzmPropertyInfo* info)
+{
+    return info && info->GetDataTypeTable() ? OzmDataType(info->GetDataTypeTable(), 0).GetName()
+                                            : OzmDataType().GetName();
+}
+
+// Whether the property has a curve node with a curve on one of its channels.
+bool HasCurve(const OzmProperty& property)
+{
+    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
+    for (int i = 0; i < property.GetSrcObjectCount(curveNodes); ++i)
+    {
+        const auto* node = static_cast<const OzmAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
+        for (int c = 0; c < node->GetChannelsCount(); ++c)
+            if (node->GetCurve(c)) return true;
+    }
+    return false;
+}
+
+// Whether channel X, Y or Z of the property has keys in some layer.
+bool HasKeyedComponent(const OzmProperty& property)
+{
+    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
+    for (int i = 0; i < property.GetSrcObjectCount(curveNodes); ++i)
+    {
+        const auto* node = static_cast<const OzmAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
+        for (int c = 0; c < 3 && c < node->GetChannelsCount(); ++c)
+            if (const OzmAnimCurve* curve = node->GetCurve(c); curve && curve->KeyGetCount() > 0) return true;
+    }
+    return false;
+}
+
+// Sorts the node's own properties out in one walk for the writers below.
+void SortModelProperties(OzmModelScratch5& scratch, OzmNode& node)
+{
+    scratch.mUserProperties.clear();
+    scratch.mFixedProperties.clear();
+    scratch.mAnimatedTypes = 0;
+    OzmPropertyTable* table = node.RootProperty.GetTable();
+    if (!table) return;
+    for (OzmPropertyCursor cursor(table); cursor.Next();)
+    {
+        const OzmProperty p(table, cursor.GetId());
+        const uint32_t flags = cursor.GetMergedFlags();
+        if (flags & OzmPropertyFlags::eUserDefined) scratch.mUserProperties.push_back(p);
+        if (!(flags & OzmPropertyFlags::eAnimatable)) scratch.mFixedProperties.push_back({p, cursor.GetInfo()});
+        const int t = ListedTypeIndex(DataTypeName(cursor.GetInfo()));
+        if (t >= 0 && !(scratch.mAnimatedTypes & (1u << t)) && HasCurve(p)) scratch.mAnimatedTypes |= 1u << t;
+    }
+}
+
+// The fields every model record opens with; shading is the record's letter
+// (0: none).
+void WriteModelHead(OzmIO& io, bool hidden, char shading, int culling)
+{
+    static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
+    io.WriteFieldInt("Version", kModelVersion);
+    io.WriteFieldBool("MultiLayer", false);
+    io.WriteFieldInt("MultiTake", 0);
+    if (hidden) io.WriteFieldString("Hidden", "True");
+    if (shading) io.WriteFieldChar("Shading", shading);
+    io.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
+}
+
+void WritePropertyLists(OzmIO& io, const OzmModelScratch5& scratch, OzmNode& node)
+{
+    // Internal and property names of the same entries: the transform
+    // always, visibility, a light's colour or a camera's background colour
+    // and the marker's channels when animated, then the user properties.
+    const char* entries[8][2] = {{"mTranslationProperty", "Lcl Translation"},
+                                 {"mRotationProperty", "Lcl Rotation"},
+                                 {"mScalingProperty", "Lcl Scaling"}};
+    int count = 3;
+    if (scratch.mAnimatedTypes & kVisibilityBit)
+    {
+        entries[count][0] = "mVisibilityProperty";
+        entries[count][1] = "Visibility";
+        ++count;
+    }
+    const char* listName = nullptr;
+    const OzmProperty attributeColor = OzmTakeAttributeProperty(node, &listName);
+    const OzmString attributeColorName = attributeColor.IsValid() ? attributeColor.GetName() : OzmString();
+    if (attributeColor.IsValid() && HasKeyedComponent(attributeColor))
+    {
+        entries[count][0] = listName;
+        entries[count][1] = attributeColorName.Buffer();
+        ++count;
+    }
+    const OzmMarker* marker = node.GetMarker();
+    const OzmMarker::EType markerType = marker ? marker->GetType() : OzmMarker::eStandard;
+    if (markerType == OzmMarker::eOptical && (scratch.mAnimatedTypes & kOcclusionBit))
+    {
+        entries[count][0] = entries[count][1] = "Occlusion";
+        ++count;
+    }
+    else if (markerType == OzmMarker::eEffectorIK)
+        for (unsigned t = 2; t < 4; ++t)
+            if (scratch.mAnimatedTypes & (1u << t))
+            {
+                entries[count][0] = entries[count][1] = kListedTypes[t];
+                ++count;
+            }
+    for (int list = 0; list < 2; ++list)
+    {
+        io.BeginFieldWrite(list == 0 ? "AnimatedProperty" : "Animated");
+        for (int i = 0; i < count; ++i) io.WriteValueString(entries[i][list]);
+        for (const OzmProperty& p : scratch.mUserProperties)
+            io.WriteValueString(OzmDecorateUserPropertyName(NameOf(p)).Buffer());
+        io.EndFieldWrite();
+    }
+}
+
+void WriteUserProperties(OzmIO& io, const OzmModelScratch5& scratch)
+{
+    for (const OzmProperty& p : scratch.mUserProperties)
+    {
+        io.BeginFieldWrite("UserProperty");
+        io.BeginBlockWrite();
+        io.WriteFieldString("Name", OzmDecorateUserPropertyName(NameOf(p)).Buffer());
+        io.WriteFieldString("Type", p.GetPropertyDataType().GetName());
+        io.WriteFieldString("Label", p.GetLabel(true).Buffer());
+        // A property without a limit answers 0 for it: no field then.
+        if (p.HasMinLimit() && p.GetMinLimit() > -HUGE_VAL) io.WriteFieldDouble("Min", p.GetMinLimit());
+        if (p.HasMaxLimit() && p.GetMaxLimit() < HUGE_VAL) io.WriteFieldDouble("Max", p.GetMaxLimit());
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    }
+}
+
+// "Properties": the non-animatable properties of the node (as
+// SortModelProperties found them), then of the attribute its record holds,
+// by name (animatable ones travel in channels).
+void WriteProperties(OzmIO& io, const OzmModelScratch5& scratch, OzmObject* attribute)
+{
+    io.BeginFieldWrite("Properties");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 100);
+    auto write = [&io](const OzmProperty& p, const OzmPropertyInfo* info) {
+        io.BeginFieldWrite(info ? info->GetName() : "");
+        const EOzmType type = info && info->GetDataTypeTable() ? info->GetType() : eOzmUndefined;
+        if (OzmIsBlockValueType(type)) OzmWritePropertyValue(io, p, type);
+        io.EndFieldWrite();
+    };
+    for (const OzmModelScratch5::FixedProperty& fixed : scratch.mFixedProperties) write(fixed.mProperty, fixed.mInfo);
+    if (OzmPropertyTable* table = attribute ? attribute->RootProperty.GetTable() : nullptr)
+        for (OzmPropertyCursor cursor(table); cursor.Next();)
+            if (!(cursor.GetMergedFlags() & OzmPropertyFlags::eAnimatable))
+                write(OzmProperty(table, cursor.GetId()), cursor.GetInfo());
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+OzmObject* WritePlainNull(OzmRecordWriter& writer, OzmModelScratch5& scratch, OzmNode& node)
+{
+    if (!scratch.mPlainNull) scratch.mPlainNull = OzmNull::Create(node.GetManager(), "");
+    OzmVersion5Records::WriteNull(writer, scratch.mPlainNull ? scratch.mPlainNull->Size.Get() : OzmNull::sDefaultSize);
+    return scratch.mPlainNull;
+}
+
+// The attribute's fields; answers the attribute the record holds: the
+// node's own, or a plain null for none and for kinds the file cannot hold,
+// so that the property block carries that null's fields, as the reader's
+// null takes them, and none a same-named node property owns.
+OzmObject* WriteNodeAttribute(OzmRecordWriter& writer, OzmModelScratch5& scratch, OzmNode& node)
+{
+    OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    const OzmNodeAttribute::EType type = attribute ? attribute->GetAttributeType() : OzmNodeAttribute::eUnknown;
+    switch (type)
+    {
+    case OzmNodeAttribute::eNull:
+        OzmVersion5Records::WriteNull(writer, static_cast<OzmNull*>(attribute)->Size.Get());
+        return attribute;
+    case OzmNodeAttribute::eMarker:
+        OzmVersion5Records::WriteMarker(writer, node);
+        return attribute;
+    case OzmNodeAttribute::eOpticalReference:
+        writer.GetIO().WriteFieldString("Type", "Optical");
+        writer.GetIO().WriteFieldString("TypeFlags", "Marker");
+        return attribute;
+    case OzmNodeAttribute::eSkeleton:
+        return OzmVersion5Records::WriteSkeleton(writer, node) ? attribute : WritePlainNull(writer, scratch, node);
+    case OzmNodeAttribute::eMesh:
+        OzmVersion5Records::WriteMesh(writer, *static_cast<OzmMesh*>(attribute));
+        return attribute;
+    case OzmNodeAttribute::eCamera:
+        OzmVersion5Records::WriteCamera(writer, *static_cast<OzmCamera*>(attribute), false);
+        return attribute;
+    case OzmNodeAttribute::eCameraSwitcher:
+        OzmVersion5Records::WriteCameraSwitcher(writer, *static_cast<OzmCameraSwitcher*>(attribute));
+        return attribute;
+    case OzmNodeAttribute::eLight:
+        OzmVersion5Records::WriteLight(writer, *static_cast<OzmLight*>(attribute));
+        return attribute;
+    case OzmNodeAttribute::eNurbs:
+        OzmVersion5Records::WriteNurbs(writer, *static_cast<OzmNurbs*>(attribute), node);
+        return attribute;
+    case OzmNodeAttribute::ePatch:
+        OzmVersion5Records::WritePatch(writer, *static_cast<OzmPatch*>(attribute));
+        return attribute;
+    default:
+        // What the file cannot hold, and the kinds whose records come later,
+        // stay a plain null: a record without "Type" would read as a mesh.
+        return WritePlainNull(writer, scratch, node);
+    }
+}
+
+void WriteModelChannels(OzmRecordWriter& writer, const OzmModelScratch5& scratch, OzmNode& node)
+{
+    if (!node.GetEvaluationScene()) return;
+    OzmIO& io = writer.GetIO();
+    double values[16];
+    io.BeginFieldWrite("Channel");
+    io.WriteValueString("Transform");
+    io.BeginBlockWrite();
+    const OzmPropertyDouble3* parts[3] = {&node.LclTranslation, &node.LclRotation, &node.LclScaling};
+    static const char* const kParts[3] = {"T", "R", "S"};
+    for (int i = 0; i < 3; ++i)
+    {
+        const OzmDouble3 value = parts[i]->Get();
+        OzmVersion5Records::WriteChannel(writer, kParts[i], value.Buffer(), 3, false);
+    }
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+    values[0] = node.Visibility.Get();
+    OzmVersion5Records::WriteChannel(writer, "Visibility", values, 1, false);
+    // The node's numeric user properties travel here too.
+    for (OzmProperty p : scratch.mUserProperties)
+    {
+        const EOzmType type = p.GetPropertyDataType().GetType();
+        const int count = NumericCount(type);
+        if (count == 0 || !p.Get(values, count == 1 ? eOzmDouble : type)) continue;
+        OzmVersion5Records::WriteChannel(writer, NameOf(p), values, count, count == 16);
+    }
+}
+
+void WriteModel(OzmRecordWriter& writer, OzmModelScratch5& scratch, OzmNode& node)
+{
+    OzmIO& io = writer.GetIO();
+    io.BeginFieldWrite("Model");
+    io.WriteValueString(Prefixed(node).Buffer());
+    io.BeginBlockWrite();
+    static const char kShading[] = {0, 'W', 'F', 'Y', 'T', 'U'};
+    const int shading = int(node.GetShadingMode());
+    WriteModelHead(io, !node.GetVisibility(), shading > 0 && shading < 6 ? kShading[shading] : 0,
+                   int(node.GetCullingType()));
+    SortModelProperties(scratch, node);
+    OzmVersion5Records::WriteModelLimits(writer, node);
+    OzmVersion5Records::WriteModelTarget(writer, node);
+    WritePropertyLists(io, scratch, node);
+    WriteUserProperties(io, scratch);
+    WriteProperties(io, scratch, WriteNodeAttribute(writer, scratch, node));
+    WriteModelChannels(writer, scratch, node);
+    OzmVersion5Records::WriteModelChildren(writer, node);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+}  // namespace
+
+OzmModelScratch5::~OzmModelScratch5()
+{
+    if (mPlainNull) mPlainNull->Destroy();
+}
+
+void OzmVersion5Records::WriteModels(OzmRecordWriter& writer, OzmModelScratch5& scratch, OzmNode& node)
+{
+    for (int i = 0; i < node.GetChildCount(); ++i)
+    {
+        OzmNode* child = node.GetChild(i);
+        WriteModel(writer, scratch, *child);
+        WriteModels(writer, scratch, *child);
+    }
+}
+
+void OzmVersion5Records::WriteProducerCamera(OzmRecordWriter& writer, OzmModelScratch5& scratch, OzmCamera& camera)
+{
+    // The file says hidden and wireframe, as readers expect of these
+    // cameras; the caller's node keeps its own state.
+    OzmNode* node = camera.GetNode(0);
+    WriteModelHead(writer.GetIO(), true, 'W', node ? int(node->GetCullingType()) : 0);
+    if (node)
+    {
+        WriteModelLimits(writer, *node);
+        WritePropertyLists(writer.GetIO(), scratch, *node);
+    }
+    WriteCamera(writer, camera, true);
 }
