@@ -10,9 +10,7 @@
 #include "fileio/native/records/attribute_fields.h"
 #include "fileio/native/records/legacy_fields.h"
 #include "fileio/native/records/record_fields.h"
-#include "fileio/native/v5/model_fields.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
-#include "fileio/native/v5/writer_ozm5_impl.h"
 #include "geometry/file_texture.h"
 #include "objects/criteria.h"
 #include "scenegraph/camera.h"
@@ -250,27 +248,6 @@ void OzmVersion5Records::WriteCamera(OzmRecordWriter& writer, OzmCamera& camera,
     io.WriteFieldInt("UseOverSamplingTime", GetBool(camera.UseRealTimeDOFAndAA) ? 0 : 1);
     io.EndBlockWrite();
     io.EndFieldWrite();
-}
-
-void OzmWriterOzm5Impl::WriteProducerCamera(OzmCamera& camera)
-{
-    // The file says hidden and wireframe, as readers expect of these
-    // cameras; the caller's node keeps its own state.
-    GetIO().WriteFieldInt("Version", 194);
-    GetIO().WriteFieldBool("MultiLayer", false);
-    GetIO().WriteFieldInt("MultiTake", 0);
-    GetIO().WriteFieldString("Hidden", "True");
-    GetIO().WriteFieldChar("Shading", 'W');
-    OzmNode* node = camera.GetNode(0);
-    static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
-    const int culling = node ? int(node->GetCullingType()) : 0;
-    GetIO().WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
-    if (node)
-    {
-        OzmVersion5Records::WriteModelLimits(*this, *node);
-        WritePropertyLists(*node);
-    }
-    OzmVersion5Records::WriteCamera(*this, camera, true);
 }
 
 void OzmVersion5Records::WriteCameraSwitcher(OzmRecordWriter& writer, const OzmCameraSwitcher& switcher)

@@ -2,7 +2,8 @@
 // Version-5 "Model" records, and their plain fields that need nothing the
 // model records keep between records (names to resolve go to the reader):
 // display state, culling, children's names, pivots, limits, targets and
-// default-value channels (bodies in model_records.cpp).
+// default-value channels (bodies in model_records.cpp, the writing ones in
+// model_writer.cpp).
 
 #include "fileio/native/records/record_families.h"
 

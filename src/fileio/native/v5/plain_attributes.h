@@ -2,7 +2,7 @@
 // The attributes of version-5 model records that hold no geometry: nulls,
 // markers (their colour also as a "Color" channel) and skeletons, each
 // inline in its node's record after the attribute's "Type" (bodies in
-// model_records.cpp).
+// model_records.cpp, the writing ones in model_writer.cpp).
 
 #include "fileio/native/records/record_families.h"
 
