@@ -43,6 +43,11 @@ public:
         OzmFloat* values = mValues;
         unsigned char* marks = mMarks;
         OzmFloat below = 0.0f;
+        const VFCurveKeyAttr* belowAttr = nullptr;
+        // The shape a key gets from its record when the key below shares
+        // that record (most keys of a curve share one): told once per record.
+        const VFCurveKeyAttr* sharedAttr = nullptr;
+        unsigned char sharedShape = kShapeUnknown;
         for (int i = 0; i < count;)
         {
             const VFCurveKeyRecord* records = curve.KeyGetRecord(i);
@@ -55,11 +60,22 @@ public:
                 // A key that is not cubic has a free shape whatever its
                 // tangents: known here from its record at no extra cost.
                 const VFCurveKeyAttr* attr = records[j].mAttr;
-                const unsigned char shape =
+                unsigned char shape =
                     !attr || !(attr->mFlags & OzmAnimCurveDef::eInterpolationCubic) ? kShapeFree : kShapeUnknown;
-                marks[i] =
-                    (i > start && i <= stop && !InBand(below, value, tolerance, singleBand) ? kApartBelow : 0) | shape;
+                const bool apart = i > start && i <= stop && !InBand(below, value, tolerance, singleBand);
+                // Keys apart from the one below are mostly never asked.
+                if (!apart && shape == kShapeUnknown && i > 0 && attr == belowAttr)
+                {
+                    if (attr != sharedAttr)
+                    {
+                        sharedAttr = attr;
+                        sharedShape = ShapeFromRecords(attr, attr, false, keepNotPureAuto);
+                    }
+                    shape = sharedShape;
+                }
+                marks[i] = (apart ? kApartBelow : 0) | shape;
                 below = value;
+                belowAttr = attr;
             }
         }
     }
