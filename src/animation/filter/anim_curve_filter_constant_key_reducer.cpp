@@ -43,11 +43,6 @@ public:
         OzmFloat* values = mValues;
         unsigned char* marks = mMarks;
         OzmFloat below = 0.0f;
-        const VFCurveKeyAttr* belowAttr = nullptr;
-        // The shape a key gets from its record when the key below shares
-        // that record (most keys of a curve share one): told once per record.
-        const VFCurveKeyAttr* sharedAttr = nullptr;
-        unsigned char sharedShape = kShapeUnknown;
         for (int i = 0; i < count;)
         {
             const VFCurveKeyRecord* records = curve.KeyGetRecord(i);
@@ -60,22 +55,11 @@ public:
                 // A key that is not cubic has a free shape whatever its
                 // tangents: known here from its record at no extra cost.
                 const VFCurveKeyAttr* attr = records[j].mAttr;
-                unsigned char shape =
+                const unsigned char shape =
                     !attr || !(attr->mFlags & OzmAnimCurveDef::eInterpolationCubic) ? kShapeFree : kShapeUnknown;
-                const bool apart = i > start && i <= stop && !InBand(below, value, tolerance, singleBand);
-                // Keys apart from the one below are mostly never asked.
-                if (!apart && shape == kShapeUnknown && i > 0 && attr == belowAttr)
-                {
-                    if (attr != sharedAttr)
-                    {
-                        sharedAttr = attr;
-                        sharedShape = ShapeFromRecords(attr, attr, false, keepNotPureAuto);
-                    }
-                    shape = sharedShape;
-                }
-                marks[i] = (apart ? kApartBelow : 0) | shape;
+                marks[i] =
+                    (i > start && i <= stop && !InBand(below, value, tolerance, singleBand) ? kApartBelow : 0) | shape;
                 below = value;
-                belowAttr = attr;
             }
         }
     }
@@ -211,8 +195,20 @@ private:
         // Most keys are told from their records; only the rest ask the
         // tangent solver.
         const VFCurveKeyAttr* attr = Record(j).mAttr;
-        const unsigned char shape =
-            ShapeFromRecords(attr, j > 0 ? Record(j - 1).mAttr : nullptr, j == 0, mKeepNotPureAuto);
+        const VFCurveKeyAttr* belowAttr = j > 0 ? Record(j - 1).mAttr : nullptr;
+        unsigned char shape;
+        if (j > 0 && attr == belowAttr)
+        {
+            // Most keys share their neighbour's record: told once per record.
+            if (attr != mSharedAttr)
+            {
+                mSharedAttr = attr;
+                mSharedShape = ShapeFromRecords(attr, attr, false, mKeepNotPureAuto);
+            }
+            shape = mSharedShape;
+        }
+        else
+            shape = ShapeFromRecords(attr, belowAttr, j == 0, mKeepNotPureAuto);
         if (shape != kShapeUnknown) return shape == kShapeFree;
         return mCurve.KeyGetLeftAuto(j, false) == 0.0f && mCurve.KeyGetRightAuto(j, false) == 0.0f;
     }
@@ -232,6 +228,10 @@ private:
     unsigned char* mMarks = nullptr;
     const VFCurveKeyRecord* mRecords = nullptr;
     int mRecordBlock = -1;
+    // The record shared by a key and the one below it that was told last,
+    // and its shape (a missing record is free).
+    const VFCurveKeyAttr* mSharedAttr = nullptr;
+    unsigned char mSharedShape = kShapeFree;
 };
 
 // A key after a removed run keeps the left tangent it had, as a range
