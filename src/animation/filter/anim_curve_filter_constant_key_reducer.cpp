@@ -195,8 +195,20 @@ private:
         // Most keys are told from their records; only the rest ask the
         // tangent solver.
         const VFCurveKeyAttr* attr = Record(j).mAttr;
-        const unsigned char shape =
-            ShapeFromRecords(attr, j > 0 ? Record(j - 1).mAttr : nullptr, j == 0, mKeepNotPureAuto);
+        const VFCurveKeyAttr* belowAttr = j > 0 ? Record(j - 1).mAttr : nullptr;
+        unsigned char shape;
+        if (j > 0 && attr == belowAttr)
+        {
+            // Most keys share their neighbour's record: told once per record.
+            if (attr != mSharedAttr)
+            {
+                mSharedAttr = attr;
+                mSharedShape = ShapeFromRecords(attr, attr, false, mKeepNotPureAuto);
+            }
+            shape = mSharedShape;
+        }
+        else
+            shape = ShapeFromRecords(attr, belowAttr, j == 0, mKeepNotPureAuto);
         if (shape != kShapeUnknown) return shape == kShapeFree;
         return mCurve.KeyGetLeftAuto(j, false) == 0.0f && mCurve.KeyGetRightAuto(j, false) == 0.0f;
     }
@@ -216,6 +228,10 @@ private:
     unsigned char* mMarks = nullptr;
     const VFCurveKeyRecord* mRecords = nullptr;
     int mRecordBlock = -1;
+    // The record shared by a key and the one below it that was told last,
+    // and its shape (a missing record is free).
+    const VFCurveKeyAttr* mSharedAttr = nullptr;
+    unsigned char mSharedShape = kShapeFree;
 };
 
 // A key after a removed run keeps the left tangent it had, as a range

@@ -193,7 +193,8 @@ OzmUnrollSteps::OzmUnrollSteps(int rotationOrder)
 {}
 
 OzmUnrollSteps::OzmUnrollSteps(int rotationOrder, bool testForPath, double tolerance)
-    : mOrder(rotationOrder), mReference(0.0, 0.0, 0.0), mTolerance(tolerance), mTestForPath(testForPath)
+    : mOrder(rotationOrder), mMiddleAxis(OzmEulerOrderAxes(mOrder.GetOrder()).j), mReference(0.0, 0.0, 0.0),
+      mTolerance(tolerance), mTestForPath(testForPath)
 {}
 
 bool OzmUnrollSteps::Next(const OzmVector4& value, OzmVector4& unrolled)
@@ -226,7 +227,7 @@ bool OzmUnrollSteps::Next(float* values)
         std::fabs(y - mReference[1]) <= 45.0 && std::fabs(z - mReference[2]) <= 45.0 && x != 0.0 && y != 0.0 &&
         z != 0.0 && std::fabs(x) <= 1e6 && std::fabs(y) <= 1e6 && std::fabs(z) <= 1e6)
     {
-        const double middle = std::fabs(values[OzmEulerOrderAxes(order).j]);
+        const double middle = std::fabs(values[mMiddleAxis]);
         if (middle < 180.0 && std::fabs(middle - 90.0) > 1e-3)
         {
             mReference = OzmVector4(x, y, z);

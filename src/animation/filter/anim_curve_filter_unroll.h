@@ -35,6 +35,8 @@ public:
 
 private:
     OzmRotationOrder mOrder;
+    // The order's middle axis, told once rather than per key.
+    int mMiddleAxis;
     OzmVector4 mReference;
     double mTolerance;
     bool mTestForPath;

@@ -180,10 +180,25 @@ void OzmAmcFile::AddFrameKeys(OzmAsfBone& bone, const double* values, OzmTime ti
     }
 }
 
+OzmAsfBone* OzmAmcFile::FindFrameBone(const OzmAsfSkeleton& skeleton, const char* name, size_t place)
+{
+    // A bone kept here was the look-up's answer for its name, and the
+    // skeleton does not change while the motion is read.
+    if (place < mFrameBones.size() && mFrameBones[place]->mName == name) return mFrameBones[place];
+    OzmAsfBone* bone = skeleton.FindByName(name);
+    if (!bone) return nullptr;
+    if (place < mFrameBones.size())
+        mFrameBones[place] = bone;
+    else if (place == mFrameBones.size())
+        mFrameBones.push_back(bone);
+    return bone;
+}
+
 bool OzmAmcFile::ReadFrame(OzmAsfSkeleton& skeleton, OzmTime time, bool baseTInOffset, bool baseRInPreRotation)
 {
     const double translationScale = skeleton.mLengthUnit > 0.0 ? 2.54 / skeleton.mLengthUnit : 1.0;
     bool rootSeen = false;
+    size_t place = 0;
     while (NextLine())
     {
         if (AtNumber()) return true;
@@ -196,7 +211,7 @@ bool OzmAmcFile::ReadFrame(OzmAsfSkeleton& skeleton, OzmTime time, bool baseTInO
             rootSeen = true;
         }
         else
-            bone = skeleton.FindByName(name);
+            bone = FindFrameBone(skeleton, name, place++);
         if (!bone)
         {
             ReportError("Unknown bone name (%s)\n", name);
@@ -222,6 +237,7 @@ bool OzmAmcFile::ReadMotion(OzmAsfSkeleton& skeleton, const OzmMotionFrameRate& 
     const int count = settings ? settings->GetIntProp(kCountOption, 0) : 0;
     const OzmTime period = rate.GetFramePeriod();
     skeleton.ClearKeys();
+    mFrameBones.clear();
     std::vector<OzmAsfBone*> bones;
     skeleton.CollectDepthFirst(bones);
     if (count > 0)

@@ -4,6 +4,7 @@
 // order of the bone's dof list. The skeleton comes from an ASF file.
 
 #include <string>
+#include <vector>
 
 #include "fileio/motion/asf_skeleton.h"
 
@@ -59,9 +60,15 @@ private:
     // Skips to the next line that begins with a number; false at the end.
     bool SkipFrameLines();
     bool ReadFrame(OzmAsfSkeleton& skeleton, OzmTime time, bool baseTInOffset, bool baseRInPreRotation);
+    // The bone of the name at the cursor's line: the one named there in the
+    // frame before, at the same place, when the names agree (frames mostly
+    // list their bones in one order); else the skeleton's look-up.
+    OzmAsfBone* FindFrameBone(const OzmAsfSkeleton& skeleton, const char* name, size_t place);
     // ":FORMAT": false for a missing word or FIRSTFRAME-INDEXED.
     bool CheckFormat();
 
     int mFramesRead = 0;
     ShortLine mShortLine;
+    // The bones the last frame named, in its order (of one ReadMotion).
+    std::vector<OzmAsfBone*> mFrameBones;
 };

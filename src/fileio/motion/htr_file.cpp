@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/euler.h"
-
 namespace {
 enum ESection
 {
@@ -81,7 +79,7 @@ bool StartsSection(std::string_view rest)
 void OzmHtrFile::RotationMatrix(OzmAMatrix& m, const OzmVector4& xyz) const
 {
     // The conversion takes the angles in the order's own sequence.
-    const OzmEulerAxes axes = OzmEulerOrderAxes(mEulerOrder);
+    const OzmEulerAxes& axes = mOrderAxes;
     OzmEulerToMatrix(m, OzmVector4(xyz[axes.i], xyz[axes.j], xyz[axes.k], 0.0), mEulerOrder);
 }
 
@@ -156,6 +154,7 @@ bool OzmHtrFile::ParseHeaderLines()
             }
             mRotationOrder = kOrderOfFileOrder[index];
             mEulerOrder = int(mRotationOrder);
+            mOrderAxes = OzmEulerOrderAxes(mEulerOrder);
             break;
         case eCalibrationUnits:
             index = ReadKeyword(units);

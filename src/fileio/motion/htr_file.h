@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/amatrix.h"
+#include "base/euler.h"
 #include "base/ozm_types.h"
 #include "base/vector4.h"
 #include "fileio/motion/motion_text_file.h"
@@ -78,6 +79,8 @@ private:
     int mDataFrameRate = 60;
     EOzmRotationOrder mRotationOrder = eEulerXYZ;
     int mEulerOrder = 0;
+    // The axes of mEulerOrder, for the rotation of every frame.
+    OzmEulerAxes mOrderAxes = OzmEulerOrderAxes(0);
     double mUnitFactor = 0.1;
     double mRotationFactor = 1.0;
     int mGravityAxis = 1;

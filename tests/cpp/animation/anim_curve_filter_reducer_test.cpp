@@ -283,6 +283,12 @@ TEST_F(KeyReducerTest, ShapedCurvesMatchThePlainWalkBitForBit)
         bool nonZeroAuto;  // some auto values set away from 0
         bool weighted;
         bool keepNotPureAuto;
+        // One key in this many gets auto values set; keys alike share one
+        // record.
+        int shapedOneIn = 4;
+        // Keys made in one edit, which leaves equal neighbouring records
+        // shared.
+        bool oneEdit = false;
     };
     const auto cubic = Def::eInterpolationCubic;
     const auto linear = Def::eInterpolationLinear;
@@ -325,6 +331,26 @@ TEST_F(KeyReducerTest, ShapedCurvesMatchThePlainWalkBitForBit)
         {"clamped auto", kBrokenRuns, {cubic}, {clamped, Def::eTangentAuto}, true, false, true},
         {"weighted", kFlatRuns, {cubic, linear}, {Def::eTangentAuto, Def::eTangentUser}, true, true, false},
         {"alternating values", kAlternating, {cubic, linear}, {Def::eTangentAuto, Def::eTangentUser}, true, true, true},
+        {"every key shaped, shared", kFlatRuns, {cubic}, {Def::eTangentAuto}, true, false, true, 1, true},
+        {"every key shaped, auto break, shared",
+         kAllEqual,
+         {cubic},
+         {Def::eTangentAutoBreak},
+         true,
+         false,
+         false,
+         1,
+         true},
+        {"half the keys shaped, shared", kBrokenRuns, {cubic}, {Def::eTangentAuto}, true, false, true, 2, true},
+        {"flat runs, shared",
+         kFlatRuns,
+         {cubic, linear},
+         {Def::eTangentAuto, Def::eTangentUser},
+         true,
+         false,
+         false,
+         4,
+         true},
     };
     std::mt19937 random(11);
     for (const Case& c : cases)
@@ -338,6 +364,8 @@ TEST_F(KeyReducerTest, ShapedCurvesMatchThePlainWalkBitForBit)
             // Past one block of keys, so that runs cross block ends.
             const int count = 40 + int(random() % 200);
             float level = 1.0f;
+            if (c.oneEdit)
+                for (OzmAnimCurve* target : {curve, reference}) target->KeyModifyBegin();
             for (int i = 0; i < count; ++i)
             {
                 float value = level;
@@ -359,7 +387,7 @@ TEST_F(KeyReducerTest, ShapedCurvesMatchThePlainWalkBitForBit)
                 }
                 const auto interpolation = c.interpolations[random() % c.interpolations.size()];
                 const auto tangent = c.tangents[random() % c.tangents.size()];
-                const bool shaped = c.nonZeroAuto && random() % 4 == 0;
+                const bool shaped = c.nonZeroAuto && random() % unsigned(c.shapedOneIn) == 0;
                 const float data0 = shaped ? 0.5f : 0.0f;
                 const float data1 = shaped && random() % 2 ? -0.25f : 0.0f;
                 const bool weighted = c.weighted && random() % 3 == 0;
@@ -376,6 +404,8 @@ TEST_F(KeyReducerTest, ShapedCurvesMatchThePlainWalkBitForBit)
                                        weight);
                 }
             }
+            if (c.oneEdit)
+                for (OzmAnimCurve* target : {curve, reference}) target->KeyModifyEnd();
             OzmAnimCurveFilterConstantKeyReducer reducer;
             reducer.SetKeepNotPureAutoKeys(c.keepNotPureAuto);
             ASSERT_TRUE(reducer.Apply(curve, &status));

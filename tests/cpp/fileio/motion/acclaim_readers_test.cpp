@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -524,6 +525,64 @@ TEST(AmcReader, ShortAndLongBoneLines)
     EXPECT_FLOAT_EQ(rz->KeyGetValue(2), 7.0f);
 }
 
+// Frames may name their bones in any order: each line's values go to the
+// bone it names, whatever the frame before listed at that place.
+struct BoneOrderCase
+{
+    const char* id;
+    std::vector<std::string> frames;  // per frame, the bones in line order
+};
+
+const BoneOrderCase kBoneOrderCases[] = {
+    {"SameOrder", {"bc", "bc", "bc"}},     {"Swapped", {"bc", "cb", "bc"}},        {"SwappedFirst", {"cb", "bc", "bc"}},
+    {"RootBetween", {"b.c", "c.b", "bc"}}, {"OneBoneThenBoth", {"c", "bc", "cb"}},
+};
+
+class AmcBoneOrder : public ::testing::TestWithParam<BoneOrderCase>
+{};
+
+TEST_P(AmcBoneOrder, ValuesGoToTheBoneNamed)
+{
+    const std::string asf = ":units\nlength 2.54\nangle deg\n:root\norder TX TY TZ RX RY RZ\naxis XYZ\n"
+                            "position 0 0 0\norientation 0 0 0\n:bonedata\n"
+                            "begin\nname b\ndirection 1 0 0\nlength 1\ndof tx ty tz\nend\n"
+                            "begin\nname c\ndirection 1 0 0\nlength 1\ndof tx ty tz\nend\n"
+                            ":hierarchy\nbegin\nroot b c\nend\n";
+    AmcFixture fixture(asf);
+    ASSERT_TRUE(fixture.ImportAsf()) << fixture.session.status;
+    // tz is 10 + frame for b, 20 + frame for c; "." is the root's line.
+    std::string amc;
+    std::map<char, std::vector<float>> expected;
+    const std::vector<std::string>& frames = GetParam().frames;
+    for (size_t f = 0; f < frames.size(); ++f)
+    {
+        amc += std::to_string(f + 1) + "\n";
+        for (char bone : frames[f])
+        {
+            if (bone == '.')
+            {
+                amc += "root 0 0 0 0 0 0\n";
+                continue;
+            }
+            const int tz = (bone == 'b' ? 10 : 20) + int(f) + 1;
+            amc += std::string(1, bone) + " 0 0 " + std::to_string(tz) + "\n";
+            expected[bone].push_back(float(tz));
+        }
+    }
+    ASSERT_TRUE(fixture.ImportAmc(amc)) << fixture.session.status;
+    OzmAnimLayer* layer = TakeLayer(fixture.session.scene, "walk");
+    for (const auto& [bone, values] : expected)
+    {
+        SCOPED_TRACE(std::string(1, bone));
+        OzmAnimCurve* tz = Curve(fixture.session.Node(std::string(1, bone).c_str()), layer, false, "Z");
+        ASSERT_NE(tz, nullptr);
+        ASSERT_EQ(tz->KeyGetCount(), int(values.size()));
+        for (size_t k = 0; k < values.size(); ++k) EXPECT_FLOAT_EQ(tz->KeyGetValue(int(k)), values[k]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AmcBoneOrder, ::testing::ValuesIn(kBoneOrderCases), RowId<BoneOrderCase>);
+
 struct AmcBadCase
 {
     const char* id;
@@ -534,6 +593,7 @@ const AmcBadCase kAmcBadCases[] = {
     {"FirstFrameIndexed", ":FORMAT FIRSTFRAME-INDEXED\n" + Frames(1, 3)},
     {"FormatWithoutWord", ":FORMAT\n" + Frames(1, 3)},
     {"UnknownBone", "1\nb 1 2 3\nnobody 1 2 3\n2\nb 1 2 3\n"},
+    {"UnknownBoneWhereTheLastFrameHadOne", "1\nb 1 2 3\n2\nnobody 1 2 3\n"},
     {"SecondRootInFrame", "1\nroot 0 0 0 0 0 0\nroot 0 0 0 0 0 0\n2\nb 1 2 3\n"},
     {"BoneBeforeFrame", "b 1 2 3\n1\nb 1 2 3\n"},
     {"HeaderOnly", ":FULLY-SPECIFIED\n:DEGREES\n"},
