@@ -22,7 +22,8 @@ OzmGeometryReadOptions GeometryOptions(const OzmIOSettings* settings)
 
 OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
     : OzmRecordReader(io, manager, status, kOzmRecordV5), mSettings(settings),
-      mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
+      mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true)),
+      mPropertyBlocks(io, manager)
 {
     mGeometryOptions = GeometryOptions(settings);
 }
