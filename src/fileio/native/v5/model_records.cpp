@@ -10,17 +10,14 @@
 #include "base/color.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/codec/ozm_io.h"
-#include "fileio/native/older_file_repairs.h"
 #include "fileio/native/records/attribute_fields.h"
 #include "fileio/native/records/property_record.h"
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/v5/block_view.h"
 #include "fileio/native/v5/camera_records.h"
 #include "fileio/native/v5/geometry_fields.h"
-#include "fileio/native/v5/legacy_links.h"
 #include "fileio/native/v5/light_records.h"
 #include "fileio/native/v5/model_fields.h"
-#include "fileio/native/v5/ozm5_families.h"
 #include "fileio/native/v5/plain_attributes.h"
 #include "fileio/native/v5/property_block_reader.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
@@ -45,7 +42,6 @@
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/node_limits_editor.h"
-#include "scenegraph/node_name_index.h"
 #include "scenegraph/optical_reference.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
@@ -956,167 +952,6 @@ void OzmReaderOzm5Impl::ReadNodeChannels(OzmNode& node)
     mPropertyBlocks.ForgetMadeUserProperties();
 }
 
-void OzmReaderOzm5Impl::NameModels()
-{
-    // Added last to first in one go (a set sorts what was added at its next
-    // lookup): among nodes of one name the set finds the one added last,
-    // here the first record's.
-    mModelNames.Clear();
-    for (int i = mModels.GetCount() - 1; i >= 0; --i) mModelNames.Add(mModels.GetAt(i)->GetName(), mModels.GetAt(i));
-}
-
-bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
-{
-    if (!GetIO().IsLegacyLayout()) return true;
-    NameModels();
-    const OzmFirstNodeByName5 models(mModels);
-    OzmLinkForest5 trees(mModels.GetCount());
-    // Set once a node moved between parents: the trees no longer say who is
-    // above whom, the parents do.
-    bool walkParents = false;
-    // Tops found without a parent: they keep none while they are tops.
-    std::vector<bool> parentlessTop(size_t(mModels.GetCount()), false);
-    for (int i = 0; i < mModels.GetCount(); ++i)
-    {
-        OzmNode* node = mModels.GetAt(i);
-        // A node of a repeated name took no entry: its children stay unlinked.
-        if (models.Find(node->GetName()) != i) continue;
-        for (int c = 0; c < node->GetChildNameCount(); ++c)
-        {
-            const int childIndex = models.Find(node->GetChildName(c));
-            if (childIndex < 0) continue;
-            OzmNode* child = mModels.GetAt(childIndex);
-            const bool hasParent = child->GetParent() != nullptr;
-            // A child that is the node or one of its ancestors closes a cycle.
-            // A child without a parent tops its tree: it is above the node
-            // only as the top of the node's tree, or above that top.
-            bool cycle = false;
-            OzmNode* up = node;
-            if (!walkParents && !hasParent)
-            {
-                const int top = trees.Top(i);
-                cycle = top == childIndex;
-                up = parentlessTop[size_t(top)] ? nullptr : mModels.GetAt(top)->GetParent();
-                parentlessTop[size_t(top)] = !up;
-            }
-            for (; up && !cycle; up = up->GetParent()) cycle = up == child;
-            if (cycle)
-            {
-                GetStatus().SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
-                return false;
-            }
-            // A child without a parent needs none of AddChild's checks: the
-            // walk above ruled out a cycle.
-            if (hasParent)
-            {
-                node->AddChild(child);
-                walkParents = true;
-            }
-            else if (node->ConnectSrcObject(child) && !walkParents)
-                trees.Join(childIndex, i);
-        }
-    }
-    // The root has no ancestors: a node without a parent joins it as it is.
-    // One that joined a tree has its parent; a top may have had one before.
-    for (int i = 0; i < mModels.GetCount(); ++i)
-    {
-        OzmNode* node = mModels.GetAt(i);
-        const bool parentless =
-            walkParents ? !node->GetParent() : trees.IsTop(i) && (parentlessTop[size_t(i)] || !node->GetParent());
-        if (parentless) root.ConnectSrcObject(node);
-    }
-    if (root.GetChildCount() == 0)
-    {
-        GetStatus().SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
-        return false;
-    }
-    if (mLookAtNames.GetCount() == 0 && mUpVectorNames.GetCount() == 0) return true;
-    OzmNodeNameIndex nodes(root);
-    for (int i = 0; i < mLookAtNames.GetCount(); ++i)
-    {
-        const char* name = nullptr;
-        OzmNode* node = static_cast<OzmNode*>(mLookAtNames.GetFromIndex(i, &name));
-        node->SetTarget(nodes.Find(name));
-    }
-    for (int i = 0; i < mUpVectorNames.GetCount(); ++i)
-    {
-        const char* name = nullptr;
-        OzmNode* node = static_cast<OzmNode*>(mUpVectorNames.GetFromIndex(i, &name));
-        node->SetTargetUp(nodes.Find(name));
-    }
-    return true;
-}
-
-void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
-{
-    // The type names of "Definitions", each once.
-    OzmArray<OzmString*> types;
-    if (GetIO().BeginFieldRead("Definitions"))
-    {
-        if (GetIO().BeginBlockRead())
-        {
-            while (GetIO().BeginFieldRead("ObjectType"))
-            {
-                const char* type = GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "";
-                bool known = false;
-                for (int i = 0; i < types.GetCount() && !known; ++i) known = *types.GetAt(i) == type;
-                if (!known) types.Add(new OzmString(type));
-                GetIO().EndFieldRead();
-            }
-            GetIO().EndBlockRead();
-        }
-        GetIO().EndFieldRead();
-    }
-    if (GetIO().BeginFieldRead("Objects"))
-    {
-        if (GetIO().BeginBlockRead())
-        {
-            const OzmVersion5Families families(GetManager());
-            for (int t = 0; t < types.GetCount(); ++t)
-            {
-                const char* type = types.GetAt(t)->Buffer();
-                const int count = GetIO().GetFieldInstanceCount(type);
-                for (int i = 0; i < count; ++i)
-                {
-                    if (!GetIO().BeginFieldRead(type)) break;
-                    const OzmString key(GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "");
-                    const OzmString subType(GetIO().GetRemainingValueCount() > 0 ? GetIO().ReadValueString() : "");
-                    const OzmRecordFamily& family = families.Find(type, subType.Buffer());
-                    if (family.mRead.mMake == OzmRecordMake::eByBody && family.mRead.mBody && GetIO().BeginBlockRead())
-                    {
-                        const char* separator = std::strstr(key.Buffer(), "::");
-                        const OzmRecordHead head{type, subType.Buffer(), separator ? separator + 2 : key.Buffer(),
-                                                 0,    &scene,           nullptr};
-                        mKey = key.Buffer();
-                        family.mRead.mBody(*this, nullptr, head);
-                        mKey = "";
-                        GetIO().EndBlockRead();
-                    }
-                    GetIO().EndFieldRead();
-                }
-            }
-            GetIO().EndBlockRead();
-        }
-        GetIO().EndFieldRead();
-    }
-    for (int i = 0; i < types.GetCount(); ++i) delete types.GetAt(i);
-    // The first object of a key keeps it: added last to first, as for names.
-    mObjects.Clear();
-    for (int i = mKeys.GetCount() - 1; i >= 0; --i) mObjects.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
-    for (int i = mObjectKeys.GetCount() - 1; i >= 0; --i)
-        mObjects.Add(mObjectKeys.GetAt(i)->Buffer(), mObjectsRead.GetAt(i));
-    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
-    mObjectKeys.Clear();
-    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
-    mKeys.Clear();
-    NameModels();
-    int index = -1;
-    if (mObjects.Find("Model::Scene", &index))
-        mObjects.DataAt(index) = &root;
-    else
-        mObjects.Add("Model::Scene", &root);
-}
-
 bool OzmVersion5Records::ReadModelObject(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
     OzmNode* node = OzmNode::Create(head.mContainer, head.mName);
@@ -1137,104 +972,6 @@ bool OzmVersion5Records::ReadGenericNodeObject(OzmRecordReader& reader, OzmObjec
     scene->RootProperty.ConnectSrcObject(node);
     reader.KeepRecordObject(node);
     return true;
-}
-
-void OzmReaderOzm5Impl::KeepObject(OzmObject* object)
-{
-    mObjectKeys.Add(new OzmString(mKey));
-    mObjectsRead.Add(object);
-}
-
-namespace {
-// A deformer connected to a node deforms the node's geometry; false when
-// source is no deformer or destination no node with geometry.
-bool ConnectDeformer(OzmObject& source, OzmObject& destination)
-{
-    auto* deformer = OzmCast<OzmDeformer>(&source);
-    auto* node = OzmCast<OzmNode>(&destination);
-    // These files keep the geometry in its node's record, so deformers name the node.
-    auto* geometry = node ? OzmCast<OzmGeometry>(node->GetNodeAttribute()) : nullptr;
-    if (!deformer || !geometry) return false;
-    for (int i = 0; i < geometry->GetDeformerCount(); ++i)
-        if (geometry->GetDeformer(i) == deformer) return true;
-    geometry->AddDeformer(deformer);
-    return true;
-}
-}  // namespace
-
-bool OzmReaderOzm5Impl::ReadConnections()
-{
-    if (!GetIO().BeginFieldRead("Connections")) return true;
-    bool acyclic = true;
-    if (GetIO().BeginBlockRead())
-    {
-        while (acyclic && GetIO().BeginFieldRead("Connect"))
-        {
-            const char* values[4] = {"", "", "", ""};
-            OzmString texts[4];
-            for (int v = 0; v < 4 && GetIO().GetRemainingValueCount() > 0; ++v)
-            {
-                texts[v] = GetIO().ReadValueString();
-                values[v] = texts[v].Buffer();
-            }
-            GetIO().EndFieldRead();
-            const bool oo = std::strcmp(values[0], "OO") == 0;
-            const bool op = std::strcmp(values[0], "OP") == 0;
-            const bool po = std::strcmp(values[0], "PO") == 0;
-            if (!oo && !op && !po) continue;
-            OzmObject* source = static_cast<OzmObject*>(mObjects.Find(values[1]));
-            OzmObject* destination = static_cast<OzmObject*>(mObjects.Find(values[po ? 3 : 2]));
-            if (!source || !destination) continue;
-            if (po)
-            {
-                const OzmProperty property = source->FindProperty(values[2]);
-                if (property.IsValid() && !destination->RootProperty.IsConnectedSrcProperty(property))
-                    destination->RootProperty.ConnectSrcProperty(property);
-                continue;
-            }
-            if (oo && ConnectDeformer(*source, *destination)) continue;
-            OzmProperty target = oo ? destination->RootProperty : destination->FindProperty(values[3]);
-            if (!target.IsValid() || target.IsConnectedSrcObject(source)) continue;
-            if (oo && source->Is(OzmNode::ClassId) && destination->Is(OzmNode::ClassId))
-            {
-                // A child that is the node or one of its ancestors closes a cycle.
-                for (OzmNode* up = static_cast<OzmNode*>(destination); up && acyclic; up = up->GetParent())
-                    acyclic = up != source;
-                if (!acyclic)
-                {
-                    GetStatus().SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
-                    break;
-                }
-            }
-            target.ConnectSrcObject(source);
-        }
-        GetIO().EndBlockRead();
-    }
-    GetIO().EndFieldRead();
-    FinishObjects();
-    return acyclic;
-}
-
-void OzmReaderOzm5Impl::TakeOverCameraModels(OzmScene& scene)
-{
-    // The name set's order; a model of a repeated name is no candidate.
-    OzmArray<OzmNode*> candidates;
-    for (int i = 0; i < mModelNames.GetCount(); ++i) candidates.Add(static_cast<OzmNode*>(mModelNames.GetFromIndex(i)));
-    OzmTakeOverCameraNodes(scene, candidates, false, &OzmReaderOzm5Impl::ForgetModel, this);
-}
-
-void OzmReaderOzm5Impl::ForgetModel(void* reader, const OzmObject* object)
-{
-    OzmReaderOzm5Impl& self = *static_cast<OzmReaderOzm5Impl*>(reader);
-    if (!object->Is(OzmNode::ClassId)) return;
-    OzmNode* node = static_cast<OzmNode*>(const_cast<OzmObject*>(object));
-    const int at = self.mModels.Find(node);
-    if (at >= 0) self.mModels.RemoveAt(at);
-    int index = -1;
-    if (self.mModelNames.Find(node->GetName(), &index) == node) self.mModelNames.RemoveFromIndex(index);
-    OzmString key("Model::");
-    key += node->GetName();
-    if (self.mObjects.Find(key.Buffer(), &index) == node) self.mObjects.RemoveFromIndex(index);
 }
 
 // ---- Writing --------------------------------------------------------------------------

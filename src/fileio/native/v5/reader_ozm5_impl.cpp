@@ -28,12 +28,6 @@ OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& 
     mGeometryOptions = GeometryOptions(settings);
 }
 
-OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
-{
-    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
-    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
-}
-
 bool OzmReaderOzm5Impl::ReadsNestedMaterials() const
 {
     return !mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Material", true);
@@ -46,12 +40,13 @@ bool OzmReaderOzm5Impl::ReadsNestedTextures() const
 
 void OzmReaderOzm5Impl::CollectRecordNodes(OzmNameSet& keys) const
 {
-    for (int i = mKeys.GetCount() - 1; i >= 0; --i) keys.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
+    for (int i = mRegistry.mKeys.GetCount() - 1; i >= 0; --i)
+        keys.Add(mRegistry.mKeys.GetAt(i)->Buffer(), mRegistry.mModels.GetAt(i));
 }
 
 void OzmReaderOzm5Impl::KeepRecordNode(OzmNode& node, bool withMesh)
 {
-    mModels.Add(&node);
-    if (!GetIO().IsLegacyLayout()) mKeys.Add(new OzmString(mKey));
+    mRegistry.mModels.Add(&node);
+    if (!GetIO().IsLegacyLayout()) mRegistry.mKeys.Add(new OzmString(mRegistry.mKey));
     if (withMesh) mPasses.KeepMeshRead();
 }
