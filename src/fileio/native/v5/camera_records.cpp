@@ -10,7 +10,6 @@
 #include "fileio/native/records/attribute_fields.h"
 #include "fileio/native/records/legacy_fields.h"
 #include "fileio/native/records/record_fields.h"
-#include "fileio/native/v5/reader_ozm5_impl.h"
 #include "geometry/file_texture.h"
 #include "objects/criteria.h"
 #include "scenegraph/camera.h"
@@ -285,11 +284,12 @@ void OzmVersion5Records::WriteSwitcher(OzmRecordWriter& writer, OzmScene& scene)
 
 // ---- Reading ----------------------------------------------------------------------
 
-void OzmReaderOzm5Impl::ReadProducerCamera(OzmCamera& camera)
+void OzmVersion5Records::ReadProducerCamera(void* reader, OzmCamera& camera)
 {
+    OzmRecordReader& records = *static_cast<OzmRecordReader*>(reader);
     // The block starts with its node's model fields: their "Version" first.
-    GetIO().ReadFieldInt("Version", 0);
-    OzmVersion5Records::ReadCamera(*this, camera);
+    records.GetIO().ReadFieldInt("Version", 0);
+    ReadCamera(records, camera);
 }
 
 void OzmVersion5Records::ReadCamera(OzmRecordReader& reader, OzmCamera& camera)

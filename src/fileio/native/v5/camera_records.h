@@ -20,4 +20,7 @@ void WriteSwitcher(OzmRecordWriter& writer, OzmScene& scene);
 // legacy layout a background file name goes to the reader's
 // KeepCameraBackground.
 void ReadCamera(OzmRecordReader& reader, OzmCamera& camera);
+// One producer camera's block of "Settings": its camera record, read by
+// reader (an OzmRecordReader; the context of an OzmProducerCameraHook).
+void ReadProducerCamera(void* reader, OzmCamera& camera);
 }  // namespace OzmVersion5Records

@@ -3,7 +3,11 @@
 #include <cstring>
 #include <numeric>
 
+#include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/v5/model_registry.h"
+#include "objects/status.h"
 #include "scenegraph/node.h"
+#include "scenegraph/node_name_index.h"
 
 OzmFirstNodeByName5::OzmFirstNodeByName5(const OzmArray<OzmNode*>& nodes)
 {
@@ -59,4 +63,86 @@ int OzmLinkForest5::Top(int index)
         index = next;
     }
     return top;
+}
+
+bool OzmResolveLegacyLinks5(OzmIO& io, OzmStatus& status, OzmModelRegistry5& registry, OzmNode& root)
+{
+    if (!io.IsLegacyLayout()) return true;
+    OzmNameModels5(registry);
+    const OzmFirstNodeByName5 models(registry.mModels);
+    OzmLinkForest5 trees(registry.mModels.GetCount());
+    // Set once a node moved between parents: the trees no longer say who is
+    // above whom, the parents do.
+    bool walkParents = false;
+    // Tops found without a parent: they keep none while they are tops.
+    std::vector<bool> parentlessTop(size_t(registry.mModels.GetCount()), false);
+    for (int i = 0; i < registry.mModels.GetCount(); ++i)
+    {
+        OzmNode* node = registry.mModels.GetAt(i);
+        // A node of a repeated name took no entry: its children stay unlinked.
+        if (models.Find(node->GetName()) != i) continue;
+        for (int c = 0; c < node->GetChildNameCount(); ++c)
+        {
+            const int childIndex = models.Find(node->GetChildName(c));
+            if (childIndex < 0) continue;
+            OzmNode* child = registry.mModels.GetAt(childIndex);
+            const bool hasParent = child->GetParent() != nullptr;
+            // A child that is the node or one of its ancestors closes a cycle.
+            // A child without a parent tops its tree: it is above the node
+            // only as the top of the node's tree, or above that top.
+            bool cycle = false;
+            OzmNode* up = node;
+            if (!walkParents && !hasParent)
+            {
+                const int top = trees.Top(i);
+                cycle = top == childIndex;
+                up = parentlessTop[size_t(top)] ? nullptr : registry.mModels.GetAt(top)->GetParent();
+                parentlessTop[size_t(top)] = !up;
+            }
+            for (; up && !cycle; up = up->GetParent()) cycle = up == child;
+            if (cycle)
+            {
+                status.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+                return false;
+            }
+            // A child without a parent needs none of AddChild's checks: the
+            // walk above ruled out a cycle.
+            if (hasParent)
+            {
+                node->AddChild(child);
+                walkParents = true;
+            }
+            else if (node->ConnectSrcObject(child) && !walkParents)
+                trees.Join(childIndex, i);
+        }
+    }
+    // The root has no ancestors: a node without a parent joins it as it is.
+    // One that joined a tree has its parent; a top may have had one before.
+    for (int i = 0; i < registry.mModels.GetCount(); ++i)
+    {
+        OzmNode* node = registry.mModels.GetAt(i);
+        const bool parentless =
+            walkParents ? !node->GetParent() : trees.IsTop(i) && (parentlessTop[size_t(i)] || !node->GetParent());
+        if (parentless) root.ConnectSrcObject(node);
+    }
+    if (root.GetChildCount() == 0)
+    {
+        status.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+        return false;
+    }
+    if (registry.mLookAtNames.GetCount() == 0 && registry.mUpVectorNames.GetCount() == 0) return true;
+    OzmNodeNameIndex nodes(root);
+    for (int i = 0; i < registry.mLookAtNames.GetCount(); ++i)
+    {
+        const char* name = nullptr;
+        OzmNode* node = static_cast<OzmNode*>(registry.mLookAtNames.GetFromIndex(i, &name));
+        node->SetTarget(nodes.Find(name));
+    }
+    for (int i = 0; i < registry.mUpVectorNames.GetCount(); ++i)
+    {
+        const char* name = nullptr;
+        OzmNode* node = static_cast<OzmNode*>(registry.mUpVectorNames.GetFromIndex(i, &name));
+        node->SetTargetUp(nodes.Find(name));
+    }
+    return true;
 }

@@ -1,13 +1,21 @@
 #pragma once
-// What the version-5 link pass of the older layout looks nodes up in: the
-// first node of each name, and the trees it has linked so far.
+// The version-5 link pass of the older layout, and what it looks nodes up
+// in: the first node of each name, and the trees it has linked so far.
 
 #include <cstdint>
 #include <vector>
 
 #include "base/ozm_array.h"
 
+class OzmIO;
 class OzmNode;
+class OzmStatus;
+struct OzmModelRegistry5;
+
+// Children, look-at and up-vector names of the models into links below
+// root; false (eInvalidFile "Malformed scene graph") for a cycle among the
+// children or a file that yields no node. Names the models first.
+bool OzmResolveLegacyLinks5(OzmIO& io, OzmStatus& status, OzmModelRegistry5& registry, OzmNode& root);
 
 // The first of the nodes of each name (names equal byte for byte), as the
 // model names' set finds them, by hash: a lookup among many nodes of

@@ -23,7 +23,6 @@
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/v5/geometry_fields.h"
 #include "fileio/native/v5/media_records.h"
-#include "fileio/native/v5/reader_ozm5_impl.h"
 #include "fileio/native/v5/scene_objects.h"
 #include "fileio/native/v5/shading_records.h"
 #include "geometry/blend_shape.h"
@@ -1016,43 +1015,4 @@ bool OzmVersion5Records::ReadSceneObject(OzmRecordReader& reader, OzmObject*, co
     if (!object) return false;
     reader.KeepRecordObject(object);
     return true;
-}
-
-void OzmReaderOzm5Impl::FinishObjects()
-{
-    for (int c = 0; c < mObjectClusters.GetCount(); ++c)
-    {
-        OzmCluster* cluster = mObjectClusters.GetAt(c);
-        auto* skin = static_cast<OzmSkin*>(cluster->GetDstObject(OzmCriteria::ObjectType(OzmSkin::ClassId), 0));
-        const OzmGeometry* geometry = skin ? skin->GetGeometry() : nullptr;
-        if (!geometry) continue;
-        const int points = geometry->GetControlPointsCount();
-        const OzmArray<int>& indices = cluster->GetControlPointIndices();
-        const int count = cluster->GetControlPointIndicesCount();
-        bool fits = true;
-        for (int i = 0; fits && i < count; ++i) fits = indices.GetAt(i) >= 0 && indices.GetAt(i) < points;
-        if (fits) continue;
-        GetStatus().SetCode(OzmStatus::eIndexOutOfRange, "%s",
-                            "Bad value in array (Indexes) would cause an out of bounds access");
-        cluster->Destroy();
-    }
-    mObjectClusters.Clear();
-    // Texture elements index the textures connected to their node.
-    const OzmCriteria textures = OzmCriteria::ObjectType(OzmTexture::ClassId);
-    for (int m = 0; m < mModels.GetCount(); ++m)
-    {
-        OzmNode* node = mModels.GetAt(m);
-        auto* geometry = OzmCast<OzmGeometry>(node->GetNodeAttribute());
-        const int connected = geometry ? node->GetSrcObjectCount(textures) : 0;
-        for (int l = 0; connected > 0 && l < geometry->GetLayerCount(); ++l)
-            for (int type = Element::sTypeTextureStartIndex; type <= Element::sTypeTextureEndIndex; ++type)
-            {
-                OzmLayerElementTexture* element = geometry->GetLayer(l)->GetTextures(Element::EType(type));
-                if (!element || element->GetReferenceMode() != Element::eIndexToDirect ||
-                    element->GetDirectArray().GetCount() > 0)
-                    continue;
-                for (int t = 0; t < connected; ++t)
-                    element->GetDirectArray().Add(static_cast<OzmTexture*>(node->GetSrcObject(textures, t)));
-            }
-    }
 }

@@ -11,10 +11,13 @@
 #include "fileio/native/records/attribute_fields.h"
 #include "fileio/native/records/legacy_fields.h"
 #include "fileio/native/records/summary_records.h"
+#include "fileio/native/v5/camera_records.h"
 #include "fileio/native/v5/character_records.h"
+#include "fileio/native/v5/legacy_links.h"
 #include "fileio/native/v5/light_records.h"
 #include "fileio/native/v5/media_records.h"
 #include "fileio/native/v5/model_fields.h"
+#include "fileio/native/v5/objects_layout.h"
 #include "fileio/native/v5/reader_ozm5_impl.h"
 #include "fileio/native/v5/take_records.h"
 #include "objects/document.h"
@@ -193,9 +196,9 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     if (!root) return false;
     bool read = true;
     if (io.IsLegacyLayout())
-        read = OzmVersion5Records::ReadModels(impl) && impl.ResolveLegacyLinks(*root);
+        read = OzmVersion5Records::ReadModels(impl) && OzmResolveLegacyLinks5(io, status, impl.GetRegistry(), *root);
     else
-        impl.ReadObjects(scene, *root);
+        OzmReadObjects5(impl, impl.GetRegistry(), scene, *root);
     if (read)
     {
         OzmScenePasses5& passes = impl.GetPasses();
@@ -207,7 +210,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         const OzmGeometryReadOptions& options = impl.GetGeometryOptions();
         if (options.mShape) OzmCompleteShapes(&scene, status, options);
         // Before the "Switcher" block, which then fills the switcher taken over.
-        if (!io.IsLegacyLayout()) impl.TakeOverCameraModels(scene);
+        if (!io.IsLegacyLayout()) OzmTakeOverCameraModels5(scene, impl.GetRegistry());
         OzmReadSwitcherBlock(io, scene);
     }
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Texture", true)))
@@ -220,7 +223,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     if (read) read = ReadSceneGenericPersistence(scene, io, impl);
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true)))
         ReadGlobalSettings(scene, io, &impl);
-    if (read && !io.IsLegacyLayout()) read = impl.ReadConnections();
+    if (read && !io.IsLegacyLayout()) read = OzmReadConnections5(io, status, impl.GetRegistry());
     if (read && mTakeInfos.GetCount() > 0 && (!settings || settings->GetBoolProp("Import|IncludeGrp|Animation", true)))
         read = OzmReadTakes5(io, status, settings, scene, mTakeInfos, impl);
     if (!read)
@@ -287,7 +290,8 @@ void OzmReaderOzm5::ReadGlobalSettings(OzmScene& scene, OzmIO& io, OzmReaderOzm5
     if (io.IsLegacyLayout())
     {
         OzmReadSceneEnvironment(io, scene);
-        const OzmProducerCameraHook producer{&OzmReaderOzm5Impl::ReadProducerCamera, records};
+        const OzmProducerCameraHook producer{&OzmVersion5Records::ReadProducerCamera,
+                                             static_cast<OzmRecordReader*>(records)};
         OzmReadGlobalSettings5(io, scene, true, records ? &producer : nullptr);
         return;
     }

@@ -22,15 +22,10 @@ OzmGeometryReadOptions GeometryOptions(const OzmIOSettings* settings)
 
 OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
     : OzmRecordReader(io, manager, status, kOzmRecordV5), mSettings(settings),
-      mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
+      mReadPivots(!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true)),
+      mPropertyBlocks(io, manager)
 {
     mGeometryOptions = GeometryOptions(settings);
-}
-
-OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
-{
-    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
-    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
 }
 
 bool OzmReaderOzm5Impl::ReadsNestedMaterials() const
@@ -45,12 +40,13 @@ bool OzmReaderOzm5Impl::ReadsNestedTextures() const
 
 void OzmReaderOzm5Impl::CollectRecordNodes(OzmNameSet& keys) const
 {
-    for (int i = mKeys.GetCount() - 1; i >= 0; --i) keys.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
+    for (int i = mRegistry.mKeys.GetCount() - 1; i >= 0; --i)
+        keys.Add(mRegistry.mKeys.GetAt(i)->Buffer(), mRegistry.mModels.GetAt(i));
 }
 
 void OzmReaderOzm5Impl::KeepRecordNode(OzmNode& node, bool withMesh)
 {
-    mModels.Add(&node);
-    if (!GetIO().IsLegacyLayout()) mKeys.Add(new OzmString(mKey));
+    mRegistry.mModels.Add(&node);
+    if (!GetIO().IsLegacyLayout()) mRegistry.mKeys.Add(new OzmString(mRegistry.mKey));
     if (withMesh) mPasses.KeepMeshRead();
 }

@@ -1,22 +1,20 @@
 #pragma once
-// OzmReaderOzm5Impl: the state of one version-5 read and its record
-// readers: the "Model" records with their names resolved once all are
-// read, the 5.8 layout's "Objects" and "Connections", the "Properties"
-// blocks read in place, and the fix-ups the records need afterwards. The
-// reader driver (reader_ozm5.cpp) and the family bodies build on it.
-
-#include <string>
-#include <vector>
+// OzmReaderOzm5Impl: the state of one version-5 read that its record
+// bodies reach through OzmRecordReader: the import options, the models and
+// objects kept for the passes that link them once all are read, what the
+// records hand over to the later passes, and the reader of the legacy
+// "Properties" blocks. The reader driver (reader_ozm5.cpp) runs the passes
+// (legacy_links.h, objects_layout.h, scene_passes.h) over it.
 
 #include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "fileio/native/records/geometry_records.h"
 #include "fileio/native/records/record_families.h"
-#include "fileio/native/v5/block_view.h"
+#include "fileio/native/v5/model_registry.h"
+#include "fileio/native/v5/objects_layout.h"
+#include "fileio/native/v5/property_block_reader.h"
 #include "fileio/native/v5/scene_passes.h"
-#include "objects/data_type.h"
-#include "objects/property.h"
 #include "scenegraph/node_pivot_data.h"
 
 class OzmCamera;
@@ -33,9 +31,6 @@ class OzmManager;
 class OzmNode;
 class OzmNull;
 class OzmObject;
-class OzmPropertyInfo;
-class OzmPropertyTable;
-class OzmPropertyValue;
 class OzmScene;
 class OzmStatus;
 class OzmTexture;
@@ -45,40 +40,21 @@ class OzmReaderOzm5Impl : public OzmRecordReader
 public:
     OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings);
 
-    // Children, look-at and up-vector names into links below root; false
-    // (eInvalidFile "Malformed scene graph") for a cycle among the children
-    // or a file that yields no node.
-    bool ResolveLegacyLinks(OzmNode& root);
-    // The 5.8 layout: the "Definitions" list, then the "Objects" of each
-    // listed type in the list's order, each through its family's row;
-    // "Model::Scene" names root.
-    void ReadObjects(OzmScene& scene, OzmNode& root);
-    // The 5.8 layout's "Connections" among the objects read; false
-    // (eInvalidFile "Malformed scene graph") for one that closes a cycle
-    // of nodes.
-    bool ReadConnections();
-    // The 5.8 layout: models named as producer cameras hand their cameras
-    // to the scene's camera settings and go, forgotten by name and key; a
-    // switcher model becomes the scene's switcher.
-    void TakeOverCameraModels(OzmScene& scene);
+    // What the read keeps of its records for the passes that link them
+    // (legacy_links.h, objects_layout.h).
+    OzmModelRegistry5& GetRegistry() { return mRegistry; }
     // The model of that name (no "Model::" prefix) once the models are
     // read and named; the first record's among models of one name.
-    OzmNode* FindModel(const char* name) const { return static_cast<OzmNode*>(mModelNames.Find(name)); }
+    OzmNode* FindModel(const char* name) const { return static_cast<OzmNode*>(mRegistry.mModelNames.Find(name)); }
     // The models by name, and (5.8 layout) the objects by key, as the
     // character and pose records look them up.
-    const OzmNameSet& GetModelNames() const { return mModelNames; }
-    const OzmNameSet& GetObjects() const { return mObjects; }
-    OzmNameSet& GetObjects() { return mObjects; }
+    const OzmNameSet& GetModelNames() const { return mRegistry.mModelNames; }
+    const OzmNameSet& GetObjects() const { return mRegistry.mObjects; }
+    OzmNameSet& GetObjects() { return mRegistry.mObjects; }
     // The nodes in the order of their records.
-    const OzmArray<OzmNode*>& GetModels() const { return mModels; }
+    const OzmArray<OzmNode*>& GetModels() const { return mRegistry.mModels; }
     // The passes once every record is read, with what the records kept for them.
     OzmScenePasses5& GetPasses() { return mPasses; }
-    // One producer camera's block of "Settings": its camera record.
-    void ReadProducerCamera(OzmCamera& camera);
-    static void ReadProducerCamera(void* reader, OzmCamera& camera)
-    {
-        static_cast<OzmReaderOzm5Impl*>(reader)->ReadProducerCamera(camera);
-    }
     // Where deformers and targets of the records are created.
     void SetScene(OzmScene* scene) { mScene = scene; }
     void KeepCameraBackground(const char* fileName, OzmCamera& camera) override
@@ -90,21 +66,21 @@ public:
     bool ReadsNestedMaterials() const override;
     bool ReadsNestedTextures() const override;
     OzmIOSettings* GetRecordSettings() const override { return mSettings; }
-    void KeepRecordObject(OzmObject* object) override { KeepObject(object); }
-    void KeepRecordCluster(OzmCluster& cluster) override { mObjectClusters.Add(&cluster); }
+    void KeepRecordObject(OzmObject* object) override { OzmKeepObject5(mRegistry, object); }
+    void KeepRecordCluster(OzmCluster& cluster) override { mRegistry.mObjectClusters.Add(&cluster); }
     void KeepParentOffset(OzmConstraintParent& constraint, const double* offset) override
     {
         mPasses.KeepParentOffset(constraint, offset);
     }
     void CollectRecordNodes(OzmNameSet& keys) const override;
-    // Resolved below root by ResolveLegacyLinks.
+    // Resolved below root by OzmResolveLegacyLinks5.
     void KeepTargetName(OzmNode& node, const char* name, bool upVector) override
     {
-        (upVector ? mUpVectorNames : mLookAtNames).Add(name, &node);
+        (upVector ? mRegistry.mUpVectorNames : mRegistry.mLookAtNames).Add(name, &node);
     }
     // The legacy layout: the node's own "Properties" block, when the record has one.
     void ReadNodePropertyBlock(OzmNode& node, OzmNull* madeNull, OzmPivotSyncMemo& memo) override;
-    void ReadRecordUserProperties(OzmObject& object) override;
+    void ReadRecordUserProperties(OzmObject& object) override { mPropertyBlocks.ReadUserProperties(object); }
     // The user properties the record made are forgotten once its channels are read.
     void ReadNodeChannels(OzmNode& node) override;
     // The 5.8 layout's connections name the node by its record's key.
@@ -112,238 +88,18 @@ public:
     bool ReadsPivots() const override { return mReadPivots; }
 
 private:
-    // Once connected: clusters of object records whose indices name no
-    // point of their geometry are dropped (eIndexOutOfRange), and texture
-    // elements without textures take their node's.
-    void FinishObjects();
-    // Keeps object under the key of the record being read, for the
-    // connections' map.
-    void KeepObject(OzmObject* object);
-    // The "Properties" block that WriteProperties makes, for object and
-    // then the attribute its record holds; the legacy layout only, and only
-    // from "Version" 100 on.
-    void ReadProperties(OzmObject& object, OzmObject* attribute);
-    // BeginFieldRead of name in a "Properties" block, trying the names at
-    // next first (the order the writer keeps) and moving next past a match.
-    bool BeginBlockField(const char* name, int& next);
-    // The records of the current "Properties" field's block into
-    // mBlockRecords, when the codec holds them in memory; their count, or
-    // -1 (the block is then read through the codec).
-    int ParsePropertyBlock();
-    // ReadProperties on the parsed records, when their names are those of
-    // the shape kept; false (nothing read) otherwise.
-    bool ReadPropertiesInPlace(OzmObject& object, OzmObject* attribute, int count);
-    // Keeps the names of the first count parsed records as the shape.
-    void AdoptBlockShape(int count);
-    // The shape's field of that name without regard to ASCII case, -1 for none.
-    int FindShapeField(const char* name) const;
-    // BeginBlockField on the shape: the field's index, taken, or -1.
-    int BeginShapeField(const char* name, int& next);
-    // The current "UserProperty" record's block read where the codec holds
-    // it; false (nothing made) when it is to be read through the codec.
-    bool ReadUserPropertyInPlace(OzmObject& object);
-    // The property of a "UserProperty" record whose name (mUserName), type
-    // and label were read; fields reads its value and limits.
-    template <class Fields>
-    void MakeUserProperty(OzmObject& object, const char* type, const char* label, const OzmDataType& dataType,
-                          Fields& fields);
-    // The manager's data type of that name, as GetDataTypeFromName answers.
-    OzmDataType UserDataType(const char* name);
-    void NameModels();
-    static void ForgetModel(void* reader, const OzmObject* object);
-
     OzmIOSettings* mSettings;
     OzmScene* mScene = nullptr;
     // The pivot option, asked once.
     bool mReadPivots;
-    OzmNameSet mModelNames{20, true};
-    OzmNameSet mLookAtNames{20, true};
-    OzmNameSet mUpVectorNames{20, true};
-    // The nodes in the order of their records, for the hierarchy pass.
-    OzmArray<OzmNode*> mModels;
+    OzmModelRegistry5 mRegistry;
     // The textures of the model being read, in record order.
     OzmArray<OzmTexture*> mModelTextures;
-    // Object key ("Model::name") to object, for the 5.8 layout's connections.
-    OzmNameSet mObjects{20, true};
-    // The key of the object record being read, and of each model read
-    // (beside mModels) until the map is built.
-    const char* mKey = "";
-    OzmArray<OzmString*> mKeys;
-    // The other objects of the 5.8 layout with their keys, for the map; the
-    // clusters among them, checked against their geometry once connected.
-    OzmArray<OzmString*> mObjectKeys;
-    OzmArray<OzmObject*> mObjectsRead;
-    OzmArray<OzmCluster*> mObjectClusters;
     OzmScenePasses5 mPasses;
-    // The properties one owner's "Properties" block may set, kept from
-    // record to record.
-    // mInherited: the value the chain gives when the owner's own table
-    // holds no entry for the property; null when it does.
-    // mClassValue: mInherited is the class table's value, which stays while
-    // mClassLists do.
-    struct BlockProperty
-    {
-        int mId;
-        const OzmPropertyInfo* mInfo;
-        const OzmPropertyValue* mInherited;
-        EOzmType mType;
-        bool mUser;
-        bool mClassValue;
-    };
-    std::vector<BlockProperty> mBlockProperties;
-    std::vector<int> mOwnIds;
-    // What a class table's cursor gives for each of its properties, kept
-    // per class while the class table's change count stays.
-    struct ClassProperty
-    {
-        int mId;
-        uint32_t mFlags;
-        const OzmPropertyInfo* mInfo;
-        EOzmType mType;
-        const OzmPropertyValue* mValue;
-    };
-    // mKept: what KeepBlockProperty keeps of the items, for an owner
-    // that is not the record's node ([0]) and for the node ([1]).
-    struct ClassList
-    {
-        const OzmPropertyTable* mTable;
-        uint64_t mChanges;
-        std::vector<ClassProperty> mItems;
-        std::vector<BlockProperty> mKept[2];
-    };
-    std::vector<ClassList> mClassLists;
-    // Fills mBlockProperties with the properties of table that a
-    // "Properties" block may set; userOwner: the table of the record's node.
-    void GatherBlockProperties(OzmPropertyTable& table, bool userOwner);
-    void KeepBlockProperty(int id, uint32_t flags, const OzmPropertyInfo* info, EOzmType type,
-                           const OzmPropertyValue* inherited, bool userOwner, bool classValue = false);
-    // The encoded values of the fields that matched the class value of the
-    // property at each place of the walk, the last time one did: records
-    // repeat the class's defaults, and the same bytes against the same
-    // value match again without a decode. mClassLists being rebuilt
-    // (mClassListsBuilt counts it) forgets them all.
-    struct SeenValue
-    {
-        const OzmPropertyInfo* mInfo = nullptr;
-        const OzmPropertyValue* mInherited = nullptr;
-        uint64_t mBuilt = 0;
-        uint32_t mSize = 0;
-        unsigned char mBytes[40];
-    };
-    std::vector<SeenValue> mSeenValues;
-    uint64_t mClassListsBuilt = 0;
-    const ClassList& ClassProperties(const OzmPropertyTable& classTable);
-    // The field names of the "Properties" block being read, in their order.
-    std::vector<const char*> mBlockNames;
-    // A "Properties" block read in place: its records, which of them were
-    // read, and the text of its last string value. The shape: the record
-    // names (each NUL-ended in mShapeNames) of the last block the codec
-    // loaded whose records were each a field of its own, and their index
-    // by folded name; mShapeCount -1 when none is kept.
-    std::vector<OzmRecordView5> mBlockRecords;
-    std::vector<unsigned char> mBlockTaken;
-    std::string mBlockText;
-    std::string mShapeNames;
-    std::vector<uint32_t> mShapeStarts;  // one more than the names: the end of the last
-    std::vector<int> mShapeIndex;
-    int mShapeCount = -1;
-    // The steps of the last walk over a block of the shape of generation
-    // mWalkShape: the property asked for with the place the walk stood at
-    // (nextName), whether the shape has its field, whether it was read,
-    // and the field it found (-1 none) with the place after.
-    struct WalkStep
-    {
-        const OzmPropertyInfo* mInfo;
-        int mNextBefore;
-        bool mInShape;
-        bool mRead;
-        int mField;
-        int mNextAfter;
-    };
-    std::vector<WalkStep> mWalk;
-    size_t mWalkLength = 0;
-    uint64_t mShapeGeneration = 0;
-    uint64_t mWalkShape = ~uint64_t(0);
-    // The whole walk over a block of the shape, kept to be replayed: the
-    // records it read with the properties they set. It holds while each
-    // owner's table is an instance of the same class table, no class list
-    // was rebuilt, and the owner holds entries of the same ids, flags,
-    // names and types (mPlanOwners): the walk then finds the same fields.
-    // Each step keeps the bytes of the last value that matched the class's.
-    struct PlanStep
-    {
-        const OzmPropertyValue* mInherited;
-        int mOwner;
-        int mId;
-        int mField;
-        EOzmType mType;
-        bool mUser;
-        bool mClassValue;
-        uint32_t mSeenSize;
-        unsigned char mSeen[40];
-    };
-    struct PlanEntry
-    {
-        int mId;
-        int mParentId;
-        uint32_t mFlags;
-        uint32_t mMask;
-        const OzmString* mName;
-        EOzmType mType;
-        bool operator==(const PlanEntry&) const = default;
-    };
-    // Ids past the class's (user properties) differ from owner to owner:
-    // the key and the steps name them by their place among them
-    // (mOwnOnly, the owner's ids), parents by their distance.
-    struct PlanOwner
-    {
-        const OzmPropertyTable* mClass = nullptr;
-        int mClassEnd = 0;
-        std::vector<PlanEntry> mOwn;
-        std::vector<int> mOwnOnly;
-    };
-    std::vector<PlanStep> mPlan;
-    PlanOwner mPlanOwners[2];
-    PlanOwner mNextOwners[2];
-    uint64_t mPlanShape = ~uint64_t(0);
-    uint64_t mPlanBuilt = 0;
-    // The index of the shape's "Version" field, -1 for none.
-    int mShapeVersion = -1;
-    // What the plan's key holds of owner; false when its table is no
-    // instance of a class table (the walk is then not kept).
-    bool DescribePlanOwner(const OzmObject* owner, PlanOwner& into);
-    // ReadPropertiesInPlace's walk by the plan.
-    void ReplayPlan(OzmObject& object, OzmObject* attribute, const OzmBlockView5& view, bool convertTime);
-    // The name of the user property being read, and the data types of the
-    // first type names met.
-    std::string mUserName;
-    // The type, label and other texts of a "UserProperty" block read in place.
-    std::string mUserType;
-    std::string mUserLabel;
-    std::string mUserText;
-    struct UserType
-    {
-        std::string mName;
-        OzmDataType mType;
-    };
-    static constexpr size_t kKeptUserTypes = 8;
-    std::vector<UserType> mUserTypes;
-    // The user properties the current record made anew (each the only
-    // one of its name on its owner): its channels find them here.
-    struct MadeUserProperty
-    {
-        const OzmObject* mOwner;
-        OzmProperty mProperty;
-        size_t mName;  // where its name starts in mMadeNames
-    };
-    std::vector<MadeUserProperty> mMadeUserProperties;
-    // Their names, each NUL-ended, copied as they are made: a channel's
-    // name is compared without asking the table for each.
-    std::string mMadeNames;
-    OzmProperty FindChannelProperty(OzmNode& node, const char* name) const;
+    // The legacy records' "Properties" and "UserProperty" blocks.
+    OzmPropertyBlockReader5 mPropertyBlocks;
 
 public:
-    ~OzmReaderOzm5Impl() override;
     OzmReaderOzm5Impl(const OzmReaderOzm5Impl&) = delete;
     OzmReaderOzm5Impl& operator=(const OzmReaderOzm5Impl&) = delete;
 };
