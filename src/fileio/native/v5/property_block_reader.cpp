@@ -7,32 +7,12 @@
 #include "base/color.h"
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/record_fields.h"
+#include "fileio/native/v5/model_records.h"
 #include "objects/manager.h"
 #include "objects/property_table.h"
 #include "objects/type_helpers.h"
 #include "platform/text_case.h"
 #include "scenegraph/node.h"
-
-bool OzmIsBlockValueType5(EOzmType type)
-{
-    switch (type)
-    {
-    case eOzmBool:
-    case eOzmInt:
-    case eOzmFloat:
-    case eOzmDouble:
-    case eOzmDouble3:
-    case eOzmDouble4:
-    case eOzmDouble4x4:
-    case eOzmEnum:
-    case eOzmString:
-    case eOzmTime:
-    case eOzmDistance:
-        return true;
-    default:
-        return false;
-    }
-}
 
 namespace {
 // Set as OzmProperty::Set does it, asking the owner only when the value
@@ -532,7 +512,7 @@ bool OzmPropertyBlockReader5::ReadPropertiesInPlace(OzmObject& object, OzmObject
             const OzmRecordView5& record = mBlockRecords[size_t(field)];
             // Types ReadBlockValue leaves alone (but for a user property's
             // flag) need no step.
-            if (planned && (wanted.mUser || OzmIsBlockValueType5(wanted.mType)))
+            if (planned && (wanted.mUser || OzmIsBlockValueType(wanted.mType)))
             {
                 const int o = owner == &object ? 0 : 1;
                 int id = wanted.mId;

@@ -23,8 +23,6 @@ class OzmPropertyTable;
 class OzmPropertyValue;
 class OzmString;
 
-// The types a "Properties" block carries a value for.
-bool OzmIsBlockValueType5(EOzmType type);
 // Sets property as OzmProperty::Set does, but leaves out a value equal to
 // the one it holds itself (numbers bit for bit) or inherits, before the
 // owner is asked.
