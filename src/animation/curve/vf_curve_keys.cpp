@@ -1232,31 +1232,23 @@ void VFCurveKeyStore::SwapKeys(VFCurveKeyStore& other)
     }
 }
 
-void VFCurveKeyStore::KeyClear()
+namespace {
+// The records of the first count keys as runs: endRun(record, length) for
+// each run of one record, in key order (the first may be null with length
+// 0); keys holding the default record do not end a run and are counted
+// apart, the count answered. Neighbouring keys mostly share a record, so
+// their references go back per run.
+template <class EndRun>
+int ForEachRecordRun(VFCurveKeyRecord* const* blocks, int count, const VFCurveKeyAttr* def, EndRun endRun)
 {
-    ForgetEarlyShares();
-    int old = mKeyCount;
-    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    constexpr int kPer = VFCurveKeyStore::kKeysPerBlock;
     int defaults = 0;
-    // Records no key uses any more go back to the pool in batches.
-    VFCurveKeyAttr* unused[64];
-    int unusedCount = 0;
-    // Neighbouring keys mostly share a record: its references go per run.
     VFCurveKeyAttr* run = nullptr;
     int runCount = 0;
-    auto dropRun = [&] {
-        if (!run || (run->mRefCount -= runCount) > 0) return;
-        unused[unusedCount++] = run;
-        if (unusedCount == 64)
-        {
-            VFCurveKeyAttrPool::ReleaseMany(unused, unusedCount);
-            unusedCount = 0;
-        }
-    };
-    for (int b = 0; b * kKeysPerBlock < mKeyCount; ++b)
+    for (int b = 0; b * kPer < count; ++b)
     {
-        VFCurveKeyRecord* block = mBlocks[b];
-        int end = mKeyCount - b * kKeysPerBlock < kKeysPerBlock ? mKeyCount - b * kKeysPerBlock : kKeysPerBlock;
+        const VFCurveKeyRecord* block = blocks[b];
+        const int end = count - b * kPer < kPer ? count - b * kPer : kPer;
         for (int k = 0; k < end; ++k)
         {
             // The rest of the run first, without a test per key but one.
@@ -1273,13 +1265,35 @@ void VFCurveKeyStore::KeyClear()
                 ++defaults;
             else
             {
-                dropRun();
+                endRun(run, runCount);
                 run = a;
                 runCount = 1;
             }
         }
     }
-    dropRun();
+    endRun(run, runCount);
+    return defaults;
+}
+}  // namespace
+
+void VFCurveKeyStore::KeyClear()
+{
+    ForgetEarlyShares();
+    int old = mKeyCount;
+    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    // Records no key uses any more go back to the pool in batches.
+    VFCurveKeyAttr* unused[64];
+    int unusedCount = 0;
+    auto dropRun = [&](VFCurveKeyAttr* run, int runCount) {
+        if (!run || (run->mRefCount -= runCount) > 0) return;
+        unused[unusedCount++] = run;
+        if (unusedCount == 64)
+        {
+            VFCurveKeyAttrPool::ReleaseMany(unused, unusedCount);
+            unusedCount = 0;
+        }
+    };
+    const int defaults = ForEachRecordRun(mBlocks, mKeyCount, def, dropRun);
     VFCurveKeyAttrPool::ReleaseMany(unused, unusedCount);
     VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
     mPendingDefaultRefs = 0;
@@ -1348,37 +1362,8 @@ int VFCurveKeyStore::DropKeysKeepingRoom(int zeroFrom)
     ForgetEarlyShares();
     int old = mKeyCount;
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
-    int defaults = 0;
-    // Neighbouring keys mostly share a record: its references go back per run.
-    VFCurveKeyAttr* run = nullptr;
-    int runCount = 0;
-    for (int b = 0; b * kKeysPerBlock < old; ++b)
-    {
-        VFCurveKeyRecord* block = mBlocks[b];
-        int end = old - b * kKeysPerBlock < kKeysPerBlock ? old - b * kKeysPerBlock : kKeysPerBlock;
-        for (int k = 0; k < end; ++k)
-        {
-            // The rest of the run first, without a test per key but one.
-            const int from = k;
-            // Four keys a step while the run lasts: a curve mostly has one.
-            while (k + 4 <= end && block[k].mAttr == run && block[k + 1].mAttr == run && block[k + 2].mAttr == run &&
-                   block[k + 3].mAttr == run)
-                k += 4;
-            while (k < end && block[k].mAttr == run) ++k;
-            runCount += k - from;
-            if (k == end) break;
-            VFCurveKeyAttr* a = block[k].mAttr;
-            if (a == def)
-                ++defaults;
-            else
-            {
-                VFCurveKeyAttrPool::Unref(run, runCount);
-                run = a;
-                runCount = 1;
-            }
-        }
-    }
-    VFCurveKeyAttrPool::Unref(run, runCount);
+    const int defaults = ForEachRecordRun(
+        mBlocks, old, def, [](VFCurveKeyAttr* run, int runCount) { VFCurveKeyAttrPool::Unref(run, runCount); });
     VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
     mPendingDefaultRefs = 0;
     for (int k = zeroFrom < 0 ? 0 : zeroFrom; k < old; ++k) Slot(k) = VFCurveKeyRecord{};
