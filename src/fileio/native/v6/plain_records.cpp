@@ -18,6 +18,12 @@
 #include "objects/document.h"
 #include "objects/manager.h"
 
+void OzmVersion6Records::JoinDocument(const OzmRecordHead& head, OzmObject* object)
+{
+    OzmDocument& document = *static_cast<OzmDocument*>(head.mContainer);
+    if (object && !document.RootProperty.IsConnectedSrcObject(object)) document.RootProperty.ConnectSrcObject(object);
+}
+
 OzmObject* OzmReaderOzm6Impl::ReadPlainRecord(const OzmRecordHead& head, const OzmClassId& classId)
 {
     OzmObject* object = classId.IsValid()
@@ -26,8 +32,8 @@ OzmObject* OzmReaderOzm6Impl::ReadPlainRecord(const OzmRecordHead& head, const O
     if (!object) return nullptr;
     mIO.ReadFieldInt("Version", 100);
     ReadProperties(*object);
-    Store(mFullName.Buffer(), object);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), object);
+    KeepRecordObject(object);
+    OzmVersion6Records::JoinDocument(head, object);
     return object;
 }
 

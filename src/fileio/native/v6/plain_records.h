@@ -7,6 +7,9 @@
 #include "fileio/native/records/record_families.h"
 
 namespace OzmVersion6Records {
+// The record's object becomes a member of the document the record is read
+// into (the head's container), once.
+void JoinDocument(const OzmRecordHead& head, OzmObject* object);
 bool ReadSkinContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
 void WriteSkinContent(OzmRecordWriter& writer, OzmObject& object);
 // A cache whose file moved with the scene file is found again through its

@@ -154,6 +154,10 @@ public:
     // skipMarked.
     bool ReadProperties(OzmObject& object, bool skipMarked = false);
     void ReadRecordProperties(OzmObject& object) override { ReadProperties(object); }
+    // The record's object under the record's full name ("Model::Box"),
+    // which the connections name it by; the first object of a name stays.
+    void KeepRecordObject(OzmObject* object) override { Store(mFullName.Buffer(), object); }
+    const OzmTemplateMap* GetRecordTemplates() const override { return &mTemplates; }
     // The same with the node's attribute given (null: none), when the
     // caller knows it without asking the node.
     bool ReadPropertiesWith(OzmObject& object, OzmObject* attribute, bool skipMarked);
