@@ -225,7 +225,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         ReadGlobalSettings(scene, io, &impl);
     if (read && !io.IsLegacyLayout()) read = OzmReadConnections5(io, status, impl.GetRegistry());
     if (read && mTakeInfos.GetCount() > 0 && (!settings || settings->GetBoolProp("Import|IncludeGrp|Animation", true)))
-        read = OzmReadTakes5(io, status, settings, scene, mTakeInfos, impl);
+        read = OzmReadTakes5(io, status, settings, scene, mTakeInfos, impl.GetModelNames());
     if (!read)
     {
         if (!status.Error()) status.SetCode(OzmStatus::eInvalidFile, "File is corrupted");

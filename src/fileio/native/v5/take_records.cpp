@@ -11,6 +11,7 @@
 #include "animation/filter/anim_curve_filter_scale.h"
 #include "animation/legacy/anim_curve_node_handle.h"
 #include "animation/legacy/vf_curve_node.h"
+#include "base/name_set.h"
 #include "base/ptr_pair_set.h"
 #include "fileio/export_anim_stack.h"
 #include "fileio/io_settings.h"
@@ -19,7 +20,6 @@
 #include "fileio/native/records/summary_records.h"
 #include "fileio/native/records/take_infos.h"
 #include "fileio/native/v5/model_records.h"
-#include "fileio/native/v5/reader_ozm5_impl.h"
 #include "geometry/blend_shape.h"
 #include "geometry/deformer.h"
 #include "geometry/file_texture.h"
@@ -202,7 +202,7 @@ OzmTimeSpan ComputedSpan(OzmScene& scene, OzmAnimStack* stack)
 class TakeReader
 {
 public:
-    TakeReader(OzmStatus& status, OzmIOSettings* settings, OzmScene& scene, OzmReaderOzm5Impl& models)
+    TakeReader(OzmStatus& status, OzmIOSettings* settings, OzmScene& scene, const OzmNameSet& models)
         : mStatus(status), mSettings(settings), mScene(scene), mModels(models)
     {}
 
@@ -228,7 +228,7 @@ public:
         {
             const OzmString name(OzmObject::StripPrefix(io.GetRemainingValueCount() > 0 ? io.ReadValueString() : ""));
             OzmNode* node = name == "Camera Switcher" ? SwitcherNode(mScene) : nullptr;
-            if (!node) node = mModels.FindModel(name.Buffer());
+            if (!node) node = static_cast<OzmNode*>(mModels.Find(name.Buffer()));
             if (node && io.BeginBlockRead())
             {
                 mMergeLayers = merge;
@@ -440,7 +440,7 @@ private:
     // Whether the object being read merges its channels' legacy layers.
     bool mMergeLayers = false;
     OzmScene& mScene;
-    OzmReaderOzm5Impl& mModels;
+    const OzmNameSet& mModels;
     OzmAnimLayer* mLayer = nullptr;
 
 public:
@@ -547,7 +547,7 @@ void OzmWriteTakes5(OzmIO& io, OzmStatus& status, OzmScene& scene, OzmArray<OzmT
 }
 
 bool OzmReadTakes5(OzmIO& io, OzmStatus& status, OzmIOSettings* settings, OzmScene& scene,
-                   const OzmArray<OzmTakeInfo*>& takes, OzmReaderOzm5Impl& models)
+                   const OzmArray<OzmTakeInfo*>& takes, const OzmNameSet& models)
 {
     if (!io.BeginFieldRead("Takes")) return true;
     if (!io.BeginBlockRead())

@@ -14,7 +14,7 @@
 
 class OzmIO;
 class OzmIOSettings;
-class OzmReaderOzm5Impl;
+class OzmNameSet;
 class OzmScene;
 class OzmStatus;
 class OzmTakeInfo;
@@ -30,6 +30,8 @@ void OzmWriteTakes5(OzmIO& io, OzmStatus& status, OzmScene& scene, OzmArray<OzmT
 // block holds becomes a stack of one layer, "Layer0", with its curves read
 // from the take (or its take file beside the scene); the take infos read
 // are stored in the scene and the current take becomes its active stack.
-// False when a take could not be read (the others are still read).
+// Channels name their models by name (models: the read's, first record's
+// among models of one name). False when a take could not be read (the
+// others are still read).
 bool OzmReadTakes5(OzmIO& io, OzmStatus& status, OzmIOSettings* settings, OzmScene& scene,
-                   const OzmArray<OzmTakeInfo*>& takes, OzmReaderOzm5Impl& models);
+                   const OzmArray<OzmTakeInfo*>& takes, const OzmNameSet& models);
