@@ -1100,6 +1100,41 @@ TEST(V5GlobalSettings, ProducerCamerasComeBackAndTheirNodesStay)
     ExpectDouble3(back->Position, 0, 500, 1);
 }
 
+// A producer camera's "AnimatedProperty" and "Animated" lists name its own
+// node's properties, not the user properties of the last model written.
+TEST(V5GlobalSettings, ProducerCameraListsNameTheirOwnNode)
+{
+    TempFolder folder;
+    World world;
+    BuildScene(world);
+    OzmNode* last = AddNode(world.scene, world.scene->GetRootNode(), "last");
+    OzmProperty only = OzmProperty::Create(last, OzmDoubleDT, "OnlyOnLast", "");
+    only.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+    OzmStatus status;
+    const std::string path = folder / "lists.ozm";
+    ASSERT_TRUE(Save(world, path, status)) << status.GetErrorString();
+
+    OzmIO io(OzmIO::BinaryNormal, status);
+    ASSERT_TRUE(io.OpenProject(path.c_str(), nullptr)) << status.GetErrorString();
+    ASSERT_TRUE(io.BeginFieldRead("Settings") && io.BeginBlockRead());
+    int cameras = 0;
+    for (; io.BeginFieldRead("Camera"); io.EndFieldRead(), ++cameras)
+    {
+        ASSERT_TRUE(io.BeginBlockRead());
+        for (const char* list : {"AnimatedProperty", "Animated"})
+        {
+            ASSERT_TRUE(io.BeginFieldRead(list)) << list;
+            std::vector<std::string> names;
+            while (io.GetRemainingValueCount() > 0) names.emplace_back(io.ReadValueString());
+            io.EndFieldRead();
+            EXPECT_EQ(names.size(), 3u) << list;
+            for (const std::string& name : names) EXPECT_EQ(name.find("OnlyOnLast"), std::string::npos) << list;
+        }
+        io.EndBlockRead();
+    }
+    EXPECT_GT(cameras, 0);
+}
+
 // A 5.8-layout model named as a producer camera hands its camera to the
 // scene's settings and goes before the connections are made (one naming it
 // links nothing); its producer's node stands at the camera's position. A

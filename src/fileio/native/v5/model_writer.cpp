@@ -598,6 +598,8 @@ void OzmVersion5Records::WriteProducerCamera(OzmRecordWriter& writer, OzmModelSc
     if (node)
     {
         WriteModelLimits(writer, *node);
+        // The lists are the camera node's own.
+        SortModelProperties(scratch, *node);
         WritePropertyLists(writer.GetIO(), scratch, *node);
     }
     WriteCamera(writer, camera, true);

@@ -42,7 +42,6 @@ namespace OzmVersion5Records {
 void WriteModels(OzmRecordWriter& writer, OzmModelScratch5& scratch, OzmNode& node);
 // One producer camera's block of "Settings": the model fields of a hidden
 // wireframe node and the camera record without its type word. The
-// camera's node is left as it is; its property lists name the user
-// properties and animated types of the last node scratch sorted out.
+// camera's node is left as it is; the property lists are its node's.
 void WriteProducerCamera(OzmRecordWriter& writer, OzmModelScratch5& scratch, OzmCamera& camera);
 }  // namespace OzmVersion5Records
