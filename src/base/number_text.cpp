@@ -527,7 +527,7 @@ OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool se
             {
                 // A lone digit ("0", "1": most of a transform matrix) needs
                 // no word.
-                if (IsDigit(p[0]) && kBlankBytes[static_cast<unsigned char>(p[1])])
+                if (kBlankBytes[static_cast<unsigned char>(p[1])] && IsDigit(p[0]))
                 {
                     out[count++] = T(p[0] - '0');
                     p += 2;
