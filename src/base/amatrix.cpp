@@ -7,6 +7,13 @@ namespace {
 // Below this the cosine of the middle angle counts as zero (gimbal lock).
 constexpr double kGimbalThresholdXYZ = 1.9073486328125e-06;  // 2^-19
 
+// atan2 where y is a zero and x positive is that zero, sign and all: the
+// angles of a joint turning about one axis, two of three, skip the call.
+double Atan2(double y, double x)
+{
+    return y == 0.0 && x > 0.0 ? y : std::atan2(y, x);
+}
+
 double RowLength(const OzmDouble4& row)
 {
     return std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
@@ -129,14 +136,14 @@ void OzmAMatrix::GetSR(OzmVector4& s, OzmVector4& r) const
     const double cy = std::sqrt(m00 * m00 + m01 * m01);
     if (cy > kGimbalThresholdXYZ)
     {
-        r[0] = std::atan2(mData[1][2] / d1, mData[2][2] / d2);
-        r[1] = std::atan2(-m02, cy);
-        r[2] = std::atan2(m01, m00);
+        r[0] = Atan2(mData[1][2] / d1, mData[2][2] / d2);
+        r[1] = Atan2(-m02, cy);
+        r[2] = Atan2(m01, m00);
     }
     else
     {
-        r[0] = std::atan2(-(mData[2][1] / d2), mData[1][1] / d1);
-        r[1] = std::atan2(-m02, cy);
+        r[0] = Atan2(-(mData[2][1] / d2), mData[1][1] / d1);
+        r[1] = Atan2(-m02, cy);
         r[2] = 0.0;
     }
     for (int i = 0; i < 3; ++i) r[i] *= kOzmRadToDeg;
@@ -340,14 +347,14 @@ OzmVector4 OzmAMatrix::GetREulerXYZ() const
     OzmVector4 r;
     if (cy > kGimbalThresholdXYZ)
     {
-        r[0] = std::atan2(m[1][2], m[2][2]);
-        r[1] = std::atan2(-m[0][2], cy);
-        r[2] = std::atan2(m[0][1], m[0][0]);
+        r[0] = Atan2(m[1][2], m[2][2]);
+        r[1] = Atan2(-m[0][2], cy);
+        r[2] = Atan2(m[0][1], m[0][0]);
     }
     else
     {
-        r[0] = std::atan2(-m[2][1], m[1][1]);
-        r[1] = std::atan2(-m[0][2], cy);
+        r[0] = Atan2(-m[2][1], m[1][1]);
+        r[1] = Atan2(-m[0][2], cy);
         r[2] = 0.0;
     }
     for (int i = 0; i < 3; ++i) r[i] *= kOzmRadToDeg;

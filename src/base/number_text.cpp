@@ -524,6 +524,15 @@ OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool se
         }
         if constexpr (Item::kPlain && std::is_same_v<Separator, BlankSeparators>)
             if (kOzmDigitWords && end - p >= 16)
+            {
+                // A lone digit ("0", "1": most of a transform matrix) needs
+                // no word.
+                if (kBlankBytes[static_cast<unsigned char>(p[1])] && IsDigit(p[0]))
+                {
+                    out[count++] = T(p[0] - '0');
+                    p += 2;
+                    continue;
+                }
                 if (const char* next = ReadPlainReal(p, out[count]))
                 {
                     // Past the blank it ends at.
@@ -531,6 +540,7 @@ OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool se
                     p = next + 1;
                     continue;
                 }
+            }
         T value{};
         OzmNumberList::EStop why = OzmNumberList::eNotANumber;
         const char* next = item.Read(p, end, value, why);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/amatrix.h"
@@ -294,6 +296,37 @@ TEST(AMatrix, ScalingAndRotationTogetherGiveTheBitsOfEachAlone)
         const OzmVector4 expectedS = m.GetS(), expectedR = m.GetR();
         EXPECT_EQ(std::memcmp(&s, &expectedS, sizeof(s)), 0);
         EXPECT_EQ(std::memcmp(&r, &expectedR, sizeof(r)), 0) << r[0] << " " << r[1] << " " << r[2];
+    }
+}
+
+// Zeros keep their sign through the angles, and a zero over a negative
+// cosine is a half turn: a turn about x, its sine and cosine in rows 1
+// and 2, scaled or not.
+TEST(AMatrix, ZeroSinesGiveSignedZerosOrHalfTurns)
+{
+    struct Case
+    {
+        double mSine, mCosine, mScale, mX;
+    };
+    const double half = std::atan2(0.0, -1.0) * kOzmRadToDeg;
+    const Case cases[] = {
+        {0.0, 1.0, 1.0, 0.0}, {-0.0, 1.0, 1.0, -0.0}, {0.0, -1.0, 1.0, half}, {-0.0, -1.0, 1.0, -half},
+        {0.0, 2.0, 2.0, 0.0}, {-0.0, 0.5, 0.5, -0.0}, {0.0, -3.0, 3.0, half}, {1e-300, 1.0, 1.0, 1e-300 * kOzmRadToDeg},
+    };
+    for (const Case& c : cases)
+    {
+        const OzmAMatrix m =
+            Rows({c.mScale, 0, 0, 0}, {0, c.mCosine, c.mSine, 0}, {0, -c.mSine, c.mCosine, 0}, {0, 0, 0, 1});
+        OzmVector4 s, r;
+        m.GetSR(s, r);
+        const OzmVector4 alone = m.GetR();
+        for (const OzmVector4& angles : {r, alone})
+        {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(angles[0]), std::bit_cast<std::uint64_t>(c.mX))
+                << c.mSine << " " << c.mCosine << " " << angles[0];
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(angles[1]), std::bit_cast<std::uint64_t>(-0.0));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(angles[2]), std::bit_cast<std::uint64_t>(0.0));
+        }
     }
 }
 

@@ -729,7 +729,8 @@ TEST(NumberText, ListsOfRandomTokensReadAsOneNumberAtATime)
 // the words at its start and find the next from the first byte at or below
 // ' ' in the sixteen bytes there: texts where the two may disagree (a
 // control byte or bytes above 0xF9 after the digits, a second point or
-// sign, nine digits and more, tokens that fill the sixteen bytes), each
+// sign, nine digits and more, tokens that fill the sixteen bytes, lone
+// digits before blanks and before other bytes), each
 // with room after it for the sixteen bytes, at every cut.
 TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
 {
@@ -746,6 +747,7 @@ TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
         "-1234567.8 -12345678 -0.00000 0.00000000 00000000 -00000000.0 99999999.9"s,
         "7                  8\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t9\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n1"s,
         "inf -nan 0x10 1_0 1,5 1;5 1:5 1/5 9:"s,
+        "0 1 9 -0 -1 +1 0\t5\n6\r0x 1. 2e3 3\x01 4\xfa 7- 8, 9.5 0 00 01 10 0"s,
     };
     for (const std::string& text : texts) CheckListAgainstModel(text + tail);
 }
