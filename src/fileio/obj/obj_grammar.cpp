@@ -1,6 +1,7 @@
 #include "fileio/obj/obj_grammar.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -48,31 +49,29 @@ void OzmObjGrammar::Event(OzmObjChunkEvent::EKind kind, std::string_view text, i
     mAllNormals = true;
 }
 
-bool OzmObjGrammar::Run(OzmLineReader& lines)
+[[gnu::always_inline]] inline bool OzmObjGrammar::Line(std::string_view line)
 {
-    std::string_view line;
-    while (!mFailed && lines.Next(line))
+    std::string_view keyword, rest;
+    OzmObjSplitRecord(line, keyword, rest);
+    if (keyword.empty()) return true;
+    if (mBlock == eCurveBlock)
     {
-        mLine = lines.LineNumber();
-        if (mChunk) mLine += mChunk->mLinesBefore;
-        std::string_view keyword, rest;
-        OzmObjSplitRecord(line, keyword, rest);
-        if (keyword.empty()) continue;
-        if (mBlock == eCurveBlock)
-        {
-            if (keyword == "end") mBlock = eNoBlock;
-            continue;
-        }
-        if (mBlock == eSurfaceBlock)
-        {
-            if (keyword == "parm")
-                AddKnots(rest);
-            else if (keyword == "end")
-                EndSurface();
-            continue;
-        }
-        if (!Record(keyword, rest)) break;
+        if (keyword == "end") mBlock = eNoBlock;
+        return true;
     }
+    if (mBlock == eSurfaceBlock)
+    {
+        if (keyword == "parm")
+            AddKnots(rest);
+        else if (keyword == "end")
+            EndSurface();
+        return true;
+    }
+    return Record(keyword, rest);
+}
+
+void OzmObjGrammar::Counts()
+{
     if (mChunk)
     {
         mChunk->mVertices = mVertexCount - mChunk->mVerticesBefore;
@@ -88,6 +87,18 @@ bool OzmObjGrammar::Run(OzmLineReader& lines)
         mModel.mParamVertices += mParamVertices;
         mModel.mRecognised += mRecognised;
     }
+}
+
+bool OzmObjGrammar::Run(OzmLineReader& lines)
+{
+    std::string_view line;
+    while (!mFailed && lines.Next(line))
+    {
+        mLine = lines.LineNumber();
+        if (mChunk) mLine += mChunk->mLinesBefore;
+        if (!Line(line)) break;
+    }
+    Counts();
     if (mFailed) return false;
     if (!lines.Ok())
     {
@@ -99,6 +110,28 @@ bool OzmObjGrammar::Run(OzmLineReader& lines)
     if (mBlock == eSurfaceBlock) EndSurface();
     mBlock = eNoBlock;
     return true;
+}
+
+void OzmObjGrammar::RunChunk()
+{
+    // The line reader's work without its checks: a line is what lies
+    // between line feeds, less a CR before its feed. Blank lines give no
+    // keyword, as the reader's skipping of them would.
+    const char* p = mChunk->mText.data();
+    const char* const end = p + mChunk->mText.size();
+    if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    mLine = mChunk->mLinesBefore;
+    while (!mFailed && p < end)
+    {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* lineEnd = lf ? lf : end;
+        ++mLine;
+        std::string_view line(p, size_t(lineEnd - p));
+        p = lf ? lf + 1 : end;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!Line(line)) break;
+    }
+    Counts();
 }
 
 bool OzmObjGrammar::Record(std::string_view keyword, std::string_view rest)

@@ -88,6 +88,10 @@ public:
 
     // Reads every line; false after a fault.
     bool Run(OzmLineReader& lines);
+    // Reads the lines of a chunk that holds no continued line, lone CR or
+    // line over the limit (which only a line reader tells apart); a fault
+    // is told in the chunk.
+    void RunChunk();
 
     // Takes in a chunk that a chunk grammar read, its faces being the
     // model's from firstFace on: its groups, runs, materials and steps. A
@@ -102,6 +106,10 @@ private:
         eSurfaceBlock
     };
 
+    // One line; false after a fault.
+    bool Line(std::string_view line);
+    // The counts of the parse, into the chunk or the model.
+    void Counts();
     bool Record(std::string_view keyword, std::string_view rest);
     void Fail(const char* why);
     void Step(OzmObjStep::EKind kind, int index, std::string text = std::string());

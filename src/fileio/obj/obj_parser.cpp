@@ -125,9 +125,16 @@ public:
             CountChunk(mChunk.mText, mFirst, mOptions.mMaxLineLength, mCounts);
             return;
         }
+        OzmObjGrammar grammar(*mModel, mChunk);
+        // The counts found none of what needs the line reader, unless the
+        // options ask for more than the format's.
+        if (mOptions.mComment == 0 && (mOptions.mContinuation == 0 || mOptions.mContinuation == '\\'))
+        {
+            grammar.RunChunk();
+            return;
+        }
         OzmLineReader lines(mOptions);
         lines.Open(mChunk.mText.data(), mChunk.mText.size());
-        OzmObjGrammar grammar(*mModel, mChunk);
         grammar.Run(lines);
     }
 

@@ -203,6 +203,28 @@ TEST_P(ObjParserChunks, ReadAsTheWholeText)
     }
 }
 
+TEST(ObjParserChunkOptions, HoldInEveryChunk)
+{
+    // A comment byte the format does not have cuts names short: chunks
+    // must read lines as the reader given those options does.
+    OzmLineOptions options = OzmObjParser::LineOptions();
+    options.mComment = '%';
+    const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng left%right\nusemtl red%blue\nf 1 2 3 % 1\ng b\nf 1 2 3\n";
+    Parsed whole;
+    whole.ok = OzmObjParser::Parse(text, options, text.size() + 1, whole.model, whole.stop);
+    ASSERT_TRUE(whole.ok);
+    ASSERT_EQ(whole.model.mGroups.size(), 2u);
+    EXPECT_EQ(whole.model.mGroups[0].mName, "left");
+    EXPECT_EQ(whole.model.mMaterials, std::vector<std::string>{"red"});
+    const std::string expected = OzmObjModelText(whole.model, whole.ok, whole.stop);
+    for (size_t chunkBytes : std::initializer_list<size_t>{1, 8, 21})
+    {
+        Parsed chunked;
+        chunked.ok = OzmObjParser::Parse(text, options, chunkBytes, chunked.model, chunked.stop);
+        EXPECT_EQ(OzmObjModelText(chunked.model, chunked.ok, chunked.stop), expected) << "chunks of " << chunkBytes;
+    }
+}
+
 std::string ManyFaces(int count)
 {
     std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\n";
@@ -238,6 +260,9 @@ const ChunkCase kChunkCases[] = {
     // Only the text's start drops a byte order mark.
     {"MarkInsideTheText", "v 0 0 0\nv 1 0 0\n\xEF\xBB\xBFv 0 1 0\nv 0 1 0\nf 1 2 3\n"},
     {"NoEndOfLastLine", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3"},
+    // Lines of blanks the line reader keeps (form feed, vertical tab, a
+    // CR before its line feed) or skips: none is a record.
+    {"LinesOfBlanksOnly", "v 0 0 0\n\f\nv 1 0 0\n \t\v \n\nv 0 1 0\r\n\t\r\nf 1 2 3\n \nbogus\n\f\nv 1\n"},
     // What only a pass over the whole text reads as it should.
     {"ContinuedLines", "v 0 0 0\nv 1 \\\n0 0\nv 0 1 0\nf 1 \\\n2 3\nv 1 2\n"},
     {"LoneCarriageReturns", "v 0 0 0\rv 1 0 0\nv 0 1 0\r\nf 1 2 3\rf 1 2\n"},
