@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "base/digit_words.h"
 
@@ -487,12 +486,14 @@ inline int LowByteAt(const char* p)
 
 // Lists parted by blanks hold mostly plain decimals of up to eight digits
 // ("0.995004", "-12", "1"), read here with ReadShortWord. Where the next
-// one starts is found apart, from the first blank, so that it does not
-// wait for the digits: the loop goes on while this number is still being
-// summed. Null when the number is anything else or does not end at that
-// blank: the caller reads it the usual way, with the same value for
-// these. The text holds 16 bytes from p.
-[[gnu::always_inline]] inline const char* ReadPlainReal(const char* p, double& value)
+// one starts is found apart, from the first byte at or below ' ', so that
+// it does not wait for the digits: the loop goes on while this number is
+// still being summed. Null when the number is anything else or does not
+// end at that byte, or the byte is no separator (the loop steps over it):
+// the caller reads it the usual way, with the same value for these. The
+// text holds 16 bytes from p.
+template <class Separator>
+[[gnu::always_inline]] inline const char* ReadPlainReal(const char* p, double& value, Separator isSeparator)
 {
     const char* stop = p + LowByteAt(p);
     const bool negative = *p == '-';
@@ -500,7 +501,7 @@ inline int LowByteAt(const char* p)
     OzmUInt64 mantissa = 0;
     OzmInt64 decimals = 0;
     const int length = ReadShortWord(q, mantissa, decimals);
-    if (length <= 0 || q + length != stop || !kBlankBytes[static_cast<unsigned char>(*stop)]) return nullptr;
+    if (length <= 0 || q + length != stop || !isSeparator(*stop)) return nullptr;
     // Signed, for the one-instruction conversion.
     const double magnitude = double(OzmInt64(mantissa)) / kExactTens[decimals];
     value = std::bit_cast<double>(std::bit_cast<OzmUInt64>(magnitude) | (OzmUInt64(negative) << 63));
@@ -522,18 +523,19 @@ OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool se
             list.mStop = OzmNumberList::eFull;
             break;
         }
-        if constexpr (Item::kPlain && std::is_same_v<Separator, BlankSeparators>)
+        if constexpr (Item::kPlain)
             if (kOzmDigitWords && end - p >= 16)
             {
                 // A lone digit ("0", "1": most of a transform matrix) needs
                 // no word.
-                if (kBlankBytes[static_cast<unsigned char>(p[1])] && IsDigit(p[0]))
+                const unsigned char after = static_cast<unsigned char>(p[1]);
+                if (kBlankBytes[after] && isSeparator(p[1]) && IsDigit(p[0]))
                 {
                     out[count++] = T(p[0] - '0');
                     p += 2;
                     continue;
                 }
-                if (const char* next = ReadPlainReal(p, out[count]))
+                if (const char* next = ReadPlainReal(p, out[count], isSeparator))
                 {
                     // Past the blank it ends at.
                     ++count;

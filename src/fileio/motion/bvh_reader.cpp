@@ -1,6 +1,7 @@
 #include "fileio/motion/bvh_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -84,17 +85,40 @@ void SetJointLimits(const std::vector<OzmBvhJoint>& joints, size_t index, OzmNod
 // Two doubles at a time: the same products and sums, in pairs.
 typedef double Lanes __attribute__((vector_size(16)));
 
-// m = m * R, R the rotation of degrees about one axis (0 X, 1 Y, 2 Z), in
+// A rotation channel's cosine and sine, kept for its last value: channels
+// often hold one value over many frames. Keyed by the value's bits (-0 and
+// +0 have sines of their own).
+struct ChannelTurn
+{
+    OzmUInt64 mBits = 0;
+    bool mSeen = false;
+    double mCos = 0.0;
+    double mSin = 0.0;
+
+    // True when the value is the one last seen.
+    bool Set(double degrees)
+    {
+        const OzmUInt64 bits = std::bit_cast<OzmUInt64>(degrees);
+        if (mSeen && bits == mBits) return true;
+        const double radians = degrees * kOzmDegToRad;
+        mBits = bits;
+        mSeen = true;
+        mCos = std::cos(radians);
+        mSin = std::sin(radians);
+        return false;
+    }
+};
+
+// m = m * R, R the rotation of the turn about one axis (0 X, 1 Y, 2 Z), in
 // the row layout of OzmAMatrix (R applied first): R's rows i and j (the two
 // other axes) mix m's rows i and j, all four columns (the fourth, zero,
-// stays zero). One sine and cosine, no full product.
-void RotateAboutAxis(OzmAMatrix& m, int axis, double degrees)
+// stays zero). No full product.
+void RotateAboutAxis(OzmAMatrix& m, int axis, const ChannelTurn& turn)
 {
     static constexpr int kNext[5] = {1, 2, 0, 1, 2};
     double* const rowI = m[kNext[axis]].Buffer();
     double* const rowJ = m[kNext[axis + 1]].Buffer();
-    const double radians = degrees * kOzmDegToRad;
-    const double c = std::cos(radians), s = std::sin(radians);
+    const double c = turn.mCos, s = turn.mSin;
     for (int k = 0; k < 4; k += 2)
     {
         Lanes a, b;
@@ -107,26 +131,46 @@ void RotateAboutAxis(OzmAMatrix& m, int axis, double degrees)
     }
 }
 
+// One joint's frame state: its channels' turns and the XYZ rotation
+// (degrees) they last gave, reused while every rotation value repeats.
+struct JointTurns
+{
+    ChannelTurn* mTurns = nullptr;
+    OzmVector4 mRotation;
+    bool mKnown = false;
+};
+
 // The joint's translation and XYZ rotation (degrees) for one frame's values.
 // The rotations compose in channel order, the first listed applied last;
 // the product is a pure rotation, so no scaling is divided out.
-void ApplyFrame(const OzmBvhJoint& joint, const double* values, OzmVector4& translation, OzmVector4& rotation)
+void ApplyFrame(const OzmBvhJoint& joint, const double* values, JointTurns& turns, OzmVector4& translation,
+                OzmVector4& rotation)
 {
     translation = joint.mOffset;
-    OzmAMatrix m;
-    bool rotated = false;
+    bool repeated = true;
     for (int c = 0; c < joint.mChannelCount; ++c)
     {
         const int code = joint.mChannels[c];
         if (code < OzmBvhJoint::eXrotation)
-        {
             translation[code] = values[c];
-            continue;
-        }
-        RotateAboutAxis(m, code - OzmBvhJoint::eXrotation, values[c]);
-        rotated = true;
+        else
+            repeated &= turns.mTurns[c].Set(values[c]);
     }
-    rotation = rotated ? m.GetREulerXYZ() : OzmVector4();
+    if (!(repeated && turns.mKnown))
+    {
+        OzmAMatrix m;
+        bool rotated = false;
+        for (int c = 0; c < joint.mChannelCount; ++c)
+        {
+            const int code = joint.mChannels[c];
+            if (code < OzmBvhJoint::eXrotation) continue;
+            RotateAboutAxis(m, code - OzmBvhJoint::eXrotation, turns.mTurns[c]);
+            rotated = true;
+        }
+        turns.mRotation = rotated ? m.GetREulerXYZ() : OzmVector4();
+        turns.mKnown = true;
+    }
+    rotation = turns.mRotation;
 }
 
 }  // namespace
@@ -269,6 +313,10 @@ bool OzmReaderBvh::ReadInto(OzmScene& into)
         }
     };
     std::vector<double> values(size_t(file.GetChannelCount()));
+    std::vector<ChannelTurn> channelTurns(values.size());
+    std::vector<JointTurns> turns(joints.size());
+    for (size_t i = 0, channel = 0; i < joints.size(); channel += size_t(joints[i++].mChannelCount))
+        turns[i].mTurns = channelTurns.data() + channel;
     std::vector<OzmVector4> previous(joints.size());
     bool complete = true;
     int slot = 0;
@@ -292,7 +340,7 @@ bool OzmReaderBvh::ReadInto(OzmScene& into)
             if (joint.mEndSite) continue;
             OzmVector4 translation;
             OzmVector4 rotation;
-            ApplyFrame(joint, cursor, translation, rotation);
+            ApplyFrame(joint, cursor, turns[i], translation, rotation);
             cursor += joint.mChannelCount;
             if (frame > 0) OzmEulerMakeContinuous(rotation, rotation, previous[i]);
             previous[i] = rotation;

@@ -632,6 +632,17 @@ const bool* CommaAndSpace()
     return table;
 }
 
+// The motion readers' separators: blanks, but not all of them.
+const bool* LineBlanks()
+{
+    static const bool* table = [] {
+        static bool bytes[256] = {};
+        for (char c : {' ', '\t', '\r', '\n'}) bytes[size_t(c)] = true;
+        return bytes;
+    }();
+    return table;
+}
+
 std::vector<std::pair<const char*, OzmNumberListRules>> ListRules()
 {
     OzmNumberListRules loose;
@@ -642,8 +653,15 @@ std::vector<std::pair<const char*, OzmNumberListRules>> ListRules()
     commas.mSeparators = CommaAndSpace();
     OzmNumberListRules commasLoose = commas;
     commasLoose.mSeparated = false;
-    return {
-        {"blanks", {}}, {"loose", loose}, {"digits first", digits}, {"commas", commas}, {"commas loose", commasLoose}};
+    OzmNumberListRules lines;
+    lines.mSeparators = LineBlanks();
+    lines.mSeparated = false;
+    return {{"blanks", {}},
+            {"loose", loose},
+            {"digits first", digits},
+            {"commas", commas},
+            {"commas loose", commasLoose},
+            {"line blanks", lines}};
 }
 
 bool SameReal(double a, double b)
@@ -725,13 +743,14 @@ TEST(NumberText, ListsOfRandomTokensReadAsOneNumberAtATime)
     }
 }
 
-// Lists parted by blanks read a plain decimal of up to eight digits from
-// the words at its start and find the next from the first byte at or below
-// ' ' in the sixteen bytes there: texts where the two may disagree (a
-// control byte or bytes above 0xF9 after the digits, a second point or
-// sign, nine digits and more, tokens that fill the sixteen bytes, lone
-// digits before blanks and before other bytes), each
-// with room after it for the sixteen bytes, at every cut.
+// Lists read a plain decimal of up to eight digits from the words at its
+// start and find the next from the first byte at or below ' ' in the
+// sixteen bytes there, when that byte is a separator: texts where the two
+// may disagree (a control byte or bytes above 0xF9 after the digits, a
+// second point or sign, nine digits and more, tokens that fill the sixteen
+// bytes, a blank that is no separator, lone digits before blanks and
+// before other bytes), each with room after it for the sixteen bytes, at
+// every cut.
 TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
 {
     using namespace std::string_literals;
@@ -748,6 +767,7 @@ TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
         "7                  8\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t9\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n1"s,
         "inf -nan 0x10 1_0 1,5 1;5 1:5 1/5 9:"s,
         "0 1 9 -0 -1 +1 0\t5\n6\r0x 1. 2e3 3\x01 4\xfa 7- 8, 9.5 0 00 01 10 0"s,
+        "0.5\v 2 0.25\f 3 -7\v8 12.5\f\f9 1,2 0.5, 3 ,4"s,
     };
     for (const std::string& text : texts) CheckListAgainstModel(text + tail);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -475,6 +476,45 @@ TEST(BvhReader, RotationKeysAreWhatTheUnrollFilterGives)
     OzmAnimCurve* const keyed[3] = {whole.Curve("Hips", true, "X"), whole.Curve("Hips", true, "Y"),
                                     whole.Curve("Hips", true, "Z")};
     ExpectKeysUnrolledFrom(curves, keyed, int(frames.size()));
+}
+
+// Rotation values that repeat from frame to frame, in one channel or in all
+// of a joint's, or come back after others, or turn from 0 to -0: each
+// frame's rotation is what a file of that frame alone gives, to the bit but
+// for a zero's sign (unrolling adds zero steps). Small angles: nothing is
+// turned by unrolling or made continuous.
+TEST(BvhReader, RepeatedRotationValuesGiveEachFrameItsOwnRotation)
+{
+    const char* const frames[] = {
+        "0 0 0 10.5 -20.25 3 0 0 0",    "0 0 0 10.5 -20.25 3 0 0 0",    "0 0 0 10.5 -20.25 3.5 0 -0 0",
+        "0 0 0 10.5 -20.5 3.5 -0 0 -0", "0 0 0 10.5 -20.25 3 -0 -0 -0", "0 0 0 -0 -20.25 3 0 0 0",
+        "0 0 0 0 -20.25 3 0 0 1e-300",  "0 0 0 0 -20.25 3 0 0 -1e-300", "0 0 0 -0 -0 -0 12.125 0 0",
+        "0 0 0 -0 -0 -0 12.125 0 0",    "0 0 0 -0 -0 0 12.125 -0 0",    "0 0 0 10.5 -20.25 3 12.125 -0 0",
+    };
+    const int count = int(std::size(frames));
+    std::string all;
+    for (const char* line : frames) all += std::string(line) + "\n";
+    Session whole;
+    ASSERT_TRUE(whole.Import(TwoJoints(count, all, "0.04"))) << whole.status;
+    static const char* const kAxes[3] = {"X", "Y", "Z"};
+    for (int k = 0; k < count; ++k)
+    {
+        Session alone;
+        ASSERT_TRUE(alone.Import(TwoJoints(1, std::string(frames[k]) + "\n", "0.04"))) << alone.status;
+        const OzmTime time(k * (OzmTime::kTicksPerSecond / 25));
+        for (const char* node : {"Hips", "Chest"})
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                OzmAnimCurve* curve = whole.Curve(node, true, kAxes[axis]);
+                const float want = float(alone.Rotation(node, axis, 0));
+                // The key, or where the reducer took it out, the curve
+                // through it.
+                const float got = !curve || curve->KeyGetCount() == 0 ? float(whole.Rotation(node, axis, 0))
+                                  : curve->KeyGetCount() == count     ? curve->KeyGetValue(k)
+                                                                      : curve->Evaluate(time);
+                EXPECT_EQ(got, want) << node << " axis " << axis << " frame " << k;
+            }
+    }
 }
 
 TEST(EulerMakeContinuous, TakesTheNearestEquivalentTriple)
