@@ -1,0 +1,15 @@
+#pragma once
+// Version-6 pose and selection records, for the rows of ozm6_families.cpp.
+
+#include "fileio/native/records/record_families.h"
+
+namespace OzmVersion6Records {
+// Bind and rest poses naming their nodes by record name; false for
+// another sub-type. An entry whose node is not in the file keeps its name.
+bool ReadPose(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head);
+void WritePose(OzmRecordWriter& writer, OzmObject& object);
+bool ReadSelectionNode(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head);
+void WriteSelectionNode(OzmRecordWriter& writer, OzmObject& object);
+// Members come through the connections.
+void WriteSelectionSet(OzmRecordWriter& writer, OzmObject& object);
+}  // namespace OzmVersion6Records
