@@ -12,6 +12,7 @@
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/v6/plain_records.h"
+#include "fileio/native/v7/character_records.h"
 #include "fileio/reader.h"
 #include "fileio/writer.h"
 #include "objects/status.h"
@@ -111,16 +112,9 @@ void WriteCharacterPose(OzmRecordWriter& writer, OzmObject& object)
 
 void WriteControlSetPlug(OzmRecordWriter& writer, OzmObject& object)
 {
-    OzmControlSetPlug& plug = static_cast<OzmControlSetPlug&>(object);
-    if (!writer.WritesCharacters() || !OzmIsSavable(&plug)) return;
-    OzmIO& io = writer.GetIO();
-    writer.WriteRecordHead(plug, "ControlSetPlug", nullptr);
-    io.BeginBlockWrite();
-    io.WriteFieldString("Type", "ControlSetPlug");
-    io.WriteFieldInt("MultiLayer", 0);
-    writer.WriteRecordProperties(plug);
-    io.EndBlockWrite();
-    io.EndFieldWrite();
+    // The record is the version-7 one; that writer leaves the option to
+    // its gathering.
+    if (writer.WritesCharacters()) OzmVersion7Records::WriteControlSetPlug(writer, object);
 }
 
 }  // namespace OzmVersion6Records

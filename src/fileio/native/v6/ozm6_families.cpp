@@ -9,6 +9,7 @@
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "fileio/native/v7/ozm7_families.h"
+#include "fileio/native/v7/pose_records.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/thumbnail.h"
 #include "objects/container.h"
@@ -149,10 +150,10 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadPose}},
     {.mType = "SelectionNode", .mClass = "OzmSelectionNode", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadSelectionNode},
-     .mWrite = {.mSceneStep = 62, .mBody = WriteSelectionNode}},
+     .mWrite = {.mSceneStep = 62, .mBody = OzmVersion7Records::WriteSelectionNode}},
     // Members come through the connections.
     {.mType = "Collection", .mSubType = "SelectionSet", .mClass = "OzmSelectionSet", .mVersions = kOzmRecordV6,
-     .mWrite = {.mSceneStep = 64, .mBody = WriteSelectionSet}},
+     .mWrite = {.mSceneStep = 64, .mBody = OzmVersion7Records::WriteSelectionSet}},
     {.mType = "Collection", .mClass = "OzmCollection", .mVersions = kOzmRecordV6,
      .mWrite = {.mSceneStep = 66, .mDocumentStep = 90, .mVersion = 100, .mBody = WriteSimple}},
     // material_records.cpp

@@ -1,6 +1,6 @@
 // Version-6 pose and selection records: bind and rest poses naming their
-// nodes "Model::...", selection nodes and selection sets with the fields
-// every version shares.
+// nodes "Model::...", selection nodes with the fields every version
+// shares. Selection nodes and sets are written by the version-7 bodies.
 
 #include "fileio/native/v6/pose_records.h"
 
@@ -106,41 +106,4 @@ void WritePose(OzmRecordWriter& writer, OzmObject& object)
     io.EndBlockWrite();
     io.EndFieldWrite();
 }
-
-void WriteSelectionNode(OzmRecordWriter& writer, OzmObject& object)
-{
-    OzmSelectionNode& node = static_cast<OzmSelectionNode&>(object);
-    if (!OzmIsSavable(&node)) return;
-    OzmIO& io = writer.GetIO();
-    if (!writer.WriteRecordHead(node, "SelectionNode", nullptr))
-    {
-        io.EndFieldWrite();
-        return;
-    }
-    io.BeginBlockWrite();
-    io.WriteFieldInt("SelectionNode", 100);
-    writer.WriteRecordProperties(node);
-    OzmWriteSelectionNodeFields(io, node);
-    io.EndBlockWrite();
-    io.EndFieldWrite();
-}
-
-void WriteSelectionSet(OzmRecordWriter& writer, OzmObject& object)
-{
-    OzmSelectionSet& set = static_cast<OzmSelectionSet&>(object);
-    if (!OzmIsSavable(&set)) return;
-    OzmIO& io = writer.GetIO();
-    if (!writer.WriteRecordHead(set, "Collection", nullptr))
-    {
-        io.EndFieldWrite();
-        return;
-    }
-    io.BeginBlockWrite();
-    io.WriteFieldInt("Version", 100);
-    writer.WriteRecordProperties(set);
-    OzmWriteSelectionSetMembers(io, set);
-    io.EndBlockWrite();
-    io.EndFieldWrite();
-}
-
 }  // namespace OzmVersion6Records

@@ -8,8 +8,7 @@ namespace OzmVersion6Records {
 // another sub-type. An entry whose node is not in the file keeps its name.
 bool ReadPose(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head);
 void WritePose(OzmRecordWriter& writer, OzmObject& object);
+// The writer's record is the version-7 one: the head names no sub-type
+// in this version.
 bool ReadSelectionNode(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head);
-void WriteSelectionNode(OzmRecordWriter& writer, OzmObject& object);
-// Members come through the connections.
-void WriteSelectionSet(OzmRecordWriter& writer, OzmObject& object);
 }  // namespace OzmVersion6Records
