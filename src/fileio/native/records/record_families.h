@@ -20,6 +20,7 @@
 #include "fileio/native/records/geometry_records.h"
 #include "objects/class_id.h"
 
+class OzmBindingTable;
 class OzmCamera;
 class OzmCluster;
 class OzmConstraintParent;
@@ -174,6 +175,25 @@ public:
     }
     // The import option of pivots.
     virtual bool ReadsPivots() const { return true; }
+    // The object of the record read under a record name ("Model::Box"),
+    // in a layout whose records name one another so; null for none.
+    virtual OzmObject* FindNamedRecord(const char* name) const
+    {
+        (void)name;
+        return nullptr;
+    }
+    // The folder the import options extract embedded files into; null for
+    // the file's own media folder.
+    virtual const char* GetExtractFolder() const { return nullptr; }
+    // A binding table whose embedded files were extracted under these
+    // names ("|" between them): the reader that keeps them gives them to
+    // the table once the connections, which may name others, are read.
+    virtual void KeepExtractedTableNames(OzmBindingTable& table, const OzmString& paths, const OzmString& relatives)
+    {
+        (void)table;
+        (void)paths;
+        (void)relatives;
+    }
 
 protected:
     OzmGeometryReadOptions mGeometryOptions;
@@ -241,6 +261,8 @@ public:
     // The export option that puts media files into the records that can
     // carry them.
     virtual bool EmbedsMedia() const { return false; }
+    // The same for the files binding tables name.
+    virtual bool EmbedsBindingFiles() const { return EmbedsMedia(); }
     // The export options of characters and of the other constraints.
     virtual bool WritesCharacters() const { return true; }
     virtual bool WritesConstraints() const { return true; }

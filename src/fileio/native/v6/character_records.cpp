@@ -2,6 +2,8 @@
 // character is a "Constraint" record with its links after the properties,
 // a pose embeds its scene as version-5 records, a plug is its properties.
 
+#include "fileio/native/v6/character_records.h"
+
 #include "animation/character/character.h"
 #include "animation/character/character_pose.h"
 #include "animation/character/control_set_plug.h"
@@ -9,12 +11,11 @@
 #include "fileio/native/records/character_fields.h"
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
-#include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/native/v6/writer_ozm6_impl.h"
+#include "fileio/native/v6/plain_records.h"
+#include "fileio/native/v7/character_records.h"
 #include "fileio/reader.h"
 #include "fileio/writer.h"
-#include "objects/document.h"
-#include "objects/manager.h"
+#include "objects/status.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -28,86 +29,92 @@ constexpr OzmCharacterFieldStyle kStyle = {.mReadCharacterize = true,
                                            .mMemberVersionLimit = kFirstUnheldMemberVersion};
 }  // namespace
 
+namespace OzmVersion6Records {
+
 // ---- Reader ------------------------------------------------------------------
 
-bool OzmReaderOzm6Impl::ReadCharacterRecord(const OzmRecordHead& head)
+bool ReadCharacter(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    OzmCharacter* character = OzmCast<OzmCharacter>(
-        OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, OzmCharacter::ClassId, &mTemplates));
+    OzmCharacter* character = OzmCast<OzmCharacter>(OzmCreateFromTemplate(
+        &reader.GetManager(), head.mName, head.mReferenced, OzmCharacter::ClassId, reader.GetRecordTemplates()));
     if (!character) return true;
-    ReadProperties(*character);
-    OzmReadCharacterFields(mIO, *character, kStyle);
-    Store(mFullName.Buffer(), character);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), character);
+    reader.ReadRecordProperties(*character);
+    OzmReadCharacterFields(reader.GetIO(), *character, kStyle);
+    reader.KeepRecordObject(character);
+    JoinDocument(head, character);
     return true;
 }
 
-bool OzmReaderOzm6Impl::ReadCharacterPoseRecord(const OzmRecordHead& head)
+bool ReadCharacterPose(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
     OzmCharacterPose* pose = OzmCharacterPose::Create(head.mContainer, head.mName);
     if (!pose) return true;
+    OzmIO& io = reader.GetIO();
     bool read = false;
-    if (mIO.BeginFieldRead("PoseScene"))
+    if (io.BeginFieldRead("PoseScene"))
     {
-        if (mIO.BeginBlockRead())
+        if (io.BeginBlockRead())
         {
-            read = OzmReadEmbeddedPoseScene(mIO, mManager, GetDriver() ? GetDriver()->GetIOSettings() : nullptr,
-                                            pose->GetPoseScene(), mStatus);
-            mIO.EndBlockRead();
+            OzmReader* driver = reader.GetDriver();
+            read = OzmReadEmbeddedPoseScene(io, reader.GetManager(), driver ? driver->GetIOSettings() : nullptr,
+                                            pose->GetPoseScene(), reader.GetStatus());
+            io.EndBlockRead();
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
     if (read)
-        Store(mFullName.Buffer(), pose);
+        reader.KeepRecordObject(pose);
     else
         pose->Destroy();
     return true;
 }
 
-bool OzmReaderOzm6Impl::ReadControlSetPlugRecord(const OzmRecordHead& head)
+bool ReadControlSetPlug(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
     OzmControlSetPlug* plug = OzmControlSetPlug::Create(head.mContainer, head.mName);
     if (!plug) return true;
-    mIO.ReadFieldInt("Version", 100);
-    ReadProperties(*plug);
-    Store(mFullName.Buffer(), plug);
+    reader.GetIO().ReadFieldInt("Version", 100);
+    reader.ReadRecordProperties(*plug);
+    reader.KeepRecordObject(plug);
     return true;
 }
 
 // ---- Writer ------------------------------------------------------------------
 
-void OzmWriterOzm6Impl::WriteCharacterFields(OzmCharacter& character)
+void WriteCharacterFields(OzmRecordWriter& writer, OzmObject& character)
 {
-    OzmWriteCharacterFields(mIO, character, mScene, nullptr, kStyle);
+    OzmWriteCharacterFields(writer.GetIO(), static_cast<OzmCharacter&>(character),
+                            OzmCast<OzmScene>(writer.GetWrittenDocument()), nullptr, kStyle);
 }
 
-void OzmWriterOzm6Impl::WriteCharacterPoseRecord(OzmCharacterPose& pose)
+void WriteCharacterPose(OzmRecordWriter& writer, OzmObject& object)
 {
-    if (!mOptions.mCharacter || !OzmIsSavable(&pose)) return;
+    OzmCharacterPose& pose = static_cast<OzmCharacterPose&>(object);
+    if (!writer.WritesCharacters() || !OzmIsSavable(&pose)) return;
     OzmScene* poseScene = pose.GetPoseScene();
-    WriteObjectHeader(pose, "Pose");
-    mIO.BeginBlockWrite();
-    mIO.BeginFieldWrite("PoseScene");
-    mIO.BeginBlockWrite();
+    OzmIO& io = writer.GetIO();
+    OzmStatus& status = writer.GetStatus();
+    OzmWriter* driver = writer.GetDriver();
+    writer.WriteRecordHead(pose, "Pose", nullptr);
+    io.BeginBlockWrite();
+    io.BeginFieldWrite("PoseScene");
+    io.BeginBlockWrite();
     if (poseScene &&
-        !OzmWriteEmbeddedPoseScene(mIO, mManager, GetDriver() ? GetDriver()->GetIOSettings() : nullptr, *poseScene,
-                                   mStatus) &&
-        !mStatus.Error())
-        mStatus.SetCode(OzmStatus::eFailure, "The scene of character pose '%s' could not be written", pose.GetName());
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+        !OzmWriteEmbeddedPoseScene(io, writer.GetManager(), driver ? driver->GetIOSettings() : nullptr, *poseScene,
+                                   status) &&
+        !status.Error())
+        status.SetCode(OzmStatus::eFailure, "The scene of character pose '%s' could not be written", pose.GetName());
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-void OzmWriterOzm6Impl::WriteControlSetPlugRecord(OzmControlSetPlug& plug)
+void WriteControlSetPlug(OzmRecordWriter& writer, OzmObject& object)
 {
-    if (!mOptions.mCharacter || !OzmIsSavable(&plug)) return;
-    WriteObjectHeader(plug, "ControlSetPlug");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldString("Type", "ControlSetPlug");
-    mIO.WriteFieldInt("MultiLayer", 0);
-    WriteObjectProperties(plug);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    // The record is the version-7 one; that writer leaves the option to
+    // its gathering.
+    if (writer.WritesCharacters()) OzmVersion7Records::WriteControlSetPlug(writer, object);
 }
+
+}  // namespace OzmVersion6Records

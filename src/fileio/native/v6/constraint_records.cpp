@@ -9,47 +9,53 @@
 #include "fileio/native/records/constraint_fields.h"
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
-#include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/native/v6/writer_ozm6_impl.h"
-#include "objects/document.h"
+#include "fileio/native/v6/character_records.h"
+#include "fileio/native/v6/plain_records.h"
 #include "objects/manager.h"
 
-bool OzmReaderOzm6Impl::ReadConstraintRecord(const OzmRecordHead& head)
+namespace OzmVersion6Records {
+
+bool ReadConstraint(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    const OzmClassId classId = mManager.FindOzmFileClass("Constraint", head.mSubType);
+    OzmManager& manager = reader.GetManager();
+    const OzmClassId classId = manager.FindOzmFileClass("Constraint", head.mSubType);
     // A sub-type no class answers to is read as a generic object.
     if (!classId.IsValid() || !classId.Is(OzmConstraint::ClassId)) return false;
-    if (!mOptions.mConstraint) return true;
-    OzmObject* constraint = OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, classId, &mTemplates);
+    if (!reader.ReadsConstraints()) return true;
+    OzmObject* constraint =
+        OzmCreateFromTemplate(&manager, head.mName, head.mReferenced, classId, reader.GetRecordTemplates());
     if (!constraint) return true;
-    ReadProperties(*constraint);
+    reader.ReadRecordProperties(*constraint);
     double offset[kOzmParentOffsetCount] = {};
-    if (constraint->Is(OzmConstraintParent::ClassId) && OzmReadParentOffsetFields(mIO, offset))
+    if (constraint->Is(OzmConstraintParent::ClassId) && OzmReadParentOffsetFields(reader.GetIO(), offset))
         OzmApplyParentOffset(*constraint, offset);
-    Store(mFullName.Buffer(), constraint);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), constraint);
+    reader.KeepRecordObject(constraint);
+    JoinDocument(head, constraint);
     return true;
 }
 
-void OzmWriterOzm6Impl::WriteConstraintRecord(OzmObject& object)
+void WriteConstraint(OzmRecordWriter& writer, OzmObject& object)
 {
     OzmConstraint& constraint = static_cast<OzmConstraint&>(object);
     OzmCharacter* character = OzmCast<OzmCharacter>(&object);
-    if (!(character ? mOptions.mCharacter : mOptions.mConstraint) || !OzmIsSavable(&object)) return;
+    if (!(character ? writer.WritesCharacters() : writer.WritesConstraints()) || !OzmIsSavable(&object)) return;
     const char* subType = object.GetClassId().GetOzmFileSubTypeName();
-    if (!WriteObjectHeader(object, "Constraint"))
+    OzmIO& io = writer.GetIO();
+    if (!writer.WriteRecordHead(object, "Constraint", nullptr))
     {
-        mIO.EndFieldWrite();
+        io.EndFieldWrite();
         return;
     }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldString("Type", subType ? subType : "");
-    mIO.WriteFieldInt("MultiLayer", 0);
-    WriteObjectProperties(object);
+    io.BeginBlockWrite();
+    io.WriteFieldString("Type", subType ? subType : "");
+    io.WriteFieldInt("MultiLayer", 0);
+    writer.WriteRecordProperties(object);
     if (character)
-        WriteCharacterFields(*character);
+        WriteCharacterFields(writer, *character);
     else if (const OzmConstraintParent* parent = OzmCast<OzmConstraintParent>(&constraint))
-        OzmWriteParentOffsetFields(mIO, *parent);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+        OzmWriteParentOffsetFields(io, *parent);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
+
+}  // namespace OzmVersion6Records

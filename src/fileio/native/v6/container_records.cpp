@@ -9,32 +9,34 @@
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/records/shared_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/shading/binding_table.h"
 #include "objects/container.h"
 #include "objects/manager.h"
 #include "objects/xref_manager.h"
 
-// ---- Reader ------------------------------------------------------------------
+namespace {
 
-void OzmReaderOzm6Impl::ExtractBindingTableFiles(OzmBindingTable& table)
+// The files a binding table embeds, into the extraction folder; the reader
+// gives the table the names of those extracted once the connections are
+// read. Failed extractions leave the names the properties gave.
+void ExtractBindingTableFiles(OzmRecordReader& reader, OzmBindingTable& table)
 {
+    OzmIO& io = reader.GetIO();
     OzmString paths;
     OzmString relatives;
     int extracted = 0;
-    const int files = mIO.GetFieldInstanceCount("File");
-    for (int i = 0; i < files && mIO.BeginFieldRead("File"); ++i)
+    const int files = io.GetFieldInstanceCount("File");
+    for (int i = 0; i < files && io.BeginFieldRead("File"); ++i)
     {
-        if (mIO.BeginBlockRead())
+        if (io.BeginBlockRead())
         {
-            OzmString path(mIO.ReadFieldString("Filename", ""));
-            OzmString relative(mIO.ReadFieldString("RelativeFilename", ""));
-            if (mIO.BeginFieldRead("Content"))
+            OzmString path(io.ReadFieldString("Filename", ""));
+            OzmString relative(io.ReadFieldString("RelativeFilename", ""));
+            if (io.BeginFieldRead("Content"))
             {
-                const OzmString folder = mIO.GetMediaFolder(
-                    true, mOptions.mExtractFolder.IsEmpty() ? nullptr : mOptions.mExtractFolder.Buffer());
+                const OzmString folder = io.GetMediaFolder(true, reader.GetExtractFolder());
                 bool written = false;
-                if (!folder.IsEmpty() && mIO.ExtractEmbeddedFile(path, relative, folder.Buffer(), written, &table))
+                if (!folder.IsEmpty() && io.ExtractEmbeddedFile(path, relative, folder.Buffer(), written, &table))
                 {
                     if (extracted++ > 0)
                     {
@@ -44,15 +46,52 @@ void OzmReaderOzm6Impl::ExtractBindingTableFiles(OzmBindingTable& table)
                     paths += path;
                     relatives += relative;
                 }
-                mIO.EndFieldRead();
+                io.EndFieldRead();
             }
-            mIO.EndBlockRead();
+            io.EndBlockRead();
         }
-        mIO.EndFieldRead();
+        io.EndFieldRead();
     }
-    // Failed extractions leave the names the properties gave.
-    if (extracted > 0) mExtractedTables.push_back({&table, paths, relatives});
+    if (extracted > 0) reader.KeepExtractedTableNames(table, paths, relatives);
 }
+
+// The files a binding table names, embedded.
+void WriteBindingTableFiles(OzmRecordWriter& writer, OzmBindingTable& table)
+{
+    // The absolute names when there are any, else the relative ones.
+    OzmProperty urls = table.DescAbsoluteURL;
+    int count = OzmXRefManager::CountUrls(urls);
+    if (count == 0)
+    {
+        urls = table.DescRelativeURL;
+        count = OzmXRefManager::CountUrls(urls);
+    }
+    const OzmXRefManager* xrefs = writer.GetManager().GetXRefManager();
+    OzmIO& io = writer.GetIO();
+    io.WriteFieldInt("Version", 100);
+    for (int i = 0; i < count; ++i)
+    {
+        io.BeginFieldWrite("File");
+        io.BeginBlockWrite();
+        // A name that resolves to no file leaves its block empty.
+        OzmString resolved;
+        if (xrefs && xrefs->ResolveUrlAt(urls, i, resolved))
+        {
+            const OzmString relative(io.GetRelativePath(resolved.Buffer()));
+            io.WriteFieldString("Filename", resolved.Buffer());
+            io.WriteFieldString("RelativeFilename", relative.Buffer());
+            io.BeginFieldWrite("Content");
+            io.EmbedFile(resolved.Buffer(), relative.Buffer(), &table);
+            io.EndFieldWrite();
+        }
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    }
+}
+
+}  // namespace
+
+// ---- The reader's deferred names -------------------------------------------------
 
 void OzmReaderOzm6Impl::NameExtractedTableFiles()
 {
@@ -64,74 +103,33 @@ void OzmReaderOzm6Impl::NameExtractedTableFiles()
     mExtractedTables.clear();
 }
 
-// ---- Writer ------------------------------------------------------------------
-
-void OzmWriterOzm6Impl::WriteBindingTableFiles(OzmBindingTable& table)
-{
-    // The absolute names when there are any, else the relative ones.
-    OzmProperty urls = table.DescAbsoluteURL;
-    int count = OzmXRefManager::CountUrls(urls);
-    if (count == 0)
-    {
-        urls = table.DescRelativeURL;
-        count = OzmXRefManager::CountUrls(urls);
-    }
-    const OzmXRefManager* xrefs = mManager.GetXRefManager();
-    mIO.WriteFieldInt("Version", 100);
-    for (int i = 0; i < count; ++i)
-    {
-        mIO.BeginFieldWrite("File");
-        mIO.BeginBlockWrite();
-        // A name that resolves to no file leaves its block empty.
-        OzmString resolved;
-        if (xrefs && xrefs->ResolveUrlAt(urls, i, resolved))
-        {
-            const OzmString relative(mIO.GetRelativePath(resolved.Buffer()));
-            mIO.WriteFieldString("Filename", resolved.Buffer());
-            mIO.WriteFieldString("RelativeFilename", relative.Buffer());
-            mIO.BeginFieldWrite("Content");
-            mIO.EmbedFile(resolved.Buffer(), relative.Buffer(), &table);
-            mIO.EndFieldWrite();
-        }
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
-    }
-}
-
 namespace OzmVersion6Records {
 
-bool ReadBindingTableContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead& head)
+bool ReadBindingTableContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head)
 {
-    OzmReaderOzm6Impl& reader = static_cast<OzmReaderOzm6Impl&>(base);
     OzmSharedRecords::ReadBindingEntries(reader, object, head);
-    if (OzmBindingTable* table = OzmCast<OzmBindingTable>(&object); table && reader.GetOptions().mExtractEmbeddedData)
-        reader.ExtractBindingTableFiles(*table);
+    if (OzmBindingTable* table = OzmCast<OzmBindingTable>(&object); table && reader.ExtractsEmbeddedMedia())
+        ExtractBindingTableFiles(reader, *table);
     return true;
 }
 
-void WriteBindingTableContent(OzmRecordWriter& base, OzmObject& object)
+void WriteBindingTableContent(OzmRecordWriter& writer, OzmObject& object)
 {
-    OzmWriterOzm6Impl& writer = static_cast<OzmWriterOzm6Impl&>(base);
     OzmSharedRecords::WriteBindingEntries(writer, object);
-    const OzmWriterOzm6Impl::Options& options = writer.GetOptions();
-    if (OzmBindingTable* table = OzmCast<OzmBindingTable>(&object);
-        table && options.mEmbedded && writer.GetIO().IsBinary() && !options.mSkipBindingFiles)
-        writer.WriteBindingTableFiles(*table);
+    if (OzmBindingTable* table = OzmCast<OzmBindingTable>(&object); table && writer.EmbedsBindingFiles())
+        WriteBindingTableFiles(writer, *table);
 }
 
-bool ReadContainerContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead&)
+bool ReadContainerContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead&)
 {
-    OzmReaderOzm6Impl& reader = static_cast<OzmReaderOzm6Impl&>(base);
-    if (reader.GetOptions().mExtractEmbeddedData)
+    if (reader.ExtractsEmbeddedMedia())
         OzmExtractContainerFiles(reader.GetIO(), reader.GetStatus(), static_cast<OzmContainer&>(object));
     return true;
 }
 
-void WriteContainerContent(OzmRecordWriter& base, OzmObject& object)
+void WriteContainerContent(OzmRecordWriter& writer, OzmObject& object)
 {
-    OzmWriterOzm6Impl& writer = static_cast<OzmWriterOzm6Impl&>(base);
-    if (writer.GetOptions().mEmbedded && writer.GetIO().IsBinary())
-        OzmEmbedContainerFiles(writer.GetIO(), static_cast<OzmContainer&>(object));
+    if (writer.EmbedsMedia()) OzmEmbedContainerFiles(writer.GetIO(), static_cast<OzmContainer&>(object));
 }
 
 }  // namespace OzmVersion6Records

@@ -3,31 +3,35 @@
 // older readers look for; records before version 102 are converted from
 // those values on reading.
 
+#include "fileio/native/v6/material_records.h"
+
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/material_fields.h"
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
-#include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/native/v6/writer_ozm6_impl.h"
+#include "fileio/native/v6/plain_records.h"
 #include "geometry/surface_material.h"
-#include "objects/document.h"
 #include "objects/manager.h"
 
-bool OzmReaderOzm6Impl::ReadMaterialRecord(const OzmRecordHead& head)
+namespace OzmVersion6Records {
+
+bool ReadMaterial(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    const int version = mIO.ReadFieldInt("Version", 100);
+    OzmIO& io = reader.GetIO();
+    const int version = io.ReadFieldInt("Version", 100);
     // The record's sub-type, else its "ShadingModel", names the kind.
     OzmString hint(head.mSubType ? head.mSubType : "");
-    if (hint.IsEmpty()) hint = mIO.ReadFieldString("ShadingModel", "Phong");
+    if (hint.IsEmpty()) hint = io.ReadFieldString("ShadingModel", "Phong");
     OzmObject* referenced = head.mReferenced;
     if (referenced && !referenced->Is(OzmSurfaceMaterial::ClassId)) referenced = nullptr;
     // An instance of another material is a reference clone of it, whatever the hint says.
     OzmClassId classId = OzmSurfaceMaterial::ClassId;
     bool named = false;
-    if (!referenced) classId = OzmMaterialRecordClass(mManager, hint.Buffer(), named);
+    if (!referenced) classId = OzmMaterialRecordClass(reader.GetManager(), hint.Buffer(), named);
     // A hint naming a class that is no material: the record is skipped.
     if (!classId.IsValid()) return true;
-    OzmObject* object = OzmCreateFromTemplate(&mManager, head.mName, referenced, classId, &mTemplates);
+    OzmObject* object =
+        OzmCreateFromTemplate(&reader.GetManager(), head.mName, referenced, classId, reader.GetRecordTemplates());
     if (!object) return true;
     if (!object->Is(OzmSurfaceMaterial::ClassId))
     {
@@ -35,28 +39,32 @@ bool OzmReaderOzm6Impl::ReadMaterialRecord(const OzmRecordHead& head)
         return true;
     }
     OzmSurfaceMaterial& material = *static_cast<OzmSurfaceMaterial*>(object);
-    OzmReadMaterialFields(mIO, material, hint, named, referenced != nullptr);
-    ReadProperties(material);
+    OzmReadMaterialFields(io, material, hint, named, referenced != nullptr);
+    reader.ReadRecordProperties(material);
     if (version < kOzmMaterialRecordVersion) OzmConvertLegacyMaterialValues(material);
-    Store(mFullName.Buffer(), object);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), object);
+    reader.KeepRecordObject(object);
+    JoinDocument(head, object);
     return true;
 }
 
-void OzmWriterOzm6Impl::WriteMaterialRecord(OzmSurfaceMaterial& material)
+void WriteMaterial(OzmRecordWriter& writer, OzmObject& object)
 {
+    OzmSurfaceMaterial& material = static_cast<OzmSurfaceMaterial&>(object);
     if (!OzmIsSavable(&material)) return;
     const OzmSurfaceMaterial* same = OzmCast<OzmSurfaceMaterial>(material.GetReferenceTo());
-    if (!WriteObjectHeader(material, "Material"))
+    OzmIO& io = writer.GetIO();
+    if (!writer.WriteRecordHead(material, "Material", nullptr))
     {
-        mIO.EndFieldWrite();
+        io.EndFieldWrite();
         return;
     }
-    mIO.BeginBlockWrite();
-    OzmWriteMaterialFields(mIO, material, same);
+    io.BeginBlockWrite();
+    OzmWriteMaterialFields(io, material, same);
     OzmLegacyMaterialValues legacy(material);
     legacy.Add(same);
-    WriteObjectProperties(material);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    writer.WriteRecordProperties(material);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
+
+}  // namespace OzmVersion6Records

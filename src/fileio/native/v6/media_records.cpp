@@ -9,147 +9,167 @@
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/records/texture_fields.h"
+#include "fileio/native/v6/material_records.h"
+#include "fileio/native/v6/plain_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/file_texture.h"
 #include "geometry/layered_texture.h"
 #include "geometry/video.h"
-#include "objects/document.h"
 #include "objects/manager.h"
 
-bool OzmReaderOzm6Impl::ReadTextureRecord(const OzmRecordHead& head)
+namespace OzmVersion6Records {
+
+bool ReadTexture(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
     // An application's texture class takes every texture record and keeps
     // its properties only.
-    OzmClassId classId = mManager.FindClass("QURNTextureDefinition");
+    OzmManager& manager = reader.GetManager();
+    OzmClassId classId = manager.FindClass("QURNTextureDefinition");
     if (!classId.IsValid()) classId = OzmFileTexture::ClassId;
-    OzmObject* object = OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, classId, &mTemplates);
+    OzmObject* object =
+        OzmCreateFromTemplate(&manager, head.mName, head.mReferenced, classId, reader.GetRecordTemplates());
     if (!object) return true;
+    OzmIO& io = reader.GetIO();
     OzmFileTexture* texture = OzmCast<OzmFileTexture>(object);
-    if (texture) OzmReadTextureNames(mIO, *texture, mOptions.mExtractEmbeddedData);
-    ReadProperties(*object);
-    if (texture) OzmReadTextureValues(mIO, *texture);
-    Store(mFullName.Buffer(), object);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), object);
+    if (texture) OzmReadTextureNames(io, *texture, reader.ExtractsEmbeddedMedia());
+    reader.ReadRecordProperties(*object);
+    if (texture) OzmReadTextureValues(io, *texture);
+    reader.KeepRecordObject(object);
+    JoinDocument(head, object);
     return true;
 }
 
-bool OzmReaderOzm6Impl::ReadLayeredTextureRecord(const OzmRecordHead& head)
+bool ReadLayeredTexture(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    OzmLayeredTexture* texture =
-        OzmCreateFromTemplate<OzmLayeredTexture>(&mManager, head.mName, head.mReferenced, &mTemplates);
+    OzmLayeredTexture* texture = OzmCreateFromTemplate<OzmLayeredTexture>(
+        &reader.GetManager(), head.mName, head.mReferenced, reader.GetRecordTemplates());
     if (!texture) return true;
-    mIO.ReadFieldInt("Version", 100);
-    OzmReadBlendModes(mIO, *texture);
-    ReadProperties(*texture);
-    Store(mFullName.Buffer(), texture);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), texture);
+    OzmIO& io = reader.GetIO();
+    io.ReadFieldInt("Version", 100);
+    OzmReadBlendModes(io, *texture);
+    reader.ReadRecordProperties(*texture);
+    reader.KeepRecordObject(texture);
+    JoinDocument(head, texture);
     return true;
 }
 
-void OzmWriterOzm6Impl::WriteTextureRecord(OzmFileTexture& texture)
+void WriteTexture(OzmRecordWriter& writer, OzmObject& object)
 {
+    OzmFileTexture& texture = static_cast<OzmFileTexture&>(object);
     if (!OzmIsSavable(&texture)) return;
     const OzmFileTexture* same = OzmCast<OzmFileTexture>(texture.GetReferenceTo());
-    if (!WriteObjectHeader(texture, "Texture"))
+    OzmIO& io = writer.GetIO();
+    if (!writer.WriteRecordHead(texture, "Texture", nullptr))
     {
-        mIO.EndFieldWrite();
+        io.EndFieldWrite();
         return;
     }
-    mIO.BeginBlockWrite();
-    OzmWriteTextureLeading(mIO, texture, same);
-    WriteObjectProperties(texture);
-    OzmWriteTextureTrailing(mIO, texture, const_cast<OzmFileTexture*>(same));
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.BeginBlockWrite();
+    OzmWriteTextureLeading(io, texture, same);
+    writer.WriteRecordProperties(texture);
+    OzmWriteTextureTrailing(io, texture, const_cast<OzmFileTexture*>(same));
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-void OzmWriterOzm6Impl::WriteLayeredTextureRecord(OzmLayeredTexture& texture)
+void WriteLayeredTexture(OzmRecordWriter& writer, OzmObject& object)
 {
+    OzmLayeredTexture& texture = static_cast<OzmLayeredTexture&>(object);
     if (!OzmIsSavable(&texture)) return;
-    if (!WriteObjectHeader(texture, "LayeredTexture"))
+    OzmIO& io = writer.GetIO();
+    if (!writer.WriteRecordHead(texture, "LayeredTexture", nullptr))
     {
-        mIO.EndFieldWrite();
+        io.EndFieldWrite();
         return;
     }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("LayeredTexture", 100);
-    WriteObjectProperties(texture);
-    OzmWriteBlendModes(mIO, texture);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.BeginBlockWrite();
+    io.WriteFieldInt("LayeredTexture", 100);
+    writer.WriteRecordProperties(texture);
+    OzmWriteBlendModes(io, texture);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
 // ---- Videos --------------------------------------------------------------------
 
-bool OzmReaderOzm6Impl::ReadVideoRecord(const OzmRecordHead& head)
+bool ReadVideo(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    OzmVideo* clip = OzmCreateFromTemplate<OzmVideo>(&mManager, head.mName, head.mReferenced, &mTemplates);
+    OzmVideo* clip = OzmCreateFromTemplate<OzmVideo>(&reader.GetManager(), head.mName, head.mReferenced,
+                                                     reader.GetRecordTemplates());
     if (!clip) return true;
-    ReadProperties(*clip);
-    Store(mFullName.Buffer(), clip);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), clip);
+    reader.ReadRecordProperties(*clip);
+    reader.KeepRecordObject(clip);
+    JoinDocument(head, clip);
     // An instance shares its video's media.
     if (head.mReferenced && head.mReferenced->Is(OzmVideo::ClassId)) return true;
-    clip->ImageTextureSetMipMap(mIO.ReadFieldInt("UseMipMap", 0) != 0);
-    if (mIO.ReadFieldInt("Version", 0) > 100)
+    OzmIO& io = reader.GetIO();
+    clip->ImageTextureSetMipMap(io.ReadFieldInt("UseMipMap", 0) != 0);
+    if (io.ReadFieldInt("Version", 0) > 100)
     {
-        clip->SetOriginalFormat(mIO.ReadFieldInt("OriginalFormat", 0) != 0);
-        clip->SetOriginalFilename(mIO.ReadFieldString("OriginalFilename", ""));
+        clip->SetOriginalFormat(io.ReadFieldInt("OriginalFormat", 0) != 0);
+        clip->SetOriginalFilename(io.ReadFieldString("OriginalFilename", ""));
     }
     // "Filename" repeats the "Path" property, which is what counts.
-    const OzmString relative(mIO.ReadFieldString("RelativeFilename", ""));
-    OzmString folder;
-    if (mOptions.mExtractEmbeddedData && mIO.GetFieldInstanceCount("Content") > 0)
-        folder = mIO.HasEmbeddedFileCallback()
-                     ? mIO.GetMediaFolder(false)
-                     : mIO.GetMediaFolder(true, mOptions.mExtractFolder.IsEmpty() ? nullptr
-                                                                                  : mOptions.mExtractFolder.Buffer());
-    OzmReadClipMedia(mIO, *clip, OzmString(clip->GetFileName()), relative, mOptions.mExtractEmbeddedData, folder);
+    const OzmString relative(io.ReadFieldString("RelativeFilename", ""));
+    reader.ReadClipMedia(*clip, OzmString(clip->GetFileName()), relative);
     return true;
 }
 
-void OzmWriterOzm6Impl::WriteVideoRecord(OzmVideo& clip)
+void WriteVideo(OzmRecordWriter& writer, OzmObject& object)
 {
+    OzmVideo& clip = static_cast<OzmVideo&>(object);
     if (!OzmIsSavable(&clip)) return;
-    if (!WriteObjectHeader(clip, "Video"))
+    OzmIO& io = writer.GetIO();
+    if (!writer.WriteRecordHead(clip, "Video", nullptr))
     {
-        mIO.EndFieldWrite();
+        io.EndFieldWrite();
         return;
     }
-    mIO.BeginBlockWrite();
+    io.BeginBlockWrite();
     if (clip.GetReferenceTo())
     {
-        WriteObjectProperties(clip);
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
+        writer.WriteRecordProperties(clip);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
         return;
     }
-    // Media go inside binary files only.
-    const bool embed = mOptions.mEmbedded && mIO.IsBinary();
-    mIO.WriteFieldString("Type", clip.GetTypeName());
+    const bool embed = writer.EmbedsMedia();
+    io.WriteFieldString("Type", clip.GetTypeName());
     OzmString fileName(clip.GetFileName());
-    if (fileName.IsEmpty() && *clip.GetRelativeFileName()) fileName = mIO.GetFullPathOf(clip.GetRelativeFileName());
+    if (fileName.IsEmpty() && *clip.GetRelativeFileName()) fileName = io.GetFullPathOf(clip.GetRelativeFileName());
     // The record names the file relative to the file written; the clip
     // keeps its own names.
-    const OzmString relative(mIO.GetRelativePath(fileName.Buffer()));
+    const OzmString relative(io.GetRelativePath(fileName.Buffer()));
     OzmKeptPropertyValue<OzmString> keptPath(clip.FindProperty("Path"), eOzmString);
     OzmKeptPropertyValue<OzmString> keptRelative(clip.FindProperty("RelPath"), eOzmString);
     clip.FindProperty("Path").Set(&fileName, eOzmString, false);
     clip.FindProperty("RelPath").Set(&relative, eOzmString, false);
-    WriteObjectProperties(clip);
+    writer.WriteRecordProperties(clip);
     keptPath.GiveBack();
     keptRelative.GiveBack();
-    mIO.WriteFieldInt("UseMipMap", clip.ImageTextureGetMipMap() ? 1 : 0);
+    io.WriteFieldInt("UseMipMap", clip.ImageTextureGetMipMap() ? 1 : 0);
     if (embed)
     {
-        mIO.WriteFieldInt("Version", 101);
-        mIO.WriteFieldInt("OriginalFormat", 1);
-        mIO.WriteFieldString("OriginalFilename", fileName.Buffer());
+        io.WriteFieldInt("Version", 101);
+        io.WriteFieldInt("OriginalFormat", 1);
+        io.WriteFieldString("OriginalFilename", fileName.Buffer());
     }
-    mIO.WriteFieldString("Filename", fileName.Buffer());
-    mIO.WriteFieldString("RelativeFilename", relative.Buffer());
-    if (embed) OzmWriteClipContent(mIO, clip, fileName, relative, clip.GetImageSequence());
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.WriteFieldString("Filename", fileName.Buffer());
+    io.WriteFieldString("RelativeFilename", relative.Buffer());
+    if (embed) OzmWriteClipContent(io, clip, fileName, relative, clip.GetImageSequence());
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+}  // namespace OzmVersion6Records
+
+// ---- The reader's hook -------------------------------------------------------------
+
+void OzmReaderOzm6Impl::ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative)
+{
+    OzmString folder;
+    if (mOptions.mExtractEmbeddedData && mIO.GetFieldInstanceCount("Content") > 0)
+        folder =
+            mIO.HasEmbeddedFileCallback() ? mIO.GetMediaFolder(false) : mIO.GetMediaFolder(true, GetExtractFolder());
+    OzmReadClipMedia(mIO, clip, fileName, relative, mOptions.mExtractEmbeddedData, folder);
 }

@@ -1,25 +1,22 @@
 #include "fileio/native/v6/ozm6_families.h"
 
-#include "animation/character/character_pose.h"
-#include "animation/character/control_set_plug.h"
 #include "fileio/native/records/shared_records.h"
+#include "fileio/native/v6/character_records.h"
+#include "fileio/native/v6/document_records.h"
+#include "fileio/native/v6/material_records.h"
 #include "fileio/native/v6/plain_records.h"
+#include "fileio/native/v6/pose_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "fileio/native/v7/ozm7_families.h"
-#include "geometry/file_texture.h"
+#include "fileio/native/v7/pose_records.h"
 #include "geometry/geometry_weighted_map.h"
-#include "geometry/layered_texture.h"
-#include "geometry/surface_material.h"
 #include "geometry/thumbnail.h"
-#include "geometry/video.h"
 #include "objects/container.h"
 #include "objects/document.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
-#include "scenegraph/pose.h"
 #include "scenegraph/scene.h"
-#include "scenegraph/selection.h"
 
 namespace {
 using Reader = OzmReaderOzm6Impl;
@@ -42,49 +39,6 @@ void WriteSceneInfo(OzmRecordWriter& base, OzmObject& document)
     static_cast<Writer&>(base).WriteSceneInfoRecord(static_cast<OzmDocument&>(document));
 }
 
-bool ReadDocument(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    static_cast<Reader&>(base).ReadDocumentRecord(head);
-    return true;
-}
-
-void WriteDocument(OzmRecordWriter& base, OzmObject& document)
-{
-    static_cast<Writer&>(base).WriteDocumentRecord(static_cast<OzmDocument&>(document));
-}
-
-bool ReadGenericNode(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadGenericNodeRecord(head);
-}
-
-void WriteGenericNode(OzmRecordWriter& base, OzmObject& node)
-{
-    static_cast<Writer&>(base).WriteGenericNodeRecord(node);
-}
-
-bool ReadGlobalSettings(OzmRecordReader& base, OzmObject*, const Head&)
-{
-    return static_cast<Reader&>(base).ReadSceneGlobalSettings();
-}
-
-void WriteGlobalSettings(OzmRecordWriter& base, OzmObject& document)
-{
-    static_cast<Writer&>(base).WriteGlobalSettingsRecord(static_cast<OzmDocument&>(document));
-}
-
-bool ReadAnimationStack(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    static_cast<Reader&>(base).ReadAnimationRecord(head, "OzmAnimStack");
-    return true;
-}
-
-bool ReadAnimationLayer(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    static_cast<Reader&>(base).ReadAnimationRecord(head, "OzmAnimLayer");
-    return true;
-}
-
 bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
 {
     return static_cast<Reader&>(base).ReadModelRecord(head);
@@ -105,71 +59,6 @@ void WriteNodeAttribute(OzmRecordWriter& base, OzmObject& attribute)
     static_cast<Writer&>(base).WriteNodeAttributeRecord(static_cast<OzmNodeAttribute&>(attribute));
 }
 
-bool ReadPose(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadPoseRecord(head);
-}
-
-void WritePose(OzmRecordWriter& base, OzmObject& pose)
-{
-    static_cast<Writer&>(base).WritePoseRecord(static_cast<OzmPose&>(pose));
-}
-
-bool ReadSelectionNode(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadSelectionNodeRecord(head);
-}
-
-void WriteSelectionNode(OzmRecordWriter& base, OzmObject& node)
-{
-    static_cast<Writer&>(base).WriteSelectionNodeRecord(static_cast<OzmSelectionNode&>(node));
-}
-
-void WriteSelectionSet(OzmRecordWriter& base, OzmObject& set)
-{
-    static_cast<Writer&>(base).WriteSelectionSetRecord(static_cast<OzmSelectionSet&>(set));
-}
-
-bool ReadMaterial(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadMaterialRecord(head);
-}
-
-void WriteMaterial(OzmRecordWriter& base, OzmObject& material)
-{
-    static_cast<Writer&>(base).WriteMaterialRecord(static_cast<OzmSurfaceMaterial&>(material));
-}
-
-bool ReadTexture(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadTextureRecord(head);
-}
-
-void WriteTexture(OzmRecordWriter& base, OzmObject& texture)
-{
-    static_cast<Writer&>(base).WriteTextureRecord(static_cast<OzmFileTexture&>(texture));
-}
-
-bool ReadLayeredTexture(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadLayeredTextureRecord(head);
-}
-
-void WriteLayeredTexture(OzmRecordWriter& base, OzmObject& texture)
-{
-    static_cast<Writer&>(base).WriteLayeredTextureRecord(static_cast<OzmLayeredTexture&>(texture));
-}
-
-bool ReadVideo(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadVideoRecord(head);
-}
-
-void WriteVideo(OzmRecordWriter& base, OzmObject& clip)
-{
-    static_cast<Writer&>(base).WriteVideoRecord(static_cast<OzmVideo&>(clip));
-}
-
 bool ReadThumbnail(OzmRecordReader& base, OzmObject*, const Head& head)
 {
     return static_cast<Reader&>(base).ReadThumbnailRecord(head);
@@ -183,42 +72,6 @@ void WriteThumbnail(OzmRecordWriter& base, OzmObject& thumbnail)
 void WriteWeightedMap(OzmRecordWriter& base, OzmObject& map)
 {
     static_cast<Writer&>(base).WriteWeightedMapRecord(static_cast<OzmGeometryWeightedMap&>(map));
-}
-
-// character_records.cpp, constraint_records.cpp
-bool ReadCharacter(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadCharacterRecord(head);
-}
-
-bool ReadCharacterPose(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadCharacterPoseRecord(head);
-}
-
-bool ReadControlSetPlug(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadControlSetPlugRecord(head);
-}
-
-bool ReadConstraint(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadConstraintRecord(head);
-}
-
-void WriteConstraint(OzmRecordWriter& base, OzmObject& constraint)
-{
-    static_cast<Writer&>(base).WriteConstraintRecord(constraint);
-}
-
-void WriteCharacterPose(OzmRecordWriter& base, OzmObject& pose)
-{
-    static_cast<Writer&>(base).WriteCharacterPoseRecord(static_cast<OzmCharacterPose&>(pose));
-}
-
-void WriteControlSetPlug(OzmRecordWriter& base, OzmObject& plug)
-{
-    static_cast<Writer&>(base).WriteControlSetPlugRecord(static_cast<OzmControlSetPlug&>(plug));
 }
 
 // ---- The version-6 families -------------------------------------------------------
@@ -297,10 +150,10 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadPose}},
     {.mType = "SelectionNode", .mClass = "OzmSelectionNode", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadSelectionNode},
-     .mWrite = {.mSceneStep = 62, .mBody = WriteSelectionNode}},
+     .mWrite = {.mSceneStep = 62, .mBody = OzmVersion7Records::WriteSelectionNode}},
     // Members come through the connections.
     {.mType = "Collection", .mSubType = "SelectionSet", .mClass = "OzmSelectionSet", .mVersions = kOzmRecordV6,
-     .mWrite = {.mSceneStep = 64, .mBody = WriteSelectionSet}},
+     .mWrite = {.mSceneStep = 64, .mBody = OzmVersion7Records::WriteSelectionSet}},
     {.mType = "Collection", .mClass = "OzmCollection", .mVersions = kOzmRecordV6,
      .mWrite = {.mSceneStep = 66, .mDocumentStep = 90, .mVersion = 100, .mBody = WriteSimple}},
     // material_records.cpp

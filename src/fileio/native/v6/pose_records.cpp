@@ -1,6 +1,8 @@
 // Version-6 pose and selection records: bind and rest poses naming their
-// nodes "Model::...", selection nodes and selection sets with the fields
-// every version shares.
+// nodes "Model::...", selection nodes with the fields every version
+// shares. Selection nodes and sets are written by the version-7 bodies.
+
+#include "fileio/native/v6/pose_records.h"
 
 #include <cstring>
 
@@ -8,128 +10,100 @@
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/records/selection_fields.h"
-#include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/native/v6/writer_ozm6_impl.h"
-#include "objects/document.h"
+#include "fileio/native/v6/plain_records.h"
 #include "scenegraph/node.h"
 #include "scenegraph/pose.h"
-#include "scenegraph/scene.h"
 #include "scenegraph/selection.h"
+
+namespace OzmVersion6Records {
 
 // ---- Reader ------------------------------------------------------------------
 
-bool OzmReaderOzm6Impl::ReadPoseRecord(const OzmRecordHead& head)
+bool ReadPose(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
     const bool bind = std::strcmp(head.mSubType, "BindPose") == 0;
     if (!bind && std::strcmp(head.mSubType, "RestPose") != 0) return false;
-    OzmPose* pose =
-        OzmCast<OzmPose>(OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, OzmPose::ClassId, &mTemplates));
+    OzmPose* pose = OzmCast<OzmPose>(OzmCreateFromTemplate(&reader.GetManager(), head.mName, head.mReferenced,
+                                                           OzmPose::ClassId, reader.GetRecordTemplates()));
     if (!pose) return true;
     pose->SetIsBindPose(bind);
+    OzmIO& io = reader.GetIO();
     // The count never asks for more entries than the record holds.
-    int count = mIO.ReadFieldInt("NbPoseNodes", 0);
-    const int present = mIO.GetFieldInstanceCount("PoseNode");
+    int count = io.ReadFieldInt("NbPoseNodes", 0);
+    const int present = io.GetFieldInstanceCount("PoseNode");
     if (count > present) count = present;
     OzmString name;
     for (int i = 0; i < count; ++i)
     {
-        if (!mIO.BeginFieldRead("PoseNode")) break;
-        if (!mIO.BeginBlockRead())
+        if (!io.BeginFieldRead("PoseNode")) break;
+        if (!io.BeginBlockRead())
         {
-            mIO.EndFieldRead();
+            io.EndFieldRead();
             continue;
         }
-        name = mIO.ReadFieldString("Node", "");
+        name = io.ReadFieldString("Node", "");
         OzmMatrix matrix;
-        OzmReadFieldMatrix(mIO, "Matrix", matrix.Buffer());
-        const bool local = !bind && mIO.ReadFieldInt("Local", 0) != 0;
-        mIO.EndBlockRead();
-        mIO.EndFieldRead();
+        OzmReadFieldMatrix(io, "Matrix", matrix.Buffer());
+        const bool local = !bind && io.ReadFieldInt("Local", 0) != 0;
+        io.EndBlockRead();
+        io.EndFieldRead();
         // An entry whose node is not in the file is kept under its name.
-        if (OzmNode* node = OzmCast<OzmNode>(FindRecord(name.Buffer())))
+        if (OzmNode* node = OzmCast<OzmNode>(reader.FindNamedRecord(name.Buffer())))
             pose->Add(node, matrix, local, true);
         else
             pose->AddWithoutNode(OzmObject::StripPrefix(name.Buffer()), matrix, local);
     }
-    Store(mFullName.Buffer(), pose);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), pose);
+    reader.KeepRecordObject(pose);
+    JoinDocument(head, pose);
     return true;
 }
 
-bool OzmReaderOzm6Impl::ReadSelectionNodeRecord(const OzmRecordHead& head)
+bool ReadSelectionNode(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    OzmSelectionNode* node = OzmCast<OzmSelectionNode>(
-        OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, OzmSelectionNode::ClassId, &mTemplates));
+    OzmSelectionNode* node = OzmCast<OzmSelectionNode>(OzmCreateFromTemplate(
+        &reader.GetManager(), head.mName, head.mReferenced, OzmSelectionNode::ClassId, reader.GetRecordTemplates()));
     if (!node) return true;
-    mIO.ReadFieldInt("SelectionNode", 100);
-    ReadProperties(*node);
-    OzmReadSelectionNodeFields(mIO, *node);
-    Store(mFullName.Buffer(), node);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), node);
+    OzmIO& io = reader.GetIO();
+    io.ReadFieldInt("SelectionNode", 100);
+    reader.ReadRecordProperties(*node);
+    OzmReadSelectionNodeFields(io, *node);
+    reader.KeepRecordObject(node);
+    JoinDocument(head, node);
     return true;
 }
 
 // ---- Writer ------------------------------------------------------------------
 
-void OzmWriterOzm6Impl::WritePoseRecord(OzmPose& pose)
+void WritePose(OzmRecordWriter& writer, OzmObject& object)
 {
+    OzmPose& pose = static_cast<OzmPose&>(object);
     if (!OzmIsSavable(&pose)) return;
-    if (!WriteObjectHeader(pose, "Pose"))
+    OzmIO& io = writer.GetIO();
+    if (!writer.WriteRecordHead(pose, "Pose", nullptr))
     {
-        mIO.EndFieldWrite();
+        io.EndFieldWrite();
         return;
     }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldString("Type", pose.GetTypeName());
-    mIO.WriteFieldInt("Version", 100);
-    WriteObjectProperties(pose);
+    io.BeginBlockWrite();
+    io.WriteFieldString("Type", pose.GetTypeName());
+    io.WriteFieldInt("Version", 100);
+    writer.WriteRecordProperties(pose);
     const int count = pose.GetCount();
-    mIO.WriteFieldInt("NbPoseNodes", count);
+    io.WriteFieldInt("NbPoseNodes", count);
     for (int i = 0; i < count; ++i)
     {
-        mIO.BeginFieldWrite("PoseNode");
-        mIO.BeginBlockWrite();
-        mIO.BeginFieldWrite("Node");
+        io.BeginFieldWrite("PoseNode");
+        io.BeginBlockWrite();
+        io.BeginFieldWrite("Node");
         const OzmNode* node = pose.GetNode(i);
-        OzmWritePrefixedName(mIO, "Model::", node ? node->GetName() : pose.GetNodeName(i).GetCurrentName());
-        mIO.EndFieldWrite();
-        OzmWriteFieldMatrix(mIO, "Matrix", pose.GetMatrix(i).Buffer());
-        if (pose.IsRestPose()) mIO.WriteFieldBool("Local", pose.IsLocalMatrix(i));
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
+        OzmWritePrefixedName(io, "Model::", node ? node->GetName() : pose.GetNodeName(i).GetCurrentName());
+        io.EndFieldWrite();
+        OzmWriteFieldMatrix(io, "Matrix", pose.GetMatrix(i).Buffer());
+        if (pose.IsRestPose()) io.WriteFieldBool("Local", pose.IsLocalMatrix(i));
+        io.EndBlockWrite();
+        io.EndFieldWrite();
     }
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
-
-void OzmWriterOzm6Impl::WriteSelectionNodeRecord(OzmSelectionNode& node)
-{
-    if (!OzmIsSavable(&node)) return;
-    if (!WriteObjectHeader(node, "SelectionNode"))
-    {
-        mIO.EndFieldWrite();
-        return;
-    }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("SelectionNode", 100);
-    WriteObjectProperties(node);
-    OzmWriteSelectionNodeFields(mIO, node);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
-}
-
-void OzmWriterOzm6Impl::WriteSelectionSetRecord(OzmSelectionSet& set)
-{
-    if (!OzmIsSavable(&set)) return;
-    if (!WriteObjectHeader(set, "Collection"))
-    {
-        mIO.EndFieldWrite();
-        return;
-    }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    WriteObjectProperties(set);
-    OzmWriteSelectionSetMembers(mIO, set);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
-}
+}  // namespace OzmVersion6Records

@@ -11,6 +11,7 @@
 #include "fileio/native/object_checks.h"
 #include "fileio/native/records/legacy_fields.h"
 #include "fileio/native/records/take_infos.h"
+#include "fileio/native/v6/document_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
@@ -219,7 +220,7 @@ void OzmReaderOzm6::ReadOpenTimeInfo()
                 {
                     OzmStatus scratch;
                     OzmReaderOzm6Impl impl(*mIO, GetManager(), scratch);
-                    impl.ReadGlobalSettingsRecord(*temporary);
+                    OzmVersion6Records::ReadGlobalSettingsFields(impl, *temporary);
                     mAxisSystem = temporary->GetAxisSystem();
                     mSystemUnit = temporary->GetSystemUnit();
                     mTimeMode = int(temporary->GetTimeMode());

@@ -213,9 +213,7 @@ void OzmReaderOzm6Impl::Begin(OzmDocument* document)
     mModels.Clear();
     mReferences.Clear();
     ClearTypeNames();
-    mLastType = OzmString();
-    mLastSubType = OzmString();
-    mLastClass = OzmClassId();
+    mGenericClass.Clear();
 }
 
 OzmObject* OzmReaderOzm6Impl::FindRecord(const char* fullName) const
@@ -447,31 +445,6 @@ OzmDocumentInfo* OzmReaderOzm6Impl::ReadSceneInfo()
         mIO, mManager, mStatus, [this](OzmDocumentInfo& info) { info.SetSceneThumbnail(ReadEmbeddedThumbnail(mIO)); });
 }
 
-void OzmReaderOzm6Impl::ReadGlobalSettingsRecord(OzmObject& settings)
-{
-    mIO.ReadFieldInt("Version", 1000);
-    ReadProperties(settings);
-}
-
-OzmObject* OzmReaderOzm6Impl::MakeGeneric(const char* type, const char* subType, const char* name,
-                                          OzmObject* referenced, const OzmClassId& parent)
-{
-    // Records of one type and sub-type come in runs: the class is resolved
-    // once per run.
-    if (!(mLastParent == parent) || mLastType != type || mLastSubType != subType)
-    {
-        mLastClass = OzmResolveFileClass(&mManager, type, subType, parent);
-        mLastParent = parent;
-        mLastType = type;
-        mLastSubType = subType;
-    }
-    const OzmClassId classId = mLastClass;
-    if (!classId.IsValid()) return nullptr;
-    // A class registered for the record builds through its nearest
-    // ancestor that can.
-    return OzmCreateFromTemplate(&mManager, name, referenced, classId, &mTemplates);
-}
-
 void OzmReaderOzm6Impl::ReadObjects(OzmDocument& document)
 {
     if (!EnterRecord(mIO, "Objects")) return;
@@ -539,7 +512,7 @@ void OzmReaderOzm6Impl::ReadObject(OzmDocument& document, const char* type, cons
             break;
         }
     }
-    OzmObject* object = MakeGeneric(type, subType, name, referenced, parent);
+    OzmObject* object = mGenericClass.Make(*this, head, parent);
     if (!object) return;
     ReadProperties(*object);
     Store(fullName, object);
@@ -567,45 +540,6 @@ void OzmReaderOzm6Impl::ReadSceneInfoRecord(const OzmRecordHead& head)
     }
     ReadProperties(*info);
     static_cast<OzmDocument*>(head.mContainer)->SetDocumentInfo(info);
-}
-
-bool OzmReaderOzm6Impl::ReadSceneGlobalSettings()
-{
-    OzmGlobalSettings* settings = mScene ? mScene->GetGlobalSettings() : nullptr;
-    if (settings) ReadGlobalSettingsRecord(*settings);
-    return true;
-}
-
-void OzmReaderOzm6Impl::ReadDocumentRecord(const OzmRecordHead& head)
-{
-    OzmDocument* nested = OzmCreateFromTemplate<OzmDocument>(&mManager, head.mName, head.mReferenced, &mTemplates);
-    if (!nested) return;
-    mIO.ReadFieldInt("Version", 100);
-    ReadProperties(*nested);
-    Store(mFullName.Buffer(), nested);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), nested);
-}
-
-bool OzmReaderOzm6Impl::ReadGenericNodeRecord(const OzmRecordHead& head)
-{
-    OzmClassId classId = mManager.FindClass("OzmGenericNode");
-    OzmObject* node = classId.IsValid() ? mManager.CreateNewObjectFromClassId(classId, head.mName) : nullptr;
-    if (!node) return true;
-    mIO.ReadFieldInt("Version", 100);
-    ReadProperties(*node);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), node);
-    Store(mFullName.Buffer(), node);
-    return true;
-}
-
-void OzmReaderOzm6Impl::ReadAnimationRecord(const OzmRecordHead& head, const char* className)
-{
-    OzmClassId classId = mManager.FindClass(className);
-    OzmObject* object =
-        classId.IsValid() ? mManager.CreateNewObjectFromClassId(classId, head.mName, head.mContainer) : nullptr;
-    if (!object) return;
-    ReadProperties(*object);
-    Store(mFullName.Buffer(), object);
 }
 
 // ---- Version 5 block ------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "fileio/native/records/geometry_records.h"
 #include "fileio/native/records/property_record.h"
 #include "fileio/native/records/property_template.h"
+#include "fileio/native/v6/document_records.h"
 #include "fileio/native/v6/ozm6_families.h"
 #include "fileio/native/v6/record_name_index.h"
 
@@ -40,6 +41,7 @@ class OzmStatus;
 class OzmAnimCurveNode;
 class OzmAnimCurveNodeHandle;
 class OzmAnimStack;
+class OzmMediaClip;
 class OzmProperty;
 class OzmTakeInfo;
 class OzmThumbnail;
@@ -158,24 +160,32 @@ public:
     // which the connections name it by; the first object of a name stays.
     void KeepRecordObject(OzmObject* object) override { Store(mFullName.Buffer(), object); }
     const OzmTemplateMap* GetRecordTemplates() const override { return &mTemplates; }
+    OzmScene* GetRecordScene() const override { return mScene; }
+    bool ExtractsEmbeddedMedia() const override { return mOptions.mExtractEmbeddedData; }
+    bool ReadsConstraints() const override { return mOptions.mConstraint; }
+    // media_records.cpp: into the extraction folder, or where the embedded
+    // file callback takes it.
+    void ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative) override;
+    OzmObject* FindNamedRecord(const char* name) const override { return FindRecord(name); }
+    const char* GetExtractFolder() const override
+    {
+        return mOptions.mExtractFolder.IsEmpty() ? nullptr : mOptions.mExtractFolder.Buffer();
+    }
+    void KeepExtractedTableNames(OzmBindingTable& table, const OzmString& paths, const OzmString& relatives) override
+    {
+        mExtractedTables.push_back({&table, paths, relatives});
+    }
     // The same with the node's attribute given (null: none), when the
     // caller knows it without asking the node.
     bool ReadPropertiesWith(OzmObject& object, OzmObject* attribute, bool skipMarked);
     // The "SceneInfo" record of the current block as a new information
     // object; null without one or for a type other than "UserData".
     OzmDocumentInfo* ReadSceneInfo();
-    // "Version" and the property table of a "GlobalSettings" record.
-    void ReadGlobalSettingsRecord(OzmObject& settings);
 
     // ---- The bodies of this version's families (ozm6_families.cpp) ------------
     // The record being read is stored under its full name as the record
     // head's object; the head's container is the document read.
     void ReadSceneInfoRecord(const OzmRecordHead& head);
-    // Into the scene's own global settings.
-    bool ReadSceneGlobalSettings();
-    void ReadDocumentRecord(const OzmRecordHead& head);
-    bool ReadGenericNodeRecord(const OzmRecordHead& head);
-    void ReadAnimationRecord(const OzmRecordHead& head, const char* className);
     // model_records.cpp: a node with the attribute its record embeds or
     // shares; an attribute without a node (false for a type word no
     // attribute class answers to).
@@ -193,29 +203,6 @@ public:
     // is none or its pixels are short.
     bool ReadThumbnailRecord(const OzmRecordHead& head);
     OzmThumbnail* ReadEmbeddedThumbnail(OzmIO& io);
-    // container_records.cpp: the files a binding table embeds.
-    void ExtractBindingTableFiles(OzmBindingTable& table);
-    // pose_records.cpp: bind and rest poses (false for another sub-type),
-    // selection nodes.
-    bool ReadPoseRecord(const OzmRecordHead& head);
-    bool ReadSelectionNodeRecord(const OzmRecordHead& head);
-    // character_records.cpp, constraint_records.cpp: characters with their
-    // links, poses with their embedded scenes (dropped when it cannot be
-    // read), control-set plugs; constraints of a known sub-type (false for
-    // another), dropped without the constraint import option.
-    bool ReadCharacterRecord(const OzmRecordHead& head);
-    bool ReadCharacterPoseRecord(const OzmRecordHead& head);
-    bool ReadControlSetPlugRecord(const OzmRecordHead& head);
-    bool ReadConstraintRecord(const OzmRecordHead& head);
-    // material_records.cpp: a Lambert, a Phong or a plain material with its
-    // shading model; older records converted from their legacy values.
-    bool ReadMaterialRecord(const OzmRecordHead& head);
-    // media_records.cpp: file textures (an application's texture class
-    // keeps its properties only) and layered textures.
-    bool ReadTextureRecord(const OzmRecordHead& head);
-    bool ReadLayeredTextureRecord(const OzmRecordHead& head);
-    // Its media extracted into the media folder when the record embeds them.
-    bool ReadVideoRecord(const OzmRecordHead& head);
 
     // ---- Opening ----------------------------------------------------------------
     // One item per "ObjectType" of "Definitions" (its "Count").
@@ -233,8 +220,6 @@ private:
     // Keeps the first object of a name.
     void Store(const char* fullName, OzmObject* object);
     void Connect(OzmDocument& document, OzmObject* object);
-    OzmObject* MakeGeneric(const char* type, const char* subType, const char* name, OzmObject* referenced,
-                           const OzmClassId& parent);
     void ReadTimeSettings(OzmScene& scene);
     void ReadRendererSetting(OzmScene& scene);
     // Older files connect deformers, weighted maps and camera or light
@@ -296,11 +281,7 @@ private:
     // The class the last attribute type word of a model named.
     OzmString mLastAttributeType;
     OzmClassId mLastAttributeClass;
-    // The class of the last generic record's type and sub-type.
-    OzmString mLastType;
-    OzmString mLastSubType;
-    OzmClassId mLastParent;
-    OzmClassId mLastClass;
+    OzmGenericRecordClass mGenericClass;
     // Binding tables whose files were extracted, with the names they take
     // once the connections (a media clip may set others) are read.
     struct ExtractedNames

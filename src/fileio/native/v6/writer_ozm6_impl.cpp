@@ -493,6 +493,16 @@ void OzmWriterOzm6Impl::WritePropertyTemplate(const OzmObjectTypeTable::Entry& e
 
 // ---- Objects --------------------------------------------------------------------
 
+bool OzmWriterOzm6Impl::EmbedsMedia() const
+{
+    return mOptions.mEmbedded && mIO.IsBinary();
+}
+
+OzmObject* OzmWriterOzm6Impl::GetWrittenDocument() const
+{
+    return mDocument;
+}
+
 bool OzmWriterOzm6Impl::WriteObjectHeader(const OzmObject& object, const char* typeName)
 {
     mIO.BeginFieldWrite(typeName);
@@ -567,48 +577,9 @@ void OzmWriterOzm6Impl::WriteSceneInfo(const OzmDocumentInfo& info)
         [this, &info] { WriteEmbeddedThumbnail(info.GetSceneThumbnail()); });
 }
 
-void OzmWriterOzm6Impl::WriteDocumentRecord(OzmDocument& document)
-{
-    const int count = document.GetSrcObjectCount();
-    for (int i = 0; i < count; ++i)
-    {
-        OzmDocument* nested = OzmCast<OzmDocument>(document.GetSrcObject(i));
-        if (!nested || !OzmIsSavable(nested)) continue;
-        WriteObjectHeader(*nested, "Document");
-        mIO.BeginBlockWrite();
-        mIO.WriteFieldInt("Version", 100);
-        WriteObjectProperties(*nested);
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
-    }
-}
-
-void OzmWriterOzm6Impl::WriteGenericNodeRecord(OzmObject& node)
-{
-    WriteObjectHeader(node, "GenericNode");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    WriteObjectProperties(node);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
-}
-
 void OzmWriterOzm6Impl::WriteSceneInfoRecord(OzmDocument& document)
 {
     if (const OzmDocumentInfo* info = document.GetDocumentInfo()) WriteSceneInfo(*info);
-}
-
-void OzmWriterOzm6Impl::WriteGlobalSettingsRecord(OzmDocument& document)
-{
-    OzmScene* scene = OzmCast<OzmScene>(&document);
-    OzmGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr;
-    if (!settings) return;
-    mIO.BeginFieldWrite("GlobalSettings");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 1000);
-    WriteObjectProperties(*settings);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
 }
 
 void OzmWriterOzm6Impl::WriteObjects(OzmDocument* document)

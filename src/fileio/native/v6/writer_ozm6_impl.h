@@ -123,13 +123,22 @@ public:
     // The export version the geometry records take for these files: no
     // fourth normal component, the embedded shape layout.
     int GetExportYear() const override { return 2006; }
+    // The head always names the object's own type; the sub-type word is
+    // not written.
+    bool WriteRecordHead(const OzmObject& object, const char* type, const char*) override
+    {
+        return WriteObjectHeader(object, type);
+    }
+    // Media go inside binary files only.
+    bool EmbedsMedia() const override;
+    bool EmbedsBindingFiles() const override { return EmbedsMedia() && !mOptions.mSkipBindingFiles; }
+    bool WritesCharacters() const override { return mOptions.mCharacter; }
+    bool WritesConstraints() const override { return mOptions.mConstraint; }
+    OzmObject* GetWrittenDocument() const override;
 
     // ---- The bodies of this version's families (ozm6_families.cpp) ------------
     // The records of the document's nested documents.
-    void WriteDocumentRecord(OzmDocument& document);
-    void WriteGenericNodeRecord(OzmObject& node);
     void WriteSceneInfoRecord(OzmDocument& document);
-    void WriteGlobalSettingsRecord(OzmDocument& document);
     // model_records.cpp: every node but the root, with its attribute unless
     // that has a record of its own; attributes without a node.
     void WriteModelRecord(OzmNode& node);
@@ -139,27 +148,6 @@ public:
     void WriteSimpleRecord(OzmObject& object) override;
     // Its element counts and relations; the reader keeps the map alone.
     void WriteWeightedMapRecord(OzmGeometryWeightedMap& map);
-    // container_records.cpp: the files a binding table names, embedded.
-    void WriteBindingTableFiles(OzmBindingTable& table);
-    // pose_records.cpp
-    void WritePoseRecord(OzmPose& pose);
-    void WriteSelectionNodeRecord(OzmSelectionNode& node);
-    void WriteSelectionSetRecord(OzmSelectionSet& set);
-    // character_records.cpp, constraint_records.cpp: written as the
-    // character and constraint export options say. A pose whose scene
-    // cannot be written fails the write.
-    void WriteConstraintRecord(OzmObject& constraint);
-    void WriteCharacterPoseRecord(OzmCharacterPose& pose);
-    void WriteControlSetPlugRecord(OzmControlSetPlug& plug);
-    // material_records.cpp: with the legacy values older readers look for,
-    // present only while the record is written.
-    void WriteMaterialRecord(OzmSurfaceMaterial& material);
-    // media_records.cpp
-    void WriteTextureRecord(OzmFileTexture& texture);
-    void WriteLayeredTextureRecord(OzmLayeredTexture& texture);
-    // The file embedded in binary files with the embedding option; a file
-    // that cannot be found is named in the manager's notification.
-    void WriteVideoRecord(OzmVideo& clip);
     // thumbnail_records.cpp: a thumbnail object (an instance with its
     // thumbnail's pixels writes its properties only); the "Thumbnail" field
     // of the current block, nothing for null or a thumbnail without a size.
@@ -181,7 +169,6 @@ private:
     // False, with the section's own error left in the status, when the
     // status holds an error.
     bool Check() const;
-    void WriteCharacterFields(OzmCharacter& character);
     // The comments that head a section of a text file: an empty line, the
     // title, the main ruler and an empty line; the takes and the version-5
     // block start at their title and the takes take the short ruler.
