@@ -6,13 +6,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/v6/reader_ozm6.h"
+#include "fileio/native/v6/take_records.h"
 #include "fileio/native/v6/writer_ozm6.h"
+#include "fileio/ozm_io_header_info.h"
 #include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -188,5 +192,71 @@ TEST(V6TakeRecords, ChannelsStoredWithoutTheMirrorAreWrittenAsTheMirrorWritesThe
     EXPECT_EQ(takes(direct), takes(ReadBytes(folder / "mirror.ozm")));
     for (const char* channel : {"Channel: \"T\"", "Channel: \"R\"", "Channel: \"S\"", "Channel: \"Visibility\""})
         EXPECT_NE(direct.find(channel), std::string::npos) << channel;
+}
+
+// The take section stands on its own: written through the caller's
+// thumbnail hook, read back with objects found only through the caller's
+// look-up (a record of another name lands on the object it gives), the
+// written takes handed back for the summary.
+TEST(V6TakeRecords, TakesGoThroughTheCallersLookupAndThumbnailHooks)
+{
+    TempFolder folder;
+    const std::string path = folder / "takes.ozm";
+    OzmStatus status;
+    int thumbnailsWritten = 0;
+    {
+        World world;
+        world.Animate("walk");
+        OzmIO io(OzmIO::BinaryNormal, status);
+        OzmIOFileHeaderInfo header;
+        header.mCreationTimeStampPresent = false;
+        header.mFileVersion = 6100;
+        ASSERT_TRUE(io.CreateProjectFile(path.c_str(), nullptr, true, false, &header));
+        OzmArray<OzmTakeInfo*> written;
+        OzmVersion6Records::WriteTakes({io, status, *world.manager, world.scene->GetRootNode(),
+                                        [&thumbnailsWritten](const OzmThumbnail*) { ++thumbnailsWritten; }},
+                                       *world.scene, written);
+        ASSERT_TRUE(io.CloseProject());
+        ASSERT_EQ(written.GetCount(), 1);
+        EXPECT_STREQ(written.GetAt(0)->mName.Buffer(), "walk");
+        for (int i = 0; i < written.GetCount(); ++i) delete written.GetAt(i);
+    }
+    EXPECT_EQ(thumbnailsWritten, 1);
+
+    World world;
+    OzmNode* crate = OzmNode::Create(world.scene, "crate");
+    world.scene->GetRootNode()->AddChild(crate);
+    std::vector<std::string> asked;
+    int thumbnailsRead = 0;
+    OzmIO io(OzmIO::BinaryNormal, status);
+    ASSERT_TRUE(io.OpenProject(path.c_str(), nullptr));
+    const OzmVersion6Records::TakeReading reading{io, status, false,
+                                                  [&asked, crate](std::string_view name) -> OzmObject* {
+                                                      asked.emplace_back(name);
+                                                      return name == "Model::box" ? crate : nullptr;
+                                                  },
+                                                  [&thumbnailsRead](OzmIO&) -> OzmThumbnail* {
+                                                      ++thumbnailsRead;
+                                                      return nullptr;
+                                                  }};
+    OzmTakeInfo walk;
+    walk.mName = "walk";
+    OzmArray<OzmTakeInfo*> takes;
+    takes.Add(&walk);
+    EXPECT_TRUE(OzmVersion6Records::ReadTakes(reading, *world.scene, takes, OzmString("walk")));
+    io.CloseProject();
+    EXPECT_EQ(asked, std::vector<std::string>{"Model::box"});
+    EXPECT_EQ(thumbnailsRead, 1);
+    EXPECT_STREQ(world.scene->ActiveAnimStackName.Get().Buffer(), "walk");
+    auto* stack =
+        static_cast<OzmAnimStack*>(world.scene->FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), "walk"));
+    ASSERT_TRUE(stack && stack->GetLayerCount() > 0);
+    OzmAnimCurveNode* node = crate->LclTranslation.GetCurveNode(stack->GetLayer(0), false);
+    ASSERT_TRUE(node);
+    OzmAnimCurve* x = node->GetCurve(0);
+    ASSERT_TRUE(x);
+    ASSERT_EQ(x->KeyGetCount(), 2);
+    EXPECT_EQ(x->KeyGetValue(0), 1.0f);
+    EXPECT_EQ(x->KeyGetValue(1), 2.0f);
 }
 }  // namespace

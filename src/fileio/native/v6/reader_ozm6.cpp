@@ -13,6 +13,7 @@
 #include "fileio/native/records/take_infos.h"
 #include "fileio/native/v6/document_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
+#include "fileio/native/v6/take_records.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/import_export_events.h"
@@ -399,7 +400,11 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document, bool own)
         const OzmString current =
             settings ? settings->GetStringProp("Import|AdvOptGrp|FileFormat|Ozm|Current_Take_Name", OzmString())
                      : OzmString();
-        if (!impl.ReadTakes(*scene, mTakeInfos, current)) GetStatus().AddWarning("A take could not be read");
+        const OzmVersion6Records::TakeReading reading{*mIO, GetStatus(), impl.GetOptions().mMergeLayersAndTimeWarps,
+                                                      [&impl](std::string_view name) { return impl.FindRecord(name); },
+                                                      [&impl](OzmIO& io) { return impl.ReadEmbeddedThumbnail(io); }};
+        if (!OzmVersion6Records::ReadTakes(reading, *scene, mTakeInfos, current))
+            GetStatus().AddWarning("A take could not be read");
         first.Note();
     }
     // Only the cycle check decides the import. The object checks repair what

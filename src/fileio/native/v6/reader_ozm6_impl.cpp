@@ -151,7 +151,6 @@ OzmReaderOzm6Impl::OzmReaderOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& 
 
 OzmReaderOzm6Impl::~OzmReaderOzm6Impl()
 {
-    ReleaseTimeWarps();
     ClearTypeNames();
 }
 

@@ -17,7 +17,6 @@
 #include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
-#include "base/ptr_pair_set.h"
 #include "fileio/native/records/geometry_records.h"
 #include "fileio/native/records/property_record.h"
 #include "fileio/native/records/property_template.h"
@@ -38,14 +37,8 @@ class OzmReader;
 class OzmScene;
 class OzmStatistics;
 class OzmStatus;
-class OzmAnimCurveNode;
-class OzmAnimCurveNodeHandle;
-class OzmAnimStack;
 class OzmMediaClip;
-class OzmProperty;
-class OzmTakeInfo;
 class OzmThumbnail;
-struct OzmTakeObjectMap;
 
 // The "References" of one read: which object of another document (or of
 // this file) each reference name stands for.
@@ -134,10 +127,6 @@ public:
     // Notes "Unresolved external references" (eFailure) when an external
     // entry stayed unresolved; the read goes on.
     void ReportUnresolvedReferences();
-    // take_records.cpp: the selected takes of the "Takes" section into
-    // stacks of their names; the scene's current stack becomes current
-    // when it names a take read. False when a take could not be read.
-    bool ReadTakes(OzmScene& scene, OzmArray<OzmTakeInfo*>& takes, const OzmString& current);
     // A nested document's members lose the document name prefix their
     // writer gave them.
     static void StripDocumentPrefixes(OzmDocument& document);
@@ -248,18 +237,6 @@ private:
     // geometry_content.cpp: a geometry's content.
     bool ReadGeometryContent(OzmNodeAttribute& attribute);
     void ClearTypeNames();
-    // take_records.cpp
-    bool ReadTake(OzmScene& scene, OzmTakeInfo& take);
-    bool ReadTakeContent(OzmIO& io, OzmScene& scene, OzmAnimStack& stack, OzmTakeInfo& take);
-    void ReadLayerNames(OzmIO& io, OzmTakeInfo& take);
-    void ReadTimeWarps(OzmIO& io, OzmScene& scene);
-    void ReleaseTimeWarps();
-    void ReadChannels(OzmIO& io, OzmObject& object, OzmAnimStack& stack, bool inTransform);
-    void ReadChannel(OzmIO& io, OzmProperty& property, OzmAnimStack& stack);
-    // The curves of a legacy tree read from the file move into the curve
-    // node's channels; the tree then goes back to the node.
-    void TransferLegacyCurves(OzmAnimCurveNodeHandle& handle, OzmAnimCurveNode& node);
-    void ApplyTakeImportOffset(OzmScene& scene, OzmAnimStack& stack, OzmTakeInfo& take);
 
     OzmIO& mIO;
     OzmManager& mManager;
@@ -291,7 +268,4 @@ private:
         OzmString mRelatives;
     };
     std::vector<ExtractedNames> mExtractedTables;
-    // The take being read: its time-warp channels by id and its object map.
-    OzmPtrPairSet mTimeWarps{8};
-    OzmTakeObjectMap* mTakeObjects = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/records/scene_info_record.h"
+#include "fileio/native/v6/take_records.h"
 #include "fileio/progress.h"
 #include "fileio/writer.h"
 #include "geometry/shading/binding_table.h"
@@ -194,7 +195,11 @@ bool OzmWriterOzm6Impl::WriteSections(OzmDocument* document, const char* passwor
     if (!Check()) return false;
     if (mScene && mOptions.mAnimation)
     {
-        WriteTakes(*mScene);
+        OzmClearTakeInfos(mWrittenTakes);
+        TitledRuler("Takes and animation section", true);
+        OzmVersion6Records::WriteTakes({mIO, mStatus, mManager, mRootNode,
+                                        [this](const OzmThumbnail* thumbnail) { WriteEmbeddedThumbnail(thumbnail); }},
+                                       *mScene, mWrittenTakes);
         if (!Check()) return false;
     }
     if (mScene && mOptions.mGlobalSettings)
@@ -911,7 +916,8 @@ void OzmWriterOzm6Impl::WriteSummary(OzmScene& scene, OzmIOSettings* settings, c
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 101);
     mIO.WriteFieldString("Current", scene.ActiveAnimStackName.Get().Buffer());
-    WriteSummaryTakes(scene.GetDocumentInfo() ? scene.GetDocumentInfo()->GetSceneThumbnail() : nullptr);
+    const OzmThumbnail* thumbnail = scene.GetDocumentInfo() ? scene.GetDocumentInfo()->GetSceneThumbnail() : nullptr;
+    OzmVersion6Records::WriteSummaryTakes(mIO, mWrittenTakes, [this, thumbnail] { WriteEmbeddedThumbnail(thumbnail); });
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
     mIO.EndBlockWrite();

@@ -14,10 +14,10 @@
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
-#include "base/ptr_pair_set.h"
 #include "fileio/native/records/object_type_table.h"
 #include "fileio/native/records/property_record.h"
 #include "fileio/native/records/scene_preparation.h"
+#include "fileio/native/records/take_infos.h"
 #include "fileio/native/v6/ozm6_families.h"
 #include "fileio/native/v6/property_record_cache.h"
 
@@ -41,12 +41,9 @@ class OzmSelectionSet;
 class OzmNodeAttribute;
 class OzmObject;
 class OzmProgress;
-class OzmProperty;
 class OzmScene;
 class OzmStatus;
-class OzmAnimLayer;
 class OzmClassId;
-struct OzmTakeObjectMap;
 class OzmTakeInfo;
 class OzmThumbnail;
 class OzmSurfaceMaterial;
@@ -89,8 +86,7 @@ public:
     OzmWriterOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
     ~OzmWriterOzm6Impl() override
     {
-        ReleaseTimeWarps();
-        ClearWrittenTakes();
+        OzmClearTakeInfos(mWrittenTakes);
         RestoreDocuments();
     }
     OzmWriterOzm6Impl(const OzmWriterOzm6Impl&) = delete;
@@ -153,13 +149,6 @@ public:
     // of the current block, nothing for null or a thumbnail without a size.
     void WriteThumbnailRecord(OzmThumbnail& thumbnail);
     void WriteEmbeddedThumbnail(const OzmThumbnail* thumbnail);
-    // take_records.cpp: one take per animation stack but "Default" whose
-    // take is selected, with the channels of its first layer; a stack
-    // without a layer is a take without channels.
-    bool WriteTakes(OzmScene& scene);
-    // The takes the header summary lists: those the main section holds,
-    // each with the scene thumbnail.
-    void WriteSummaryTakes(const OzmThumbnail* thumbnail);
 
 private:
     using NameMap =
@@ -230,16 +219,6 @@ private:
     void WritePrecompFile(OzmCameraStereo& stereo);
     // geometry_content.cpp: a geometry's content.
     void WriteGeometryContent(OzmNodeAttribute& attribute);
-    // take_records.cpp
-    void WriteTimeWarps(OzmTakeObjectMap* warps);
-    void ReleaseTimeWarps();
-    void ClearWrittenTakes();
-    void WriteTakeObjects(const char* recordName, const OzmClassId& classId, OzmAnimLayer* layer,
-                          OzmTakeObjectMap* warps);
-    void WriteObjectChannels(OzmObject& object, OzmAnimLayer* layer, OzmTakeObjectMap* warps);
-    // The properties the take's layer animates, by owner (take_records.cpp).
-    struct LayerChannels;
-    bool HasKeysInLayer(const OzmObject& object, OzmAnimLayer* layer) const;
     void CollectMoves(OzmDocument* nested, OzmArray<OzmMovedMember*>& moves);
 
     OzmIO& mIO;
@@ -266,11 +245,7 @@ private:
                        OzmHookAllocator<std::pair<const void* const, ERecordKind>>>
         mKinds;
     OzmDocument* mFlattened = nullptr;
-    // The take's time-warp channels by id, while its channels are written.
-    OzmPtrPairSet mTimeWarps{8};
-    // Those of the take being written.
-    const LayerChannels* mLayerChannels = nullptr;
-    // The takes of the main section, as written.
+    // The takes of the main section, as written (take_records.h).
     OzmArray<OzmTakeInfo*> mWrittenTakes;
     // The attribute each "NodeAttributeName" written so far stands for: the
     // reader shares an attribute between the models that name it.
