@@ -3,8 +3,10 @@
 #include "animation/character/character_pose.h"
 #include "animation/character/control_set_plug.h"
 #include "fileio/native/records/shared_records.h"
+#include "fileio/native/v6/model_records.h"
 #include "fileio/native/v6/plain_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
+#include "fileio/native/v6/thumbnail_records.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "fileio/native/v7/ozm7_families.h"
 #include "geometry/file_texture.h"
@@ -85,26 +87,6 @@ bool ReadAnimationLayer(OzmRecordReader& base, OzmObject*, const Head& head)
     return true;
 }
 
-bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadModelRecord(head);
-}
-
-void WriteModel(OzmRecordWriter& base, OzmObject& node)
-{
-    static_cast<Writer&>(base).WriteModelRecord(static_cast<OzmNode&>(node));
-}
-
-bool ReadNodeAttribute(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadNodeAttributeRecord(head);
-}
-
-void WriteNodeAttribute(OzmRecordWriter& base, OzmObject& attribute)
-{
-    static_cast<Writer&>(base).WriteNodeAttributeRecord(static_cast<OzmNodeAttribute&>(attribute));
-}
-
 bool ReadPose(OzmRecordReader& base, OzmObject*, const Head& head)
 {
     return static_cast<Reader&>(base).ReadPoseRecord(head);
@@ -168,21 +150,6 @@ bool ReadVideo(OzmRecordReader& base, OzmObject*, const Head& head)
 void WriteVideo(OzmRecordWriter& base, OzmObject& clip)
 {
     static_cast<Writer&>(base).WriteVideoRecord(static_cast<OzmVideo&>(clip));
-}
-
-bool ReadThumbnail(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadThumbnailRecord(head);
-}
-
-void WriteThumbnail(OzmRecordWriter& base, OzmObject& thumbnail)
-{
-    static_cast<Writer&>(base).WriteThumbnailRecord(static_cast<OzmThumbnail&>(thumbnail));
-}
-
-void WriteWeightedMap(OzmRecordWriter& base, OzmObject& map)
-{
-    static_cast<Writer&>(base).WriteWeightedMapRecord(static_cast<OzmGeometryWeightedMap&>(map));
 }
 
 // character_records.cpp, constraint_records.cpp

@@ -14,6 +14,8 @@
 #include "fileio/native/records/connection_records.h"
 #include "fileio/native/records/legacy_fields.h"
 #include "fileio/native/records/scene_info_record.h"
+#include "fileio/native/v6/plain_records.h"
+#include "fileio/native/v6/thumbnail_records.h"
 #include "fileio/progress.h"
 #include "fileio/reader.h"
 #include "fileio/statistics.h"
@@ -441,10 +443,23 @@ bool OzmReaderOzm6Impl::ReadPropertiesWith(OzmObject& object, OzmObject* attribu
     return OzmReadPropertyTable(mIO, object, mStatus, &mTypeWords, target);
 }
 
+void OzmReaderOzm6Impl::ReadPropertiesFrom(OzmIO& io, OzmObject& object)
+{
+    OzmReadPropertyTable(io, object, mStatus, &mTypeWords);
+}
+
+OzmObject* OzmReaderOzm6Impl::FindReferencedObject(const char* referenceName) const
+{
+    const OzmReferenceTable::Entry* entry = mReferences.Find(referenceName);
+    if (!entry) return nullptr;
+    return entry->mExternal ? entry->mObject : FindRecord(referenceName);
+}
+
 OzmDocumentInfo* OzmReaderOzm6Impl::ReadSceneInfo()
 {
-    return OzmReadSceneInfoRecord(
-        mIO, mManager, mStatus, [this](OzmDocumentInfo& info) { info.SetSceneThumbnail(ReadEmbeddedThumbnail(mIO)); });
+    return OzmReadSceneInfoRecord(mIO, mManager, mStatus, [this](OzmDocumentInfo& info) {
+        info.SetSceneThumbnail(OzmVersion6Records::ReadEmbeddedThumbnail(*this, mIO));
+    });
 }
 
 void OzmReaderOzm6Impl::ReadGlobalSettingsRecord(OzmObject& settings)
@@ -530,7 +545,7 @@ void OzmReaderOzm6Impl::ReadObject(OzmDocument& document, const char* type, cons
             if (family.mRead.mBody && family.mRead.mBody(*this, nullptr, head)) return;
             break;
         case OzmRecordMake::eClass:
-            if (ReadClassRecord(family, head)) return;
+            if (OzmVersion6Records::ReadClassRecord(*this, mFamilies, family, head)) return;
             break;
         case OzmRecordMake::eResolved:
             if (mFamilies.ClassOf(family).IsValid()) parent = mFamilies.ClassOf(family);
@@ -553,7 +568,7 @@ void OzmReaderOzm6Impl::ReadSceneInfoRecord(const OzmRecordHead& head)
     OzmDocumentInfo* info = OzmDocumentInfo::Create(&mManager, "");
     if (!info) return;
     mIO.ReadFieldInt("Version", 100);
-    info->SetSceneThumbnail(ReadEmbeddedThumbnail(mIO));
+    info->SetSceneThumbnail(OzmVersion6Records::ReadEmbeddedThumbnail(*this, mIO));
     if (EnterRecord(mIO, "MetaData"))
     {
         mIO.ReadFieldInt("Version", 100);

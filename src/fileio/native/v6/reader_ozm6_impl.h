@@ -18,6 +18,7 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/ptr_pair_set.h"
+#include "fileio/native/records/attribute_names.h"
 #include "fileio/native/records/geometry_records.h"
 #include "fileio/native/records/property_record.h"
 #include "fileio/native/records/property_template.h"
@@ -158,6 +159,21 @@ public:
     // which the connections name it by; the first object of a name stays.
     void KeepRecordObject(OzmObject* object) override { Store(mFullName.Buffer(), object); }
     const OzmTemplateMap* GetRecordTemplates() const override { return &mTemplates; }
+    OzmObject* FindKeptObject(const char* name) const override { return FindRecord(name); }
+    void KeepObjectAs(const char* name, OzmObject* object) override { Store(name, object); }
+    // An internal entry finds the object kept under the reference name.
+    OzmObject* FindReferencedObject(const char* referenceName) const override;
+    void ReadRecordPropertiesWith(OzmObject& object, OzmObject* attribute, bool skipMarked) override
+    {
+        ReadPropertiesWith(object, attribute, skipMarked);
+    }
+    void ReadPropertiesFrom(OzmIO& io, OzmObject& object) override;
+    bool ExtractsEmbeddedMedia() const override { return mOptions.mExtractEmbeddedData; }
+    const char* GetExtractFolder() const override
+    {
+        return mOptions.mExtractFolder.IsEmpty() ? nullptr : mOptions.mExtractFolder.Buffer();
+    }
+    OzmAttributeClassMemo* GetAttributeClassMemo() override { return &mAttributeClass; }
     // The same with the node's attribute given (null: none), when the
     // caller knows it without asking the node.
     bool ReadPropertiesWith(OzmObject& object, OzmObject* attribute, bool skipMarked);
@@ -176,23 +192,6 @@ public:
     void ReadDocumentRecord(const OzmRecordHead& head);
     bool ReadGenericNodeRecord(const OzmRecordHead& head);
     void ReadAnimationRecord(const OzmRecordHead& head, const char* className);
-    // model_records.cpp: a node with the attribute its record embeds or
-    // shares; an attribute without a node (false for a type word no
-    // attribute class answers to).
-    bool ReadModelRecord(const OzmRecordHead& head);
-    bool ReadNodeAttributeRecord(const OzmRecordHead& head);
-    // plain_records.cpp: an object of the class with its "Version" and
-    // properties, stored and made a member; null when none can be made.
-    OzmObject* ReadPlainRecord(const OzmRecordHead& head, const OzmClassId& classId);
-    // The record of a family that makes an object of its class: the plain
-    // record, then what the family of the object's class reads after the
-    // properties. False when no object could be made.
-    bool ReadClassRecord(const OzmRecordFamily& family, const OzmRecordHead& head);
-    // thumbnail_records.cpp: a thumbnail object; the "Thumbnail" field of
-    // the current block of io as a new unnamed thumbnail, null when there
-    // is none or its pixels are short.
-    bool ReadThumbnailRecord(const OzmRecordHead& head);
-    OzmThumbnail* ReadEmbeddedThumbnail(OzmIO& io);
     // container_records.cpp: the files a binding table embeds.
     void ExtractBindingTableFiles(OzmBindingTable& table);
     // pose_records.cpp: bind and rest poses (false for another sub-type),
@@ -251,17 +250,6 @@ private:
         mutable int mLastKinds = 0;
     };
     OzmObject* RetargetLegacyConnection(OzmObject* source, OzmObject* destination, const LegacyClasses& classes) const;
-    // The attribute a type word makes, named without prefix, from the
-    // referenced object when one of its class is given; null for none.
-    OzmNodeAttribute* MakeAttribute(const char* type, const char* name, OzmObject* referenced,
-                                    bool geometryRecord = false);
-    // The fields of the attribute's kind beside its properties; false when
-    // a geometry's content failed its checks.
-    bool ReadAttributeFields(OzmNodeAttribute& attribute, const char* type);
-    // A stereo camera's embedded precomposition file, into the media folder.
-    void ExtractPrecompFile(OzmObject& stereo);
-    // geometry_content.cpp: a geometry's content.
-    bool ReadGeometryContent(OzmNodeAttribute& attribute);
     void ClearTypeNames();
     // take_records.cpp
     bool ReadTake(OzmScene& scene, OzmTakeInfo& take);
@@ -293,9 +281,7 @@ private:
     OzmNameSet mModels{20, true};
     OzmReferenceTable mReferences;
     OzmDataTypeNameCache mTypeWords;
-    // The class the last attribute type word of a model named.
-    OzmString mLastAttributeType;
-    OzmClassId mLastAttributeClass;
+    OzmAttributeClassMemo mAttributeClass;
     // The class of the last generic record's type and sub-type.
     OzmString mLastType;
     OzmString mLastSubType;

@@ -29,6 +29,7 @@
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/records/take_infos.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
+#include "fileio/native/v6/thumbnail_records.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "objects/criteria.h"
 #include "objects/document_info.h"
@@ -443,7 +444,7 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
         BeginTake(mIO, take);
         OzmTakeObjectMap* warps = scene.FindTakeObjectMap(stack->GetName());
         WriteTimeWarps(warps);
-        WriteEmbeddedThumbnail(SceneThumbnail(scene));
+        OzmVersion6Records::WriteEmbeddedThumbnail(*this, SceneThumbnail(scene));
         mIO.WriteComment("");
         mIO.WriteComment("Models animation");
         mIO.WriteComment(kRuler);
@@ -490,7 +491,7 @@ void OzmWriterOzm6Impl::WriteSummaryTakes(const OzmThumbnail* thumbnail)
     {
         const OzmTakeInfo& take = *mWrittenTakes.GetAt(i);
         BeginTake(mIO, take);
-        WriteEmbeddedThumbnail(thumbnail);
+        OzmVersion6Records::WriteEmbeddedThumbnail(*this, thumbnail);
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
@@ -743,7 +744,7 @@ bool OzmReaderOzm6Impl::ReadTakeContent(OzmIO& io, OzmScene& scene, OzmAnimStack
     OzmIOAnimFields::SetTimeWarpSet(&mTimeWarps);
     // The first take that carries one gives a scene without its thumbnail.
     if (OzmDocumentInfo* info = scene.GetDocumentInfo(); info && !info->GetSceneThumbnail())
-        info->SetSceneThumbnail(ReadEmbeddedThumbnail(io));
+        info->SetSceneThumbnail(OzmVersion6Records::ReadEmbeddedThumbnail(*this, io));
     OzmNode* switcher = FileSwitcherNode(scene);
     bool switcherRecord = false;
     for (const char* word : kTakeRecords)

@@ -13,6 +13,8 @@
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/records/scene_info_record.h"
+#include "fileio/native/v6/model_records.h"
+#include "fileio/native/v6/thumbnail_records.h"
 #include "fileio/progress.h"
 #include "fileio/writer.h"
 #include "geometry/shading/binding_table.h"
@@ -173,7 +175,7 @@ bool OzmWriterOzm6Impl::WriteSections(OzmDocument* document, const char* passwor
     mRootNode = mScene ? mScene->GetRootNode() : nullptr;
     mStyle = OzmVersion6PropertyStyle(mOptions.mTemplates);
     mReferenceNames.clear();
-    mAttributeNames.clear();
+    mAttributeNames.Clear();
 
     // Before anything is written: a file that would silently lack objects
     // is not made.
@@ -328,9 +330,9 @@ void OzmWriterOzm6Impl::WriteReferences(OzmDocument* document)
 
 // ---- Definitions ----------------------------------------------------------------
 
-bool OzmWriterOzm6Impl::IsSeparateAttribute(const OzmNodeAttribute& attribute) const
+bool OzmVersion6Records::IsSeparateAttribute(const OzmManager& manager, const OzmObject& attribute)
 {
-    return IsSeparateGeometry(mManager, &attribute);
+    return IsSeparateGeometry(manager, &attribute);
 }
 
 OzmWriterOzm6Impl::ERecordKind OzmWriterOzm6Impl::KindOf(const OzmClassId& classId)
@@ -493,6 +495,17 @@ void OzmWriterOzm6Impl::WritePropertyTemplate(const OzmObjectTypeTable::Entry& e
 
 // ---- Objects --------------------------------------------------------------------
 
+OzmObject* OzmWriterOzm6Impl::GetWrittenDocument() const
+{
+    return mDocument;
+}
+
+const char* OzmWriterOzm6Impl::ReferenceNameOf(const OzmObject& object) const
+{
+    auto found = mReferenceNames.find(&object);
+    return found == mReferenceNames.end() ? nullptr : found->second.Buffer();
+}
+
 bool OzmWriterOzm6Impl::WriteObjectHeader(const OzmObject& object, const char* typeName)
 {
     mIO.BeginFieldWrite(typeName);
@@ -564,7 +577,7 @@ void OzmWriterOzm6Impl::WriteSceneInfo(const OzmDocumentInfo& info)
 {
     OzmWriteSceneInfoRecord(
         mIO, info, [this](const OzmObject& object) { WriteObjectProperties(object); },
-        [this, &info] { WriteEmbeddedThumbnail(info.GetSceneThumbnail()); });
+        [this, &info] { OzmVersion6Records::WriteEmbeddedThumbnail(*this, info.GetSceneThumbnail()); });
 }
 
 void OzmWriterOzm6Impl::WriteDocumentRecord(OzmDocument& document)

@@ -15,10 +15,12 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/ptr_pair_set.h"
+#include "fileio/native/records/attribute_names.h"
 #include "fileio/native/records/object_type_table.h"
 #include "fileio/native/records/property_record.h"
 #include "fileio/native/records/scene_preparation.h"
 #include "fileio/native/v6/ozm6_families.h"
+#include "fileio/native/v6/plain_records.h"
 #include "fileio/native/v6/property_record_cache.h"
 
 class OzmDocument;
@@ -123,6 +125,18 @@ public:
     // The export version the geometry records take for these files: no
     // fourth normal component, the embedded shape layout.
     int GetExportYear() const override { return 2006; }
+    // The head names the object's own type word whatever subType says.
+    bool WriteRecordHead(const OzmObject& object, const char* type, const char* subType) override
+    {
+        (void)subType;
+        return WriteObjectHeader(object, type);
+    }
+    bool WritesModels() const override { return mOptions.mModel; }
+    bool EmbedsMedia() const override { return mOptions.mEmbedded; }
+    OzmObject* GetWrittenDocument() const override;
+    const char* ReferenceNameOf(const OzmObject& object) const override;
+    OzmAttributeNames* GetAttributeNames() override { return &mAttributeNames; }
+    bool WritesEdgeSmoothingOnly() const override { return mOptions.mBoolSmoothing; }
 
     // ---- The bodies of this version's families (ozm6_families.cpp) ------------
     // The records of the document's nested documents.
@@ -130,15 +144,11 @@ public:
     void WriteGenericNodeRecord(OzmObject& node);
     void WriteSceneInfoRecord(OzmDocument& document);
     void WriteGlobalSettingsRecord(OzmDocument& document);
-    // model_records.cpp: every node but the root, with its attribute unless
-    // that has a record of its own; attributes without a node.
-    void WriteModelRecord(OzmNode& node);
-    void WriteNodeAttributeRecord(OzmNodeAttribute& attribute);
-    // plain_records.cpp: the type word of the object's family, its
-    // "Version" and the properties, then the content of the object's class.
-    void WriteSimpleRecord(OzmObject& object) override;
-    // Its element counts and relations; the reader keeps the map alone.
-    void WriteWeightedMapRecord(OzmGeometryWeightedMap& map);
+    // plain_records.h
+    void WriteSimpleRecord(OzmObject& object) override
+    {
+        OzmVersion6Records::WritePlainRecord(*this, mFamilies, object);
+    }
     // container_records.cpp: the files a binding table names, embedded.
     void WriteBindingTableFiles(OzmBindingTable& table);
     // pose_records.cpp
@@ -160,11 +170,6 @@ public:
     // The file embedded in binary files with the embedding option; a file
     // that cannot be found is named in the manager's notification.
     void WriteVideoRecord(OzmVideo& clip);
-    // thumbnail_records.cpp: a thumbnail object (an instance with its
-    // thumbnail's pixels writes its properties only); the "Thumbnail" field
-    // of the current block, nothing for null or a thumbnail without a size.
-    void WriteThumbnailRecord(OzmThumbnail& thumbnail);
-    void WriteEmbeddedThumbnail(const OzmThumbnail* thumbnail);
     // take_records.cpp: one take per animation stack but "Default" whose
     // take is selected, with the channels of its first layer; a stack
     // without a layer is a take without channels.
@@ -230,19 +235,6 @@ private:
     // GetNameWithNameSpacePrefix, composed in text.
     static const char* PrefixedName(const OzmObject& object, NameText& text);
     void WriteVersion5(OzmScene& scene);
-    // An attribute written as a record of its own when it has a node: a
-    // geometry other than a mesh, a patch or a NURBS.
-    bool IsSeparateAttribute(const OzmNodeAttribute& attribute) const;
-    // What an attribute's record or its model's record holds after the
-    // properties; "TypeFlags" "Null" for none.
-    void WriteAttributeContent(OzmNodeAttribute* attribute);
-    // The "NodeAttributeName" of an attribute: its prefixed name, made its
-    // own when another attribute of this write has that name already.
-    std::string AttributeKey(const OzmNodeAttribute& attribute);
-    // The precomposition file inside binary files when media are embedded.
-    void WritePrecompFile(OzmCameraStereo& stereo);
-    // geometry_content.cpp: a geometry's content.
-    void WriteGeometryContent(OzmNodeAttribute& attribute);
     // take_records.cpp
     void WriteTimeWarps(OzmTakeObjectMap* warps);
     void ReleaseTimeWarps();
@@ -285,11 +277,8 @@ private:
     const LayerChannels* mLayerChannels = nullptr;
     // The takes of the main section, as written.
     OzmArray<OzmTakeInfo*> mWrittenTakes;
-    // The attribute each "NodeAttributeName" written so far stands for: the
-    // reader shares an attribute between the models that name it.
-    std::unordered_map<std::string, const OzmObject*, std::hash<std::string>, std::equal_to<std::string>,
-                       OzmHookAllocator<std::pair<const std::string, const OzmObject*>>>
-        mAttributeNames;
+    // The attribute each "NodeAttributeName" written so far stands for.
+    OzmAttributeNames mAttributeNames;
     struct ClassConnections
     {
         bool mChecked = false;
