@@ -406,19 +406,8 @@ void OzmVersion6Records::WriteModel(OzmRecordWriter& writer, OzmObject& object)
     OzmNode& node = static_cast<OzmNode&>(object);
     const OzmScene* scene = OzmCast<OzmScene>(writer.GetWrittenDocument());
     if ((scene && &node == scene->GetRootNode()) || !OzmIsSavable(&node)) return;
+    if (!OzmBeginModelRecord(writer, node, kModelVersion, nullptr)) return;
     OzmIO& io = writer.GetIO();
-    if (!writer.WriteRecordHead(node, "Model", node.GetTypeName()))
-    {
-        io.EndFieldWrite();
-        return;
-    }
-    io.BeginBlockWrite();
-    io.WriteFieldInt("Version", kModelVersion);
-    {
-        OzmPivotPropertiesKept kept(node);
-        node.SyncPropertiesFromPivotData(OzmPivotPropertiesKept::BeforeWrite, &kept);
-        writer.WriteRecordProperties(node);
-    }
     io.WriteFieldInt("MultiLayer", 0);
     io.WriteFieldInt("MultiTake", 0);
     OzmWriteShadingAndCulling(io, node);
@@ -436,7 +425,7 @@ void OzmVersion6Records::WriteNodeAttribute(OzmRecordWriter& writer, OzmObject& 
     const OzmClassId geometry = manager.FindClass("OzmGeometryBase");
     OzmIO& io = writer.GetIO();
     if (!writer.WriteRecordHead(attribute, geometry.IsValid() && attribute.Is(geometry) ? "Geometry" : "NodeAttribute",
-                                attribute.GetTypeName()))
+                                nullptr))
     {
         io.EndFieldWrite();
         return;

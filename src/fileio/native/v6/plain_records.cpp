@@ -54,7 +54,7 @@ void WritePlainRecord(OzmRecordWriter& writer, const OzmRecordFamilies& families
     OzmIO& io = writer.GetIO();
     // The family that gathered the object: its type word heads the record.
     const OzmRecordFamily& family = families.ForClass(object.GetInstanceClassId());
-    if (!writer.WriteRecordHead(object, family.mType, object.GetTypeName()))
+    if (!writer.WriteRecordHead(object, family.mType, nullptr))
     {
         io.EndFieldWrite();
         return;
@@ -76,7 +76,7 @@ void WriteWeightedMap(OzmRecordWriter& writer, OzmObject& object)
     // Written with the node attributes, no properties.
     if (!writer.WritesModels() || !OzmIsSavable(&map)) return;
     OzmIO& io = writer.GetIO();
-    if (!writer.WriteRecordHead(map, "GeometryWeightedMap", map.GetTypeName()))
+    if (!writer.WriteRecordHead(map, "GeometryWeightedMap", nullptr))
     {
         io.EndFieldWrite();
         return;

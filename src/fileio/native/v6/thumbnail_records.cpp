@@ -89,7 +89,7 @@ void OzmVersion6Records::WriteThumbnail(OzmRecordWriter& writer, OzmObject& obje
     if (!OzmIsSavable(&thumbnail) || thumbnail.GetSize() == OzmThumbnail::eNotSet) return;
     OzmIO& io = writer.GetIO();
     const OzmThumbnail* same = OzmCast<OzmThumbnail>(thumbnail.GetReferenceTo());
-    if (!writer.WriteRecordHead(thumbnail, "Thumbnail", thumbnail.GetTypeName()))
+    if (!writer.WriteRecordHead(thumbnail, "Thumbnail", nullptr))
     {
         io.EndFieldWrite();
         return;

@@ -125,7 +125,8 @@ public:
     // The export version the geometry records take for these files: no
     // fourth normal component, the embedded shape layout.
     int GetExportYear() const override { return 2006; }
-    // The head names the object's own type word whatever subType says.
+    // The head always names the object's own type word: this version's
+    // bodies pass no subType.
     bool WriteRecordHead(const OzmObject& object, const char* type, const char* subType) override
     {
         (void)subType;
