@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/record_families.h"
 #include "fileio/native/records/record_fields.h"
 #include "objects/class_registry.h"
 #include "objects/manager.h"
@@ -419,4 +420,20 @@ void OzmFixOlderSkeletonInheritType(OzmObject* document)
         if (parent && !parent->GetSkeleton() && node.GetTransformationInheritType() == OzmTransform::eInheritRrs)
             node.SetTransformationInheritType(OzmTransform::eInheritRSrs);
     }
+}
+
+bool OzmBeginModelRecord(OzmRecordWriter& writer, OzmNode& node, int version, const char* subType)
+{
+    OzmIO& io = writer.GetIO();
+    if (!writer.WriteRecordHead(node, "Model", subType))
+    {
+        io.EndFieldWrite();
+        return false;
+    }
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", version);
+    OzmPivotPropertiesKept kept(node);
+    node.SyncPropertiesFromPivotData(OzmPivotPropertiesKept::BeforeWrite, &kept);
+    writer.WriteRecordProperties(node);
+    return true;
 }

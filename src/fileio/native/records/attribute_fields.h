@@ -3,7 +3,8 @@
 // properties, shared by the readers and writers of every version: the
 // attribute class of a type word, the node's shading and culling words,
 // the older null, marker and skeleton blocks, camera, switcher and light
-// fields, type flags, and the pivot properties kept around a model write.
+// fields, type flags, the pivot properties kept around a model write, and
+// the opening of a model record.
 
 #include "base/ozm_types.h"
 #include "fileio/kept_property_value.h"
@@ -19,6 +20,7 @@ class OzmMarker;
 class OzmNode;
 class OzmNull;
 class OzmObject;
+class OzmRecordWriter;
 class OzmSkeleton;
 
 // A node attribute's type word and the class it makes; mKind is the
@@ -104,3 +106,10 @@ private:
     Slot<OzmBool> mSwitches[kSwitches];
     Slot<OzmEnum> mEnums[kEnums];
 };
+
+// A "Model" record's head (with subType as the writer's head takes it),
+// its "Version" and the node's properties with the pivot data copied into
+// them for the write; false (the field ended) when the head could not be
+// written whole. The caller writes the rest of the block, then ends it and
+// the field.
+bool OzmBeginModelRecord(OzmRecordWriter& writer, OzmNode& node, int version, const char* subType);

@@ -4,6 +4,7 @@
 
 #include "base/color.h"
 #include "fileio/native/codec/ozm_io.h"
+#include "fileio/native/records/record_fields.h"
 #include "objects/object.h"
 #include "platform/text_case.h"
 #include "scenegraph/camera_switcher.h"
@@ -14,21 +15,6 @@
 
 namespace {
 constexpr const char* kShortRuler = "----------------------------------------------------";
-
-// Enters the block of name; false (nothing entered) without one.
-bool EnterRecord(OzmIO& io, const char* name)
-{
-    if (!io.BeginFieldRead(name)) return false;
-    if (io.BeginBlockRead()) return true;
-    io.EndFieldRead();
-    return false;
-}
-
-void LeaveRecord(OzmIO& io)
-{
-    io.EndBlockRead();
-    io.EndFieldRead();
-}
 
 // Up to count numbers of field, 0 for those it lacks.
 void ReadNumbers(OzmIO& io, const char* field, double* values, int count)
@@ -95,16 +81,16 @@ void OzmReadSceneEnvironment(OzmIO& io, OzmScene& scene)
 {
     OzmGlobalLightSettings& light = scene.GlobalLightSettings();
     light.RestoreDefaultSettings();
-    if (EnterRecord(io, "AmbientRenderSettings"))
+    if (OzmEnterRecord(io, "AmbientRenderSettings"))
     {
         double rgba[4];
         ReadNumbers(io, "AmbientLightColor", rgba, 4);
         const OzmColor ambient(rgba[0], rgba[1], rgba[2], rgba[3]);
         light.SetAmbientColor(ambient);
         if (OzmGlobalSettings* settings = scene.GetGlobalSettings()) settings->SetAmbientColor(ambient);
-        LeaveRecord(io);
+        OzmLeaveRecord(io);
     }
-    if (EnterRecord(io, "FogOptions"))
+    if (OzmEnterRecord(io, "FogOptions"))
     {
         light.SetFogEnable(io.ReadFieldInt("FlogEnable", 0) != 0);
         int mode = io.ReadFieldInt("FogMode", 0);
@@ -116,9 +102,9 @@ void OzmReadSceneEnvironment(OzmIO& io, OzmScene& scene)
         double rgb[3];
         ReadNumbers(io, "FogColor", rgb, 3);
         light.SetFogColor(OzmColor(rgb[0], rgb[1], rgb[2], 1.0));
-        LeaveRecord(io);
+        OzmLeaveRecord(io);
     }
-    if (EnterRecord(io, "ShadowPlanes"))
+    if (OzmEnterRecord(io, "ShadowPlanes"))
     {
         const int count = io.ReadFieldInt("Count", 0);
         if (count > 0)
@@ -137,14 +123,14 @@ void OzmReadSceneEnvironment(OzmIO& io, OzmScene& scene)
             light.SetShadowEnable(io.ReadFieldInt("UseShadow", 0) != 0);
             light.SetShadowIntensity(io.ReadFieldDouble("ShadowIntensity", 0.0));
         }
-        LeaveRecord(io);
+        OzmLeaveRecord(io);
     }
 }
 
 void OzmReadSwitcherBlock(OzmIO& io, OzmScene& scene)
 {
     OzmCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
-    if (!switcher || !EnterRecord(io, "Switcher")) return;
+    if (!switcher || !OzmEnterRecord(io, "Switcher")) return;
     switcher->SetDefaultCameraIndex(io.ReadFieldInt("CameraId", 0));
     switcher->ClearCameraNameList();
     if (io.BeginFieldRead("CameraIndexName"))
@@ -153,7 +139,7 @@ void OzmReadSwitcherBlock(OzmIO& io, OzmScene& scene)
             switcher->AppendCameraName(OzmObject::StripPrefix(io.ReadValueString()));
         io.EndFieldRead();
     }
-    LeaveRecord(io);
+    OzmLeaveRecord(io);
 }
 
 OzmString OzmMapDefaultCameraName(const char* name)
@@ -260,7 +246,7 @@ void OzmReadGlobalSettings5(OzmIO& io, OzmScene& scene, bool legacyLayout, const
 {
     OzmGlobalSettings* settings = scene.GetGlobalSettings();
     OzmGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
-    if (EnterRecord(io, "RendererSetting"))
+    if (OzmEnterRecord(io, "RendererSetting"))
     {
         if (io.BeginFieldRead("DefaultCamera"))
         {
@@ -271,9 +257,9 @@ void OzmReadGlobalSettings5(OzmIO& io, OzmScene& scene, bool legacyLayout, const
         }
         const int viewing = io.ReadFieldInt("DefaultViewingMode", int(cameras.GetDefaultViewingMode()));
         cameras.SetDefaultViewingMode(OzmGlobalCameraSettings::EViewingMode(viewing));
-        LeaveRecord(io);
+        OzmLeaveRecord(io);
     }
-    if (!settings || !EnterRecord(io, "Settings")) return;
+    if (!settings || !OzmEnterRecord(io, "Settings")) return;
     while (legacyLayout && producer && io.BeginFieldRead("Camera"))
     {
         const char* name = OzmObject::StripPrefix(io.GetRemainingValueCount() > 0 ? io.ReadValueString() : "");
@@ -317,5 +303,5 @@ void OzmReadGlobalSettings5(OzmIO& io, OzmScene& scene, bool legacyLayout, const
     }
     // An index outside the markers leaves none current.
     if (settings->GetTimeMarkerCount() > 0) settings->SetCurrentTimeMarker(current);
-    LeaveRecord(io);
+    OzmLeaveRecord(io);
 }

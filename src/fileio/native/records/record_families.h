@@ -21,6 +21,8 @@
 #include "objects/class_id.h"
 
 class OzmBindingTable;
+struct OzmAttributeClassMemo;
+class OzmAttributeNames;
 class OzmCamera;
 class OzmCluster;
 class OzmConstraintParent;
@@ -175,15 +177,41 @@ public:
     }
     // The import option of pivots.
     virtual bool ReadsPivots() const { return true; }
-    // The object of the record read under a record name ("Model::Box"),
-    // in a layout whose records name one another so; null for none.
-    virtual OzmObject* FindNamedRecord(const char* name) const
+    // In a layout whose records name each other by full name ("Model::Box"):
+    // the object kept under a name (the record's own or one given to
+    // KeepObjectAs), null for none; an object kept under a name other than
+    // the record's (the first object of a name stays); the object a name of
+    // the file's references stands for, null for an unknown name.
+    virtual OzmObject* FindKeptObject(const char* name) const
     {
         (void)name;
         return nullptr;
     }
-    // The folder the import options extract embedded files into; null for
-    // the file's own media folder.
+    virtual void KeepObjectAs(const char* name, OzmObject* object)
+    {
+        (void)name;
+        (void)object;
+    }
+    virtual OzmObject* FindReferencedObject(const char* referenceName) const
+    {
+        (void)referenceName;
+        return nullptr;
+    }
+    // The properties block of the current record, its marked properties
+    // given to attribute (null: none) or, with skipMarked, passed over.
+    virtual void ReadRecordPropertiesWith(OzmObject& object, OzmObject* attribute, bool skipMarked)
+    {
+        (void)attribute;
+        (void)skipMarked;
+        ReadRecordProperties(object);
+    }
+    // A properties block of io other than a record's own (no progress).
+    virtual void ReadPropertiesFrom(OzmIO& io, OzmObject& object)
+    {
+        (void)io;
+        (void)object;
+    }
+    // The folder extracted files go to; null for the file's media folder.
     virtual const char* GetExtractFolder() const { return nullptr; }
     // A binding table whose embedded files were extracted under these
     // names ("|" between them): the reader that keeps them gives them to
@@ -194,6 +222,9 @@ public:
         (void)paths;
         (void)relatives;
     }
+    // The attribute class of the last type word, kept from record to
+    // record; null where the reader keeps none.
+    virtual OzmAttributeClassMemo* GetAttributeClassMemo() { return nullptr; }
 
 protected:
     OzmGeometryReadOptions mGeometryOptions;
@@ -273,6 +304,17 @@ public:
     virtual void AdvanceProgress(const char* name) { (void)name; }
     // A record that cannot be written fails the write with its own text.
     virtual void RefuseRecord(const char* text) { (void)text; }
+    // The name the file's references give object; null for none.
+    virtual const char* ReferenceNameOf(const OzmObject& object) const
+    {
+        (void)object;
+        return nullptr;
+    }
+    // The names attribute records take, one attribute each; null where the
+    // writer keeps none.
+    virtual OzmAttributeNames* GetAttributeNames() { return nullptr; }
+    // The export option of the oldest names: smoothing by edge only.
+    virtual bool WritesEdgeSmoothingOnly() const { return false; }
 
 private:
     OzmIO* mRecordIO = nullptr;

@@ -119,6 +119,20 @@ bool OzmReadFieldMatrix(OzmIO& io, const char* field, double* values)
     return true;
 }
 
+bool OzmEnterRecord(OzmIO& io, const char* name)
+{
+    if (!io.BeginFieldRead(name)) return false;
+    if (io.BeginBlockRead()) return true;
+    io.EndFieldRead();
+    return false;
+}
+
+void OzmLeaveRecord(OzmIO& io)
+{
+    io.EndBlockRead();
+    io.EndFieldRead();
+}
+
 bool OzmIsSavable(const OzmObject* object)
 {
     return object && object->GetObjectFlags(OzmObject::eSavable);

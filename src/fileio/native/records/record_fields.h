@@ -27,6 +27,11 @@ void OzmWriteFieldMatrix(OzmIO& io, const char* field, const double* values);
 // untouched, when the field is absent.
 bool OzmReadFieldMatrix(OzmIO& io, const char* field, double* values);
 
+// Enters the block of the next field of name; false (nothing entered)
+// without one, or when the field has no block. OzmLeaveRecord leaves it.
+bool OzmEnterRecord(OzmIO& io, const char* name);
+void OzmLeaveRecord(OzmIO& io);
+
 // The object is to have a record (its savable flag); false for null.
 bool OzmIsSavable(const OzmObject* object);
 

@@ -6,9 +6,13 @@
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
+#include "fileio/native/records/scene_info_record.h"
 #include "fileio/native/v6/plain_records.h"
+#include "fileio/native/v6/thumbnail_records.h"
 #include "objects/document.h"
+#include "objects/document_info.h"
 #include "objects/manager.h"
+#include "platform/text_case.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/scene.h"
 
@@ -120,6 +124,50 @@ bool ReadAnimationLayer(OzmRecordReader& reader, OzmObject*, const OzmRecordHead
     return true;
 }
 
+bool ReadSceneInfo(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
+{
+    // The record's block is the information record's own content.
+    if (OzmPlatformCompareNoCase(head.mSubType, "UserData") != 0) return true;
+    OzmDocumentInfo* info = OzmDocumentInfo::Create(&reader.GetManager(), "");
+    if (!info) return true;
+    OzmIO& io = reader.GetIO();
+    io.ReadFieldInt("Version", 100);
+    info->SetSceneThumbnail(ReadEmbeddedThumbnail(reader, io));
+    if (OzmEnterRecord(io, "MetaData"))
+    {
+        io.ReadFieldInt("Version", 100);
+        info->mTitle = io.ReadFieldString("Title", "");
+        info->mSubject = io.ReadFieldString("Subject", "");
+        info->mAuthor = io.ReadFieldString("Author", "");
+        info->mKeywords = io.ReadFieldString("Keywords", "");
+        info->mRevision = io.ReadFieldString("Revision", "");
+        info->mComment = io.ReadFieldString("Comment", "");
+        OzmLeaveRecord(io);
+    }
+    reader.ReadRecordProperties(*info);
+    static_cast<OzmDocument*>(head.mContainer)->SetDocumentInfo(info);
+    return true;
+}
+
+void WriteSceneInfo(OzmRecordWriter& writer, OzmObject& document)
+{
+    if (const OzmDocumentInfo* info = static_cast<OzmDocument&>(document).GetDocumentInfo())
+        WriteSceneInfoField(writer, *info);
+}
+
+OzmDocumentInfo* ReadSceneInfoField(OzmRecordReader& reader)
+{
+    return OzmReadSceneInfoRecord(
+        reader.GetIO(), reader.GetManager(), reader.GetStatus(),
+        [&reader](OzmDocumentInfo& info) { info.SetSceneThumbnail(ReadEmbeddedThumbnail(reader, reader.GetIO())); });
+}
+
+void WriteSceneInfoField(OzmRecordWriter& writer, const OzmDocumentInfo& info)
+{
+    OzmWriteSceneInfoRecord(
+        writer.GetIO(), info, [&writer](const OzmObject& object) { writer.WriteRecordProperties(object); },
+        [&writer, &info] { WriteEmbeddedThumbnail(writer, info.GetSceneThumbnail()); });
+}
 }  // namespace OzmVersion6Records
 
 OzmObject* OzmGenericRecordClass::Make(OzmRecordReader& reader, const OzmRecordHead& head, const OzmClassId& parent)

@@ -8,6 +8,8 @@
 #include "fileio/native/records/record_families.h"
 #include "objects/class_id.h"
 
+class OzmDocumentInfo;
+
 namespace OzmVersion6Records {
 // A nested document with its properties; the writer writes one record per
 // savable nested document of the document.
@@ -24,6 +26,16 @@ void ReadGlobalSettingsFields(OzmRecordReader& reader, OzmObject& settings);
 // Stored by name for the connections, no document member.
 bool ReadAnimationStack(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head);
 bool ReadAnimationLayer(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head);
+// A "SceneInfo" record of sub-type "UserData" becomes the information of
+// the document read (others are passed over); the writer writes the
+// document's information, nothing without one.
+bool ReadSceneInfo(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head);
+void WriteSceneInfo(OzmRecordWriter& writer, OzmObject& document);
+// The "SceneInfo" field of the current block (the header summary's) as a
+// new information object; null without one or for a type other than
+// "UserData". The writer writes info so.
+OzmDocumentInfo* ReadSceneInfoField(OzmRecordReader& reader);
+void WriteSceneInfoField(OzmRecordWriter& writer, const OzmDocumentInfo& info);
 }  // namespace OzmVersion6Records
 
 // The class a generic record makes, from its type and sub-type among the

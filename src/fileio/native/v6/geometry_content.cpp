@@ -8,8 +8,7 @@
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/geometry_records_impl.h"
 #include "fileio/native/records/surface_records.h"
-#include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/native/v6/writer_ozm6_impl.h"
+#include "fileio/native/v6/model_records.h"
 #include "geometry/boundary.h"
 #include "geometry/converter.h"
 #include "geometry/mesh.h"
@@ -60,14 +59,17 @@ void WriteSubDivContent(OzmIO& io, const OzmSubDiv& subdiv)
 }
 }  // namespace
 
-bool OzmReaderOzm6Impl::ReadGeometryContent(OzmNodeAttribute& attribute)
+bool OzmVersion6Records::ReadGeometryContent(OzmRecordReader& reader, OzmNodeAttribute& attribute, OzmObject* container)
 {
     using namespace OzmGeometryRecords;
+    OzmIO& io = reader.GetIO();
+    OzmStatus& status = reader.GetStatus();
+    const OzmGeometryReadOptions& options = reader.GetGeometryOptions();
     OzmMesh* mesh = OzmCast<OzmMesh>(&attribute);
     if (!mesh)
     {
         // The record's properties came before its content.
-        OzmSurfaceReading reading{mIO, mStatus, mGeometryOptions, mDocument, kOzmSurfaceDialect6};
+        OzmSurfaceReading reading{io, status, options, container, kOzmSurfaceDialect6};
         if (OzmNurbs* nurbs = OzmCast<OzmNurbs>(&attribute)) return OzmSurfaceRecords::ReadNurbs(reading, *nurbs);
         if (OzmNurbsSurface* surface = OzmCast<OzmNurbsSurface>(&attribute))
             return OzmSurfaceRecords::ReadNurbsSurface(reading, *surface);
@@ -78,30 +80,32 @@ bool OzmReaderOzm6Impl::ReadGeometryContent(OzmNodeAttribute& attribute)
             return OzmSurfaceRecords::ReadTrimNurbsSurface(reading, *trimmed);
         if (OzmSubDiv* subdiv = OzmCast<OzmSubDiv>(&attribute))
         {
-            ReadSubDivContent(mIO, *subdiv);
+            ReadSubDivContent(io, *subdiv);
             return true;
         }
         // Boundaries and lines carry only their properties.
         return true;
     }
-    ReadState state{mIO, mStatus, mGeometryOptions, mesh};
-    state.mContainer = mDocument;
+    ReadState state{io, status, options, mesh};
+    state.mContainer = container;
     state.mTextureElements = true;
     if (!ReadMesh(state, *mesh)) return false;
-    if (mGeometryOptions.mLink) ReadLinkClusters(state, *mesh);
-    if (mGeometryOptions.mShape) ReadLegacyShapes(state, *mesh);
+    if (options.mLink) ReadLinkClusters(state, *mesh);
+    if (options.mShape) ReadLegacyShapes(state, *mesh);
     return true;
 }
 
-void OzmWriterOzm6Impl::WriteGeometryContent(OzmNodeAttribute& attribute)
+void OzmVersion6Records::WriteGeometryContent(OzmRecordWriter& writer, OzmNodeAttribute& attribute)
 {
+    OzmIO& io = writer.GetIO();
     OzmMesh* mesh = OzmCast<OzmMesh>(&attribute);
     if (!mesh)
     {
-        OzmSurfaceWriting writing{mIO, mManager, mStatus, kOzmSurfaceDialect6, GetExportYear()};
-        writing.mHost = this;
+        OzmSurfaceWriting writing{io, writer.GetManager(), writer.GetStatus(), kOzmSurfaceDialect6,
+                                  writer.GetExportYear()};
+        writing.mHost = &writer;
         writing.mWriteProperties = [](void* host, const OzmObject& object) {
-            static_cast<OzmWriterOzm6Impl*>(host)->WriteObjectProperties(object);
+            static_cast<OzmRecordWriter*>(host)->WriteRecordProperties(object);
         };
         if (OzmNurbs* nurbs = OzmCast<OzmNurbs>(&attribute))
             OzmSurfaceRecords::WriteNurbs(writing, *nurbs);
@@ -116,17 +120,18 @@ void OzmWriterOzm6Impl::WriteGeometryContent(OzmNodeAttribute& attribute)
         else if (OzmBoundary* boundary = OzmCast<OzmBoundary>(&attribute))
             OzmSurfaceRecords::WriteBoundary(writing, *boundary);
         else if (OzmSubDiv* subdiv = OzmCast<OzmSubDiv>(&attribute))
-            WriteSubDivContent(mIO, *subdiv);
+            WriteSubDivContent(io, *subdiv);
         return;
     }
-    if (mOptions.mBoolSmoothing)
+    const bool edgeSmoothing = writer.WritesEdgeSmoothingOnly();
+    if (edgeSmoothing)
     {
         // Those files know only smoothing by edge: by-polygon groups are
         // turned into edge values on the mesh itself before it is written.
-        OzmGeometryConverter converter(&mManager);
+        OzmGeometryConverter converter(&writer.GetManager());
         for (int s = 0; mesh->GetLayer(s, OzmLayerElement::eSmoothing); ++s)
             converter.ComputeEdgeSmoothingFromPolygonSmoothing(mesh, s);
     }
-    OzmGeometryRecords::WriteMesh(mIO, *mesh, GetExportYear(), mOptions.mBoolSmoothing);
-    if (mesh->GetControlPointsCount() > 0) OzmGeometryRecords::WriteEmbeddedShapes(mIO, *mesh, &mStatus);
+    OzmGeometryRecords::WriteMesh(io, *mesh, writer.GetExportYear(), edgeSmoothing);
+    if (mesh->GetControlPointsCount() > 0) OzmGeometryRecords::WriteEmbeddedShapes(io, *mesh, &writer.GetStatus());
 }

@@ -7,10 +7,11 @@
 
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/records/attribute_fields.h"
+#include "fileio/native/records/attribute_names.h"
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
-#include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/native/v6/writer_ozm6_impl.h"
+#include "fileio/native/v6/model_records.h"
+#include "fileio/native/v6/plain_records.h"
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
 #include "geometry/patch.h"
@@ -23,6 +24,7 @@
 #include "scenegraph/marker.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
+#include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
 #include "scenegraph/stereo_camera.h"
 
@@ -97,9 +99,13 @@ bool KeptWithoutModelOption(OzmNodeAttribute::EType type)
 
 // ---- Reader ------------------------------------------------------------------
 
-OzmNodeAttribute* OzmReaderOzm6Impl::MakeAttribute(const char* type, const char* name, OzmObject* referenced,
-                                                   bool geometryRecord)
+namespace {
+// The attribute a type word makes, named without prefix, from the
+// referenced object when one of its class is given; null for none.
+OzmNodeAttribute* MakeAttribute(OzmRecordReader& reader, const char* type, const char* name, OzmObject* referenced,
+                                bool geometryRecord = false)
 {
+    OzmManager& manager = reader.GetManager();
     OzmClassId classId;
     if (std::strcmp(type, "Mesh") == 0)
         classId = OzmMesh::ClassId;
@@ -107,23 +113,17 @@ OzmNodeAttribute* OzmReaderOzm6Impl::MakeAttribute(const char* type, const char*
         classId = OzmNurbs::ClassId;
     else if (std::strcmp(type, "Patch") == 0)
         classId = OzmPatch::ClassId;
+    else if (OzmAttributeClassMemo* memo = reader.GetAttributeClassMemo())
+        classId = memo->ClassOf(manager, type);
     else
-    {
-        // Models mostly repeat one type word.
-        if (mLastAttributeType.IsEmpty() || std::strcmp(mLastAttributeType.Buffer(), type) != 0)
-        {
-            mLastAttributeClass = OzmNodeAttributeClassForSubType(mManager, type);
-            mLastAttributeType = type;
-        }
-        classId = mLastAttributeClass;
-    }
+        classId = OzmNodeAttributeClassForSubType(manager, type);
     // The other geometries have records of their own (a model of their
     // type word gets its attribute through the connections).
-    if (!classId.IsValid() && geometryRecord) classId = mManager.FindOzmFileClass("Geometry", type);
+    if (!classId.IsValid() && geometryRecord) classId = manager.FindOzmFileClass("Geometry", type);
     if (!classId.IsValid()) return nullptr;
     bool cloned = false;
-    OzmObject* made =
-        OzmCreateFromTemplate(&mManager, OzmObject::StripPrefix(name), referenced, classId, &mTemplates, &cloned);
+    OzmObject* made = OzmCreateFromTemplate(&manager, OzmObject::StripPrefix(name), referenced, classId,
+                                            reader.GetRecordTemplates(), &cloned);
     OzmNodeAttribute* attribute = OzmCast<OzmNodeAttribute>(made);
     if (!attribute)
     {
@@ -144,66 +144,72 @@ OzmNodeAttribute* OzmReaderOzm6Impl::MakeAttribute(const char* type, const char*
     return attribute;
 }
 
-bool OzmReaderOzm6Impl::ReadAttributeFields(OzmNodeAttribute& attribute, const char* type)
+// The fields of the attribute's kind beside its properties; false when a
+// geometry's content failed its checks.
+bool ReadAttributeFields(OzmRecordReader& reader, OzmNodeAttribute& attribute, const OzmRecordHead& head)
 {
+    OzmIO& io = reader.GetIO();
     // The usual attribute first: a null is none of the kinds before it.
     if (attribute.GetClassId() == OzmNull::ClassId)
     {
-        OzmReadOlderNull(mIO, static_cast<OzmNull&>(attribute));
+        OzmReadOlderNull(io, static_cast<OzmNull&>(attribute));
         return true;
     }
-    const OzmAttributeTypeWord* entry = OzmFindAttributeTypeWord(type);
+    const OzmAttributeTypeWord* entry = OzmFindAttributeTypeWord(head.mSubType);
     if (OzmSkeleton* skeleton = OzmCast<OzmSkeleton>(&attribute); skeleton && entry && entry->mKind >= 0)
     {
         skeleton->SetSkeletonType(OzmSkeleton::EType(entry->mKind));
-        OzmReadOlderSkeleton(mIO, *skeleton, entry->mKind);
+        OzmReadOlderSkeleton(io, *skeleton, entry->mKind);
     }
     else if (OzmMarker* marker = OzmCast<OzmMarker>(&attribute); marker && entry && entry->mKind >= 0)
     {
         marker->SetType(OzmMarker::EType(entry->mKind));
-        OzmReadOlderMarker(mIO, *marker);
+        OzmReadOlderMarker(io, *marker);
     }
     else if (OzmCameraSwitcher* switcher = OzmCast<OzmCameraSwitcher>(&attribute))
-        OzmReadCameraSwitcherFields(mIO, *switcher);
+        OzmReadCameraSwitcherFields(io, *switcher);
     else if (OzmLight* light = OzmCast<OzmLight>(&attribute))
-        OzmReadOlderLight(mIO, *light);
+        OzmReadOlderLight(io, *light);
     else if (OzmCamera* camera = OzmCast<OzmCamera>(&attribute); camera && !OzmCast<OzmCameraStereo>(&attribute))
-        OzmReadCameraFields(mIO, *camera);
+        OzmReadCameraFields(io, *camera);
     else if (!OzmCast<OzmCameraStereo>(&attribute))
-        return ReadGeometryContent(attribute);
+        return OzmVersion6Records::ReadGeometryContent(reader, attribute, head.mContainer);
     return true;
 }
 
-void OzmReaderOzm6Impl::ExtractPrecompFile(OzmObject& object)
+// A stereo camera's embedded precomposition file, into the media folder.
+void ExtractPrecompFile(OzmRecordReader& reader, OzmObject& object)
 {
+    OzmIO& io = reader.GetIO();
     OzmCameraStereo* stereo = OzmCast<OzmCameraStereo>(&object);
-    if (!stereo || !mIO.IsBinary() || !mOptions.mExtractEmbeddedData) return;
+    if (!stereo || !io.IsBinary() || !reader.ExtractsEmbeddedMedia()) return;
     OzmString path = stereo->PrecompFileName.Get();
     OzmString relative = stereo->RelativePrecompFileName.Get();
-    if (path.IsEmpty() || relative.IsEmpty() || !mIO.BeginFieldRead("PrecompFileContent")) return;
-    const OzmString folder =
-        mIO.GetMediaFolder(true, mOptions.mExtractFolder.IsEmpty() ? nullptr : mOptions.mExtractFolder.Buffer());
+    if (path.IsEmpty() || relative.IsEmpty() || !io.BeginFieldRead("PrecompFileContent")) return;
+    const OzmString folder = io.GetMediaFolder(true, reader.GetExtractFolder());
     bool written = false;
     // The file lands in the media folder under its base name only.
-    if (!folder.IsEmpty() && mIO.ExtractEmbeddedFile(path, relative, folder.Buffer(), written, stereo))
+    if (!folder.IsEmpty() && io.ExtractEmbeddedFile(path, relative, folder.Buffer(), written, stereo))
     {
         stereo->PrecompFileName.Set(&path, eOzmString);
         stereo->RelativePrecompFileName.Set(&relative, eOzmString);
     }
-    mIO.EndFieldRead();
+    io.EndFieldRead();
 }
+}  // namespace
 
-bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
+bool OzmVersion6Records::ReadModel(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
+    OzmIO& io = reader.GetIO();
     OzmDocument& document = *static_cast<OzmDocument*>(head.mContainer);
-    OzmNode* node =
-        OzmCast<OzmNode>(OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, OzmNode::ClassId, &mTemplates));
+    OzmNode* node = OzmCast<OzmNode>(OzmCreateFromTemplate(&reader.GetManager(), head.mName, head.mReferenced,
+                                                           OzmNode::ClassId, reader.GetRecordTemplates()));
     if (!node) return true;
-    OzmReadModelFields(mIO, *node, kModelVersion);
+    OzmReadModelFields(io, *node, kModelVersion);
 
-    const OzmString attributeName(mIO.ReadFieldString("NodeAttributeName", ""));
+    const OzmString attributeName(io.ReadFieldString("NodeAttributeName", ""));
     // A reference counts only for a named attribute: no lookup without one.
-    const OzmString referenceName(attributeName.IsEmpty() ? "" : mIO.ReadFieldString("NodeAttributeRefTo", ""));
+    const OzmString referenceName(attributeName.IsEmpty() ? "" : io.ReadFieldString("NodeAttributeRefTo", ""));
     bool readAttributeProperties = true;
     bool create = true;
     OzmObject* referenced = nullptr;
@@ -212,7 +218,7 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
     OzmNodeAttribute* held = nullptr;
     if (!attributeName.IsEmpty() && referenceName.IsEmpty())
     {
-        if (OzmObject* shared = FindRecord(attributeName.Buffer()))
+        if (OzmObject* shared = reader.FindKeptObject(attributeName.Buffer()))
         {
             // Filled by the first model that carried it.
             readAttributeProperties = false;
@@ -225,16 +231,13 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
         }
     }
     else if (!attributeName.IsEmpty())
-    {
-        if (const OzmReferenceTable::Entry* entry = mReferences.Find(referenceName.Buffer()))
-            referenced = entry->mExternal ? entry->mObject : FindRecord(referenceName.Buffer());
-    }
+        referenced = reader.FindReferencedObject(referenceName.Buffer());
 
     CameraFields camera;
     if (create)
     {
-        OzmNodeAttribute* attribute = MakeAttribute(head.mSubType, attributeName.Buffer(), referenced);
-        if (attribute && !ReadAttributeFields(*attribute, head.mSubType))
+        OzmNodeAttribute* attribute = MakeAttribute(reader, head.mSubType, attributeName.Buffer(), referenced);
+        if (attribute && !ReadAttributeFields(reader, *attribute, head))
         {
             // A geometry whose record failed its checks.
             attribute->Destroy();
@@ -249,10 +252,10 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
                 camera.mUp = Double3Of(read->UpVector);
                 camera.mInterest = Double3Of(read->InterestPosition);
             }
-            if (!attributeName.IsEmpty()) Store(attributeName.Buffer(), attribute);
+            if (!attributeName.IsEmpty()) reader.KeepObjectAs(attributeName.Buffer(), attribute);
             // One made just now belongs to no document yet.
             if (referenced)
-                Connect(document, attribute);
+                JoinDocument(head, attribute);
             else
                 document.RootProperty.ConnectSrcObject(attribute);
             node->SetNodeAttribute(attribute);
@@ -262,10 +265,9 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
             readAttributeProperties = false;
     }
 
-    if (head.mReferenced)
-        ReadProperties(*node, !readAttributeProperties);
-    else
-        ReadPropertiesWith(*node, held, !readAttributeProperties);
+    // A node made from a referenced one may hold an attribute already.
+    reader.ReadRecordPropertiesWith(*node, head.mReferenced ? node->GetNodeAttribute() : held,
+                                    !readAttributeProperties);
     node->SyncPivotDataFromProperties();
     if (OzmNodeAttribute* attribute = readAttributeProperties ? node->GetNodeAttribute() : nullptr)
     {
@@ -276,7 +278,7 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
             const OzmProperty same = node->RootProperty.Find(property.GetName(), property.GetPropertyDataType());
             if (same.IsValid()) property.CopyValue(same);
         }
-        ExtractPrecompFile(*attribute);
+        ExtractPrecompFile(reader, *attribute);
     }
     if (camera.mRead && IsProducerCamera(node->GetName()))
     {
@@ -288,115 +290,59 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
             SetDouble3(read->InterestPosition, camera.mInterest);
         }
     }
-    Store(mFullName.Buffer(), node);
-    Connect(document, node);
+    reader.KeepRecordObject(node);
+    JoinDocument(head, node);
     return true;
 }
 
-bool OzmReaderOzm6Impl::ReadNodeAttributeRecord(const OzmRecordHead& head)
+bool OzmVersion6Records::ReadNodeAttribute(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
     OzmNodeAttribute* attribute =
-        MakeAttribute(head.mSubType, head.mName, head.mReferenced, std::strcmp(head.mType, "Geometry") == 0);
+        MakeAttribute(reader, head.mSubType, head.mName, head.mReferenced, std::strcmp(head.mType, "Geometry") == 0);
     if (!attribute) return false;
-    ReadProperties(*attribute);
-    if (!ReadAttributeFields(*attribute, head.mSubType))
+    reader.ReadRecordProperties(*attribute);
+    if (!ReadAttributeFields(reader, *attribute, head))
     {
         attribute->Destroy();
         return true;
     }
-    Store(mFullName.Buffer(), attribute);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), attribute);
+    reader.KeepRecordObject(attribute);
+    JoinDocument(head, attribute);
     return true;
 }
 
 // ---- Writer ------------------------------------------------------------------
 
-void OzmWriterOzm6Impl::WriteModelRecord(OzmNode& node)
+namespace {
+// The "NodeAttributeName" of an attribute: its prefixed name, made its own
+// when another attribute of the write has that name already.
+std::string AttributeKey(OzmRecordWriter& writer, const OzmNodeAttribute& attribute)
 {
-    if (&node == mRootNode || !OzmIsSavable(&node)) return;
-    if (!WriteObjectHeader(node, "Model"))
-    {
-        mIO.EndFieldWrite();
-        return;
-    }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", kModelVersion);
-    {
-        OzmPivotPropertiesKept kept(node);
-        node.SyncPropertiesFromPivotData(OzmPivotPropertiesKept::BeforeWrite, &kept);
-        WriteObjectProperties(node);
-    }
-    mIO.WriteFieldInt("MultiLayer", 0);
-    mIO.WriteFieldInt("MultiTake", 0);
-    OzmWriteShadingAndCulling(mIO, node);
-    OzmNodeAttribute* attribute = node.GetNodeAttribute();
-    if (!attribute || !IsSeparateAttribute(*attribute)) WriteAttributeContent(attribute);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    if (OzmAttributeNames* names = writer.GetAttributeNames()) return names->Key(attribute, writer.GetStatus());
+    return std::string(attribute.GetNameWithNameSpacePrefix().Buffer());
 }
 
-void OzmWriterOzm6Impl::WriteNodeAttributeRecord(OzmNodeAttribute& attribute)
+// The precomposition file inside binary files when media are embedded.
+void WritePrecompFile(OzmRecordWriter& writer, OzmCameraStereo& stereo)
 {
-    if (!OzmIsSavable(&attribute) || (attribute.GetNode() && !IsSeparateAttribute(attribute))) return;
-    const OzmClassId geometry = mManager.FindClass("OzmGeometryBase");
-    if (!WriteObjectHeader(attribute, geometry.IsValid() && attribute.Is(geometry) ? "Geometry" : "NodeAttribute"))
-    {
-        mIO.EndFieldWrite();
-        return;
-    }
-    mIO.BeginBlockWrite();
-    WriteObjectProperties(attribute);
-    WriteAttributeContent(&attribute);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
-}
-
-std::string OzmWriterOzm6Impl::AttributeKey(const OzmNodeAttribute& attribute)
-{
-    const OzmString prefixed = attribute.GetNameWithNameSpacePrefix();
-    std::string key(prefixed.Buffer());
-    auto found = mAttributeNames.find(key);
-    if (found == mAttributeNames.end())
-    {
-        mAttributeNames.emplace(key, &attribute);
-        return key;
-    }
-    if (found->second == &attribute) return key;
-    // Another attribute of the same name would be taken for this one on
-    // reading: this one gets a name of its own.
-    for (int n = 1;; ++n)
-    {
-        std::string other = key + " " + std::to_string(n);
-        auto taken = mAttributeNames.find(other);
-        if (taken != mAttributeNames.end() && taken->second != &attribute) continue;
-        if (taken == mAttributeNames.end())
-        {
-            mAttributeNames.emplace(other, &attribute);
-            OzmString warning("Attributes sharing the name \"");
-            warning += prefixed;
-            warning += "\" are written under names of their own";
-            mStatus.AddWarning(warning.Buffer());
-        }
-        return other;
-    }
-}
-
-void OzmWriterOzm6Impl::WritePrecompFile(OzmCameraStereo& stereo)
-{
-    if (!mOptions.mEmbedded || !mIO.IsBinary()) return;
+    OzmIO& io = writer.GetIO();
+    if (!writer.EmbedsMedia() || !io.IsBinary()) return;
     const OzmString path = stereo.PrecompFileName.Get();
     const OzmString relative = stereo.RelativePrecompFileName.Get();
     if (path.IsEmpty() && relative.IsEmpty()) return;
-    mIO.BeginFieldWrite("PrecompFileContent");
-    mIO.EmbedFile(path.IsEmpty() ? relative.Buffer() : path.Buffer(), relative.Buffer(), &stereo);
-    mIO.EndFieldWrite();
+    io.BeginFieldWrite("PrecompFileContent");
+    io.EmbedFile(path.IsEmpty() ? relative.Buffer() : path.Buffer(), relative.Buffer(), &stereo);
+    io.EndFieldWrite();
 }
 
-void OzmWriterOzm6Impl::WriteAttributeContent(OzmNodeAttribute* attribute)
+// What an attribute's record or its model's record holds after the
+// properties; "TypeFlags" "Null" for none.
+void WriteAttributeContent(OzmRecordWriter& writer, OzmNodeAttribute* attribute)
 {
+    OzmIO& io = writer.GetIO();
     if (!attribute)
     {
-        OzmWriteNullTypeFlags(mIO);
+        OzmWriteNullTypeFlags(io);
         return;
     }
     if (!OzmIsSavable(attribute)) return;
@@ -404,55 +350,89 @@ void OzmWriterOzm6Impl::WriteAttributeContent(OzmNodeAttribute* attribute)
     if (!loaded) attribute->ContentLoad();
     const OzmNodeAttribute::EType type = attribute->GetAttributeType();
     OzmNode* node = attribute->GetNode(0);
-    const bool content = mOptions.mModel || KeptWithoutModelOption(type);
+    const bool content = writer.WritesModels() || KeptWithoutModelOption(type);
     if (!content)
-        OzmWriteNullTypeFlags(mIO);
+        OzmWriteNullTypeFlags(io);
     else
         switch (type)
         {
         case OzmNodeAttribute::eNull:
-            OzmWriteNullTypeFlags(mIO);
+            OzmWriteNullTypeFlags(io);
             break;
         case OzmNodeAttribute::eMarker:
         case OzmNodeAttribute::eSkeleton:
-            OzmWriteTypeFlags(mIO, node);
+            OzmWriteTypeFlags(io, node);
             break;
         case OzmNodeAttribute::eCamera:
-            if (node) OzmWriteCameraFields(mIO, *static_cast<OzmCamera*>(attribute));
+            if (node) OzmWriteCameraFields(io, *static_cast<OzmCamera*>(attribute));
             break;
         case OzmNodeAttribute::eCameraStereo:
             if (node)
             {
                 OzmCameraStereo& stereo = *static_cast<OzmCameraStereo*>(attribute);
-                OzmWriteTypeFlags(mIO, node);
-                mIO.WriteFieldInt("Version", 100);
-                WritePrecompFile(stereo);
+                OzmWriteTypeFlags(io, node);
+                io.WriteFieldInt("Version", 100);
+                WritePrecompFile(writer, stereo);
                 for (OzmCamera* camera : {stereo.GetLeftCamera(), stereo.GetRightCamera()})
-                    if (camera && camera->GetNode(0)) OzmWriteCameraFields(mIO, *camera);
+                    if (camera && camera->GetNode(0)) OzmWriteCameraFields(io, *camera);
             }
             break;
         case OzmNodeAttribute::eCameraSwitcher:
-            OzmWriteCameraSwitcherFields(mIO, *static_cast<OzmCameraSwitcher*>(attribute));
+            OzmWriteCameraSwitcherFields(io, *static_cast<OzmCameraSwitcher*>(attribute));
             break;
         case OzmNodeAttribute::eLight:
-            mIO.BeginFieldWrite("TypeFlags");
-            mIO.WriteValueString("Light");
-            mIO.EndFieldWrite();
-            mIO.WriteFieldInt("GeometryVersion", kGeometryVersion);
+            io.BeginFieldWrite("TypeFlags");
+            io.WriteValueString("Light");
+            io.EndFieldWrite();
+            io.WriteFieldInt("GeometryVersion", kGeometryVersion);
             break;
         default:
             // Kinds whose records are not written yet are refused before this.
-            WriteGeometryContent(*attribute);
+            OzmVersion6Records::WriteGeometryContent(writer, *attribute);
             break;
         }
     if ((content || type == OzmNodeAttribute::eLODGroup) && !WritesNoName(type))
     {
-        mIO.WriteFieldString("NodeAttributeName", AttributeKey(*attribute).c_str());
+        io.WriteFieldString("NodeAttributeName", AttributeKey(writer, *attribute).c_str());
         if (const OzmObject* referenced = attribute->GetReferenceTo())
-        {
-            auto found = mReferenceNames.find(referenced);
-            if (found != mReferenceNames.end()) mIO.WriteFieldString("NodeAttributeRefTo", found->second.Buffer());
-        }
+            if (const char* name = writer.ReferenceNameOf(*referenced)) io.WriteFieldString("NodeAttributeRefTo", name);
     }
     if (!loaded && type != OzmNodeAttribute::eShape) attribute->ContentUnload();
+}
+}  // namespace
+
+void OzmVersion6Records::WriteModel(OzmRecordWriter& writer, OzmObject& object)
+{
+    OzmNode& node = static_cast<OzmNode&>(object);
+    const OzmScene* scene = OzmCast<OzmScene>(writer.GetWrittenDocument());
+    if ((scene && &node == scene->GetRootNode()) || !OzmIsSavable(&node)) return;
+    if (!OzmBeginModelRecord(writer, node, kModelVersion, nullptr)) return;
+    OzmIO& io = writer.GetIO();
+    io.WriteFieldInt("MultiLayer", 0);
+    io.WriteFieldInt("MultiTake", 0);
+    OzmWriteShadingAndCulling(io, node);
+    OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    if (!attribute || !IsSeparateAttribute(writer.GetManager(), *attribute)) WriteAttributeContent(writer, attribute);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+void OzmVersion6Records::WriteNodeAttribute(OzmRecordWriter& writer, OzmObject& object)
+{
+    OzmNodeAttribute& attribute = static_cast<OzmNodeAttribute&>(object);
+    const OzmManager& manager = writer.GetManager();
+    if (!OzmIsSavable(&attribute) || (attribute.GetNode() && !IsSeparateAttribute(manager, attribute))) return;
+    const OzmClassId geometry = manager.FindClass("OzmGeometryBase");
+    OzmIO& io = writer.GetIO();
+    if (!writer.WriteRecordHead(attribute, geometry.IsValid() && attribute.Is(geometry) ? "Geometry" : "NodeAttribute",
+                                nullptr))
+    {
+        io.EndFieldWrite();
+        return;
+    }
+    io.BeginBlockWrite();
+    writer.WriteRecordProperties(attribute);
+    WriteAttributeContent(writer, &attribute);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }

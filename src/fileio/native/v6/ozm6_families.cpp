@@ -4,75 +4,24 @@
 #include "fileio/native/v6/character_records.h"
 #include "fileio/native/v6/document_records.h"
 #include "fileio/native/v6/material_records.h"
+#include "fileio/native/v6/model_records.h"
 #include "fileio/native/v6/plain_records.h"
 #include "fileio/native/v6/pose_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
+#include "fileio/native/v6/thumbnail_records.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "fileio/native/v7/ozm7_families.h"
 #include "fileio/native/v7/pose_records.h"
-#include "geometry/geometry_weighted_map.h"
-#include "geometry/thumbnail.h"
-#include "objects/container.h"
 #include "objects/document.h"
-#include "scenegraph/node.h"
-#include "scenegraph/node_attribute.h"
 #include "scenegraph/scene.h"
 
 namespace {
-using Reader = OzmReaderOzm6Impl;
-using Writer = OzmWriterOzm6Impl;
 using Head = OzmRecordHead;
 using enum OzmRecordMake;
 using enum OzmRecordScope;
 using enum OzmRecordGather;
 using namespace OzmSharedRecords;
 using namespace OzmVersion6Records;
-
-bool ReadSceneInfo(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    static_cast<Reader&>(base).ReadSceneInfoRecord(head);
-    return true;
-}
-
-void WriteSceneInfo(OzmRecordWriter& base, OzmObject& document)
-{
-    static_cast<Writer&>(base).WriteSceneInfoRecord(static_cast<OzmDocument&>(document));
-}
-
-bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadModelRecord(head);
-}
-
-void WriteModel(OzmRecordWriter& base, OzmObject& node)
-{
-    static_cast<Writer&>(base).WriteModelRecord(static_cast<OzmNode&>(node));
-}
-
-bool ReadNodeAttribute(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadNodeAttributeRecord(head);
-}
-
-void WriteNodeAttribute(OzmRecordWriter& base, OzmObject& attribute)
-{
-    static_cast<Writer&>(base).WriteNodeAttributeRecord(static_cast<OzmNodeAttribute&>(attribute));
-}
-
-bool ReadThumbnail(OzmRecordReader& base, OzmObject*, const Head& head)
-{
-    return static_cast<Reader&>(base).ReadThumbnailRecord(head);
-}
-
-void WriteThumbnail(OzmRecordWriter& base, OzmObject& thumbnail)
-{
-    static_cast<Writer&>(base).WriteThumbnailRecord(static_cast<OzmThumbnail&>(thumbnail));
-}
-
-void WriteWeightedMap(OzmRecordWriter& base, OzmObject& map)
-{
-    static_cast<Writer&>(base).WriteWeightedMapRecord(static_cast<OzmGeometryWeightedMap&>(map));
-}
 
 // ---- The version-6 families -------------------------------------------------------
 // The rows where version 6 differs from the version-7 table, in the reader's

@@ -10,8 +10,6 @@
 #include "fileio/native/records/geometry_records_impl.h"
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
-#include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/cache.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/skin.h"
@@ -24,67 +22,71 @@ void OzmVersion6Records::JoinDocument(const OzmRecordHead& head, OzmObject* obje
     if (object && !document.RootProperty.IsConnectedSrcObject(object)) document.RootProperty.ConnectSrcObject(object);
 }
 
-OzmObject* OzmReaderOzm6Impl::ReadPlainRecord(const OzmRecordHead& head, const OzmClassId& classId)
+namespace OzmVersion6Records {
+
+OzmObject* ReadPlainRecord(OzmRecordReader& reader, const OzmRecordHead& head, const OzmClassId& classId)
 {
-    OzmObject* object = classId.IsValid()
-                            ? OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, classId, &mTemplates)
-                            : nullptr;
+    OzmObject* object = classId.IsValid() ? OzmCreateFromTemplate(&reader.GetManager(), head.mName, head.mReferenced,
+                                                                  classId, reader.GetRecordTemplates())
+                                          : nullptr;
     if (!object) return nullptr;
-    mIO.ReadFieldInt("Version", 100);
-    ReadProperties(*object);
-    KeepRecordObject(object);
-    OzmVersion6Records::JoinDocument(head, object);
+    reader.GetIO().ReadFieldInt("Version", 100);
+    reader.ReadRecordProperties(*object);
+    reader.KeepRecordObject(object);
+    JoinDocument(head, object);
     return object;
 }
 
-bool OzmReaderOzm6Impl::ReadClassRecord(const OzmRecordFamily& family, const OzmRecordHead& head)
+bool ReadClassRecord(OzmRecordReader& reader, const OzmRecordFamilies& families, const OzmRecordFamily& family,
+                     const OzmRecordHead& head)
 {
-    OzmObject* object = ReadPlainRecord(head, mFamilies.ClassOf(family));
+    OzmObject* object = ReadPlainRecord(reader, head, families.ClassOf(family));
     if (!object) return false;
     // The object is stored and connected already: a content cannot refuse it.
-    const OzmRecordFamily& own = mFamilies.ForClass(object->GetClassId());
-    if (own.mRead.mContent) own.mRead.mContent(*this, *object, head);
+    const OzmRecordFamily& own = families.ForClass(object->GetClassId());
+    if (own.mRead.mContent) own.mRead.mContent(reader, *object, head);
     return true;
 }
 
-void OzmWriterOzm6Impl::WriteSimpleRecord(OzmObject& object)
+void WritePlainRecord(OzmRecordWriter& writer, const OzmRecordFamilies& families, OzmObject& object)
 {
     if (!OzmIsSavable(&object)) return;
+    OzmIO& io = writer.GetIO();
     // The family that gathered the object: its type word heads the record.
-    const OzmRecordFamily& family = mFamilies.ForClass(object.GetInstanceClassId());
-    if (!WriteObjectHeader(object, family.mType))
+    const OzmRecordFamily& family = families.ForClass(object.GetInstanceClassId());
+    if (!writer.WriteRecordHead(object, family.mType, nullptr))
     {
-        mIO.EndFieldWrite();
+        io.EndFieldWrite();
         return;
     }
-    mIO.BeginBlockWrite();
-    if (family.mWrite.mVersion) mIO.WriteFieldInt("Version", family.mWrite.mVersion);
-    WriteObjectProperties(object);
+    io.BeginBlockWrite();
+    if (family.mWrite.mVersion) io.WriteFieldInt("Version", family.mWrite.mVersion);
+    writer.WriteRecordProperties(object);
     // What follows is the content of the object's own class, as the reader
     // takes it.
-    const OzmRecordFamily& own = mFamilies.ForClass(object.GetClassId());
-    if (own.mWrite.mContent) own.mWrite.mContent(*this, object);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    const OzmRecordFamily& own = families.ForClass(object.GetClassId());
+    if (own.mWrite.mContent) own.mWrite.mContent(writer, object);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-void OzmWriterOzm6Impl::WriteWeightedMapRecord(OzmGeometryWeightedMap& map)
+void WriteWeightedMap(OzmRecordWriter& writer, OzmObject& object)
 {
+    OzmGeometryWeightedMap& map = static_cast<OzmGeometryWeightedMap&>(object);
     // Written with the node attributes, no properties.
-    if (!mOptions.mModel || !OzmIsSavable(&map)) return;
-    if (!WriteObjectHeader(map, "GeometryWeightedMap"))
+    if (!writer.WritesModels() || !OzmIsSavable(&map)) return;
+    OzmIO& io = writer.GetIO();
+    if (!writer.WriteRecordHead(map, "GeometryWeightedMap", nullptr))
     {
-        mIO.EndFieldWrite();
+        io.EndFieldWrite();
         return;
     }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    OzmGeometryRecords::WriteWeightedMap(mIO, map);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 100);
+    OzmGeometryRecords::WriteWeightedMap(io, map);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
-
-namespace OzmVersion6Records {
 
 bool ReadSkinContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead&)
 {

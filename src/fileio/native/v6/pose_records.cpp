@@ -48,7 +48,7 @@ bool ReadPose(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
         io.EndBlockRead();
         io.EndFieldRead();
         // An entry whose node is not in the file is kept under its name.
-        if (OzmNode* node = OzmCast<OzmNode>(reader.FindNamedRecord(name.Buffer())))
+        if (OzmNode* node = OzmCast<OzmNode>(reader.FindKeptObject(name.Buffer())))
             pose->Add(node, matrix, local, true);
         else
             pose->AddWithoutNode(OzmObject::StripPrefix(name.Buffer()), matrix, local);

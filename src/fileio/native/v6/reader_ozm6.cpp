@@ -14,6 +14,7 @@
 #include "fileio/native/v6/document_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/take_records.h"
+#include "fileio/native/v6/thumbnail_records.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/import_export_events.h"
@@ -140,7 +141,7 @@ bool OzmReaderOzm6::ReadSummary()
                 // The file's problems are the read's to report.
                 OzmStatus scratch;
                 OzmReaderOzm6Impl impl(*mIO, GetManager(), scratch);
-                mSceneInfo = impl.ReadSceneInfo();
+                mSceneInfo = OzmVersion6Records::ReadSceneInfoField(impl);
             }
             ReadTakeInfos();
             mIO->EndBlockRead();
@@ -400,9 +401,10 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document, bool own)
         const OzmString current =
             settings ? settings->GetStringProp("Import|AdvOptGrp|FileFormat|Ozm|Current_Take_Name", OzmString())
                      : OzmString();
-        const OzmVersion6Records::TakeReading reading{*mIO, GetStatus(), impl.GetOptions().mMergeLayersAndTimeWarps,
-                                                      [&impl](std::string_view name) { return impl.FindRecord(name); },
-                                                      [&impl](OzmIO& io) { return impl.ReadEmbeddedThumbnail(io); }};
+        const OzmVersion6Records::TakeReading reading{
+            *mIO, GetStatus(), impl.GetOptions().mMergeLayersAndTimeWarps,
+            [&impl](std::string_view name) { return impl.FindRecord(name); },
+            [&impl](OzmIO& io) { return OzmVersion6Records::ReadEmbeddedThumbnail(impl, io); }};
         if (!OzmVersion6Records::ReadTakes(reading, *scene, mTakeInfos, current))
             GetStatus().AddWarning("A take could not be read");
         first.Note();

@@ -1,5 +1,4 @@
 #include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/native/records/attribute_fields.h"
 
 #include <array>
 #include <cstring>
@@ -11,9 +10,13 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/codec/ozm_io.h"
 #include "fileio/native/codec/ozm_io_value_decode.h"
+#include "fileio/native/records/attribute_fields.h"
 #include "fileio/native/records/connection_records.h"
 #include "fileio/native/records/legacy_fields.h"
+#include "fileio/native/records/record_fields.h"
 #include "fileio/native/records/scene_info_record.h"
+#include "fileio/native/v6/plain_records.h"
+#include "fileio/native/v6/thumbnail_records.h"
 #include "fileio/progress.h"
 #include "fileio/reader.h"
 #include "fileio/statistics.h"
@@ -33,21 +36,6 @@
 #include "scenegraph/scene.h"
 
 namespace {
-// Enters the block of the next field of name; false (nothing entered) without one.
-bool EnterRecord(OzmIO& io, const char* name)
-{
-    if (!io.BeginFieldRead(name)) return false;
-    if (io.BeginBlockRead()) return true;
-    io.EndFieldRead();
-    return false;
-}
-
-void LeaveRecord(OzmIO& io)
-{
-    io.EndBlockRead();
-    io.EndFieldRead();
-}
-
 OzmDocument* RootOf(OzmDocument* document)
 {
     OzmArray<OzmDocument*> path;
@@ -242,11 +230,11 @@ void OzmReaderOzm6Impl::Connect(OzmDocument& document, OzmObject* object)
 
 void OzmReaderOzm6Impl::ReadDocumentName(OzmDocument& document)
 {
-    if (!EnterRecord(mIO, "Document")) return;
+    if (!OzmEnterRecord(mIO, "Document")) return;
     OzmString name(mIO.ReadFieldString("Name", ""));
     document.SetInitialName(name.Buffer());
     document.SetName(name.Buffer());
-    LeaveRecord(mIO);
+    OzmLeaveRecord(mIO);
 }
 
 namespace {
@@ -294,7 +282,7 @@ void FreeChain(OzmArray<OzmString*>& names)
 
 void OzmReaderOzm6Impl::ReadReferences(OzmDocument& document)
 {
-    if (!EnterRecord(mIO, "References")) return;
+    if (!OzmEnterRecord(mIO, "References")) return;
     OzmArray<OzmString*> chain;
     while (mIO.BeginFieldRead("FilePathUrl"))
     {
@@ -332,7 +320,7 @@ void OzmReaderOzm6Impl::ReadReferences(OzmDocument& document)
         }
         mIO.EndFieldRead();
     }
-    LeaveRecord(mIO);
+    OzmLeaveRecord(mIO);
 
     // The entries take the objects of the manager's other documents.
     if (mReferences.GetCount() == 0) return;
@@ -358,7 +346,7 @@ void OzmReaderOzm6Impl::ReportUnresolvedReferences()
 void OzmReaderOzm6Impl::ReadDefinitions()
 {
     ClearTypeNames();
-    if (!EnterRecord(mIO, "Definitions")) return;
+    if (!OzmEnterRecord(mIO, "Definitions")) return;
     mIO.ReadFieldInt("Version", 0);
     while (mIO.BeginFieldRead("ObjectType"))
     {
@@ -398,12 +386,12 @@ void OzmReaderOzm6Impl::ReadDefinitions()
         }
         mIO.EndFieldRead();
     }
-    LeaveRecord(mIO);
+    OzmLeaveRecord(mIO);
 }
 
 void OzmReaderOzm6Impl::ReadDefinitionCounts(OzmStatistics& statistics)
 {
-    if (!EnterRecord(mIO, "Definitions")) return;
+    if (!OzmEnterRecord(mIO, "Definitions")) return;
     mIO.ReadFieldInt("Version", 0);
     while (mIO.BeginFieldRead("ObjectType"))
     {
@@ -417,7 +405,7 @@ void OzmReaderOzm6Impl::ReadDefinitionCounts(OzmStatistics& statistics)
         statistics.AddItem(type.Buffer(), count);
         mIO.EndFieldRead();
     }
-    LeaveRecord(mIO);
+    OzmLeaveRecord(mIO);
 }
 
 // ---- Objects ------------------------------------------------------------------------
@@ -438,15 +426,21 @@ bool OzmReaderOzm6Impl::ReadPropertiesWith(OzmObject& object, OzmObject* attribu
     return OzmReadPropertyTable(mIO, object, mStatus, &mTypeWords, target);
 }
 
-OzmDocumentInfo* OzmReaderOzm6Impl::ReadSceneInfo()
+void OzmReaderOzm6Impl::ReadPropertiesFrom(OzmIO& io, OzmObject& object)
 {
-    return OzmReadSceneInfoRecord(
-        mIO, mManager, mStatus, [this](OzmDocumentInfo& info) { info.SetSceneThumbnail(ReadEmbeddedThumbnail(mIO)); });
+    OzmReadPropertyTable(io, object, mStatus, &mTypeWords);
+}
+
+OzmObject* OzmReaderOzm6Impl::FindReferencedObject(const char* referenceName) const
+{
+    const OzmReferenceTable::Entry* entry = mReferences.Find(referenceName);
+    if (!entry) return nullptr;
+    return entry->mExternal ? entry->mObject : FindRecord(referenceName);
 }
 
 void OzmReaderOzm6Impl::ReadObjects(OzmDocument& document)
 {
-    if (!EnterRecord(mIO, "Objects")) return;
+    if (!OzmEnterRecord(mIO, "Objects")) return;
     size_t records = 0;
     for (int t = 0; t < mTypeNames.GetCount(); ++t)
         records += size_t(mIO.GetFieldInstanceCount(mTypeNames.GetAt(t)->Buffer()));
@@ -476,7 +470,7 @@ void OzmReaderOzm6Impl::ReadObjects(OzmDocument& document)
             mIO.EndFieldRead();
         }
     }
-    LeaveRecord(mIO);
+    OzmLeaveRecord(mIO);
 }
 
 void OzmReaderOzm6Impl::ReadObject(OzmDocument& document, const char* type, const char* subType, const char* name,
@@ -502,7 +496,7 @@ void OzmReaderOzm6Impl::ReadObject(OzmDocument& document, const char* type, cons
             if (family.mRead.mBody && family.mRead.mBody(*this, nullptr, head)) return;
             break;
         case OzmRecordMake::eClass:
-            if (ReadClassRecord(family, head)) return;
+            if (OzmVersion6Records::ReadClassRecord(*this, mFamilies, family, head)) return;
             break;
         case OzmRecordMake::eResolved:
             if (mFamilies.ClassOf(family).IsValid()) parent = mFamilies.ClassOf(family);
@@ -518,35 +512,12 @@ void OzmReaderOzm6Impl::ReadObject(OzmDocument& document, const char* type, cons
     Connect(document, object);
 }
 
-void OzmReaderOzm6Impl::ReadSceneInfoRecord(const OzmRecordHead& head)
-{
-    // The record's block is the information record's own content.
-    if (OzmPlatformCompareNoCase(head.mSubType, "UserData") != 0) return;
-    OzmDocumentInfo* info = OzmDocumentInfo::Create(&mManager, "");
-    if (!info) return;
-    mIO.ReadFieldInt("Version", 100);
-    info->SetSceneThumbnail(ReadEmbeddedThumbnail(mIO));
-    if (EnterRecord(mIO, "MetaData"))
-    {
-        mIO.ReadFieldInt("Version", 100);
-        info->mTitle = mIO.ReadFieldString("Title", "");
-        info->mSubject = mIO.ReadFieldString("Subject", "");
-        info->mAuthor = mIO.ReadFieldString("Author", "");
-        info->mKeywords = mIO.ReadFieldString("Keywords", "");
-        info->mRevision = mIO.ReadFieldString("Revision", "");
-        info->mComment = mIO.ReadFieldString("Comment", "");
-        LeaveRecord(mIO);
-    }
-    ReadProperties(*info);
-    static_cast<OzmDocument*>(head.mContainer)->SetDocumentInfo(info);
-}
-
 // ---- Version 5 block ------------------------------------------------------------------
 
 void OzmReaderOzm6Impl::ReadTimeSettings(OzmScene& scene)
 {
     OzmGlobalSettings* settings = scene.GetGlobalSettings();
-    if (!settings || !EnterRecord(mIO, "Settings")) return;
+    if (!settings || !OzmEnterRecord(mIO, "Settings")) return;
     const char* frameRate = mIO.ReadFieldString("FrameRate", "0.0");
     if (std::strcmp(frameRate, "0.0") == 0)
     {
@@ -585,13 +556,13 @@ void OzmReaderOzm6Impl::ReadTimeSettings(OzmScene& scene)
     }
     if (settings->GetTimeMarkerCount() > 0 && current >= 0 && current < settings->GetTimeMarkerCount())
         settings->SetCurrentTimeMarker(current);
-    LeaveRecord(mIO);
+    OzmLeaveRecord(mIO);
 }
 
 void OzmReaderOzm6Impl::ReadRendererSetting(OzmScene& scene)
 {
     OzmGlobalSettings* settings = scene.GetGlobalSettings();
-    if (!EnterRecord(mIO, "RendererSetting")) return;
+    if (!OzmEnterRecord(mIO, "RendererSetting")) return;
     OzmGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
     if (mIO.BeginFieldRead("DefaultCamera"))
     {
@@ -602,16 +573,16 @@ void OzmReaderOzm6Impl::ReadRendererSetting(OzmScene& scene)
     }
     const int mode = mIO.ReadFieldInt("DefaultViewingMode", int(cameras.GetDefaultViewingMode()));
     cameras.SetDefaultViewingMode(OzmGlobalCameraSettings::EViewingMode(mode));
-    LeaveRecord(mIO);
+    OzmLeaveRecord(mIO);
 }
 
 void OzmReaderOzm6Impl::ReadVersion5(OzmScene& scene)
 {
-    if (!EnterRecord(mIO, "Version5")) return;
+    if (!OzmEnterRecord(mIO, "Version5")) return;
     OzmReadSceneEnvironment(mIO, scene);
     ReadTimeSettings(scene);
     ReadRendererSetting(scene);
-    LeaveRecord(mIO);
+    OzmLeaveRecord(mIO);
 }
 
 // ---- Connections ----------------------------------------------------------------------
@@ -672,7 +643,7 @@ bool TakeNames(OzmIO& io, std::array<char*, 3> buffers, std::array<size_t, 3> ro
 
 void OzmReaderOzm6Impl::ReadConnections(OzmDocument& document)
 {
-    if (!EnterRecord(mIO, "Connections")) return;
+    if (!OzmEnterRecord(mIO, "Connections")) return;
     const LegacyClasses legacy{mManager.FindClass("OzmDeformer"), mManager.FindClass("OzmGeometryWeightedMap"),
                                mManager.FindClass("OzmTexture"), OzmClassId(), 0};
     OzmString kindText, first, second, third, fourth;
@@ -762,7 +733,7 @@ void OzmReaderOzm6Impl::ReadConnections(OzmDocument& document)
         }
         OzmConnectOnce(*source, sourceProperty, *destination, destinationProperty);
     }
-    LeaveRecord(mIO);
+    OzmLeaveRecord(mIO);
 }
 
 // ---- After the sections -------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "fileio/native/records/attribute_names.h"
 #include "fileio/native/records/geometry_records.h"
 #include "fileio/native/records/property_record.h"
 #include "fileio/native/records/property_template.h"
@@ -155,7 +156,15 @@ public:
     // media_records.cpp: into the extraction folder, or where the embedded
     // file callback takes it.
     void ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative) override;
-    OzmObject* FindNamedRecord(const char* name) const override { return FindRecord(name); }
+    OzmObject* FindKeptObject(const char* name) const override { return FindRecord(name); }
+    void KeepObjectAs(const char* name, OzmObject* object) override { Store(name, object); }
+    // An internal entry finds the object kept under the reference name.
+    OzmObject* FindReferencedObject(const char* referenceName) const override;
+    void ReadRecordPropertiesWith(OzmObject& object, OzmObject* attribute, bool skipMarked) override
+    {
+        ReadPropertiesWith(object, attribute, skipMarked);
+    }
+    void ReadPropertiesFrom(OzmIO& io, OzmObject& object) override;
     const char* GetExtractFolder() const override
     {
         return mOptions.mExtractFolder.IsEmpty() ? nullptr : mOptions.mExtractFolder.Buffer();
@@ -164,34 +173,10 @@ public:
     {
         mExtractedTables.push_back({&table, paths, relatives});
     }
+    OzmAttributeClassMemo* GetAttributeClassMemo() override { return &mAttributeClass; }
     // The same with the node's attribute given (null: none), when the
     // caller knows it without asking the node.
     bool ReadPropertiesWith(OzmObject& object, OzmObject* attribute, bool skipMarked);
-    // The "SceneInfo" record of the current block as a new information
-    // object; null without one or for a type other than "UserData".
-    OzmDocumentInfo* ReadSceneInfo();
-
-    // ---- The bodies of this version's families (ozm6_families.cpp) ------------
-    // The record being read is stored under its full name as the record
-    // head's object; the head's container is the document read.
-    void ReadSceneInfoRecord(const OzmRecordHead& head);
-    // model_records.cpp: a node with the attribute its record embeds or
-    // shares; an attribute without a node (false for a type word no
-    // attribute class answers to).
-    bool ReadModelRecord(const OzmRecordHead& head);
-    bool ReadNodeAttributeRecord(const OzmRecordHead& head);
-    // plain_records.cpp: an object of the class with its "Version" and
-    // properties, stored and made a member; null when none can be made.
-    OzmObject* ReadPlainRecord(const OzmRecordHead& head, const OzmClassId& classId);
-    // The record of a family that makes an object of its class: the plain
-    // record, then what the family of the object's class reads after the
-    // properties. False when no object could be made.
-    bool ReadClassRecord(const OzmRecordFamily& family, const OzmRecordHead& head);
-    // thumbnail_records.cpp: a thumbnail object; the "Thumbnail" field of
-    // the current block of io as a new unnamed thumbnail, null when there
-    // is none or its pixels are short.
-    bool ReadThumbnailRecord(const OzmRecordHead& head);
-    OzmThumbnail* ReadEmbeddedThumbnail(OzmIO& io);
 
     // ---- Opening ----------------------------------------------------------------
     // One item per "ObjectType" of "Definitions" (its "Count").
@@ -225,17 +210,6 @@ private:
         mutable int mLastKinds = 0;
     };
     OzmObject* RetargetLegacyConnection(OzmObject* source, OzmObject* destination, const LegacyClasses& classes) const;
-    // The attribute a type word makes, named without prefix, from the
-    // referenced object when one of its class is given; null for none.
-    OzmNodeAttribute* MakeAttribute(const char* type, const char* name, OzmObject* referenced,
-                                    bool geometryRecord = false);
-    // The fields of the attribute's kind beside its properties; false when
-    // a geometry's content failed its checks.
-    bool ReadAttributeFields(OzmNodeAttribute& attribute, const char* type);
-    // A stereo camera's embedded precomposition file, into the media folder.
-    void ExtractPrecompFile(OzmObject& stereo);
-    // geometry_content.cpp: a geometry's content.
-    bool ReadGeometryContent(OzmNodeAttribute& attribute);
     void ClearTypeNames();
 
     OzmIO& mIO;
@@ -255,9 +229,7 @@ private:
     OzmNameSet mModels{20, true};
     OzmReferenceTable mReferences;
     OzmDataTypeNameCache mTypeWords;
-    // The class the last attribute type word of a model named.
-    OzmString mLastAttributeType;
-    OzmClassId mLastAttributeClass;
+    OzmAttributeClassMemo mAttributeClass;
     OzmGenericRecordClass mGenericClass;
     // Binding tables whose files were extracted, with the names they take
     // once the connections (a media clip may set others) are read.

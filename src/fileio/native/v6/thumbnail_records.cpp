@@ -10,8 +10,8 @@
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/records/thumbnail_fields.h"
-#include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/native/v6/writer_ozm6_impl.h"
+#include "fileio/native/v6/plain_records.h"
+#include "fileio/native/v6/thumbnail_records.h"
 #include "geometry/thumbnail.h"
 #include "objects/document.h"
 #include "objects/manager.h"
@@ -44,58 +44,64 @@ void TakePixels(OzmThumbnail& thumbnail, const OzmThumbnail& source)
     height.GiveBack();
     if (thumbnail.GetSizeInBytes() == source.GetSizeInBytes()) thumbnail.SetImageData(source.GetImageData());
 }
+
+// The writer's properties blocks, one step of the progress each.
+OzmThumbnailFieldStyle WriterStyle(OzmRecordWriter& writer)
+{
+    OzmThumbnailFieldStyle style;
+    style.mWriteProperties = [&writer](const OzmThumbnail& object) { writer.WriteRecordProperties(object); };
+    return style;
+}
 }  // namespace
 
-bool OzmReaderOzm6Impl::ReadThumbnailRecord(const OzmRecordHead& head)
+bool OzmVersion6Records::ReadThumbnail(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& head)
 {
-    OzmThumbnail* thumbnail = OzmCreateFromTemplate<OzmThumbnail>(&mManager, head.mName, head.mReferenced, &mTemplates);
+    OzmIO& io = reader.GetIO();
+    OzmThumbnail* thumbnail = OzmCreateFromTemplate<OzmThumbnail>(&reader.GetManager(), head.mName, head.mReferenced,
+                                                                  reader.GetRecordTemplates());
     if (!thumbnail) return true;
     OzmThumbnailFieldStyle style;
-    style.mReadProperties = [this](OzmThumbnail& object) { ReadProperties(object); };
+    style.mReadProperties = [&reader](OzmThumbnail& object) { reader.ReadRecordProperties(object); };
     // An instance that shares its thumbnail's pixels has no size of its own.
-    const bool pixels = mIO.GetFieldInstanceCount("Size") > 0;
-    if (!OzmReadThumbnailFields(mIO, *thumbnail, style, pixels))
+    const bool pixels = io.GetFieldInstanceCount("Size") > 0;
+    if (!OzmReadThumbnailFields(io, *thumbnail, style, pixels))
     {
         thumbnail->Destroy();
         return true;
     }
     if (const OzmThumbnail* source = OzmCast<OzmThumbnail>(head.mReferenced); source && !pixels)
         TakePixels(*thumbnail, *source);
-    Store(mFullName.Buffer(), thumbnail);
-    Connect(*static_cast<OzmDocument*>(head.mContainer), thumbnail);
+    reader.KeepRecordObject(thumbnail);
+    JoinDocument(head, thumbnail);
     return true;
 }
 
-OzmThumbnail* OzmReaderOzm6Impl::ReadEmbeddedThumbnail(OzmIO& io)
+OzmThumbnail* OzmVersion6Records::ReadEmbeddedThumbnail(OzmRecordReader& reader, OzmIO& io)
 {
     OzmThumbnailFieldStyle style;
-    style.mReadProperties = [this, &io](OzmThumbnail& object) {
-        OzmReadPropertyTable(io, object, mStatus, &mTypeWords);
-    };
-    return OzmReadEmbeddedThumbnail(io, mManager, style);
+    style.mReadProperties = [&reader, &io](OzmThumbnail& object) { reader.ReadPropertiesFrom(io, object); };
+    return OzmReadEmbeddedThumbnail(io, reader.GetManager(), style);
 }
 
-void OzmWriterOzm6Impl::WriteThumbnailRecord(OzmThumbnail& thumbnail)
+void OzmVersion6Records::WriteThumbnail(OzmRecordWriter& writer, OzmObject& object)
 {
+    OzmThumbnail& thumbnail = static_cast<OzmThumbnail&>(object);
     if (!OzmIsSavable(&thumbnail) || thumbnail.GetSize() == OzmThumbnail::eNotSet) return;
+    OzmIO& io = writer.GetIO();
     const OzmThumbnail* same = OzmCast<OzmThumbnail>(thumbnail.GetReferenceTo());
-    if (!WriteObjectHeader(thumbnail, "Thumbnail"))
+    if (!writer.WriteRecordHead(thumbnail, "Thumbnail", nullptr))
     {
-        mIO.EndFieldWrite();
+        io.EndFieldWrite();
         return;
     }
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    OzmThumbnailFieldStyle style;
-    style.mWriteProperties = [this](const OzmThumbnail& object) { WriteObjectProperties(object); };
-    OzmWriteThumbnailFields(mIO, thumbnail, style, !same || !SamePixels(thumbnail, *same), true);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 100);
+    OzmWriteThumbnailFields(io, thumbnail, WriterStyle(writer), !same || !SamePixels(thumbnail, *same), true);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
 }
 
-void OzmWriterOzm6Impl::WriteEmbeddedThumbnail(const OzmThumbnail* thumbnail)
+void OzmVersion6Records::WriteEmbeddedThumbnail(OzmRecordWriter& writer, const OzmThumbnail* thumbnail)
 {
-    OzmThumbnailFieldStyle style;
-    style.mWriteProperties = [this](const OzmThumbnail& object) { WriteObjectProperties(object); };
-    OzmWriteEmbeddedThumbnail(mIO, thumbnail, style);
+    OzmWriteEmbeddedThumbnail(writer.GetIO(), thumbnail, WriterStyle(writer));
 }

@@ -13,7 +13,10 @@
 #include "fileio/native/records/property_template.h"
 #include "fileio/native/records/record_fields.h"
 #include "fileio/native/records/scene_info_record.h"
+#include "fileio/native/v6/document_records.h"
+#include "fileio/native/v6/model_records.h"
 #include "fileio/native/v6/take_records.h"
+#include "fileio/native/v6/thumbnail_records.h"
 #include "fileio/progress.h"
 #include "fileio/writer.h"
 #include "geometry/shading/binding_table.h"
@@ -174,7 +177,7 @@ bool OzmWriterOzm6Impl::WriteSections(OzmDocument* document, const char* passwor
     mRootNode = mScene ? mScene->GetRootNode() : nullptr;
     mStyle = OzmVersion6PropertyStyle(mOptions.mTemplates);
     mReferenceNames.clear();
-    mAttributeNames.clear();
+    mAttributeNames.Clear();
 
     // Before anything is written: a file that would silently lack objects
     // is not made.
@@ -197,9 +200,10 @@ bool OzmWriterOzm6Impl::WriteSections(OzmDocument* document, const char* passwor
     {
         OzmClearTakeInfos(mWrittenTakes);
         TitledRuler("Takes and animation section", true);
-        OzmVersion6Records::WriteTakes({mIO, mStatus, mManager, mRootNode,
-                                        [this](const OzmThumbnail* thumbnail) { WriteEmbeddedThumbnail(thumbnail); }},
-                                       *mScene, mWrittenTakes);
+        OzmVersion6Records::WriteTakes(
+            {mIO, mStatus, mManager, mRootNode,
+             [this](const OzmThumbnail* thumbnail) { OzmVersion6Records::WriteEmbeddedThumbnail(*this, thumbnail); }},
+            *mScene, mWrittenTakes);
         if (!Check()) return false;
     }
     if (mScene && mOptions.mGlobalSettings)
@@ -333,9 +337,9 @@ void OzmWriterOzm6Impl::WriteReferences(OzmDocument* document)
 
 // ---- Definitions ----------------------------------------------------------------
 
-bool OzmWriterOzm6Impl::IsSeparateAttribute(const OzmNodeAttribute& attribute) const
+bool OzmVersion6Records::IsSeparateAttribute(const OzmManager& manager, const OzmObject& attribute)
 {
-    return IsSeparateGeometry(mManager, &attribute);
+    return IsSeparateGeometry(manager, &attribute);
 }
 
 OzmWriterOzm6Impl::ERecordKind OzmWriterOzm6Impl::KindOf(const OzmClassId& classId)
@@ -508,6 +512,12 @@ OzmObject* OzmWriterOzm6Impl::GetWrittenDocument() const
     return mDocument;
 }
 
+const char* OzmWriterOzm6Impl::ReferenceNameOf(const OzmObject& object) const
+{
+    auto found = mReferenceNames.find(&object);
+    return found == mReferenceNames.end() ? nullptr : found->second.Buffer();
+}
+
 bool OzmWriterOzm6Impl::WriteObjectHeader(const OzmObject& object, const char* typeName)
 {
     mIO.BeginFieldWrite(typeName);
@@ -573,18 +583,6 @@ void OzmWriterOzm6Impl::WritePropertyTable(const OzmObject& object, bool templat
     }
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
-}
-
-void OzmWriterOzm6Impl::WriteSceneInfo(const OzmDocumentInfo& info)
-{
-    OzmWriteSceneInfoRecord(
-        mIO, info, [this](const OzmObject& object) { WriteObjectProperties(object); },
-        [this, &info] { WriteEmbeddedThumbnail(info.GetSceneThumbnail()); });
-}
-
-void OzmWriterOzm6Impl::WriteSceneInfoRecord(OzmDocument& document)
-{
-    if (const OzmDocumentInfo* info = document.GetDocumentInfo()) WriteSceneInfo(*info);
 }
 
 void OzmWriterOzm6Impl::WriteObjects(OzmDocument* document)
@@ -911,13 +909,14 @@ void OzmWriterOzm6Impl::WriteSummary(OzmScene& scene, OzmIOSettings* settings, c
     mIO.WriteFieldInt("Media", 0);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
-    if (const OzmDocumentInfo* info = scene.GetDocumentInfo()) WriteSceneInfo(*info);
+    if (const OzmDocumentInfo* info = scene.GetDocumentInfo()) OzmVersion6Records::WriteSceneInfoField(*this, *info);
     mIO.BeginFieldWrite("Takes");
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 101);
     mIO.WriteFieldString("Current", scene.ActiveAnimStackName.Get().Buffer());
     const OzmThumbnail* thumbnail = scene.GetDocumentInfo() ? scene.GetDocumentInfo()->GetSceneThumbnail() : nullptr;
-    OzmVersion6Records::WriteSummaryTakes(mIO, mWrittenTakes, [this, thumbnail] { WriteEmbeddedThumbnail(thumbnail); });
+    OzmVersion6Records::WriteSummaryTakes(
+        mIO, mWrittenTakes, [this, thumbnail] { OzmVersion6Records::WriteEmbeddedThumbnail(*this, thumbnail); });
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
     mIO.EndBlockWrite();

@@ -14,11 +14,13 @@
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "fileio/native/records/attribute_names.h"
 #include "fileio/native/records/object_type_table.h"
 #include "fileio/native/records/property_record.h"
 #include "fileio/native/records/scene_preparation.h"
 #include "fileio/native/records/take_infos.h"
 #include "fileio/native/v6/ozm6_families.h"
+#include "fileio/native/v6/plain_records.h"
 #include "fileio/native/v6/property_record_cache.h"
 
 class OzmDocument;
@@ -125,30 +127,22 @@ public:
     {
         return WriteObjectHeader(object, type);
     }
+    bool WritesModels() const override { return mOptions.mModel; }
     // Media go inside binary files only.
     bool EmbedsMedia() const override;
     bool EmbedsBindingFiles() const override { return EmbedsMedia() && !mOptions.mSkipBindingFiles; }
     bool WritesCharacters() const override { return mOptions.mCharacter; }
     bool WritesConstraints() const override { return mOptions.mConstraint; }
     OzmObject* GetWrittenDocument() const override;
+    const char* ReferenceNameOf(const OzmObject& object) const override;
+    OzmAttributeNames* GetAttributeNames() override { return &mAttributeNames; }
+    bool WritesEdgeSmoothingOnly() const override { return mOptions.mBoolSmoothing; }
 
-    // ---- The bodies of this version's families (ozm6_families.cpp) ------------
-    // The records of the document's nested documents.
-    void WriteSceneInfoRecord(OzmDocument& document);
-    // model_records.cpp: every node but the root, with its attribute unless
-    // that has a record of its own; attributes without a node.
-    void WriteModelRecord(OzmNode& node);
-    void WriteNodeAttributeRecord(OzmNodeAttribute& attribute);
-    // plain_records.cpp: the type word of the object's family, its
-    // "Version" and the properties, then the content of the object's class.
-    void WriteSimpleRecord(OzmObject& object) override;
-    // Its element counts and relations; the reader keeps the map alone.
-    void WriteWeightedMapRecord(OzmGeometryWeightedMap& map);
-    // thumbnail_records.cpp: a thumbnail object (an instance with its
-    // thumbnail's pixels writes its properties only); the "Thumbnail" field
-    // of the current block, nothing for null or a thumbnail without a size.
-    void WriteThumbnailRecord(OzmThumbnail& thumbnail);
-    void WriteEmbeddedThumbnail(const OzmThumbnail* thumbnail);
+    // plain_records.h
+    void WriteSimpleRecord(OzmObject& object) override
+    {
+        OzmVersion6Records::WritePlainRecord(*this, mFamilies, object);
+    }
 
 private:
     using NameMap =
@@ -185,7 +179,6 @@ private:
     void WritePropertyTemplate(const OzmObjectTypeTable::Entry& entry);
     void WriteObjects(OzmDocument* document);
     bool WriteObjectHeader(const OzmObject& object, const char* typeName);
-    void WriteSceneInfo(const OzmDocumentInfo& info);
     void WritePropertyTable(const OzmObject& object, bool templateTable);
     void WriteConnections(OzmDocument* document);
     void WriteObjectConnections(OzmDocument* document, OzmObject& object);
@@ -206,19 +199,6 @@ private:
     // GetNameWithNameSpacePrefix, composed in text.
     static const char* PrefixedName(const OzmObject& object, NameText& text);
     void WriteVersion5(OzmScene& scene);
-    // An attribute written as a record of its own when it has a node: a
-    // geometry other than a mesh, a patch or a NURBS.
-    bool IsSeparateAttribute(const OzmNodeAttribute& attribute) const;
-    // What an attribute's record or its model's record holds after the
-    // properties; "TypeFlags" "Null" for none.
-    void WriteAttributeContent(OzmNodeAttribute* attribute);
-    // The "NodeAttributeName" of an attribute: its prefixed name, made its
-    // own when another attribute of this write has that name already.
-    std::string AttributeKey(const OzmNodeAttribute& attribute);
-    // The precomposition file inside binary files when media are embedded.
-    void WritePrecompFile(OzmCameraStereo& stereo);
-    // geometry_content.cpp: a geometry's content.
-    void WriteGeometryContent(OzmNodeAttribute& attribute);
     void CollectMoves(OzmDocument* nested, OzmArray<OzmMovedMember*>& moves);
 
     OzmIO& mIO;
@@ -247,11 +227,8 @@ private:
     OzmDocument* mFlattened = nullptr;
     // The takes of the main section, as written (take_records.h).
     OzmArray<OzmTakeInfo*> mWrittenTakes;
-    // The attribute each "NodeAttributeName" written so far stands for: the
-    // reader shares an attribute between the models that name it.
-    std::unordered_map<std::string, const OzmObject*, std::hash<std::string>, std::equal_to<std::string>,
-                       OzmHookAllocator<std::pair<const std::string, const OzmObject*>>>
-        mAttributeNames;
+    // The attribute each "NodeAttributeName" written so far stands for.
+    OzmAttributeNames mAttributeNames;
     struct ClassConnections
     {
         bool mChecked = false;

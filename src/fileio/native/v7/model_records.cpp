@@ -98,19 +98,8 @@ bool ReadNodeAttribute(OzmRecordReader& reader, OzmObject* attribute, const OzmR
 void WriteModel(OzmRecordWriter& writer, OzmObject& object)
 {
     OzmNode& node = static_cast<OzmNode&>(object);
+    if (!OzmBeginModelRecord(writer, node, kModelVersion, node.GetTypeName())) return;
     OzmIO& io = writer.GetIO();
-    if (!writer.WriteRecordHead(node, "Model", node.GetTypeName()))
-    {
-        io.EndFieldWrite();
-        return;
-    }
-    io.BeginBlockWrite();
-    io.WriteFieldInt("Version", kModelVersion);
-    {
-        OzmPivotPropertiesKept kept(node);
-        node.SyncPropertiesFromPivotData(OzmPivotPropertiesKept::BeforeWrite, &kept);
-        writer.WriteRecordProperties(node);
-    }
     OzmWriteShadingAndCulling(io, node);
     io.EndBlockWrite();
     io.EndFieldWrite();
