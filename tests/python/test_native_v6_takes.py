@@ -498,6 +498,27 @@ def test_videos_embed_their_media_in_binary_files_only(manager, tmp_path, loaded
         assert str(clip.GetFileName()) == str(image)
 
 
+@pytest.mark.parametrize("writer_id", [3, 0], ids=["v6", "v7"])
+def test_embedded_media_go_to_the_extraction_folder_the_options_name(manager, tmp_path, loaded, writer_id):
+    image = tmp_path / "wood.png"
+    image.write_bytes(b"the picture's bytes")
+    scene = OzmScene.Create(manager, "Scene")
+    ozm.OzmFileTexture.Create(scene, "wood").SetFileName(str(image))
+    path = tmp_path / "out" / "media.ozm"
+    path.parent.mkdir()
+    ok, _, message = save(manager, scene, path, writer_id, EMBED)
+    assert ok, message
+    image.unlink()
+    chosen = tmp_path / "chosen"
+    chosen.mkdir()
+    _, read, ok, _, message, _ = loaded(path, {"Import|IncludeGrp|EmbedTexture|ExtractFolder": str(chosen)})
+    assert ok, message
+    extracted = chosen / "media.ozd" / "wood.png"
+    assert extracted.read_bytes() == b"the picture's bytes"
+    assert str(member(read, ozm.OzmVideo, "wood").GetFileName()) == str(extracted)
+    assert not (tmp_path / "out" / "media.ozd").exists()
+
+
 def test_a_folder_named_as_media_is_not_embedded(manager, tmp_path, loaded):
     folder = tmp_path / "looks_like.png"
     folder.mkdir()

@@ -204,6 +204,11 @@ public:
     // The media folder; with create, set up first when none is.
     OzmString GetMediaFolder(bool create, const char* baseFolder = nullptr);
     bool ResolveMediaFolder(OzmXRefManager* xrefManager, OzmString& out, const char* baseFolder = nullptr);
+    // Where the embedded files of the file read go: the media folder
+    // chosen already; else "<file>.ozd" inside extractFolder when one is
+    // given (the import option); else, with create, the file's own media
+    // folder.
+    OzmString GetExtractionFolder(bool create, const char* extractFolder);
     bool UseMediaFolder(const char* folder, OzmString& out);
     bool UseMediaFolderNextToFile(OzmString& out);
     bool UseMediaFolderInProject(const char* projectFolder, OzmString& out);

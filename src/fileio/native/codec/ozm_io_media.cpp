@@ -214,6 +214,19 @@ OzmString OzmIO::GetMediaFolder(bool create, const char* baseFolder)
     return impl.mMediaFolder;
 }
 
+OzmString OzmIO::GetExtractionFolder(bool create, const char* extractFolder)
+{
+    OzmString folder = GetMediaFolder(false);
+    if (!folder.IsEmpty()) return folder;
+    if (extractFolder && *extractFolder)
+    {
+        const OzmString name = OzmPathUtils::ChangeExtension(mImpl->mFileNamePart.Buffer(), ".ozd");
+        UseMediaFolder(OzmPathUtils::Bind(extractFolder, name.Buffer()).Buffer(), folder);
+        return folder;
+    }
+    return GetMediaFolder(create);
+}
+
 OzmString OzmIO::GetTemplatesFolder(const char* dottedName, bool create)
 {
     // Without a media folder there is nowhere inside one to point at.

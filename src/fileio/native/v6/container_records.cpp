@@ -34,7 +34,7 @@ void ExtractBindingTableFiles(OzmRecordReader& reader, OzmBindingTable& table)
             OzmString relative(io.ReadFieldString("RelativeFilename", ""));
             if (io.BeginFieldRead("Content"))
             {
-                const OzmString folder = io.GetMediaFolder(true, reader.GetExtractFolder());
+                const OzmString folder = io.GetExtractionFolder(true, reader.GetExtractFolder());
                 bool written = false;
                 if (!folder.IsEmpty() && io.ExtractEmbeddedFile(path, relative, folder.Buffer(), written, &table))
                 {

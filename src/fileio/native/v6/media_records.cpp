@@ -170,6 +170,6 @@ void OzmReaderOzm6Impl::ReadClipMedia(OzmMediaClip& clip, OzmString fileName, Oz
     OzmString folder;
     if (mOptions.mExtractEmbeddedData && mIO.GetFieldInstanceCount("Content") > 0)
         folder =
-            mIO.HasEmbeddedFileCallback() ? mIO.GetMediaFolder(false) : mIO.GetMediaFolder(true, GetExtractFolder());
+            mIO.HasEmbeddedFileCallback() ? mIO.GetMediaFolder(false) : mIO.GetExtractionFolder(true, GetExtractFolder());
     OzmReadClipMedia(mIO, clip, fileName, relative, mOptions.mExtractEmbeddedData, folder);
 }

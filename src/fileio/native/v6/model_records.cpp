@@ -186,7 +186,7 @@ void ExtractPrecompFile(OzmRecordReader& reader, OzmObject& object)
     OzmString path = stereo->PrecompFileName.Get();
     OzmString relative = stereo->RelativePrecompFileName.Get();
     if (path.IsEmpty() || relative.IsEmpty() || !io.BeginFieldRead("PrecompFileContent")) return;
-    const OzmString folder = io.GetMediaFolder(true, reader.GetExtractFolder());
+    const OzmString folder = io.GetExtractionFolder(true, reader.GetExtractFolder());
     bool written = false;
     // The file lands in the media folder under its base name only.
     if (!folder.IsEmpty() && io.ExtractEmbeddedFile(path, relative, folder.Buffer(), written, stereo))

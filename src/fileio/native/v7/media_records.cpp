@@ -140,17 +140,10 @@ void OzmReaderOzm7Impl::ReadConsumers(const char* writtenPath)
 
 OzmString OzmReaderOzm7Impl::ChooseMediaFolder(const char* extractFolder)
 {
-    OzmString folder = mIO.GetMediaFolder(false);
-    if (!folder.IsEmpty()) return folder;
-    const OzmString name = OzmPathUtils::ChangeExtension(mIO.GetFileName(), ".ozd");
-    if (extractFolder && *extractFolder)
-    {
-        mIO.UseMediaFolder(OzmPathUtils::Bind(extractFolder, name.Buffer()).Buffer(), folder);
-        return folder;
-    }
+    OzmString folder = mIO.GetExtractionFolder(false, extractFolder);
     // A file read from a stream has no folder of its own: its media go only
     // where the application says.
-    if (!*mIO.GetFullPath()) return OzmString();
+    if (!folder.IsEmpty() || !*mIO.GetFullPath()) return folder;
     return mIO.GetMediaFolder(true);
 }
 
