@@ -469,18 +469,25 @@ def test_textures_and_their_video_round_trip_with_values_in_their_order(manager,
 EMBED = {"Export|AdvOptGrp|Ozm|EMBEDDED": True}
 
 
-@pytest.mark.parametrize("writer_id, embedded", [(3, True), (4, False)], ids=["binary", "ascii"])
-def test_videos_embed_their_media_in_binary_files_only(manager, tmp_path, loaded, writer_id, embedded):
-    source = tmp_path / "source"
+def save_texture_scene(manager, folder, writer_id):
+    """folder/out/media.ozm, embedding option on, with a texture "wood" of
+    folder/source/wood.png: (file, image)."""
+    source = folder / "source"
     source.mkdir()
     image = source / "wood.png"
     image.write_bytes(b"the picture's bytes")
     scene = OzmScene.Create(manager, "Scene")
     ozm.OzmFileTexture.Create(scene, "wood").SetFileName(str(image))
-    path = tmp_path / "out" / "media.ozm"
+    path = folder / "out" / "media.ozm"
     path.parent.mkdir()
     ok, _, message = save(manager, scene, path, writer_id, EMBED)
     assert ok, message
+    return path, image
+
+
+@pytest.mark.parametrize("writer_id, embedded", [(3, True), (4, False)], ids=["binary", "ascii"])
+def test_videos_embed_their_media_in_binary_files_only(manager, tmp_path, loaded, writer_id, embedded):
+    path, image = save_texture_scene(manager, tmp_path, writer_id)
     if not embedded:
         text = path.read_text()
         video = text[text.index("Video: "):text.index("Texture: ")]
@@ -500,14 +507,7 @@ def test_videos_embed_their_media_in_binary_files_only(manager, tmp_path, loaded
 
 @pytest.mark.parametrize("writer_id", [3, 0], ids=["v6", "v7"])
 def test_embedded_media_go_to_the_extraction_folder_the_options_name(manager, tmp_path, loaded, writer_id):
-    image = tmp_path / "wood.png"
-    image.write_bytes(b"the picture's bytes")
-    scene = OzmScene.Create(manager, "Scene")
-    ozm.OzmFileTexture.Create(scene, "wood").SetFileName(str(image))
-    path = tmp_path / "out" / "media.ozm"
-    path.parent.mkdir()
-    ok, _, message = save(manager, scene, path, writer_id, EMBED)
-    assert ok, message
+    path, image = save_texture_scene(manager, tmp_path, writer_id)
     image.unlink()
     chosen = tmp_path / "chosen"
     chosen.mkdir()

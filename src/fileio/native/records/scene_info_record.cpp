@@ -6,6 +6,23 @@
 #include "objects/manager.h"
 #include "platform/text_case.h"
 
+void OzmReadSceneInfoMetaData(OzmIO& io, OzmDocumentInfo& info)
+{
+    if (!io.BeginFieldRead("MetaData")) return;
+    if (io.BeginBlockRead())
+    {
+        io.ReadFieldInt("Version", 100);
+        info.mTitle = io.ReadFieldString("Title", "");
+        info.mSubject = io.ReadFieldString("Subject", "");
+        info.mAuthor = io.ReadFieldString("Author", "");
+        info.mKeywords = io.ReadFieldString("Keywords", "");
+        info.mRevision = io.ReadFieldString("Revision", "");
+        info.mComment = io.ReadFieldString("Comment", "");
+        io.EndBlockRead();
+    }
+    io.EndFieldRead();
+}
+
 OzmDocumentInfo* OzmReadSceneInfoRecord(OzmIO& io, OzmManager& manager, OzmStatus& status,
                                         const std::function<void(OzmDocumentInfo&)>& readThumbnail)
 {
@@ -23,21 +40,7 @@ OzmDocumentInfo* OzmReadSceneInfoRecord(OzmIO& io, OzmManager& manager, OzmStatu
         {
             io.ReadFieldInt("Version", 100);
             if (readThumbnail) readThumbnail(*info);
-            if (io.BeginFieldRead("MetaData"))
-            {
-                if (io.BeginBlockRead())
-                {
-                    io.ReadFieldInt("Version", 100);
-                    info->mTitle = io.ReadFieldString("Title", "");
-                    info->mSubject = io.ReadFieldString("Subject", "");
-                    info->mAuthor = io.ReadFieldString("Author", "");
-                    info->mKeywords = io.ReadFieldString("Keywords", "");
-                    info->mRevision = io.ReadFieldString("Revision", "");
-                    info->mComment = io.ReadFieldString("Comment", "");
-                    io.EndBlockRead();
-                }
-                io.EndFieldRead();
-            }
+            OzmReadSceneInfoMetaData(io, *info);
             OzmReadPropertyTable(io, *info, status);
         }
     }

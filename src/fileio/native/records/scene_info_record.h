@@ -10,6 +10,10 @@ class OzmManager;
 class OzmObject;
 class OzmStatus;
 
+// The "MetaData" field of the current block (title, subject, author,
+// keywords, revision, comment) into info; nothing without one.
+void OzmReadSceneInfoMetaData(OzmIO& io, OzmDocumentInfo& info);
+
 // The "SceneInfo" record of the current block as a new information object
 // of the manager; null when there is none or its type is not "UserData"
 // (in any letter case). Its property table may be of either dialect.

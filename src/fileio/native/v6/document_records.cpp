@@ -133,17 +133,7 @@ bool ReadSceneInfo(OzmRecordReader& reader, OzmObject*, const OzmRecordHead& hea
     OzmIO& io = reader.GetIO();
     io.ReadFieldInt("Version", 100);
     info->SetSceneThumbnail(ReadEmbeddedThumbnail(reader, io));
-    if (OzmEnterRecord(io, "MetaData"))
-    {
-        io.ReadFieldInt("Version", 100);
-        info->mTitle = io.ReadFieldString("Title", "");
-        info->mSubject = io.ReadFieldString("Subject", "");
-        info->mAuthor = io.ReadFieldString("Author", "");
-        info->mKeywords = io.ReadFieldString("Keywords", "");
-        info->mRevision = io.ReadFieldString("Revision", "");
-        info->mComment = io.ReadFieldString("Comment", "");
-        OzmLeaveRecord(io);
-    }
+    OzmReadSceneInfoMetaData(io, *info);
     reader.ReadRecordProperties(*info);
     static_cast<OzmDocument*>(head.mContainer)->SetDocumentInfo(info);
     return true;

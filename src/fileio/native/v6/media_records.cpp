@@ -169,7 +169,7 @@ void OzmReaderOzm6Impl::ReadClipMedia(OzmMediaClip& clip, OzmString fileName, Oz
 {
     OzmString folder;
     if (mOptions.mExtractEmbeddedData && mIO.GetFieldInstanceCount("Content") > 0)
-        folder =
-            mIO.HasEmbeddedFileCallback() ? mIO.GetMediaFolder(false) : mIO.GetExtractionFolder(true, GetExtractFolder());
+        folder = mIO.HasEmbeddedFileCallback() ? mIO.GetMediaFolder(false)
+                                               : mIO.GetExtractionFolder(true, GetExtractFolder());
     OzmReadClipMedia(mIO, clip, fileName, relative, mOptions.mExtractEmbeddedData, folder);
 }
