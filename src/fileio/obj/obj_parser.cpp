@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ozm_task_pool.h"
+#include "fileio/obj/obj_chunk_counts.h"
 #include "fileio/obj/obj_grammar.h"
 #include "fileio/read/line_reader.h"
 #include "fileio/read/read_report.h"
@@ -19,101 +20,6 @@ constexpr size_t kMinChunkBytes = size_t(1) << 20;
 // Chunks per CPU: a chunk slower than the others then holds up less.
 constexpr size_t kChunksPerThread = 4;
 
-// What a chunk's lines need made for them, read from its bytes alone: an
-// upper bound of corners, faces and events, and its points exactly (a
-// point record makes a point or ends the parse).
-struct ChunkCounts
-{
-    size_t mLineEnds = 0;
-    size_t mVertices = 0, mUVs = 0, mNormals = 0;
-    size_t mFaces = 0, mCorners = 0, mEvents = 0;
-    // The chunk holds what only a parse of the whole text reads as it
-    // should: a continued line, a lone CR, a line over the limit or a
-    // free-form block.
-    bool mWhole = false;
-};
-
-// At least the blanks of text: bytes up to a space, which are every blank
-// and a few bytes more (one compare a byte, which the compiler vectorises).
-size_t BlankCount(std::string_view text)
-{
-    size_t count = 0;
-    for (char c : text) count += static_cast<unsigned char>(c) <= ' ' ? 1u : 0u;
-    return count;
-}
-
-void CountRecord(std::string_view line, ChunkCounts& counts)
-{
-    const char* c = line.data();
-    const size_t n = line.size();
-    // The usual records by their first bytes; the rest as the grammar cuts
-    // them.
-    if (n >= 2 && c[0] == 'v' && c[1] == ' ')
-        ++counts.mVertices;
-    else if (n >= 3 && c[0] == 'v' && c[1] == 't' && c[2] == ' ')
-        ++counts.mUVs;
-    else if (n >= 3 && c[0] == 'v' && c[1] == 'n' && c[2] == ' ')
-        ++counts.mNormals;
-    else if (n >= 2 && c[0] == 'f' && c[1] == ' ')
-    {
-        // A corner is a token: no more of them than blanks and one (as
-        // many as there are on a line of single blanks).
-        ++counts.mFaces;
-        counts.mCorners += BlankCount(line.substr(2)) + 1;
-    }
-    else
-    {
-        std::string_view keyword, rest;
-        OzmObjSplitRecord(line, keyword, rest);
-        if (keyword.empty() || keyword[0] == '#') return;
-        if (keyword == "v")
-            ++counts.mVertices;
-        else if (keyword == "vt")
-            ++counts.mUVs;
-        else if (keyword == "vn")
-            ++counts.mNormals;
-        else if (keyword == "f")
-        {
-            ++counts.mFaces;
-            counts.mCorners += BlankCount(rest) + 1;
-        }
-        else if (keyword == "curv" || keyword == "curv2" || keyword == "surf")
-            counts.mWhole = true;
-        else if (keyword != "vp" && keyword != "o" && keyword != "mg" && keyword != "bmat" && keyword != "step" &&
-                 keyword != "cstype" && keyword != "deg")
-            ++counts.mEvents;
-    }
-}
-
-void CountChunk(std::string_view text, bool first, OzmUInt64 maxLine, ChunkCounts& counts)
-{
-    const char* p = text.data();
-    const char* end = p + text.size();
-    if (first && text.size() >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
-    for (const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p))); cr;
-         cr = static_cast<const char*>(std::memchr(cr + 1, '\r', size_t(end - cr - 1))))
-        if (cr + 1 == end || cr[1] != '\n')
-        {
-            counts.mWhole = true;
-            return;
-        }
-    while (p < end)
-    {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        const char* lineEnd = lf ? lf : end;
-        std::string_view line(p, size_t(lineEnd - p));
-        p = lf ? lf + 1 : end;
-        if (lf) ++counts.mLineEnds;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > maxLine || (!line.empty() && line.back() == '\\'))
-        {
-            counts.mWhole = true;
-            return;
-        }
-        CountRecord(line, counts);
-    }
-}
-
 // One chunk, counted and then parsed on the task pool.
 class ChunkTask : public OzmTask
 {
@@ -122,7 +28,7 @@ public:
     {
         if (mCounting)
         {
-            CountChunk(mChunk.mText, mFirst, mOptions.mMaxLineLength, mCounts);
+            OzmObjCountChunk(mChunk.mText, mFirst, mOptions.mMaxLineLength, mCounts);
             return;
         }
         OzmObjGrammar grammar(*mModel, mChunk);
@@ -142,7 +48,7 @@ public:
     OzmLineOptions mOptions;
     bool mFirst = false;
     bool mCounting = true;
-    ChunkCounts mCounts;
+    OzmObjChunkCounts mCounts;
     OzmObjChunk mChunk;
 };
 
@@ -240,11 +146,11 @@ bool OzmObjParser::Parse(std::string_view text, const OzmLineOptions& options, s
         tasks[i].mChunk.mText = pieces[i];
         OzmTaskPool::Submit(tasks[i]);
     }
-    ChunkCounts total;
+    OzmObjChunkCounts total;
     for (size_t i = 0; i < count; ++i)
     {
         OzmTaskPool::Wait(tasks[i]);
-        const ChunkCounts& counts = tasks[i].mCounts;
+        const OzmObjChunkCounts& counts = tasks[i].mCounts;
         total.mWhole = total.mWhole || counts.mWhole;
         total.mVertices += counts.mVertices;
         total.mUVs += counts.mUVs;
@@ -263,11 +169,11 @@ bool OzmObjParser::Parse(std::string_view text, const OzmLineOptions& options, s
     model.mCorners.resize(total.mCorners);
     model.mFaceStarts.resize(total.mFaces);
     std::vector<OzmObjChunkEvent> events(total.mEvents);
-    ChunkCounts before;
+    OzmObjChunkCounts before;
     for (size_t i = 0; i < count; ++i)
     {
         OzmObjChunk& chunk = tasks[i].mChunk;
-        const ChunkCounts& counts = tasks[i].mCounts;
+        const OzmObjChunkCounts& counts = tasks[i].mCounts;
         chunk.mLinesBefore = OzmInt64(before.mLineEnds);
         chunk.mVerticesBefore = before.mVertices;
         chunk.mUVsBefore = before.mUVs;

@@ -1,0 +1,197 @@
+#include "fileio/obj/obj_chunk_counts.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "fileio/obj/obj_grammar.h"
+
+namespace {
+constexpr size_t kBlock = 64;
+
+// A blank is a byte up to a space: every blank and a few bytes more, which
+// bounds the tokens of a line.
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// At least the blanks of text.
+size_t BlankCount(std::string_view text)
+{
+    size_t count = 0;
+    for (char c : text) count += IsBlank(c) ? 1u : 0u;
+    return count;
+}
+
+// The set bits of bits: the instruction where the build may use it, else
+// a few operations (a library call each line would cost more than the
+// line).
+int SetBits(uint64_t bits)
+{
+#if defined(__POPCNT__)
+    return std::popcount(bits);
+#else
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return int((bits * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+// One bit a byte of a block of kBlock bytes: its line feeds and blanks.
+void BlockMasks(const char* block, uint64_t& lineFeeds, uint64_t& blanks)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i space = _mm_set1_epi8(' ');
+    lineFeeds = blanks = 0;
+    for (size_t i = 0; i < kBlock; i += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        const auto feeds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        const auto low = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, space), bytes)));
+        lineFeeds |= uint64_t(feeds) << i;
+        blanks |= uint64_t(low) << i;
+    }
+#else
+    lineFeeds = blanks = 0;
+    for (size_t i = 0; i < kBlock; ++i)
+    {
+        lineFeeds |= uint64_t(block[i] == '\n') << i;
+        blanks |= uint64_t(IsBlank(block[i])) << i;
+    }
+#endif
+}
+
+// Counts the line [begin, end) holding blanks blanks; false when the
+// chunk must be read whole.
+bool CountLine(const char* begin, const char* end, size_t blanks, OzmUInt64 maxLine, OzmObjChunkCounts& counts)
+{
+    size_t size = size_t(end - begin);
+    if (size > 0 && begin[size - 1] == '\r')
+    {
+        --size;
+        --blanks;
+    }
+    if (size > maxLine || (size > 0 && begin[size - 1] == '\\'))
+    {
+        counts.mWhole = true;
+        return false;
+    }
+    // The usual face line: its blanks after "f " are known already.
+    if (size >= 2 && begin[0] == 'f' && begin[1] == ' ')
+    {
+        ++counts.mFaces;
+        counts.mCorners += blanks;
+    }
+    else if (size >= 2 && begin[0] == 'v' && begin[1] == ' ')
+        ++counts.mVertices;
+    else
+        OzmObjCountRecord(std::string_view(begin, size), counts);
+    return true;
+}
+
+// OzmObjCountChunk from p on, into counts of its own: the text's bytes
+// could alias a caller's.
+OzmObjChunkCounts CountLines(const char* p, const char* end, OzmUInt64 maxLine)
+{
+    OzmObjChunkCounts counts;
+    // Line feeds and blanks come a block at a time as bits, so that a line
+    // costs its own few bytes and a face line's blanks cost no pass: the
+    // blanks before a line feed are those before its block and the bits
+    // below it.
+    const char* line = p;
+    size_t blanksBefore = 0;      // in [p, block)
+    size_t blanksBeforeLine = 0;  // in [p, line)
+    for (const char* block = p; block < end; block += kBlock)
+    {
+        uint64_t lineFeeds, blanks;
+        const size_t size = size_t(end - block);
+        if (size >= kBlock)
+            BlockMasks(block, lineFeeds, blanks);
+        else
+        {
+            // The last bytes, after which nothing is a line feed or blank.
+            char tail[kBlock];
+            std::memset(tail, 'x', kBlock);
+            std::memcpy(tail, block, size);
+            BlockMasks(tail, lineFeeds, blanks);
+        }
+        for (; lineFeeds; lineFeeds &= lineFeeds - 1)
+        {
+            const int at = std::countr_zero(lineFeeds);
+            const size_t blanksBeforeFeed = blanksBefore + size_t(SetBits(blanks & ((uint64_t(1) << at) - 1)));
+            ++counts.mLineEnds;
+            if (!CountLine(line, block + at, blanksBeforeFeed - blanksBeforeLine, maxLine, counts)) return counts;
+            line = block + at + 1;
+            blanksBeforeLine = blanksBeforeFeed + 1;
+        }
+        blanksBefore += size_t(SetBits(blanks));
+    }
+    if (line < end) CountLine(line, end, blanksBefore - blanksBeforeLine, maxLine, counts);
+    return counts;
+}
+}  // namespace
+
+void OzmObjCountRecord(std::string_view line, OzmObjChunkCounts& counts)
+{
+    const char* c = line.data();
+    const size_t n = line.size();
+    // The usual records by their first bytes; the rest as the grammar cuts
+    // them.
+    if (n >= 2 && c[0] == 'v' && c[1] == ' ')
+        ++counts.mVertices;
+    else if (n >= 3 && c[0] == 'v' && c[1] == 't' && c[2] == ' ')
+        ++counts.mUVs;
+    else if (n >= 3 && c[0] == 'v' && c[1] == 'n' && c[2] == ' ')
+        ++counts.mNormals;
+    else if (n >= 2 && c[0] == 'f' && c[1] == ' ')
+    {
+        // A corner is a token: no more of them than blanks and one (as
+        // many as there are on a line of single blanks).
+        ++counts.mFaces;
+        counts.mCorners += BlankCount(line.substr(2)) + 1;
+    }
+    else
+    {
+        std::string_view keyword, rest;
+        OzmObjSplitRecord(line, keyword, rest);
+        if (keyword.empty() || keyword[0] == '#') return;
+        if (keyword == "v")
+            ++counts.mVertices;
+        else if (keyword == "vt")
+            ++counts.mUVs;
+        else if (keyword == "vn")
+            ++counts.mNormals;
+        else if (keyword == "f")
+        {
+            ++counts.mFaces;
+            counts.mCorners += BlankCount(rest) + 1;
+        }
+        else if (keyword == "curv" || keyword == "curv2" || keyword == "surf")
+            counts.mWhole = true;
+        else if (keyword != "vp" && keyword != "o" && keyword != "mg" && keyword != "bmat" && keyword != "step" &&
+                 keyword != "cstype" && keyword != "deg")
+            ++counts.mEvents;
+    }
+}
+
+void OzmObjCountChunk(std::string_view text, bool first, OzmUInt64 maxLine, OzmObjChunkCounts& counts)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (first && text.size() >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    for (const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p))); cr;
+         cr = static_cast<const char*>(std::memchr(cr + 1, '\r', size_t(end - cr - 1))))
+        if (cr + 1 == end || cr[1] != '\n')
+        {
+            counts.mWhole = true;
+            return;
+        }
+    counts = CountLines(p, end, maxLine);
+}
