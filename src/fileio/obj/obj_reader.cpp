@@ -1,5 +1,6 @@
 #include "fileio/obj/obj_reader.h"
 
+#include "base/ozm_task_pool.h"
 #include "fileio/io_settings.h"
 #include "fileio/obj/obj_parser.h"
 #include "fileio/obj/obj_scene.h"
@@ -12,6 +13,19 @@
 
 namespace {
 constexpr const char* kCorrupted = "File is corrupted (or invalid)";
+
+// Unmapping a large file takes a while: a worker does it while the scene
+// is built. Waits for it when it goes.
+class Unmapping final : public OzmTask
+{
+public:
+    explicit Unmapping(OzmPlatformMappedFile& mapping) : mMapping(mapping) {}
+    ~Unmapping() { OzmTaskPool::Wait(*this); }
+    void Run() override { mMapping.Close(); }
+
+private:
+    OzmPlatformMappedFile& mMapping;
+};
 }  // namespace
 
 bool OzmReaderObj::ReadInto(OzmScene& scene)
@@ -28,6 +42,7 @@ bool OzmReaderObj::ReadInto(OzmScene& scene)
         // A file large enough to be parsed in chunks is mapped whole; any
         // other is read in blocks.
         OzmPlatformMappedFile mapping;
+        Unmapping unmapping(mapping);
         // A user's stream is never asked for its size: it may not seek.
         const OzmInt64 size = mFile.IsStreamMode() ? 0 : mFile.GetSize();
         bool parsed;
@@ -36,7 +51,7 @@ bool OzmReaderObj::ReadInto(OzmScene& scene)
             parsed = OzmObjParser::Parse(
                 std::string_view(reinterpret_cast<const char*>(mapping.Data()), mapping.Size()), model, ReadStop());
             // The model holds copies of the text it keeps.
-            mapping.Close();
+            OzmTaskPool::Submit(unmapping);
         }
         else
         {
