@@ -373,6 +373,7 @@ void OzmObjGrammar::AddFace(std::string_view rest)
         mChunk->mFaceStarts[mChunk->mFaceCount++] = int(mChunk->mCornersBefore + first);
         mChunk->mCornerCount += size_t(face.mKept);
         if (!face.mAllNormals) mAllNormals = false;
+        if (!face.mAllUVs) mChunk->mAllUVs = false;
         return;
     }
     if (first + size_t(face.mKept) > kMaxRecords)
@@ -389,6 +390,7 @@ void OzmObjGrammar::AddFace(std::string_view rest)
     OzmObjGroup& group = mModel.mGroups[size_t(groupIndex)];
     ++group.mFaces;
     if (!face.mAllNormals) group.mAllNormals = false;
+    if (!face.mAllUVs) mModel.mAllUVs = false;
 }
 
 OzmObjGrammar::EFaceRead OzmObjGrammar::Corners(OzmObjForm form, const char* at, const char* end,
@@ -432,6 +434,7 @@ OzmObjGrammar::EFaceRead OzmObjGrammar::ReadCorners(const char* at, const char* 
         const int normal = OzmObjResolveIndex(corner.mNormal, normals);
         if (normal < 0) face.mAllNormals = false;
         const int uv = OzmObjResolveIndex(corner.mUV, uvs);
+        if (uv < 0) face.mAllUVs = false;
         corners[face.mKept++] = OzmObjFaceCorner{vertex, uv, normal};
     }
 }

@@ -67,6 +67,8 @@ struct OzmObjChunk
     // The faces after the last event.
     bool mTailFaceLines = false;
     bool mTailAllNormals = true;
+    // Every corner it kept names a texture coordinate.
+    bool mAllUVs = true;
     // A fault ends the chunk: its line and text.
     bool mFailed = false;
     OzmInt64 mFailLine = 0;
@@ -126,6 +128,7 @@ private:
         int mWritten = 0;  // corners on the line
         int mKept = 0;     // of them naming a vertex, in corners
         bool mAllNormals = true;
+        bool mAllUVs = true;
     };
     enum EFaceRead
     {

@@ -216,6 +216,7 @@ bool OzmObjParser::Parse(std::string_view text, const OzmLineOptions& options, s
             if (shift || starts != chunk.mFaceStarts)
                 for (size_t f = 0; f < chunk.mFaceCount; ++f) starts[f] = chunk.mFaceStarts[f] - int(shift);
             join.Join(chunk, int(faces));
+            if (!chunk.mAllUVs) model.mAllUVs = false;
             corners += chunk.mCornerCount;
             faces += chunk.mFaceCount;
             if (chunk.mFailed)

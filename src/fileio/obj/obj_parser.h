@@ -167,6 +167,8 @@ struct OzmObjModel
     OzmObjGrowing<int> mFaceStarts;  // first corner of each face in mCorners
     OzmObjGrowing<OzmObjFaceRun> mFaceRuns;
     std::vector<OzmObjGroup> mGroups;  // in the order first met
+    // Every corner of every face names a texture coordinate.
+    bool mAllUVs = true;
 
     std::vector<std::string> mMaterials;  // names given to "usemtl", first use first
     std::vector<OzmObjSurface> mSurfaces;

@@ -331,7 +331,8 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
                    : nullptr;
     const bool sourceNormals = stretch && group.mAllNormals;
     bool sourceUVs = stretch && anyUV;
-    for (int c = 0; c < cornerCount && sourceUVs; ++c) sourceUVs = stretch[c].mUV >= 0;
+    // The parse knows when every corner of the file names one.
+    for (int c = 0; c < cornerCount && sourceUVs && !model.mAllUVs; ++c) sourceUVs = stretch[c].mUV >= 0;
     const auto* stretchBytes = reinterpret_cast<const unsigned char*>(stretch);
     if (sourceNormals)
         assembly.SetCornerSource(OzmMeshAssembly::eNormal, model.mNormals.begin(),

@@ -24,6 +24,7 @@ inline std::string OzmObjModelText(const OzmObjModel& model, bool ok, const OzmR
     for (const OzmVector4& v : model.mNormals) add("vn", v[0]), add(" ", v[1]), add(" ", v[2]);
     add("vp", model.mParamVertices);
     add("recognised", double(model.mRecognised));
+    if (model.mAllUVs) text += "every corner names a uv\n";
     for (size_t f = 0; f < model.mFaceStarts.size(); ++f)
     {
         text += "f";

@@ -171,6 +171,34 @@ const FaultCase kFaultCases[] = {
 INSTANTIATE_TEST_SUITE_P(Records, ObjParserFaults, ::testing::ValuesIn(kFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.id); });
 
+// Whether every kept corner names a texture coordinate, which lets the
+// scene take them without a look at each corner.
+TEST(ObjParser, TellWhetherEveryCornerNamesAUV)
+{
+    const std::string points = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\n";
+    const struct
+    {
+        const char* id;
+        std::string text;
+        bool allUVs;
+    } rows[] = {
+        {"AllName", points + "f 1/1 2/2 3/1\nf 1/1/ 2/2 3/2\n", true},
+        {"OneCornerWithout", points + "f 1/1 2/2 3/1\nf 1/1 2 3/1\n", false},
+        {"OneOutsideTheList", points + "f 1/1 2/3 3/1\n", false},
+        {"NamedLater", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\nvt 0 0\n", false},
+        {"ACornerLeftOut", points + "f 1/1 9 2/2 3/1\n", true},
+        {"AFaceRefused", points + "f 1/1 2/2 3/1\nf 1 2\n", true},
+        {"NoFaces", points, true},
+        {"AfterAFault", points + "f 1/1 2/2 3/1\nvt\nf 1 2 3\n", true},
+    };
+    for (const auto& row : rows)
+    {
+        Parsed parsed;
+        Parse(row.text, parsed);
+        EXPECT_EQ(parsed.model.mAllUVs, row.allUVs) << row.id;
+    }
+}
+
 // Texts read whole and in chunks down to a line each: every record, group,
 // material, step and fault lies on a chunk's edge in one of the sizes.
 struct ChunkCase
