@@ -68,29 +68,43 @@ void BlockMasks(const char* block, uint64_t& lineFeeds, uint64_t& blanks)
 #endif
 }
 
-// Counts the line [begin, end) holding blanks blanks; false when the
-// chunk must be read whole.
-bool CountLine(const char* begin, const char* end, size_t blanks, OzmUInt64 maxLine, OzmObjChunkCounts& counts)
+// The bits of a block below bit at (0 to kBlock).
+uint64_t Below(size_t at)
+{
+    return at >= kBlock ? ~uint64_t(0) : (uint64_t(1) << at) - 1;
+}
+
+// Counts the line [begin, end), whose blanks blanks() gives (asked of a
+// face line only); false when the chunk must be read whole. A plain chunk
+// holds no CR and no backslash.
+template <bool kPlain, class Blanks>
+bool CountLine(const char* begin, const char* end, OzmUInt64 maxLine, OzmObjChunkCounts& counts, const Blanks& blanks)
 {
     size_t size = size_t(end - begin);
-    if (size > 0 && begin[size - 1] == '\r')
+    size_t cr = 0;
+    if (!kPlain && size > 0 && begin[size - 1] == '\r')
     {
         --size;
-        --blanks;
+        cr = 1;
     }
-    if (size > maxLine || (size > 0 && begin[size - 1] == '\\'))
+    if (size > maxLine || (!kPlain && size > 0 && begin[size - 1] == '\\'))
     {
         counts.mWhole = true;
         return false;
     }
-    // The usual face line: its blanks after "f " are known already.
+    // The usual records by their first bytes; a face line's blanks after
+    // "f " are those of the line but the one after "f" and a CR.
     if (size >= 2 && begin[0] == 'f' && begin[1] == ' ')
     {
         ++counts.mFaces;
-        counts.mCorners += blanks;
+        counts.mCorners += blanks() - cr;
     }
     else if (size >= 2 && begin[0] == 'v' && begin[1] == ' ')
         ++counts.mVertices;
+    else if (size >= 3 && begin[0] == 'v' && begin[1] == 't' && begin[2] == ' ')
+        ++counts.mUVs;
+    else if (size >= 3 && begin[0] == 'v' && begin[1] == 'n' && begin[2] == ' ')
+        ++counts.mNormals;
     else
         OzmObjCountRecord(std::string_view(begin, size), counts);
     return true;
@@ -98,16 +112,16 @@ bool CountLine(const char* begin, const char* end, size_t blanks, OzmUInt64 maxL
 
 // OzmObjCountChunk from p on, into counts of its own: the text's bytes
 // could alias a caller's.
+template <bool kPlain>
 OzmObjChunkCounts CountLines(const char* p, const char* end, OzmUInt64 maxLine)
 {
     OzmObjChunkCounts counts;
     // Line feeds and blanks come a block at a time as bits, so that a line
-    // costs its own few bytes and a face line's blanks cost no pass: the
-    // blanks before a line feed are those before its block and the bits
-    // below it.
+    // costs its own few bytes and a face line's blanks cost no pass: they
+    // are its bits in the block of its line feed and those counted in the
+    // blocks before.
     const char* line = p;
-    size_t blanksBefore = 0;      // in [p, block)
-    size_t blanksBeforeLine = 0;  // in [p, line)
+    size_t openBlanks = 0;  // of the line at line, in the blocks before
     for (const char* block = p; block < end; block += kBlock)
     {
         uint64_t lineFeeds, blanks;
@@ -124,16 +138,18 @@ OzmObjChunkCounts CountLines(const char* p, const char* end, OzmUInt64 maxLine)
         }
         for (; lineFeeds; lineFeeds &= lineFeeds - 1)
         {
-            const int at = std::countr_zero(lineFeeds);
-            const size_t blanksBeforeFeed = blanksBefore + size_t(SetBits(blanks & ((uint64_t(1) << at) - 1)));
+            const auto at = size_t(std::countr_zero(lineFeeds));
+            const uint64_t own = blanks & ~Below(line > block ? size_t(line - block) : 0);
             ++counts.mLineEnds;
-            if (!CountLine(line, block + at, blanksBeforeFeed - blanksBeforeLine, maxLine, counts)) return counts;
+            if (!CountLine<kPlain>(line, block + at, maxLine, counts,
+                                   [&] { return openBlanks + size_t(SetBits(own & Below(at))); }))
+                return counts;
             line = block + at + 1;
-            blanksBeforeLine = blanksBeforeFeed + 1;
+            openBlanks = 0;
         }
-        blanksBefore += size_t(SetBits(blanks));
+        openBlanks += size_t(SetBits(blanks & ~Below(line > block ? size_t(line - block) : 0)));
     }
-    if (line < end) CountLine(line, end, blanksBefore - blanksBeforeLine, maxLine, counts);
+    if (line < end) CountLine<kPlain>(line, end, maxLine, counts, [&] { return openBlanks; });
     return counts;
 }
 }  // namespace
@@ -186,12 +202,17 @@ void OzmObjCountChunk(std::string_view text, bool first, OzmUInt64 maxLine, OzmO
     const char* p = text.data();
     const char* end = p + text.size();
     if (first && text.size() >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    bool plain = true;
     for (const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p))); cr;
          cr = static_cast<const char*>(std::memchr(cr + 1, '\r', size_t(end - cr - 1))))
+    {
         if (cr + 1 == end || cr[1] != '\n')
         {
             counts.mWhole = true;
             return;
         }
-    counts = CountLines(p, end, maxLine);
+        plain = false;
+    }
+    plain = plain && !std::memchr(p, '\\', size_t(end - p));
+    counts = plain ? CountLines<true>(p, end, maxLine) : CountLines<false>(p, end, maxLine);
 }
