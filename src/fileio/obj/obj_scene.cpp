@@ -265,8 +265,6 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
     std::vector<int>& normals = mNormalMap;
     std::vector<int>& materials = mMaterialMap;
     points.resize(model.mVertices.size(), -1);
-    uvs.resize(model.mUVs.size(), -1);
-    normals.resize(model.mNormals.size(), -1);
     materials.resize(mMaterials.size(), -1);
     struct Reset
     {
@@ -298,8 +296,8 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
                 {
                     const OzmObjFaceCorner& corner = model.mCorners[size_t(c)];
                     scene.mPointMap[size_t(corner.mVertex)] = -1;
-                    if (corner.mUV >= 0) scene.mUVMap[size_t(corner.mUV)] = -1;
-                    if (corner.mNormal >= 0) scene.mNormalMap[size_t(corner.mNormal)] = -1;
+                    if (corner.mUV >= 0 && !scene.mUVMap.empty()) scene.mUVMap[size_t(corner.mUV)] = -1;
+                    if (corner.mNormal >= 0 && !scene.mNormalMap.empty()) scene.mNormalMap[size_t(corner.mNormal)] = -1;
                 }
             }
         }
@@ -333,6 +331,10 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
     bool sourceUVs = stretch && anyUV;
     // The parse knows when every corner of the file names one.
     for (int c = 0; c < cornerCount && sourceUVs && !model.mAllUVs; ++c) sourceUVs = stretch[c].mUV >= 0;
+    // The tables of the values the corners index, where no source gives
+    // them: a table is a page fault every thousand values.
+    if (anyUV && !sourceUVs) uvs.resize(model.mUVs.size(), -1);
+    if (group.mAllNormals && !sourceNormals) normals.resize(model.mNormals.size(), -1);
     const auto* stretchBytes = reinterpret_cast<const unsigned char*>(stretch);
     if (sourceNormals)
         assembly.SetCornerSource(OzmMeshAssembly::eNormal, model.mNormals.begin(),
