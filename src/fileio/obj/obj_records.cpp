@@ -6,19 +6,6 @@
 #include "base/ozm_types.h"
 #include "fileio/renaming_strategy.h"
 
-void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, std::string_view& rest)
-{
-    const char* p = line.data();
-    const char* end = p + line.size();
-    while (p != end && OzmObjIsBlank(*p)) ++p;
-    const char* word = p;
-    while (p != end && !OzmObjIsBlank(*p)) ++p;
-    keyword = std::string_view(word, size_t(p - word));
-    while (p != end && OzmObjIsBlank(*p)) ++p;
-    while (end != p && OzmObjIsBlank(end[-1])) --end;
-    rest = std::string_view(p, size_t(end - p));
-}
-
 std::string_view OzmObjFirstWord(std::string_view text)
 {
     size_t end = 0;

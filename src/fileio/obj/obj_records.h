@@ -21,8 +21,20 @@ inline bool OzmObjIsBlank(char c)
 }
 
 // Cuts a line into its keyword (leading blanks and tabs skipped, up to the
-// next blank or tab) and the rest, blanks trimmed at both ends.
-void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, std::string_view& rest);
+// next blank or tab) and the rest, blanks trimmed at both ends. Inline: it
+// runs once a line.
+inline void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, std::string_view& rest)
+{
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (p != end && OzmObjIsBlank(*p)) ++p;
+    const char* word = p;
+    while (p != end && !OzmObjIsBlank(*p)) ++p;
+    keyword = std::string_view(word, size_t(p - word));
+    while (p != end && OzmObjIsBlank(*p)) ++p;
+    while (end != p && OzmObjIsBlank(end[-1])) --end;
+    rest = std::string_view(p, size_t(end - p));
+}
 // text up to its first blank or tab.
 std::string_view OzmObjFirstWord(std::string_view text);
 // Up to max reals, one after another, as successive "%lf" conversions read
