@@ -228,6 +228,46 @@ TEST_P(ObjLayouts, GiveOneValuePerPolygonVertex)
 
 INSTANTIATE_TEST_SUITE_P(Faces, ObjLayouts, ::testing::ValuesIn(kLayoutCases), ParamId<LayoutCase>);
 
+// A file large enough to be read in chunks on the task pool takes its UVs
+// from the parse's lists only when every corner names one: a corner
+// without one, far into the file, still repeats the one before it.
+TEST(ObjReader, LargeFilesGiveEachCornerItsUV)
+{
+    const struct
+    {
+        const char* id;
+        const char* last;  // the file's last face
+        const char* uvs;   // of its corners
+    } rows[] = {
+        {"EveryCornerNamesOne", "f 1/4/1 3/3/1 4/2/1\n", "0 1|1 1|1 0"},
+        {"ACornerWithoutOne", "f 1/4/1 3//1 4/2/1\n", "0 1|0 1|1 0"},
+    };
+    constexpr int kFaces = 150000;  // 3 MB of faces
+    std::string faces;
+    for (int f = 0; f < kFaces; ++f) faces += "f 1/1/1 2/2/1 3/3/1\n";
+    for (const auto& row : rows)
+    {
+        TempFolder folder;
+        const std::string path = folder / "large.obj";
+        WriteBytes(path, std::string(kSquare) + kSquareAttributes + faces + row.last);
+        Session session;
+        ASSERT_TRUE(session.Import(path)) << row.id << ": " << session.status;
+        const OzmMesh& mesh = *session.MeshNodes().at(0)->GetMesh();
+        ASSERT_EQ(mesh.GetPolygonCount(), kFaces + 1) << row.id;
+        std::string text;
+        for (int k = 0; k < 3; ++k)
+        {
+            OzmVector2 uv;
+            bool unmapped = false;
+            ASSERT_TRUE(mesh.GetPolygonVertexUV(kFaces, k, "UVSet", uv, unmapped)) << row.id;
+            char corner[64];
+            std::snprintf(corner, sizeof(corner), "%s%g %g", k ? "|" : "", uv[0], uv[1]);
+            text += corner;
+        }
+        EXPECT_EQ(text, row.uvs) << row.id;
+    }
+}
+
 TEST(ObjReader, AFileWithoutTextureCoordinatesGivesNoUVs)
 {
     TempFolder folder;
