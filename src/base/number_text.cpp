@@ -508,12 +508,28 @@ template <class Separator>
     return stop;
 }
 
+// Four lone digits, each followed by one space, in the eight bytes at p:
+// their values in the low byte of each 16-bit lane, or 0 when the bytes
+// are anything else (a lane holds at least the space then).
+inline OzmUInt64 LoneDigitsAt(const char* p)
+{
+    constexpr OzmUInt64 kDigitLanes = 0x00FF00FF00FF00FF, kZeros = 0x0030003000300030;
+    const OzmUInt64 word = OzmDigitWordAt(p);
+    if ((word & ~kDigitLanes) != 0x2000200020002000) return 0;
+    // A lane is a digit when it is at most 9 once '0' is taken away: no
+    // high bit before or after 0x76 is added (lanes never carry over).
+    const OzmUInt64 values = (word & kDigitLanes) ^ kZeros;
+    if (((values + 0x0076007600760076) | values) & 0x0080008000800080) return 0;
+    return values | 0x2000200020002000;
+}
+
 template <class T, class Item, class Separator>
 OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool separated, Item& item,
                        Separator isSeparator)
 {
     OzmNumberList list;
     int count = 0;
+    const bool spaceSeparates = isSeparator(' ');
     for (;;)
     {
         while (p != end && isSeparator(*p)) ++p;
@@ -531,6 +547,15 @@ OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool se
                 const unsigned char after = static_cast<unsigned char>(p[1]);
                 if (kBlankBytes[after] && isSeparator(p[1]) && IsDigit(p[0]))
                 {
+                    // Mostly more of them follow ("0 0 0 1 "): four at once.
+                    if (room - count >= 4 && spaceSeparates)
+                        if (const OzmUInt64 digits = LoneDigitsAt(p))
+                        {
+                            for (int k = 0; k < 4; ++k) out[count + k] = T(int(digits >> (16 * k)) & 0xFF);
+                            count += 4;
+                            p += 8;
+                            continue;
+                        }
                     out[count++] = T(p[0] - '0');
                     p += 2;
                     continue;
