@@ -485,7 +485,8 @@ inline int LowByteAt(const char* p)
 }
 
 // Lists parted by blanks hold mostly plain decimals of up to eight digits
-// ("0.995004", "-12", "1"), read here with ReadShortWord. Where the next
+// ("0.995004", "-12", "1"), read here with ReadShortWord, and a few of up
+// to fourteen with a point, with one word more. Where the next
 // one starts is found apart, from the first byte at or below ' ', so that
 // it does not wait for the digits: the loop goes on while this number is
 // still being summed. Null when the number is anything else or does not
@@ -495,13 +496,27 @@ inline int LowByteAt(const char* p)
 template <class Separator>
 [[gnu::always_inline]] inline const char* ReadPlainReal(const char* p, double& value, Separator isSeparator)
 {
-    const char* stop = p + LowByteAt(p);
+    const int low = LowByteAt(p);
+    const char* stop = p + low;
     const bool negative = *p == '-';
     const char* q = p + negative;
     OzmUInt64 mantissa = 0;
     OzmInt64 decimals = 0;
     const int length = ReadShortWord(q, mantissa, decimals);
-    if (length <= 0 || q + length != stop || !isSeparator(*stop)) return nullptr;
+    if (length <= 0) return nullptr;
+    if (q + length != stop) [[unlikely]]
+    {
+        // Eight digits and a point fill the word ("0.00999983"): the rest,
+        // up to six digits, is read from the word that ends at stop. At 14
+        // digits the integer stays below 2^53.
+        const ptrdiff_t more = stop - (q + length);
+        if (length != 9 || more <= 0 || low == 16) return nullptr;
+        const OzmUInt64 word = OzmDigitWordAt(stop - 8) >> (8 * (8 - more));
+        if (OzmDigitWordCount(word) != more) return nullptr;
+        mantissa = mantissa * kTens[more] + OzmDigitWordValue(word, int(more));
+        decimals += more;
+    }
+    if (!isSeparator(*stop)) return nullptr;
     // Signed, for the one-instruction conversion.
     const double magnitude = double(OzmInt64(mantissa)) / kExactTens[decimals];
     value = std::bit_cast<double>(std::bit_cast<OzmUInt64>(magnitude) | (OzmUInt64(negative) << 63));

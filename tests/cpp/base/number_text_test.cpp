@@ -750,7 +750,8 @@ TEST(NumberText, ListsOfRandomTokensReadAsOneNumberAtATime)
 // second point or sign, nine digits and more, tokens that fill the sixteen
 // bytes, a blank that is no separator, lone digits before blanks and
 // before other bytes, runs of lone digits read four at a time and broken
-// by a byte that is no digit or no single space), each with room after it
+// by a byte that is no digit or no single space, nine to fourteen digits
+// with a point and fifteen bytes), each with room after it
 // for the sixteen bytes, at every cut.
 TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
 {
@@ -773,6 +774,9 @@ TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
         "0 1 2 3x 4 5 6 7\t8 9 0 1  2 3 4 5,6 7 8 9 0 1 2 / 3 4 5 6: 7 8 9 0\n1 2 3 4.5 6 7 8 9e1 "s,
         "0 1 2 -3 4 5 6 +7 8 9 0 .1 2 3 4 1\x01 2 3 4 5\xb9 6 7 8 9 \x30 0 0 0\x800 0 0 0 "s,
         "1 2 3 : 4 5 ; 6 7 8 9 ( 0 ? 1 2 3 4 ! 5 6 7 8 * 9 0 1 2 "s,
+        "0.00999983 -0.0998334 1.23456789012 -1.2345678901234 1.2345678901234 -1.234567890123 9.99999999999999 "s,
+        "0.123456789x 1 0.1234567.89 1 0.12345678e5 1 -0.123456789\x01 1 12345678.12 1 1.2345678901234567 "s,
+        "0.000000000 -0.0000000000 9007199.2547409 0.12345678\v 1 0.123456789\f 1 0.123456789, 1 0.1234567891 "s,
     };
     for (const std::string& text : texts) CheckListAgainstModel(text + tail);
 }
