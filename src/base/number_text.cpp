@@ -404,8 +404,6 @@ struct TableSeparators
 // Reals, as ReadRealAt reads them, the blanks and sign looked at once:
 struct RealItem
 {
-    // ReadList may take plain decimals by ReadPlainReal.
-    static constexpr bool kPlain = true;
     const char* mFirst;
     bool mDigitsFirst;
     bool mOutOfRange = false;
@@ -444,7 +442,6 @@ struct RealItem
 // before them (the bulk of indices) read as one word.
 struct IntItem
 {
-    static constexpr bool kPlain = false;
     [[gnu::always_inline]] const char* Read(const char* p, const char* end, int& value, OzmNumberList::EStop& why)
     {
         why = OzmNumberList::eNotANumber;
@@ -538,13 +535,69 @@ inline OzmUInt64 LoneDigitsAt(const char* p)
     return values | 0x2000200020002000;
 }
 
+// One step of ReadRun over reals: a lone digit ("0", "1": most of a
+// transform matrix) needs no word, and mostly more of them follow ("0 0 0
+// 1 "), read four at once; else a plain decimal. Where the next number
+// starts, with n counting those written; null when p holds none of these.
+template <class Separator>
+[[gnu::always_inline]] inline const char* PlainStep(const char* p, double* out, int& n, int room, Separator isSeparator)
+{
+    if (kBlankBytes[static_cast<unsigned char>(p[1])] && isSeparator(p[1]) && IsDigit(p[0]))
+    {
+        if (room - n >= 4 && isSeparator(' '))
+            if (const OzmUInt64 digits = LoneDigitsAt(p))
+            {
+                for (int k = 0; k < 4; ++k) out[n + k] = double(int(digits >> (16 * k)) & 0xFF);
+                n += 4;
+                return p + 8;
+            }
+        out[n++] = double(p[0] - '0');
+        return p + 2;
+    }
+    const char* next = ReadPlainReal(p, out[n], isSeparator);
+    if (!next) return nullptr;
+    ++n;
+    // Past the blank it ends at.
+    return next + 1;
+}
+
+// Over integers: up to seven digits without a sign (the bulk of indices),
+// from one word.
+template <class Separator>
+[[gnu::always_inline]] inline const char* PlainStep(const char* p, int* out, int& n, int, Separator isSeparator)
+{
+    const OzmUInt64 word = OzmDigitWordAt(p);
+    const int digits = OzmDigitWordCount(word);
+    if (digits == 0 || digits == 8 || !isSeparator(p[digits])) return nullptr;
+    out[n++] = int(OzmDigitWordValue(word, digits));
+    return p + digits + 1;
+}
+
+// The numbers PlainStep reads at p, each with one separator after it,
+// while they last and the text holds 16 bytes from where one starts (up to
+// last): in a loop of their own, without the checks the other numbers
+// need. Where the next number starts, p when none was read.
+template <class T, class Separator>
+[[gnu::always_inline]] inline const char* ReadRun(const char* p, const char* last, T* out, int& count, int room,
+                                                  Separator isSeparator)
+{
+    int n = count;
+    while (p <= last && n < room && !isSeparator(*p))
+    {
+        const char* next = PlainStep(p, out, n, room, isSeparator);
+        if (!next) break;
+        p = next;
+    }
+    count = n;
+    return p;
+}
+
 template <class T, class Item, class Separator>
 OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool separated, Item& item,
                        Separator isSeparator)
 {
     OzmNumberList list;
     int count = 0;
-    const bool spaceSeparates = isSeparator(' ');
     for (;;)
     {
         while (p != end && isSeparator(*p)) ++p;
@@ -554,34 +607,11 @@ OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool se
             list.mStop = OzmNumberList::eFull;
             break;
         }
-        if constexpr (Item::kPlain)
-            if (kOzmDigitWords && end - p >= 16)
+        if (kOzmDigitWords && end - p >= 16)
+            if (const char* next = ReadRun(p, end - 16, out, count, room, isSeparator); next != p)
             {
-                // A lone digit ("0", "1": most of a transform matrix) needs
-                // no word.
-                const unsigned char after = static_cast<unsigned char>(p[1]);
-                if (kBlankBytes[after] && isSeparator(p[1]) && IsDigit(p[0]))
-                {
-                    // Mostly more of them follow ("0 0 0 1 "): four at once.
-                    if (room - count >= 4 && spaceSeparates)
-                        if (const OzmUInt64 digits = LoneDigitsAt(p))
-                        {
-                            for (int k = 0; k < 4; ++k) out[count + k] = T(int(digits >> (16 * k)) & 0xFF);
-                            count += 4;
-                            p += 8;
-                            continue;
-                        }
-                    out[count++] = T(p[0] - '0');
-                    p += 2;
-                    continue;
-                }
-                if (const char* next = ReadPlainReal(p, out[count], isSeparator))
-                {
-                    // Past the blank it ends at.
-                    ++count;
-                    p = next + 1;
-                    continue;
-                }
+                p = next;
+                continue;
             }
         T value{};
         OzmNumberList::EStop why = OzmNumberList::eNotANumber;

@@ -751,7 +751,8 @@ TEST(NumberText, ListsOfRandomTokensReadAsOneNumberAtATime)
 // bytes, a blank that is no separator, lone digits before blanks and
 // before other bytes, runs of lone digits read four at a time and broken
 // by a byte that is no digit or no single space, nine to fourteen digits
-// with a point and fifteen bytes), each with room after it
+// with a point and fifteen bytes, integers of up to seven digits and
+// more), each with room after it
 // for the sixteen bytes, at every cut.
 TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
 {
@@ -776,6 +777,7 @@ TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
         "1 2 3 : 4 5 ; 6 7 8 9 ( 0 ? 1 2 3 4 ! 5 6 7 8 * 9 0 1 2 "s,
         "0.00999983 -0.0998334 1.23456789012 -1.2345678901234 1.2345678901234 -1.234567890123 9.99999999999999 "s,
         "0.123456789x 1 0.1234567.89 1 0.12345678e5 1 -0.123456789\x01 1 12345678.12 1 1.2345678901234567 "s,
+        "1234567 7654321 0 00 0000000 12345678 1 -1 +1 2147483647 2147483648 1234567x 1\t2\n3 45,6 7\x01 8 "s,
         "0.000000000 -0.0000000000 9007199.2547409 0.12345678\v 1 0.123456789\f 1 0.123456789, 1 0.1234567891 "s,
     };
     for (const std::string& text : texts) CheckListAgainstModel(text + tail);
