@@ -474,10 +474,7 @@ struct IntItem
 // found with no byte looked at alone.
 inline int LowByteAt(const char* p)
 {
-    constexpr OzmUInt64 kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-    const OzmUInt64 first = OzmDigitWordAt(p), second = OzmDigitWordAt(p + 8);
-    // Exact up to the first such byte; a borrow only marks bytes after it.
-    const OzmUInt64 a = (first - 0x21 * kOnes) & ~first & kHighs, b = (second - 0x21 * kOnes) & ~second & kHighs;
+    const OzmUInt64 a = OzmDigitWordLowBytes(OzmDigitWordAt(p)), b = OzmDigitWordLowBytes(OzmDigitWordAt(p + 8));
     return (a ? std::countr_zero(a) : 64 + std::countr_zero(b)) >> 3;
 }
 
