@@ -40,3 +40,12 @@ inline OzmUInt64 OzmDigitWordValue(OzmUInt64 word, int count)
     constexpr OzmUInt64 kPairs = 0x000000FF000000FF;
     return ((digits & kPairs) * 0x000F424000000064 + ((digits >> 16) & kPairs) * 0x0000271000000001) >> 32;
 }
+
+// The high bits of the bytes of word at or below ' ' (the controls and the
+// space), exact up to the first of them: a borrow only marks bytes after
+// it. Zero when there is none.
+inline OzmUInt64 OzmDigitWordLowBytes(OzmUInt64 word)
+{
+    constexpr OzmUInt64 kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    return (word - 0x21 * kOnes) & ~word & kHighs;
+}

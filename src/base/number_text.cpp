@@ -404,8 +404,6 @@ struct TableSeparators
 // Reals, as ReadRealAt reads them, the blanks and sign looked at once:
 struct RealItem
 {
-    // ReadList may take plain decimals by ReadPlainReal.
-    static constexpr bool kPlain = true;
     const char* mFirst;
     bool mDigitsFirst;
     bool mOutOfRange = false;
@@ -444,7 +442,6 @@ struct RealItem
 // before them (the bulk of indices) read as one word.
 struct IntItem
 {
-    static constexpr bool kPlain = false;
     [[gnu::always_inline]] const char* Read(const char* p, const char* end, int& value, OzmNumberList::EStop& why)
     {
         why = OzmNumberList::eNotANumber;
@@ -477,15 +474,13 @@ struct IntItem
 // found with no byte looked at alone.
 inline int LowByteAt(const char* p)
 {
-    constexpr OzmUInt64 kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-    const OzmUInt64 first = OzmDigitWordAt(p), second = OzmDigitWordAt(p + 8);
-    // Exact up to the first such byte; a borrow only marks bytes after it.
-    const OzmUInt64 a = (first - 0x21 * kOnes) & ~first & kHighs, b = (second - 0x21 * kOnes) & ~second & kHighs;
+    const OzmUInt64 a = OzmDigitWordLowBytes(OzmDigitWordAt(p)), b = OzmDigitWordLowBytes(OzmDigitWordAt(p + 8));
     return (a ? std::countr_zero(a) : 64 + std::countr_zero(b)) >> 3;
 }
 
 // Lists parted by blanks hold mostly plain decimals of up to eight digits
-// ("0.995004", "-12", "1"), read here with ReadShortWord. Where the next
+// ("0.995004", "-12", "1"), read here with ReadShortWord, and a few of up
+// to fourteen with a point, with one word more. Where the next
 // one starts is found apart, from the first byte at or below ' ', so that
 // it does not wait for the digits: the loop goes on while this number is
 // still being summed. Null when the number is anything else or does not
@@ -495,17 +490,103 @@ inline int LowByteAt(const char* p)
 template <class Separator>
 [[gnu::always_inline]] inline const char* ReadPlainReal(const char* p, double& value, Separator isSeparator)
 {
-    const char* stop = p + LowByteAt(p);
+    const int low = LowByteAt(p);
+    const char* stop = p + low;
     const bool negative = *p == '-';
     const char* q = p + negative;
     OzmUInt64 mantissa = 0;
     OzmInt64 decimals = 0;
     const int length = ReadShortWord(q, mantissa, decimals);
-    if (length <= 0 || q + length != stop || !isSeparator(*stop)) return nullptr;
+    if (length <= 0) return nullptr;
+    if (q + length != stop) [[unlikely]]
+    {
+        // Eight digits and a point fill the word ("0.00999983"): the rest,
+        // up to six digits, is read from the word that ends at stop. At 14
+        // digits the integer stays below 2^53.
+        const ptrdiff_t more = stop - (q + length);
+        if (length != 9 || more <= 0 || low == 16) return nullptr;
+        const OzmUInt64 word = OzmDigitWordAt(stop - 8) >> (8 * (8 - more));
+        if (OzmDigitWordCount(word) != more) return nullptr;
+        mantissa = mantissa * kTens[more] + OzmDigitWordValue(word, int(more));
+        decimals += more;
+    }
+    if (!isSeparator(*stop)) return nullptr;
     // Signed, for the one-instruction conversion.
     const double magnitude = double(OzmInt64(mantissa)) / kExactTens[decimals];
     value = std::bit_cast<double>(std::bit_cast<OzmUInt64>(magnitude) | (OzmUInt64(negative) << 63));
     return stop;
+}
+
+// Four lone digits, each followed by one space, in the eight bytes at p:
+// their values in the low byte of each 16-bit lane, or 0 when the bytes
+// are anything else (a lane holds at least the space then).
+inline OzmUInt64 LoneDigitsAt(const char* p)
+{
+    constexpr OzmUInt64 kDigitLanes = 0x00FF00FF00FF00FF, kZeros = 0x0030003000300030;
+    const OzmUInt64 word = OzmDigitWordAt(p);
+    if ((word & ~kDigitLanes) != 0x2000200020002000) return 0;
+    // A lane is a digit when it is at most 9 once '0' is taken away: no
+    // high bit before or after 0x76 is added (lanes never carry over).
+    const OzmUInt64 values = (word & kDigitLanes) ^ kZeros;
+    if (((values + 0x0076007600760076) | values) & 0x0080008000800080) return 0;
+    return values | 0x2000200020002000;
+}
+
+// One step of ReadRun over reals: a lone digit ("0", "1": most of a
+// transform matrix) needs no word, and mostly more of them follow ("0 0 0
+// 1 "), read four at once; else a plain decimal. Where the next number
+// starts, with n counting those written; null when p holds none of these.
+template <class Separator>
+[[gnu::always_inline]] inline const char* PlainStep(const char* p, double* out, int& n, int room, Separator isSeparator)
+{
+    if (kBlankBytes[static_cast<unsigned char>(p[1])] && isSeparator(p[1]) && IsDigit(p[0]))
+    {
+        if (room - n >= 4 && isSeparator(' '))
+            if (const OzmUInt64 digits = LoneDigitsAt(p))
+            {
+                for (int k = 0; k < 4; ++k) out[n + k] = double(int(digits >> (16 * k)) & 0xFF);
+                n += 4;
+                return p + 8;
+            }
+        out[n++] = double(p[0] - '0');
+        return p + 2;
+    }
+    const char* next = ReadPlainReal(p, out[n], isSeparator);
+    if (!next) return nullptr;
+    ++n;
+    // Past the blank it ends at.
+    return next + 1;
+}
+
+// Over integers: up to seven digits without a sign (the bulk of indices),
+// from one word.
+template <class Separator>
+[[gnu::always_inline]] inline const char* PlainStep(const char* p, int* out, int& n, int, Separator isSeparator)
+{
+    const OzmUInt64 word = OzmDigitWordAt(p);
+    const int digits = OzmDigitWordCount(word);
+    if (digits == 0 || digits == 8 || !isSeparator(p[digits])) return nullptr;
+    out[n++] = int(OzmDigitWordValue(word, digits));
+    return p + digits + 1;
+}
+
+// The numbers PlainStep reads at p, each with one separator after it,
+// while they last and the text holds 16 bytes from where one starts (up to
+// last): in a loop of their own, without the checks the other numbers
+// need. Where the next number starts, p when none was read.
+template <class T, class Separator>
+[[gnu::always_inline]] inline const char* ReadRun(const char* p, const char* last, T* out, int& count, int room,
+                                                  Separator isSeparator)
+{
+    int n = count;
+    while (p <= last && n < room && !isSeparator(*p))
+    {
+        const char* next = PlainStep(p, out, n, room, isSeparator);
+        if (!next) break;
+        p = next;
+    }
+    count = n;
+    return p;
 }
 
 template <class T, class Item, class Separator>
@@ -523,25 +604,11 @@ OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool se
             list.mStop = OzmNumberList::eFull;
             break;
         }
-        if constexpr (Item::kPlain)
-            if (kOzmDigitWords && end - p >= 16)
+        if (kOzmDigitWords && end - p >= 16)
+            if (const char* next = ReadRun(p, end - 16, out, count, room, isSeparator); next != p)
             {
-                // A lone digit ("0", "1": most of a transform matrix) needs
-                // no word.
-                const unsigned char after = static_cast<unsigned char>(p[1]);
-                if (kBlankBytes[after] && isSeparator(p[1]) && IsDigit(p[0]))
-                {
-                    out[count++] = T(p[0] - '0');
-                    p += 2;
-                    continue;
-                }
-                if (const char* next = ReadPlainReal(p, out[count], isSeparator))
-                {
-                    // Past the blank it ends at.
-                    ++count;
-                    p = next + 1;
-                    continue;
-                }
+                p = next;
+                continue;
             }
         T value{};
         OzmNumberList::EStop why = OzmNumberList::eNotANumber;

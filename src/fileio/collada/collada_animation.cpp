@@ -4,6 +4,7 @@
 // touched.
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "animation/anim_curve.h"
@@ -266,9 +267,10 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
             if (!complete) return;
         }
         // The nine channels of every key first, then one write per curve.
+        // Every slot is written below: no zeroing pass first.
         const int keys = sampler.mKeys;
-        std::vector<OzmInt64> times(static_cast<size_t>(keys));
-        std::vector<float> values9(static_cast<size_t>(keys) * 9);
+        const auto times = std::make_unique_for_overwrite<OzmInt64[]>(size_t(keys));
+        const auto values9 = std::make_unique_for_overwrite<float[]>(size_t(keys) * 9);
         // The sampler came checked whole: its values are read in place.
         const double* output = sampler.mOutput.mValues + sampler.mOutput.mOffset;
         const int outputStride = sampler.mOutput.mStride;
@@ -292,7 +294,7 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
                              OzmAnimCurveDef::eWeightedNone, kWeight, kWeight, 0.0f, 0.0f, flags, words);
         for (int k = 0; k < 9; ++k)
             if (engines[k])
-                engines[k]->KeysAppendWritten(keys, times.data(), values9.data() + size_t(k) * size_t(keys), 1, &flags,
+                engines[k]->KeysAppendWritten(keys, times.get(), values9.get() + size_t(k) * size_t(keys), 1, &flags,
                                               words, &keys);
         for (OzmAnimCurve* curve : curves) curve->KeyModifyEnd();
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/digit_words.h"
 #include "base/name_set.h"
 #include "base/number_text.h"
 
@@ -33,6 +34,21 @@ const char* SkipBlanks(const char* p, const char* end)
 
 const char* TokenEnd(const char* p, const char* end)
 {
+    // Eight bytes at a time up to the first at or below ' ': only that one
+    // may be a blank.
+    if (kOzmDigitWords)
+        while (end - p >= 8)
+        {
+            const OzmUInt64 low = OzmDigitWordLowBytes(OzmDigitWordAt(p));
+            if (!low)
+            {
+                p += 8;
+                continue;
+            }
+            p += std::countr_zero(low) >> 3;
+            if (IsBlank(static_cast<unsigned char>(*p))) return p;
+            ++p;
+        }
     while (p != end && !IsBlank(static_cast<unsigned char>(*p))) ++p;
     return p;
 }
@@ -276,14 +292,13 @@ bool OzmColladaNames::Read(std::string_view text, OzmInt64 maxCount)
 {
     Clear();
     mText = OzmString(text.data(), text.size());
-    std::string_view rest(mText.Buffer(), size_t(mText.GetLen()));
-    while (!rest.empty())
+    const char* end = mText.Buffer() + mText.GetLen();
+    for (const char* p = SkipBlanks(mText.Buffer(), end); p != end; p = SkipBlanks(p, end))
     {
-        const std::string_view token = OzmColladaFirstToken(rest);
-        if (token.empty()) break;
         if (mNames.GetCount() >= maxCount) return false;
-        mNames.Add(token);
-        rest.remove_prefix(size_t(token.data() + token.size() - rest.data()));
+        const char* stop = TokenEnd(p, end);
+        mNames.Add(std::string_view(p, size_t(stop - p)));
+        p = stop;
     }
     return true;
 }

@@ -688,7 +688,7 @@ void CheckListAgainstModel(const std::string& text)
         {
             const char* begin = text.data();
             const char* end = begin + length;
-            for (int room : {0, 1, 2, int(text.size()) + 1})
+            for (int room : {0, 1, 2, 3, 5, int(text.size()) + 1})
             {
                 const std::string what = "\"" + text.substr(0, length) + "\" " + name + " room " + std::to_string(room);
                 const OzmNumberList wantReal = model.Reals(begin, end, wantReals.data(), room);
@@ -749,8 +749,11 @@ TEST(NumberText, ListsOfRandomTokensReadAsOneNumberAtATime)
 // may disagree (a control byte or bytes above 0xF9 after the digits, a
 // second point or sign, nine digits and more, tokens that fill the sixteen
 // bytes, a blank that is no separator, lone digits before blanks and
-// before other bytes), each with room after it for the sixteen bytes, at
-// every cut.
+// before other bytes, runs of lone digits read four at a time and broken
+// by a byte that is no digit or no single space, nine to fourteen digits
+// with a point and fifteen bytes, integers of up to seven digits and
+// more), each with room after it
+// for the sixteen bytes, at every cut.
 TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
 {
     using namespace std::string_literals;
@@ -768,6 +771,14 @@ TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
         "inf -nan 0x10 1_0 1,5 1;5 1:5 1/5 9:"s,
         "0 1 9 -0 -1 +1 0\t5\n6\r0x 1. 2e3 3\x01 4\xfa 7- 8, 9.5 0 00 01 10 0"s,
         "0.5\v 2 0.25\f 3 -7\v8 12.5\f\f9 1,2 0.5, 3 ,4"s,
+        "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 9 8 7 6 5 4 3 2 1 0 "s,
+        "0 1 2 3x 4 5 6 7\t8 9 0 1  2 3 4 5,6 7 8 9 0 1 2 / 3 4 5 6: 7 8 9 0\n1 2 3 4.5 6 7 8 9e1 "s,
+        "0 1 2 -3 4 5 6 +7 8 9 0 .1 2 3 4 1\x01 2 3 4 5\xb9 6 7 8 9 \x30 0 0 0\x800 0 0 0 "s,
+        "1 2 3 : 4 5 ; 6 7 8 9 ( 0 ? 1 2 3 4 ! 5 6 7 8 * 9 0 1 2 "s,
+        "0.00999983 -0.0998334 1.23456789012 -1.2345678901234 1.2345678901234 -1.234567890123 9.99999999999999 "s,
+        "0.123456789x 1 0.1234567.89 1 0.12345678e5 1 -0.123456789\x01 1 12345678.12 1 1.2345678901234567 "s,
+        "1234567 7654321 0 00 0000000 12345678 1 -1 +1 2147483647 2147483648 1234567x 1\t2\n3 45,6 7\x01 8 "s,
+        "0.000000000 -0.0000000000 9007199.2547409 0.12345678\v 1 0.123456789\f 1 0.123456789, 1 0.1234567891 "s,
     };
     for (const std::string& text : texts) CheckListAgainstModel(text + tail);
 }

@@ -139,6 +139,53 @@ bool ReadSource(const std::string& xml, OzmColladaSource& source, OzmString& why
     return OzmColladaReadSource(reader.Root(), source, why);
 }
 
+// --- Names ----------------------------------------------------------------------
+
+// Names part at blanks only: control bytes other than blanks and bytes
+// above 0x7F belong to the name, whatever its length against the eight
+// bytes read at once. Every cut of each text, against a split byte by byte.
+TEST(ColladaNames, PartAtBlanksOnlyAtEveryCut)
+{
+    using namespace std::string_literals;
+    const auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const std::string texts[] = {
+        "LINEAR LINEAR BEZIER STEP HERMITE LINEAR"s,
+        "  a\tbb\n\nccc\r\vdddd\feeeee  ffffffffffffffff ggggggg hhhhhhhhh "s,
+        "joint\x01name\x1f"
+        "end a\x7f"
+        "b caf\xc3\xa9_root \xff\xfe\x80 x"s,
+        "12345678 1234567\x0e so\x10inside 0123456789abcdefghijklmnopqrstuvwxyz"s,
+        "\t\t\t\t\t\t\t\t\t\t   name_that_runs_well_past_sixteen_bytes\x02\x03 z"s,
+    };
+    for (const std::string& text : texts)
+        for (size_t length = 0; length <= text.size(); ++length)
+        {
+            const std::string cut = text.substr(0, length);
+            std::vector<std::string> want;
+            for (size_t i = 0; i < cut.size();)
+            {
+                if (isBlank(cut[i]))
+                {
+                    ++i;
+                    continue;
+                }
+                size_t j = i;
+                while (j < cut.size() && !isBlank(cut[j])) ++j;
+                want.push_back(cut.substr(i, j - i));
+                i = j;
+            }
+            OzmColladaNames names;
+            ASSERT_TRUE(names.Read(cut)) << cut;
+            std::vector<std::string> got;
+            for (int i = 0; i < names.GetCount(); ++i) got.emplace_back(names.GetAt(i));
+            EXPECT_EQ(got, want) << cut;
+            if (want.empty()) continue;
+            // One name fewer allowed: refused, with that many kept.
+            EXPECT_FALSE(names.Read(cut, OzmInt64(want.size()) - 1)) << cut;
+            EXPECT_EQ(names.GetCount(), int(want.size()) - 1) << cut;
+        }
+}
+
 TEST(ColladaSource, ReadsItemsThroughCountStrideAndOffset)
 {
     struct Case
