@@ -123,6 +123,11 @@ bool VFCurveKeyStore::ResizeKeyBuffer(int n, bool resetKeys)
 
 bool VFCurveKeyStore::MakeRoom(int n, int written)
 {
+    if (!mBlocks && n > kKeysPerBlock)
+    {
+        MakeSlab(n, written);
+        return true;
+    }
     if (n > mKeyCapacity)
     {
         // Just the steps of 1344 keys that n needs. Keys added one at a
@@ -135,7 +140,8 @@ bool VFCurveKeyStore::MakeRoom(int n, int written)
         const size_t bytes = size_t(steps) * kTableBytesPerStep;
         const size_t oldBytes = TableBytes(mKeyCapacity);
         VFCurveKeyRecord** table;
-        if (mBlocks && oldBytes != VFCurveBlockCache::kBlockSize && bytes != VFCurveBlockCache::kBlockSize)
+        if (mBlocks && oldBytes != VFCurveBlockCache::kBlockSize && bytes != VFCurveBlockCache::kBlockSize &&
+            !InSlab(mBlocks))
         {
             table = static_cast<VFCurveKeyRecord**>(OzmMemRealloc(mBlocks, bytes));
             std::memset(reinterpret_cast<char*>(table) + oldBytes, 0, bytes - oldBytes);
@@ -146,7 +152,7 @@ bool VFCurveKeyStore::MakeRoom(int n, int written)
             if (mBlocks)
             {
                 std::memcpy(table, mBlocks, oldBytes);
-                VFCurveBlockRelease(mBlocks, oldBytes);
+                if (!InSlab(mBlocks)) VFCurveBlockRelease(mBlocks, oldBytes);
             }
         }
         mBlocks = table;
@@ -166,6 +172,41 @@ bool VFCurveKeyStore::MakeRoom(int n, int written)
     }
     mCandidateTime = OzmTime::kInfinite;
     return true;
+}
+
+void VFCurveKeyStore::MakeSlab(int n, int written)
+{
+    constexpr size_t kBlockSize = VFCurveBlockCache::kBlockSize;
+    const size_t tableBytes = size_t((n + kKeysPerTableStep - 1LL) / kKeysPerTableStep) * kTableBytesPerStep;
+    const int blocks = (n - 1) / kKeysPerBlock + 1;
+    // Blocks the caller fills to the end need no zero fill.
+    const int whole = written / kKeysPerBlock;
+    const size_t bytes = tableBytes + size_t(blocks) * kBlockSize;
+    mSlab = static_cast<char*>(whole > 0 ? OzmMemAlloc(bytes) : OzmMemCalloc(1, bytes));
+    mSlabEnd = mSlab + bytes;
+    char* firstBlock = mSlab + tableBytes;
+    if (whole > 0)
+    {
+        std::memset(mSlab, 0, tableBytes);
+        std::memset(firstBlock + size_t(whole) * kBlockSize, 0, size_t(blocks - whole) * kBlockSize);
+    }
+    mBlocks = reinterpret_cast<VFCurveKeyRecord**>(mSlab);
+    for (int b = 0; b < blocks; ++b)
+        mBlocks[b] = reinterpret_cast<VFCurveKeyRecord*>(firstBlock + size_t(b) * kBlockSize);
+    mKeyCapacity = int(tableBytes / sizeof(void*)) * kKeysPerBlock;
+    mLastBlock = blocks - 1;
+    mCandidateTime = OzmTime::kInfinite;
+}
+
+void VFCurveKeyStore::SwapRoom(VFCurveKeyStore& other)
+{
+    std::swap(mBlocks, other.mBlocks);
+    std::swap(mKeyCount, other.mKeyCount);
+    std::swap(mKeyCapacity, other.mKeyCapacity);
+    std::swap(mLastBlock, other.mLastBlock);
+    std::swap(mPendingDefaultRefs, other.mPendingDefaultRefs);
+    std::swap(mSlab, other.mSlab);
+    std::swap(mSlabEnd, other.mSlabEnd);
 }
 
 VFCurveKeyRecord* VFCurveKeyStore::KeyGetRecord(int i)
@@ -1218,11 +1259,7 @@ void VFCurveKeyStore::SwapKeys(VFCurveKeyStore& other)
     if (&other == this) return;
     BarEarlySharing();
     other.BarEarlySharing();
-    std::swap(mBlocks, other.mBlocks);
-    std::swap(mKeyCount, other.mKeyCount);
-    std::swap(mKeyCapacity, other.mKeyCapacity);
-    std::swap(mLastBlock, other.mLastBlock);
-    std::swap(mPendingDefaultRefs, other.mPendingDefaultRefs);
+    SwapRoom(other);
     for (VFCurveKeyStore* curve : {this, &other})
     {
         curve->mFindHint = 0;
@@ -1299,9 +1336,12 @@ void VFCurveKeyStore::KeyClear()
     mPendingDefaultRefs = 0;
     if (mBlocks)
     {
-        for (int b = 0; b <= mLastBlock; ++b) VFCurveBlockRelease(mBlocks[b], VFCurveBlockCache::kBlockSize);
-        VFCurveBlockRelease(mBlocks, TableBytes(mKeyCapacity));
+        for (int b = 0; b <= mLastBlock; ++b) ReleaseBlock(mBlocks[b]);
+        if (!InSlab(mBlocks)) VFCurveBlockRelease(mBlocks, TableBytes(mKeyCapacity));
+        OzmMemFreeIfSet(mSlab);
     }
+    mSlab = nullptr;
+    mSlabEnd = nullptr;
     mBlocks = nullptr;
     mKeyCount = 0;
     mKeyCapacity = 0;

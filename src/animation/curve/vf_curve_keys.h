@@ -10,6 +10,8 @@
 // equal neighbouring attribute records. Whole curves go in and out through
 // the bulk access, as plain arrays.
 
+#include <cstdint>
+
 #include "animation/curve/anim_curve_def.h"
 #include "animation/curve/vf_curve_pools.h"
 #include "base/hook_new.h"
@@ -289,6 +291,23 @@ protected:
     // ResizeKeyBuffer's growth: room for n keys, of which the written ones
     // from the count on are filled by the caller.
     bool MakeRoom(int n, int written);
+    // Room made on a store without blocks: the table and every block in one
+    // allocation (a curve filled at once would otherwise take and give back
+    // a block per 42 keys).
+    void MakeSlab(int n, int written);
+    // Whether p lies in the slab, whose blocks and table are given back with
+    // it only.
+    bool InSlab(const void* p) const
+    {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        return at >= reinterpret_cast<uintptr_t>(mSlab) && at < reinterpret_cast<uintptr_t>(mSlabEnd);
+    }
+    void ReleaseBlock(VFCurveKeyRecord* block)
+    {
+        if (!InSlab(block)) VFCurveBlockRelease(block, VFCurveBlockCache::kBlockSize);
+    }
+    // Exchanges the keys and their room with other's, nothing recorded.
+    void SwapRoom(VFCurveKeyStore& other);
     // The count grown by the n keys written from first on.
     void Appended(int first, int n);
     // Extends the count to i + 1, giving the keys in between the default
@@ -368,6 +387,9 @@ protected:
     // Whether a value was evaluated from the keys since their last edit:
     // only then can a cache hold an answer that the next edit changes.
     mutable bool mReadSinceEdit = false;
+    // The one allocation of MakeSlab, null when the room was made otherwise.
+    char* mSlab = nullptr;
+    char* mSlabEnd = nullptr;
 
 private:
     VFCurveKeyStore(const VFCurveKeyStore&) = delete;
