@@ -241,6 +241,15 @@ OzmTime VFCurveKeyStore::KeyGetTime(int i) const
     return i >= 0 && i < mKeyCount ? OzmTime(Slot(i).mTime) : OzmTime(0);
 }
 
+bool VFCurveKeyStore::KeyGetEndTimes(OzmInt64& first, OzmInt64& last) const
+{
+    if (mKeyCount == 0) return false;
+    const bool filled = IsAsFilled();
+    first = filled ? mFilledFirst : Slot(0).mTime;
+    last = filled ? mFilledLast : Slot(mKeyCount - 1).mTime;
+    return true;
+}
+
 OzmFloat VFCurveKeyStore::KeyGetValue(int i) const
 {
     return i >= 0 && i < mKeyCount ? Slot(i).mValue : 0.0f;
@@ -746,6 +755,7 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     VFCurveKeyAttr* left = first > 0 ? Slot(first - 1).mAttr : nullptr;
     int leftRefs = 0;  // references to left not yet added
+    int records = 0;   // records the keys went through, in key order
     int key = first;
     for (int j = 0; j < runs; ++j)
     {
@@ -790,6 +800,7 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
                 std::memcpy(a->mData, data, sizeof a->mData);
             }
             ++leftRefs;
+            records += a != left;
             left = a;
             Slot(key) = VFCurveKeyRecord{times[key - first], a, values[key - first]};
         }
@@ -804,6 +815,13 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
     RecordChange(eChangeKeysAdded, first);
     RecordChange(eChangeKeySet, first + n - 1);
     mMergedAt = merged && settled ? mEdits : 0;
+    if (first == 0)
+    {
+        mFilledAt = mEdits;
+        mFilledFirst = times[0];
+        mFilledLast = times[n - 1];
+        mFilledAttr = records == 1 ? left : nullptr;
+    }
     return true;
 }
 
@@ -1330,7 +1348,18 @@ void VFCurveKeyStore::KeyClear()
             unusedCount = 0;
         }
     };
-    const int defaults = ForEachRecordRun(mBlocks, mKeyCount, def, dropRun);
+    int defaults = 0;
+    if (IsAsFilled() && mFilledAttr)
+    {
+        if (mFilledAttr == def)
+            defaults = mKeyCount;
+        else
+            dropRun(mFilledAttr, mKeyCount);
+    }
+    else
+    {
+        defaults = ForEachRecordRun(mBlocks, mKeyCount, def, dropRun);
+    }
     VFCurveKeyAttrPool::ReleaseMany(unused, unusedCount);
     VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
     mPendingDefaultRefs = 0;

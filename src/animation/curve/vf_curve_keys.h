@@ -97,6 +97,8 @@ public:
 
     VFCurveKey KeyGet(int i) const;
     OzmTime KeyGetTime(int i) const;
+    // The first and last keys' times; false without keys.
+    bool KeyGetEndTimes(OzmInt64& first, OzmInt64& last) const;
     OzmFloat KeyGetValue(int i) const;
     OzmUInt32 KeyGetFlags(int i) const;
     OzmUInt32 KeyGetInterpolation(int i) const { return KeyGetFlags(i) & 0xE; }
@@ -387,6 +389,16 @@ protected:
     // Whether a value was evaluated from the keys since their last edit:
     // only then can a cache hold an answer that the next edit changes.
     mutable bool mReadSinceEdit = false;
+    // What a bulk write into an empty curve left, while no edit follows it
+    // (mFilledAt equal to the edit count): the end times, and the one record
+    // every key shares (null when they have several). The span of a curve
+    // filled at once, and its clearing, then need no pass over its blocks,
+    // which by then have mostly left the cache. 0 when not so.
+    OzmUInt64 mFilledAt = 0;
+    OzmInt64 mFilledFirst = 0;
+    OzmInt64 mFilledLast = 0;
+    VFCurveKeyAttr* mFilledAttr = nullptr;
+    bool IsAsFilled() const { return mFilledAt != 0 && mFilledAt == mEdits; }
     // The one allocation of MakeSlab, null when the room was made otherwise.
     char* mSlab = nullptr;
     char* mSlabEnd = nullptr;
