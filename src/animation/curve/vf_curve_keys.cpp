@@ -3,6 +3,7 @@
 // among the keys and the bulk access.
 #include "animation/curve/vf_curve_keys.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -123,11 +124,7 @@ bool VFCurveKeyStore::ResizeKeyBuffer(int n, bool resetKeys)
 
 bool VFCurveKeyStore::MakeRoom(int n, int written)
 {
-    if (!mBlocks && n > kKeysPerBlock)
-    {
-        MakeSlab(n, written);
-        return true;
-    }
+    if (!mBlocks && n > kKeysPerBlock) MakeSlab(n, written);
     if (n > mKeyCapacity)
     {
         // Just the steps of 1344 keys that n needs. Keys added one at a
@@ -178,9 +175,13 @@ void VFCurveKeyStore::MakeSlab(int n, int written)
 {
     constexpr size_t kBlockSize = VFCurveBlockCache::kBlockSize;
     const size_t tableBytes = size_t((n + kKeysPerTableStep - 1LL) / kKeysPerTableStep) * kTableBytesPerStep;
-    const int blocks = (n - 1) / kKeysPerBlock + 1;
+    // Blocks past the slab's come one by one: slabs large enough to be
+    // mapped apart would all start at one offset in a page, and a reader
+    // that writes many curves a frame at a time would then miss the cache
+    // on every write.
+    const int blocks = std::min((n - 1) / kKeysPerBlock + 1, kSlabBlocks);
     // Blocks the caller fills to the end need no zero fill.
-    const int whole = written / kKeysPerBlock;
+    const int whole = std::min(written / kKeysPerBlock, blocks);
     const size_t bytes = tableBytes + size_t(blocks) * kBlockSize;
     mSlab = static_cast<char*>(whole > 0 ? OzmMemAlloc(bytes) : OzmMemCalloc(1, bytes));
     mSlabEnd = mSlab + bytes;
@@ -195,7 +196,6 @@ void VFCurveKeyStore::MakeSlab(int n, int written)
         mBlocks[b] = reinterpret_cast<VFCurveKeyRecord*>(firstBlock + size_t(b) * kBlockSize);
     mKeyCapacity = int(tableBytes / sizeof(void*)) * kKeysPerBlock;
     mLastBlock = blocks - 1;
-    mCandidateTime = OzmTime::kInfinite;
 }
 
 void VFCurveKeyStore::SwapRoom(VFCurveKeyStore& other)

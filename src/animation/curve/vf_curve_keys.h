@@ -67,6 +67,8 @@ class VFCurveKeyStore : public OzmHookAllocated
 {
 public:
     static constexpr int kKeysPerBlock = 42;
+    // Blocks that room made at once on an empty store takes with its table.
+    static constexpr int kSlabBlocks = 64;
     static constexpr int kKeysPerTableStep = 1344;
     static constexpr int kMaxKeyCount = 0x7FFFFAC0;
     static constexpr double kSecondsPerTick = 1.0 / double(OzmTime::kTicksPerSecond);
@@ -293,9 +295,10 @@ protected:
     // ResizeKeyBuffer's growth: room for n keys, of which the written ones
     // from the count on are filled by the caller.
     bool MakeRoom(int n, int written);
-    // Room made on a store without blocks: the table and every block in one
-    // allocation (a curve filled at once would otherwise take and give back
-    // a block per 42 keys).
+    // Room made on a store without blocks: the table and the first
+    // kSlabBlocks blocks in one allocation (a curve filled at once would
+    // otherwise take and give back a block per 42 keys); MakeRoom adds the
+    // rest.
     void MakeSlab(int n, int written);
     // Whether p lies in the slab, whose blocks and table are given back with
     // it only.

@@ -325,6 +325,27 @@ TEST_F(VFCurveStorage, RoomMadeAtOnceSurvivesEditsAndIsFreedOnce)
         }
         VFCurvePoolsInit();
     }
+    // A longer curve takes the blocks past the slab's one by one.
+    const int longer = VFCurve::kSlabBlocks * VFCurve::kKeysPerBlock + 100;
+    times.resize(size_t(longer));
+    values.resize(size_t(longer));
+    for (int k = 0; k < longer; ++k)
+    {
+        times[k] = Sec(k).Get();
+        values[k] = OzmFloat(k);
+    }
+    VFCurveBlockCache::FreeCached();
+    {
+        OzmCountingHooks hooks;
+        VFCurve curve;
+        ASSERT_TRUE(curve.KeysAppendDefault(longer, times.data(), values.data()));
+        EXPECT_EQ(OzmCountingHooks::Blocks(), 1 + 3);
+        ASSERT_TRUE(curve.KeyRemove(10, longer - 50));
+        EXPECT_EQ(curve.KeyGetValue(curve.KeyGetCount() - 1), OzmFloat(longer - 1));
+        curve.KeyClear();
+        EXPECT_EQ(OzmCountingHooks::Blocks() - OzmCountingHooks::Frees(), VFCurveBlockCache::Peek() ? 1 : 0);
+    }
+    VFCurvePoolsInit();
 }
 
 TEST_F(VFCurveStorage, PoolsRecycleRecordsAndKeepOneSpareBlock)
