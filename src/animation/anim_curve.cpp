@@ -232,10 +232,9 @@ OzmFloat OzmAnimCurveVFCurve::EvaluateIndex(double index)
 
 bool OzmAnimCurveVFCurve::GetTimeInterval(OzmTimeSpan& span)
 {
-    if (!mCurve) return false;
-    const int last = mCurve->KeyGetCount() - 1;
-    if (last <= 0) return false;
-    span.Set(mCurve->KeyGetTime(0), mCurve->KeyGetTime(last));
+    OzmInt64 first, last;
+    if (!mCurve || mCurve->KeyGetCount() < 2 || !mCurve->KeyGetEndTimes(first, last)) return false;
+    span.Set(OzmTime(first), OzmTime(last));
     return true;
 }
 

@@ -596,8 +596,10 @@ OzmAnimCurve* OzmAnimCurveNode::CreateCurve(const char* nodeName, int channel)
     if (!nodeName || !*nodeName || channel < 0) return nullptr;
     OzmAnimCurveNode* node = Find(nodeName);
     if (!node) return nullptr;
-    // The default value comes from this node's channel of the same index.
-    return MakeCurveOn(node, node->GetChannel(channel), GetChannel(channel));
+    // The default value comes from this node's channel of the same index;
+    // a node's own curve (the usual case) finds its channel once.
+    const OzmProperty own = GetChannel(channel);
+    return MakeCurveOn(node, node == this ? own : node->GetChannel(channel), own);
 }
 
 OzmAnimCurve* OzmAnimCurveNode::CreateOwnCurve(int channel)

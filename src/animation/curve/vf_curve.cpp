@@ -290,8 +290,7 @@ bool VFCurve::KeyRemove(int start, int end)
         int gap = afterBlock - firstBlock - 1;
         if (gap > 0)
         {
-            for (int b = firstBlock + 1; b < afterBlock; ++b)
-                VFCurveBlockRelease(mBlocks[b], VFCurveBlockCache::kBlockSize);
+            for (int b = firstBlock + 1; b < afterBlock; ++b) ReleaseBlock(mBlocks[b]);
             int moved = mLastBlock - afterBlock + 1;
             if (moved > 0) std::memmove(&mBlocks[firstBlock + 1], &mBlocks[afterBlock], size_t(moved) * sizeof(void*));
             for (int b = mLastBlock - gap + 1; b <= mLastBlock; ++b) mBlocks[b] = nullptr;

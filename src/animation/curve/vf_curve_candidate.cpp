@@ -405,7 +405,7 @@ bool VFCurve::ReplaceKeysWithSlots(int start, int end, int n)
     for (int i = start; i < start + n; ++i) Slot(i) = VFCurveKeyRecord{};
     for (int b = finalLast + 1; b <= mLastBlock; ++b)
     {
-        VFCurveBlockRelease(mBlocks[b], VFCurveBlockCache::kBlockSize);
+        ReleaseBlock(mBlocks[b]);
         mBlocks[b] = nullptr;
     }
     mLastBlock = finalLast;

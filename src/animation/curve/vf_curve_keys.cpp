@@ -3,6 +3,7 @@
 // among the keys and the bulk access.
 #include "animation/curve/vf_curve_keys.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -123,6 +124,7 @@ bool VFCurveKeyStore::ResizeKeyBuffer(int n, bool resetKeys)
 
 bool VFCurveKeyStore::MakeRoom(int n, int written)
 {
+    if (!mBlocks && n > kKeysPerBlock) MakeSlab(n, written);
     if (n > mKeyCapacity)
     {
         // Just the steps of 1344 keys that n needs. Keys added one at a
@@ -135,7 +137,8 @@ bool VFCurveKeyStore::MakeRoom(int n, int written)
         const size_t bytes = size_t(steps) * kTableBytesPerStep;
         const size_t oldBytes = TableBytes(mKeyCapacity);
         VFCurveKeyRecord** table;
-        if (mBlocks && oldBytes != VFCurveBlockCache::kBlockSize && bytes != VFCurveBlockCache::kBlockSize)
+        if (mBlocks && oldBytes != VFCurveBlockCache::kBlockSize && bytes != VFCurveBlockCache::kBlockSize &&
+            !InSlab(mBlocks))
         {
             table = static_cast<VFCurveKeyRecord**>(OzmMemRealloc(mBlocks, bytes));
             std::memset(reinterpret_cast<char*>(table) + oldBytes, 0, bytes - oldBytes);
@@ -146,7 +149,7 @@ bool VFCurveKeyStore::MakeRoom(int n, int written)
             if (mBlocks)
             {
                 std::memcpy(table, mBlocks, oldBytes);
-                VFCurveBlockRelease(mBlocks, oldBytes);
+                if (!InSlab(mBlocks)) VFCurveBlockRelease(mBlocks, oldBytes);
             }
         }
         mBlocks = table;
@@ -166,6 +169,44 @@ bool VFCurveKeyStore::MakeRoom(int n, int written)
     }
     mCandidateTime = OzmTime::kInfinite;
     return true;
+}
+
+void VFCurveKeyStore::MakeSlab(int n, int written)
+{
+    constexpr size_t kBlockSize = VFCurveBlockCache::kBlockSize;
+    const size_t tableBytes = size_t((n + kKeysPerTableStep - 1LL) / kKeysPerTableStep) * kTableBytesPerStep;
+    // Blocks past the slab's come one by one: slabs large enough to be
+    // mapped apart would all start at one offset in a page, and a reader
+    // that writes many curves a frame at a time would then miss the cache
+    // on every write.
+    const int blocks = std::min((n - 1) / kKeysPerBlock + 1, kSlabBlocks);
+    // Blocks the caller fills to the end need no zero fill.
+    const int whole = std::min(written / kKeysPerBlock, blocks);
+    const size_t bytes = tableBytes + size_t(blocks) * kBlockSize;
+    mSlab = static_cast<char*>(whole > 0 ? OzmMemAlloc(bytes) : OzmMemCalloc(1, bytes));
+    mSlabEnd = mSlab + bytes;
+    char* firstBlock = mSlab + tableBytes;
+    if (whole > 0)
+    {
+        std::memset(mSlab, 0, tableBytes);
+        std::memset(firstBlock + size_t(whole) * kBlockSize, 0, size_t(blocks - whole) * kBlockSize);
+    }
+    mBlocks = reinterpret_cast<VFCurveKeyRecord**>(mSlab);
+    for (int b = 0; b < blocks; ++b)
+        mBlocks[b] = reinterpret_cast<VFCurveKeyRecord*>(firstBlock + size_t(b) * kBlockSize);
+    mKeyCapacity = int(tableBytes / sizeof(void*)) * kKeysPerBlock;
+    mLastBlock = blocks - 1;
+}
+
+void VFCurveKeyStore::SwapRoom(VFCurveKeyStore& other)
+{
+    std::swap(mBlocks, other.mBlocks);
+    std::swap(mKeyCount, other.mKeyCount);
+    std::swap(mKeyCapacity, other.mKeyCapacity);
+    std::swap(mLastBlock, other.mLastBlock);
+    std::swap(mPendingDefaultRefs, other.mPendingDefaultRefs);
+    std::swap(mSlab, other.mSlab);
+    std::swap(mSlabEnd, other.mSlabEnd);
 }
 
 VFCurveKeyRecord* VFCurveKeyStore::KeyGetRecord(int i)
@@ -198,6 +239,15 @@ VFCurveKey VFCurveKeyStore::KeyGet(int i) const
 OzmTime VFCurveKeyStore::KeyGetTime(int i) const
 {
     return i >= 0 && i < mKeyCount ? OzmTime(Slot(i).mTime) : OzmTime(0);
+}
+
+bool VFCurveKeyStore::KeyGetEndTimes(OzmInt64& first, OzmInt64& last) const
+{
+    if (mKeyCount == 0) return false;
+    const bool filled = IsAsFilled();
+    first = filled ? mFilledFirst : Slot(0).mTime;
+    last = filled ? mFilledLast : Slot(mKeyCount - 1).mTime;
+    return true;
 }
 
 OzmFloat VFCurveKeyStore::KeyGetValue(int i) const
@@ -705,6 +755,7 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     VFCurveKeyAttr* left = first > 0 ? Slot(first - 1).mAttr : nullptr;
     int leftRefs = 0;  // references to left not yet added
+    int records = 0;   // records the keys went through, in key order
     int key = first;
     for (int j = 0; j < runs; ++j)
     {
@@ -749,6 +800,7 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
                 std::memcpy(a->mData, data, sizeof a->mData);
             }
             ++leftRefs;
+            records += a != left;
             left = a;
             Slot(key) = VFCurveKeyRecord{times[key - first], a, values[key - first]};
         }
@@ -763,6 +815,13 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
     RecordChange(eChangeKeysAdded, first);
     RecordChange(eChangeKeySet, first + n - 1);
     mMergedAt = merged && settled ? mEdits : 0;
+    if (first == 0)
+    {
+        mFilledAt = mEdits;
+        mFilledFirst = times[0];
+        mFilledLast = times[n - 1];
+        mFilledAttr = records == 1 ? left : nullptr;
+    }
     return true;
 }
 
@@ -1218,11 +1277,7 @@ void VFCurveKeyStore::SwapKeys(VFCurveKeyStore& other)
     if (&other == this) return;
     BarEarlySharing();
     other.BarEarlySharing();
-    std::swap(mBlocks, other.mBlocks);
-    std::swap(mKeyCount, other.mKeyCount);
-    std::swap(mKeyCapacity, other.mKeyCapacity);
-    std::swap(mLastBlock, other.mLastBlock);
-    std::swap(mPendingDefaultRefs, other.mPendingDefaultRefs);
+    SwapRoom(other);
     for (VFCurveKeyStore* curve : {this, &other})
     {
         curve->mFindHint = 0;
@@ -1293,15 +1348,29 @@ void VFCurveKeyStore::KeyClear()
             unusedCount = 0;
         }
     };
-    const int defaults = ForEachRecordRun(mBlocks, mKeyCount, def, dropRun);
+    int defaults = 0;
+    if (IsAsFilled() && mFilledAttr)
+    {
+        if (mFilledAttr == def)
+            defaults = mKeyCount;
+        else
+            dropRun(mFilledAttr, mKeyCount);
+    }
+    else
+    {
+        defaults = ForEachRecordRun(mBlocks, mKeyCount, def, dropRun);
+    }
     VFCurveKeyAttrPool::ReleaseMany(unused, unusedCount);
     VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
     mPendingDefaultRefs = 0;
     if (mBlocks)
     {
-        for (int b = 0; b <= mLastBlock; ++b) VFCurveBlockRelease(mBlocks[b], VFCurveBlockCache::kBlockSize);
-        VFCurveBlockRelease(mBlocks, TableBytes(mKeyCapacity));
+        for (int b = 0; b <= mLastBlock; ++b) ReleaseBlock(mBlocks[b]);
+        if (!InSlab(mBlocks)) VFCurveBlockRelease(mBlocks, TableBytes(mKeyCapacity));
+        OzmMemFreeIfSet(mSlab);
     }
+    mSlab = nullptr;
+    mSlabEnd = nullptr;
     mBlocks = nullptr;
     mKeyCount = 0;
     mKeyCapacity = 0;

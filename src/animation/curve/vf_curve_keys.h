@@ -10,6 +10,8 @@
 // equal neighbouring attribute records. Whole curves go in and out through
 // the bulk access, as plain arrays.
 
+#include <cstdint>
+
 #include "animation/curve/anim_curve_def.h"
 #include "animation/curve/vf_curve_pools.h"
 #include "base/hook_new.h"
@@ -65,6 +67,8 @@ class VFCurveKeyStore : public OzmHookAllocated
 {
 public:
     static constexpr int kKeysPerBlock = 42;
+    // Blocks that room made at once on an empty store takes with its table.
+    static constexpr int kSlabBlocks = 64;
     static constexpr int kKeysPerTableStep = 1344;
     static constexpr int kMaxKeyCount = 0x7FFFFAC0;
     static constexpr double kSecondsPerTick = 1.0 / double(OzmTime::kTicksPerSecond);
@@ -95,6 +99,8 @@ public:
 
     VFCurveKey KeyGet(int i) const;
     OzmTime KeyGetTime(int i) const;
+    // The first and last keys' times; false without keys.
+    bool KeyGetEndTimes(OzmInt64& first, OzmInt64& last) const;
     OzmFloat KeyGetValue(int i) const;
     OzmUInt32 KeyGetFlags(int i) const;
     OzmUInt32 KeyGetInterpolation(int i) const { return KeyGetFlags(i) & 0xE; }
@@ -289,6 +295,24 @@ protected:
     // ResizeKeyBuffer's growth: room for n keys, of which the written ones
     // from the count on are filled by the caller.
     bool MakeRoom(int n, int written);
+    // Room made on a store without blocks: the table and the first
+    // kSlabBlocks blocks in one allocation (a curve filled at once would
+    // otherwise take and give back a block per 42 keys); MakeRoom adds the
+    // rest.
+    void MakeSlab(int n, int written);
+    // Whether p lies in the slab, whose blocks and table are given back with
+    // it only.
+    bool InSlab(const void* p) const
+    {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        return at >= reinterpret_cast<uintptr_t>(mSlab) && at < reinterpret_cast<uintptr_t>(mSlabEnd);
+    }
+    void ReleaseBlock(VFCurveKeyRecord* block)
+    {
+        if (!InSlab(block)) VFCurveBlockRelease(block, VFCurveBlockCache::kBlockSize);
+    }
+    // Exchanges the keys and their room with other's, nothing recorded.
+    void SwapRoom(VFCurveKeyStore& other);
     // The count grown by the n keys written from first on.
     void Appended(int first, int n);
     // Extends the count to i + 1, giving the keys in between the default
@@ -368,6 +392,19 @@ protected:
     // Whether a value was evaluated from the keys since their last edit:
     // only then can a cache hold an answer that the next edit changes.
     mutable bool mReadSinceEdit = false;
+    // What a bulk write into an empty curve left, while no edit follows it
+    // (mFilledAt equal to the edit count): the end times, and the one record
+    // every key shares (null when they have several). The span of a curve
+    // filled at once, and its clearing, then need no pass over its blocks,
+    // which by then have mostly left the cache. 0 when not so.
+    OzmUInt64 mFilledAt = 0;
+    OzmInt64 mFilledFirst = 0;
+    OzmInt64 mFilledLast = 0;
+    VFCurveKeyAttr* mFilledAttr = nullptr;
+    bool IsAsFilled() const { return mFilledAt != 0 && mFilledAt == mEdits; }
+    // The one allocation of MakeSlab, null when the room was made otherwise.
+    char* mSlab = nullptr;
+    char* mSlabEnd = nullptr;
 
 private:
     VFCurveKeyStore(const VFCurveKeyStore&) = delete;

@@ -169,11 +169,7 @@ bool VFCurve::ResampleInto(VFCurve& destination, OzmTime start, OzmTime stop, Oz
         BarEarlySharing();
         KeyModifyBegin();
         const int old = mKeyCount;
-        std::swap(mBlocks, source.mBlocks);
-        std::swap(mKeyCount, source.mKeyCount);
-        std::swap(mKeyCapacity, source.mKeyCapacity);
-        std::swap(mLastBlock, source.mLastBlock);
-        std::swap(mPendingDefaultRefs, source.mPendingDefaultRefs);
+        SwapRoom(source);
         mCandidateTime = OzmTime::kInfinite;
         if (old > 0)
         {
@@ -185,11 +181,7 @@ bool VFCurve::ResampleInto(VFCurve& destination, OzmTime start, OzmTime stop, Oz
         if (!done && mKeyCount == 0 && !mBlocks)
         {
             // No room for the samples: the keys come back.
-            std::swap(mBlocks, source.mBlocks);
-            std::swap(mKeyCount, source.mKeyCount);
-            std::swap(mKeyCapacity, source.mKeyCapacity);
-            std::swap(mLastBlock, source.mLastBlock);
-            std::swap(mPendingDefaultRefs, source.mPendingDefaultRefs);
+            SwapRoom(source);
         }
         KeyModifyEnd();
         return done;

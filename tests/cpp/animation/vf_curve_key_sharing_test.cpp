@@ -307,6 +307,53 @@ TEST_F(VFCurveKeySharing, ClearingGivesBackTheRecordsOfRunsOfAnyLength)
         }
 }
 
+// A curve filled by one bulk write answers its end times and gives its
+// records back at the clear without reading its keys, until an edit: each
+// edit below must leave the times and the records' counts right.
+TEST_F(VFCurveKeySharing, AFilledCurveKeepsItsEndsAndRecordsRightThroughEdits)
+{
+    struct Edit
+    {
+        const char* mName;
+        void (*mApply)(VFCurve&);
+    };
+    const Edit edits[] = {
+        {"none", [](VFCurve&) {}},
+        {"first key removed", [](VFCurve& c) { ASSERT_TRUE(c.KeyRemove(0)); }},
+        {"key appended", [](VFCurve& c) { ASSERT_GE(c.KeyAppend(OzmTime(1000000), 1.0f), 0); }},
+        {"one key's record made its own", [](VFCurve& c) { c.KeySetDataFloat(5, 0, 2.0f); }},
+        {"last time written in place", [](VFCurve& c) { c.KeyGetRecord(c.KeyGetCount() - 1)->mTime = 99999; }},
+        {"second bulk write", [](VFCurve& c) { AppendKeysAtOnce(c, "bb", true); }},
+    };
+    // Records taken in batches leave the free count as it was.
+    std::vector<VFCurveKeyAttr*> spare(500);
+    VFCurveKeyAttrPool::AllocateMany(spare.data(), int(spare.size()));
+    VFCurveKeyAttrPool::ReleaseMany(spare.data(), int(spare.size()));
+    for (const Edit& edit : edits)
+        for (const char* letters :
+             {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaabbbbbbbbbbbbbbbbbbbbb"})
+        {
+            SCOPED_TRACE(testing::Message() << edit.mName << ", " << letters);
+            const int freeBefore = VFCurveKeyAttrPool::GetFreeCount();
+            const OzmInt defaultBefore = VFCurveKeyAttrPool::GetRefCount(VFCurveKeyAttrPool::GetDefault());
+            {
+                VFCurve curve;
+                curve.KeyModifyBegin();
+                AppendKeysAtOnce(curve, letters, true);
+                curve.KeyModifyEnd();
+                edit.mApply(curve);
+                OzmInt64 first = -1, last = -1;
+                ASSERT_TRUE(curve.KeyGetEndTimes(first, last));
+                EXPECT_EQ(first, curve.KeyGetTime(0).Get());
+                EXPECT_EQ(last, curve.KeyGetTime(curve.KeyGetCount() - 1).Get());
+                curve.KeyClear();
+                EXPECT_FALSE(curve.KeyGetEndTimes(first, last));
+                EXPECT_EQ(VFCurveKeyAttrPool::GetFreeCount(), freeBefore);
+            }
+            EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(VFCurveKeyAttrPool::GetDefault()), defaultBefore);
+        }
+}
+
 // Bulk writes mixed with other changes in one bracket: whatever the writes
 // left unmerged (keys written before the curve grew past the threshold,
 // keys given their own record by an edit and then the same content again,

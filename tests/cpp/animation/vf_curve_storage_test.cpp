@@ -260,6 +260,94 @@ TEST_F(VFCurveStorage, EqualNeighbourRecordsMergeWhenTheBracketCloses)
     EXPECT_EQ(curve.KeyGetRecord(40)->mAttr, VFCurveKeyAttrPool::GetDefault());
 }
 
+// A curve filled at once takes its table and blocks in one allocation. Edits
+// that give blocks back or add some, a swap of keys and an in-place resample
+// leave the keys right, and clearing gives every allocation back once.
+TEST_F(VFCurveStorage, RoomMadeAtOnceSurvivesEditsAndIsFreedOnce)
+{
+    constexpr int kKeys = 300;
+    std::vector<OzmInt64> times(kKeys);
+    std::vector<OzmFloat> values(kKeys);
+    for (int k = 0; k < kKeys; ++k)
+    {
+        times[k] = Sec(k).Get();
+        values[k] = OzmFloat(k);
+    }
+    struct Edit
+    {
+        const char* mName;
+        void (*mApply)(VFCurve&);
+        int mCount;
+        float mLast;
+    };
+    const Edit edits[] = {
+        {"none", [](VFCurve&) {}, kKeys, kKeys - 1.0f},
+        {"remove across blocks", [](VFCurve& c) { ASSERT_TRUE(c.KeyRemove(10, 200)); }, kKeys - 191, kKeys - 1.0f},
+        {"grow past the table",
+         [](VFCurve& c) {
+             for (int k = kKeys; k < 1500; ++k) ASSERT_EQ(c.KeyAppend(Sec(k), OzmFloat(k)), k);
+         },
+         1500, 1499.0f},
+        {"swap",
+         [](VFCurve& c) {
+             VFCurve other;
+             for (int k = 0; k < 50; ++k) other.KeyAppend(Sec(k), OzmFloat(2 * k));
+             c.SwapKeys(other);
+         },
+         50, 98.0f},
+        {"resample in place",
+         [](VFCurve& c) {
+             ASSERT_TRUE(c.ResampleTo(c, Sec(0), Sec(kKeys - 1), Sec(0.5), Def::eInterpolationLinear, Def::eTangentAuto,
+                                      false));
+         },
+         2 * kKeys - 1, kKeys - 1.0f},
+    };
+    // Key records come from the pool, not from the hooks.
+    std::vector<VFCurveKeyAttr*> spare(500);
+    VFCurveKeyAttrPool::AllocateMany(spare.data(), int(spare.size()));
+    VFCurveKeyAttrPool::ReleaseMany(spare.data(), int(spare.size()));
+    for (const Edit& edit : edits)
+    {
+        SCOPED_TRACE(edit.mName);
+        VFCurveBlockCache::FreeCached();
+        {
+            OzmCountingHooks hooks;
+            VFCurve curve;
+            ASSERT_TRUE(curve.KeysAppendDefault(kKeys, times.data(), values.data()));
+            EXPECT_EQ(OzmCountingHooks::Blocks(), 1);
+            edit.mApply(curve);
+            ASSERT_EQ(curve.KeyGetCount(), edit.mCount);
+            EXPECT_EQ(curve.KeyGetValue(0), 0.0f);
+            EXPECT_EQ(curve.KeyGetValue(edit.mCount - 1), edit.mLast);
+            curve.KeyClear();
+            // Only the block the cache keeps stays taken.
+            EXPECT_EQ(OzmCountingHooks::Blocks() - OzmCountingHooks::Frees(), VFCurveBlockCache::Peek() ? 1 : 0);
+        }
+        VFCurvePoolsInit();
+    }
+    // A longer curve takes the blocks past the slab's one by one.
+    const int longer = VFCurve::kSlabBlocks * VFCurve::kKeysPerBlock + 100;
+    times.resize(size_t(longer));
+    values.resize(size_t(longer));
+    for (int k = 0; k < longer; ++k)
+    {
+        times[k] = Sec(k).Get();
+        values[k] = OzmFloat(k);
+    }
+    VFCurveBlockCache::FreeCached();
+    {
+        OzmCountingHooks hooks;
+        VFCurve curve;
+        ASSERT_TRUE(curve.KeysAppendDefault(longer, times.data(), values.data()));
+        EXPECT_EQ(OzmCountingHooks::Blocks(), 1 + 3);
+        ASSERT_TRUE(curve.KeyRemove(10, longer - 50));
+        EXPECT_EQ(curve.KeyGetValue(curve.KeyGetCount() - 1), OzmFloat(longer - 1));
+        curve.KeyClear();
+        EXPECT_EQ(OzmCountingHooks::Blocks() - OzmCountingHooks::Frees(), VFCurveBlockCache::Peek() ? 1 : 0);
+    }
+    VFCurvePoolsInit();
+}
+
 TEST_F(VFCurveStorage, PoolsRecycleRecordsAndKeepOneSpareBlock)
 {
     VFCurveKeyAttr* a = VFCurveKeyAttrPool::Allocate();
