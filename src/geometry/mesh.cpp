@@ -288,16 +288,24 @@ void OzmMesh::AdoptPolygons(OzmIntBuffer& vertices, const int* starts, int polyg
         vertices.Clear();
         return;
     }
-    mPolygonVertices.Swap(vertices);
-    vertices.Clear();
-    // Every record is written below: no zero fill first.
-    mPolygons.Reserve(polygons);
-    OzmPolygonRecord* records = mPolygons.Extend(polygons);
+    OzmPolygonRecord* records = AdoptPolygonsUnset(vertices, polygons);
     for (int p = 0; p + 1 < polygons; ++p) records[p] = OzmPolygonRecord{starts[p], starts[p + 1] - starts[p], -1};
     records[polygons - 1] = OzmPolygonRecord{starts[polygons - 1], count - starts[polygons - 1], -1};
+}
+
+OzmPolygonRecord* OzmMesh::AdoptPolygonsUnset(OzmIntBuffer& vertices, int polygons)
+{
+    if (polygons <= 0 || vertices.GetCount() <= 0 || mPolygons.GetCount() > 0 || mPolygonVertices.GetCount() > 0)
+        return nullptr;
+    mPolygonVertices.Swap(vertices);
+    vertices.Clear();
+    // Every record is written by the caller: no zero fill first.
+    mPolygons.Reserve(polygons);
+    OzmPolygonRecord* records = mPolygons.Extend(polygons);
     OzmLayer* layer = Layer0OrCreate();
     RecordUnsetPolygons(layer->GetMaterials(), 0, polygons);
     RecordUnsetPolygons(layer->GetTextures(OzmLayerElement::eTextureDiffuse), 0, polygons);
+    return records;
 }
 
 int* OzmMesh::ExtendPolygonsUnset(int polygons, int corners, OzmPolygonRecord*& records)

@@ -100,6 +100,11 @@ public:
     // The result is what AppendPolygonList gives; a mesh without polygons
     // yet takes the block itself instead of a copy.
     void AdoptPolygons(OzmIntBuffer& vertices, const int* starts, int polygons);
+    // AdoptPolygons on a mesh without polygons, the polygons records left
+    // unset for the caller to write (as ExtendPolygonsUnset asks) before
+    // anything reads them. Null (nothing taken) when the mesh has polygons
+    // or either list is empty.
+    OzmPolygonRecord* AdoptPolygonsUnset(OzmIntBuffer& vertices, int polygons);
     // For readers that build a mesh without polygons in one pass: room for
     // polygons records and corners polygon vertices, both left unset, the
     // records given in records. The caller writes every record (polygon p

@@ -372,7 +372,18 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
     {
         // Every polygon holds a corner: the list goes over whole, then the
         // materials by polygon in one copy.
-        mesh.AdoptPolygons(mCornerPoints, mPolygonStarts.GetArray(), polygons);
+        const int* starts = mPolygonStarts.GetArray();
+        // The records are fresh memory: slices fault it in side by side.
+        if (OzmPolygonRecord* records = mesh.AdoptPolygonsUnset(mCornerPoints, polygons))
+            OzmForSlices(polygons, [&](int, int begin, int end) {
+                for (int p = begin; p < end; ++p)
+                {
+                    const int next = p + 1 < polygons ? starts[p + 1] : corners;
+                    records[p] = OzmPolygonRecord{starts[p], next - starts[p], -1};
+                }
+            });
+        else
+            mesh.AdoptPolygons(mCornerPoints, starts, polygons);
         cornerPoints = mesh.GetPolygonVertices();
         OzmLayerElementMaterial* materials = mAnyMaterial ? mesh.GetElementMaterial(0) : nullptr;
         if (materials && materials->GetMappingMode() == OzmLayerElement::eByPolygon &&

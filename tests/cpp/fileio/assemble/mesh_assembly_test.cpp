@@ -213,6 +213,47 @@ INSTANTIATE_TEST_SUITE_P(
         LargeRefusal{"ShortPolygonInTheMiddle", 150001, 1, 0, 1, "polygon 150001 has 1 corners, fewer than 3"}),
     [](const ::testing::TestParamInfo<LargeRefusal>& param) { return std::string(param.param.name); });
 
+// Polygons of three to five corners, enough for the records to be written
+// in slices: every record, including those at slice edges, starts where the
+// one before it ends, into a fresh mesh and after a polygon already there.
+TEST_F(MeshAssemblyTest, LargeMixedPolygonsKeepEveryRecord)
+{
+    constexpr int kPolygons = 300000;
+    for (const bool fresh : {true, false})
+    {
+        SCOPED_TRACE(fresh ? "fresh" : "appended");
+        OzmMesh* mesh = OzmMesh::Create(mManager, "mixed");
+        const int before[] = {0, 1, ~2};
+        if (!fresh) mesh->AppendPolygonList(before, 3);
+        const int first = fresh ? 0 : 1;
+        OzmMeshAssembly assembly;
+        Square(assembly);
+        for (int p = 0; p < kPolygons; ++p)
+        {
+            assembly.BeginPolygon();
+            int* out = assembly.AddPointCorners(3 + p % 3);
+            for (int i = 0; i < 3 + p % 3; ++i) out[i] = (p + i) % 4;
+        }
+        OzmStatus status;
+        ASSERT_TRUE(assembly.Build(*mesh, status)) << status.GetErrorString();
+        ASSERT_EQ(mesh->GetPolygonCount(), first + kPolygons);
+        int start = fresh ? 0 : 3;
+        int faults = 0;
+        for (int p = 0; p < kPolygons && faults < 5; ++p)
+        {
+            const int polygon = first + p;
+            const bool ok = mesh->GetPolygonVertexIndex(polygon) == start &&
+                            mesh->GetPolygonSize(polygon) == 3 + p % 3 &&
+                            mesh->GetPolygonVertex(polygon, 1) == (p + 1) % 4;
+            if (!ok) ADD_FAILURE() << "polygon " << polygon;
+            faults += !ok;
+            start += 3 + p % 3;
+        }
+        EXPECT_EQ(mesh->GetPolygonVertexCount(), start);
+        mesh->Destroy();
+    }
+}
+
 // Indices equal to the corners' points keep no list of their own until a
 // corner differs: whatever the point at which they stop following, the
 // element must hold the indices as given, and a list too short for them
