@@ -200,6 +200,27 @@ TEST(OzmNameClashStrategyCollada, EncodesCharactersAndKeysByParent)
     }
 }
 
+TEST_F(NameClashStrategyTest, ColladaSceneDecodeReachesEveryMarkAndNameSpace)
+{
+    // The walk passes over members a decode would leave as they are: each
+    // kind of mark, and a plain name in a name space, must still be decoded.
+    OzmNode* bytes = OzmNode::Create(mScene, "aOZMASC032b");
+    OzmNode* wide = OzmNode::Create(mScene, "xOZMCHR000e9");
+    OzmNull* bracket = OzmNull::Create(mScene, "N(4)");
+    OzmSurfaceMaterial* marked = OzmSurfaceMaterial::Create(mScene, "m_ncl1_1_ncl2_lu1");
+    OzmAnimCurve* unnamed = OzmAnimCurve::Create(mScene, "");
+    OzmAnimCurve* curve = OzmAnimCurve::Create(mScene, "C_ncl1_1");
+    OzmNode* plain = OzmNode::Create(mScene, "plain");
+    plain->SetNameSpace("ns");
+    OzmNode* untouched = OzmNode::Create(mScene, "keep(x)");
+
+    OzmNameClashStrategyCollada strategy;
+    EXPECT_TRUE(strategy.DecodeScene(mScene));
+    const std::vector<OzmObject*> objects{bytes, wide, bracket, marked, unnamed, curve, plain, untouched};
+    EXPECT_EQ(NamesOf(objects), (Names{"a b", "x\xc3\xa9", "N", "M", "", "C", "plain", "keep(x)"}));
+    EXPECT_STREQ(plain->GetNameSpaceOnly(), "");
+}
+
 TEST_F(NameClashStrategyTest, ColladaSceneWalksAlwaysAnswerTrue)
 {
     const auto nodes = AddNodes({"a b", "a b"});
