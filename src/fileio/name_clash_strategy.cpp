@@ -227,12 +227,14 @@ bool OzmNameClashStrategyOzm::EncodeName(OzmNameHandler& name, bool keyByNameOnl
 bool OzmNameClashStrategyCollada::DecodeScene(OzmObject* scene)
 {
     if (!scene) return true;
-    std::vector<OzmObject*> objects;
     // Most members (unnamed curves, plain names) come out of a decode as
-    // they went in: only the others are walked.
-    for (int i = 0, n = scene->GetSrcObjectCount(); i < n; ++i)
-        if (OzmObject* object = scene->GetSrcObject(i); object && !DecodeKeeps(*object, true))
-            objects.push_back(object);
+    // they went in: only the others are walked. Read once, the members need
+    // no view kept on the scene.
+    OzmArray<OzmObject*> members;
+    OzmCollectSrcObjects(scene->RootProperty, OzmCriteria(), members);
+    std::vector<OzmObject*> objects;
+    for (int i = 0, n = members.GetCount(); i < n; ++i)
+        if (OzmObject* object = members.GetAt(i); !DecodeKeeps(*object, true)) objects.push_back(object);
     Walk(objects.data(), int(objects.size()), false, false);
     return true;
 }
