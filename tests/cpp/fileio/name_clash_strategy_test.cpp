@@ -204,21 +204,13 @@ TEST_F(NameClashStrategyTest, ColladaSceneDecodeReachesEveryMarkAndNameSpace)
 {
     // The walk passes over members a decode would leave as they are: each
     // kind of mark, and a plain name in a name space, must still be decoded.
-    OzmNode* bytes = OzmNode::Create(mScene, "aOZMASC032b");
-    OzmNode* wide = OzmNode::Create(mScene, "xOZMCHR000e9");
-    OzmNull* bracket = OzmNull::Create(mScene, "N(4)");
-    OzmSurfaceMaterial* marked = OzmSurfaceMaterial::Create(mScene, "m_ncl1_1_ncl2_lu1");
-    OzmAnimCurve* unnamed = OzmAnimCurve::Create(mScene, "");
-    OzmAnimCurve* curve = OzmAnimCurve::Create(mScene, "C_ncl1_1");
-    OzmNode* plain = OzmNode::Create(mScene, "plain");
-    plain->SetNameSpace("ns");
-    OzmNode* untouched = OzmNode::Create(mScene, "keep(x)");
-
+    const auto nodes =
+        AddNodes({"aOZMASC032b", "xOZMCHR000e9", "N(4)", "m_ncl1_1_ncl2_lu1", "", "C_ncl1_1", "plain", "keep(x)"});
+    nodes[6]->SetNameSpace("ns");
     OzmNameClashStrategyCollada strategy;
     EXPECT_TRUE(strategy.DecodeScene(mScene));
-    const std::vector<OzmObject*> objects{bytes, wide, bracket, marked, unnamed, curve, plain, untouched};
-    EXPECT_EQ(NamesOf(objects), (Names{"a b", "x\xc3\xa9", "N", "M", "", "C", "plain", "keep(x)"}));
-    EXPECT_STREQ(plain->GetNameSpaceOnly(), "");
+    EXPECT_EQ(NamesOf(nodes), (Names{"a b", "x\xc3\xa9", "N", "M", "", "C", "plain", "keep(x)"}));
+    EXPECT_STREQ(nodes[6]->GetNameSpaceOnly(), "");
 }
 
 TEST_F(NameClashStrategyTest, ColladaSceneWalksAlwaysAnswerTrue)
