@@ -83,6 +83,17 @@ std::vector<std::vector<OzmObject*>> MembersByRenamedClass(OzmObject* scene, boo
     return lists;
 }
 
+// Whether a decode would leave the object as it is: no name space to drop
+// and none of the marks a decode reads in its name. Character codes count
+// only for strategies that decode them.
+bool DecodeKeeps(const OzmObject& object, bool characters)
+{
+    const char* name = object.GetName();
+    if (*object.GetNameSpaceOnly() || std::strchr(name, ')') || std::strstr(name, "_ncl")) return false;
+    return !characters ||
+           (!std::strstr(name, OzmNameMarks::kByteEncoding) && !std::strstr(name, OzmNameMarks::kWideEncoding));
+}
+
 // "SCENE" in any case, as an upper-case copy would compare, without the copy.
 bool IsSceneName(const char* name)
 {
@@ -165,9 +176,7 @@ bool OzmNameClashStrategy::DecodeRenamedClasses(OzmObject* scene)
         if (!object) continue;
         const int matches = std::popcount(renamed.Of(object->GetInstanceClassId()));
         if (matches == 0) continue;
-        // Without a name space and a mark, a decode changes nothing.
-        const char* name = object->GetName();
-        if (!*object->GetNameSpaceOnly() && !std::strchr(name, ')') && !std::strstr(name, "_ncl")) continue;
+        if (DecodeKeeps(*object, false)) continue;
         for (int k = 0; k < matches; ++k) changed = Walk(&object, 1, false, false) || changed;
     }
     return changed;
@@ -218,8 +227,14 @@ bool OzmNameClashStrategyOzm::EncodeName(OzmNameHandler& name, bool keyByNameOnl
 bool OzmNameClashStrategyCollada::DecodeScene(OzmObject* scene)
 {
     if (!scene) return true;
+    // Most members (unnamed curves, plain names) come out of a decode as
+    // they went in: only the others are walked. Read once, the members need
+    // no view kept on the scene.
+    OzmArray<OzmObject*> members;
+    OzmCollectSrcObjects(scene->RootProperty, OzmCriteria(), members);
     std::vector<OzmObject*> objects;
-    for (int i = 0, n = scene->GetSrcObjectCount(); i < n; ++i) objects.push_back(scene->GetSrcObject(i));
+    for (int i = 0, n = members.GetCount(); i < n; ++i)
+        if (OzmObject* object = members.GetAt(i); !DecodeKeeps(*object, true)) objects.push_back(object);
     Walk(objects.data(), int(objects.size()), false, false);
     return true;
 }

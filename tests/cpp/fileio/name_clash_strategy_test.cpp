@@ -200,6 +200,19 @@ TEST(OzmNameClashStrategyCollada, EncodesCharactersAndKeysByParent)
     }
 }
 
+TEST_F(NameClashStrategyTest, ColladaSceneDecodeReachesEveryMarkAndNameSpace)
+{
+    // The walk passes over members a decode would leave as they are: each
+    // kind of mark, and a plain name in a name space, must still be decoded.
+    const auto nodes =
+        AddNodes({"aOZMASC032b", "xOZMCHR000e9", "N(4)", "m_ncl1_1_ncl2_lu1", "", "C_ncl1_1", "plain", "keep(x)"});
+    nodes[6]->SetNameSpace("ns");
+    OzmNameClashStrategyCollada strategy;
+    EXPECT_TRUE(strategy.DecodeScene(mScene));
+    EXPECT_EQ(NamesOf(nodes), (Names{"a b", "x\xc3\xa9", "N", "M", "", "C", "plain", "keep(x)"}));
+    EXPECT_STREQ(nodes[6]->GetNameSpaceOnly(), "");
+}
+
 TEST_F(NameClashStrategyTest, ColladaSceneWalksAlwaysAnswerTrue)
 {
     const auto nodes = AddNodes({"a b", "a b"});
