@@ -768,10 +768,10 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
                 // The rest of the run shares the record its first key took.
                 leftRefs += count - k;
                 // Block by block: no slot lookup per key.
-                ForEachSpan(mBlocks, key, count - k, [&](VFCurveKeyRecord* records, int slot, int end, int s) {
+                ForEachSpan(mBlocks, key, count - k, [&](VFCurveKeyRecord* block, int slot, int end, int s) {
                     const OzmInt64* t = times + (key - first) + s;
                     const OzmFloat* v = values + (key - first) + s;
-                    for (VFCurveKeyRecord *r = records + slot, *stop = records + end; r != stop; ++r)
+                    for (VFCurveKeyRecord *r = block + slot, *stop = block + end; r != stop; ++r)
                         *r = VFCurveKeyRecord{*t++, left, *v++};
                 });
                 key += count - k;
