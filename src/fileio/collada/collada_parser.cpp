@@ -297,8 +297,31 @@ bool OzmColladaNames::Read(std::string_view text, OzmInt64 maxCount)
     {
         if (mNames.GetCount() >= maxCount) return false;
         const char* stop = TokenEnd(p, end);
-        mNames.Add(std::string_view(p, size_t(stop - p)));
-        p = stop;
+        const std::string_view name(p, size_t(stop - p));
+        mNames.Add(name);
+        // Interpolations repeat one name: where the text goes on as copies
+        // of this name and the blanks after it, each copy is that name again.
+        const char* next = SkipBlanks(stop, end);
+        if (next != stop)
+        {
+            const size_t period = size_t(next - p);
+            const char* same = next;
+            for (OzmUInt64 a, b; end - same >= 8; same += 8)
+            {
+                std::memcpy(&a, same, 8);
+                std::memcpy(&b, same - period, 8);
+                if (a != b) break;
+            }
+            while (same != end && *same == *(same - period)) ++same;
+            const OzmInt64 copies = OzmInt64(same - next) / OzmInt64(period);
+            const OzmInt64 room = maxCount - mNames.GetCount();
+            if (std::string_view* out = mNames.Extend(int(std::min(copies, room))))
+                for (OzmInt64 c = 0; c < std::min(copies, room); ++c)
+                    out[c] = std::string_view(next + c * OzmInt64(period), name.size());
+            if (copies > room) return false;
+            next += copies * OzmInt64(period);
+        }
+        p = next;
     }
     return true;
 }

@@ -156,6 +156,10 @@ TEST(ColladaNames, PartAtBlanksOnlyAtEveryCut)
         "b caf\xc3\xa9_root \xff\xfe\x80 x"s,
         "12345678 1234567\x0e so\x10inside 0123456789abcdefghijklmnopqrstuvwxyz"s,
         "\t\t\t\t\t\t\t\t\t\t   name_that_runs_well_past_sixteen_bytes\x02\x03 z"s,
+        // Runs of one name, their blanks changing, a longer or shorter name
+        // breaking them.
+        "LINEAR LINEAR LINEAR  LINEAR  LINEAR\tLINEAR LINEARX LINEAR LINEA LINEAR LINEAR"s,
+        "a a a aa a a\n\na\n\na\n\n a a"s,
     };
     for (const std::string& text : texts)
         for (size_t length = 0; length <= text.size(); ++length)
@@ -180,9 +184,12 @@ TEST(ColladaNames, PartAtBlanksOnlyAtEveryCut)
             for (int i = 0; i < names.GetCount(); ++i) got.emplace_back(names.GetAt(i));
             EXPECT_EQ(got, want) << cut;
             if (want.empty()) continue;
-            // One name fewer allowed: refused, with that many kept.
-            EXPECT_FALSE(names.Read(cut, OzmInt64(want.size()) - 1)) << cut;
-            EXPECT_EQ(names.GetCount(), int(want.size()) - 1) << cut;
+            // Fewer names allowed: refused, with that many kept.
+            for (size_t allowed = 0; allowed < want.size(); ++allowed)
+            {
+                EXPECT_FALSE(names.Read(cut, OzmInt64(allowed))) << cut;
+                EXPECT_EQ(names.GetCount(), int(allowed)) << cut;
+            }
         }
 }
 
