@@ -51,7 +51,8 @@ OzmVector4 OzmAMatrix::GetT() const
     return OzmVector4(mData[3][0], mData[3][1], mData[3][2], 0.0);
 }
 
-double OzmAMatrix::MirrorSign() const
+// Inline: GetSR, once per key of a matrix animation, takes it first.
+inline double OzmAMatrix::MirrorSign() const
 {
     const OzmDouble4 &a = mData[0], &b = mData[1], &c = mData[2];
     double triple =

@@ -274,12 +274,14 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
         // The sampler came checked whole: its values are read in place.
         const double* output = sampler.mOutput.mValues + sampler.mOutput.mOffset;
         const int outputStride = sampler.mOutput.mStride;
+        // Only the three axes and the translation are read: the last row of
+        // a key's values (column 3 here) is never copied.
+        OzmAMatrix matrix;
         for (int i = 0; i < keys; ++i)
         {
-            OzmAMatrix matrix;
             const double* m = output + size_t(i) * size_t(outputStride);
-            for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = m[k];
-            const OzmVector4 t = matrix.GetT();
+            for (int k = 0; k < 12; ++k) matrix[k % 4][k / 4] = m[k];
+            const double t[3] = {m[3], m[7], m[11]};
             OzmVector4 s, r;
             matrix.GetSR(s, r);
             // Lengths follow the unit; angles and scale factors do not.
