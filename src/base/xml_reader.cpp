@@ -1,5 +1,6 @@
 #include "base/xml_reader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -177,6 +178,24 @@ void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*
     state->mLine = parser->input ? long(parser->input->line) : 0;
     xmlStopParser(parser);
 }
+
+// The mapped file read as read(2) reads a regular file: the same bytes in
+// the same pieces, so libxml2 parses exactly as from the descriptor, with
+// no call into the system per piece.
+struct MappedInput
+{
+    const char* mNext;
+    const char* mEnd;
+
+    static int Read(void* context, char* buffer, int length)
+    {
+        MappedInput* input = static_cast<MappedInput*>(context);
+        const size_t size = std::min(size_t(length > 0 ? length : 0), size_t(input->mEnd - input->mNext));
+        std::memcpy(buffer, input->mNext, size);
+        input->mNext += size;
+        return int(size);
+    }
+};
 
 // libxml2 sets up its globals on first use; two first parses on different
 // threads must not both do it. Asked on every parse, since the last manager
@@ -375,9 +394,14 @@ bool OzmXmlReader::Parse(const void* data, size_t size, int fd, const OzmXmlRead
         parser->sax->characters = KeepText;
         parser->sax->ignorableWhitespace = KeepText;
     }
-    xmlDoc* document =
-        fd >= 0 ? xmlCtxtReadFd(parser, fd, nullptr, nullptr, flags)
-                : xmlCtxtReadMemory(parser, static_cast<const char*>(data), int(size), nullptr, nullptr, flags);
+    MappedInput mapped{state.mBegin, state.mEnd};
+    xmlDoc* document = nullptr;
+    if (fd >= 0 && state.mBegin)
+        document = xmlCtxtReadIO(parser, MappedInput::Read, nullptr, &mapped, nullptr, nullptr, flags);
+    else if (fd >= 0)
+        document = xmlCtxtReadFd(parser, fd, nullptr, nullptr, flags);
+    else
+        document = xmlCtxtReadMemory(parser, static_cast<const char*>(data), int(size), nullptr, nullptr, flags);
     // A document a fatal fault stopped is no document, whatever libxml2
     // kept of it.
     if (state.mFatal && !state.mDoctype && document)
@@ -441,8 +465,9 @@ bool OzmXmlReader::ParseFile(const char* path, const OzmXmlReadOptions& options)
         mError = "the file could not be opened";
         return false;
     }
-    // libxml2 reads the file as ever; mapped too, the text of the document
-    // stays there (an empty file is never mapped).
+    // libxml2 reads the file in the same pieces as ever, from the mapping
+    // when there is one; the text of the document stays there (an empty
+    // file is never mapped, and is read from the descriptor).
     mFile.Open(file);
     const bool ok = Parse(nullptr, 0, fileno(file), options);
     std::fclose(file);
