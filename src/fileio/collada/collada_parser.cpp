@@ -347,9 +347,16 @@ namespace {
 // value: an exponent of all ones, one added to it, carries into the top bit.
 bool AllFinite(const double* values, int count)
 {
-    OzmUInt64 carries = 0;
-    for (int i = 0; i < count; ++i)
-        carries |= (std::bit_cast<OzmUInt64>(values[i]) & 0x7FFFFFFFFFFFFFFF) + 0x0010000000000000;
+    const auto carry = [](double value) {
+        return (std::bit_cast<OzmUInt64>(value) & 0x7FFFFFFFFFFFFFFF) + 0x0010000000000000;
+    };
+    // Eight at a time, in four lanes the compiler pairs: less loop per value.
+    OzmUInt64 lanes[4] = {};
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int k = 0; k < 8; ++k) lanes[k & 3] |= carry(values[i + k]);
+    OzmUInt64 carries = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+    for (; i < count; ++i) carries |= carry(values[i]);
     return carries >> 63 == 0;
 }
 }  // namespace

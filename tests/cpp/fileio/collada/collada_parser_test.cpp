@@ -273,6 +273,28 @@ TEST(ColladaSource, BrokenStructuresAreRefused)
     }
 }
 
+TEST(ColladaSource, AnOverflowAnywhereInTheArrayIsRefused)
+{
+    // Arrays checked in blocks and a tail: every length around a block,
+    // the overflow (either sign) at every place, and none.
+    for (int count = 1; count <= 26; ++count)
+        for (int bad = -1; bad < count; ++bad)
+        {
+            std::string numbers;
+            for (int i = 0; i < count; ++i)
+                numbers += i != bad ? std::to_string(i) + ".5 " : (i % 2 ? "-1e999 " : "1e999 ");
+            const std::string xml =
+                "<source><float_array count=\"" + std::to_string(count) + "\">" + numbers + "</float_array></source>";
+            OzmColladaSource source;
+            OzmString why;
+            EXPECT_EQ(ReadSource(xml, source, why), bad < 0) << count << " " << bad;
+            if (bad >= 0)
+            {
+                EXPECT_STREQ(why.Buffer(), "a number that is not finite") << count << " " << bad;
+            }
+        }
+}
+
 // --- Meshes -----------------------------------------------------------------------
 
 const char kPositions[] = R"(
