@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "base/amatrix.h"
 #include "base/euler.h"
@@ -297,6 +298,53 @@ TEST(AMatrix, ScalingAndRotationTogetherGiveTheBitsOfEachAlone)
         EXPECT_EQ(std::memcmp(&s, &expectedS, sizeof(s)), 0);
         EXPECT_EQ(std::memcmp(&r, &expectedR, sizeof(r)), 0) << r[0] << " " << r[1] << " " << r[2];
     }
+}
+
+// Many rotations, scalings and shears, near and at gimbal lock, mirrored,
+// with rows tiny, huge, subnormal, zero, infinite or NaN: GetSR gives the
+// bits of GetS and GetR.
+TEST(AMatrix, ScalingAndRotationTogetherMatchEachAloneOverManyMatrices)
+{
+    const double angles[] = {0.0, -0.0, 1e-9, 17.5, -45.0, 89.9999, 90.0, -90.0, 90.0 - 1e-7, 123.25, 180.0, -179.5};
+    const double scales[] = {1.0, -1.0, 2.5, -0.125, 1e-300, 4.9e-324, 1e300, 0.0, -0.0};
+    const double odd[] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), -0.0,
+                          1e-310};
+    int checked = 0;
+    auto check = [&checked](const OzmAMatrix& m) {
+        OzmVector4 s(9, 9, 9, 9), r(9, 9, 9, 9);
+        m.GetSR(s, r);
+        const OzmVector4 expectedS = m.GetS(), expectedR = m.GetR();
+        ++checked;
+        for (int i = 0; i < 4; ++i)
+        {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(s[i]), std::bit_cast<std::uint64_t>(expectedS[i])) << checked;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(r[i]), std::bit_cast<std::uint64_t>(expectedR[i])) << checked;
+        }
+    };
+    for (double x : angles)
+        for (double y : angles)
+            for (int z = 0; z < 3; ++z)
+            {
+                const OzmVector4 rotation(x, y, angles[(z * 5 + 3) % 12]);
+                for (double sx : scales)
+                    for (double sy : {1.0, -3.0, 1e-300, 0.0})
+                    {
+                        OzmAMatrix m(OzmVector4(1, 2, 3), rotation, OzmVector4(sx, sy, z == 1 ? -sx : 0.75));
+                        check(m);
+                        // Sheared: one axis leans towards another.
+                        m[2][0] += 0.5 * m[0][0];
+                        m[2][1] += 0.5 * m[0][1];
+                        check(m);
+                    }
+                for (double v : odd)
+                    for (int at = 0; at < 9; ++at)
+                    {
+                        OzmAMatrix m(OzmVector4(), rotation, OzmVector4(2, 1, 0.5));
+                        m[at / 3][at % 3] = v;
+                        check(m);
+                    }
+            }
+    EXPECT_GT(checked, 10000);
 }
 
 // Zeros keep their sign through the angles, and a zero over a negative
