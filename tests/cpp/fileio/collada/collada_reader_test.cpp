@@ -15,6 +15,7 @@
 #include "animation/anim_stack.h"
 #include "fileio/collada/collada_reader.h"
 #include "fileio/importer.h"
+#include "fileio/read/read_limits.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/file_texture.h"
@@ -186,6 +187,24 @@ TEST_F(ColladaImport, AssetUnitAxisAndAuthoringTexts)
     int frontSign = 0;
     EXPECT_EQ(axis.GetFrontVector(frontSign), OzmAxisSystem::eParityOdd);
     EXPECT_EQ(frontSign, -1);
+}
+
+// Elements nested past the read limit fail the read; at the limit it goes on.
+TEST_F(ColladaImport, ElementsNestedPastTheLimitFailTheRead)
+{
+    const int limit = OzmReadLimits().mMaxDepth;
+    for (const int depth : {limit, limit + 1})
+    {
+        // <COLLADA> and <asset> above the nested elements.
+        std::string nested;
+        for (int i = 2; i < depth; ++i) nested += "<e>";
+        for (int i = 2; i < depth; ++i) nested += "</e>";
+        EXPECT_EQ(Load(Document(R"(<node id="n"/>)", kGeometry, "<asset>" + nested + "</asset>")), depth == limit)
+            << depth << " " << mStatusText;
+        EXPECT_EQ(mStatusText.find("nested too deep") != std::string::npos, depth > limit) << mStatusText;
+        ColladaImport::TearDown();
+        ColladaImport::SetUp();
+    }
 }
 
 TEST_F(ColladaImport, UpAxisIsComparedExactly)
