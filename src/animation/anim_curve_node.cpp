@@ -329,11 +329,18 @@ int OzmAnimCurveNode::GetChannelsCount() const
 {
     // Evaluation asks for every node it evaluates: the cache answers.
     if (ChannelCacheIsCurrent()) return mChannelCacheCount;
-    const OzmPropertyTable* table = Channels.GetTable();
+    const OzmPropertyTable* table = nullptr;
+    return CountChannels(table);
+}
+
+int OzmAnimCurveNode::CountChannels(const OzmPropertyTable*& table) const
+{
+    table = Channels.GetTable();
     if (mCountedChannels >= 0 && table && table == mCountedTable && table->GetChangeCount() == mCountedTableChanges)
         return mCountedChannels;
     int count = 0;
-    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling()) ++count;
+    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling(), ++count)
+        if (count < kCountedIds) mCountedIds[count] = c.GetId();
     mCountedChannels = table ? count : -1;
     mCountedTable = table;
     mCountedTableChanges = table ? table->GetChangeCount() : 0;
@@ -342,6 +349,10 @@ int OzmAnimCurveNode::GetChannelsCount() const
 
 OzmProperty OzmAnimCurveNode::GetChannel(int index) const
 {
+    // A curve is made per channel, each asking for its channel by index.
+    const OzmPropertyTable* table = nullptr;
+    if (index >= 0 && index < kCountedIds && index < CountChannels(table) && table)
+        return OzmProperty(const_cast<OzmPropertyTable*>(table), mCountedIds[index]);
     OzmProperty channel = Channels.GetChild();
     for (int i = 0; i < index && channel.IsValid(); ++i) channel = channel.GetSibling();
     return channel;
@@ -372,13 +383,27 @@ const char* ChannelName(const OzmProperty& channel)
 }
 }  // namespace
 
+template <class F>
+int OzmAnimCurveNode::FindChannel(F&& test) const
+{
+    const OzmPropertyTable* table = nullptr;
+    const int count = CountChannels(table);
+    if (table && count <= kCountedIds)
+    {
+        for (int i = 0; i < count; ++i)
+            if (test(OzmProperty(const_cast<OzmPropertyTable*>(table), mCountedIds[i]))) return i;
+        return -1;
+    }
+    int index = 0;
+    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling(), ++index)
+        if (test(c)) return index;
+    return -1;
+}
+
 int OzmAnimCurveNode::GetChannelIndex(const char* name) const
 {
     if (!name || !*name) return 0;
-    int index = 0;
-    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling(), ++index)
-        if (std::strcmp(ChannelName(c), name) == 0) return index;
-    return -1;
+    return FindChannel([name](const OzmProperty& channel) { return std::strcmp(ChannelName(channel), name) == 0; });
 }
 
 OzmString OzmAnimCurveNode::GetChannelName(int index) const
@@ -680,16 +705,19 @@ bool OzmAnimCurveNode::GetAnimationInterval(OzmTimeSpan& span) const
         auto* child = static_cast<OzmAnimCurveNode*>(RootProperty.GetSrcObject(NodeCriteria(), i));
         if (child && child != this && child->GetAnimationInterval(span)) found = true;
     }
-    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling())
-    {
-        OzmAnimCurve* curve = FirstCurve(c);
+    const auto take = [&](const OzmProperty& channel) {
+        OzmAnimCurve* curve = FirstCurve(channel);
         OzmTimeSpan interval(OzmTime(0), OzmTime(0));
         if (curve && curve->GetTimeInterval(interval))
         {
             span.UnionAssignment(interval);
             found = true;
         }
-    }
+    };
+    FindChannel([&](const OzmProperty& channel) {
+        take(channel);
+        return false;
+    });
     return found;
 }
 

@@ -202,8 +202,17 @@ private:
     uint64_t mKnownTableChanges = 0;
     bool mChannelsKnown = false;
     // The channel count alone, known (at or above 0) while the table it was
-    // counted in has made or removed no property since.
+    // counted in has made or removed no property since; with it the ids of
+    // the first kCountedIds channels, in order.
+    static constexpr int kCountedIds = 16;
+    // The current count (counted again when stale), the table counted in.
+    int CountChannels(const OzmPropertyTable*& table) const;
+    // The index of the first channel, in order, that test(channel) accepts;
+    // -1 when none does.
+    template <class F>
+    int FindChannel(F&& test) const;
     mutable int mCountedChannels = -1;
+    mutable int mCountedIds[kCountedIds] = {};
     mutable uint64_t mCountedTableChanges = 0;
     mutable const OzmPropertyTable* mCountedTable = nullptr;
     int mTransformKind = 0;

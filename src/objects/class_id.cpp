@@ -19,7 +19,29 @@ struct OzmClassRecord
     // What objects of the class take from their DefineProperties.
     OzmDefineRecord mDefineRecord;
     int mInstanceCount = 0;
+    // The record and its parents, root first, as they stood at creation:
+    // Is answers from it while no class has been destroyed since.
+    static constexpr int kChainRoom = 15;
+    const OzmClassRecord* mChain[kChainRoom] = {};
+    int mDepth = -1;  // index of this record in mChain; -1: too deep, walk
+    unsigned mChainAt = 0;
 };
+
+namespace {
+unsigned gDestroyCount = 0;
+
+void BuildChain(OzmClassRecord& record, const OzmClassRecord* parent)
+{
+    record.mChainAt = gDestroyCount;
+    // A parent whose chain predates a destroyed class may hold a record gone.
+    const bool parentKnown = !parent || (parent->mDepth >= 0 && parent->mChainAt == gDestroyCount);
+    const int depth = !parentKnown ? -1 : parent ? parent->mDepth + 1 : 0;
+    if (depth < 0 || depth >= OzmClassRecord::kChainRoom) return;
+    for (int i = 0; i < depth; ++i) record.mChain[i] = parent->mChain[i];
+    record.mChain[depth] = &record;
+    record.mDepth = depth;
+}
+}  // namespace
 
 OzmClassId OzmClassId::CreateRecord(const char* name, const OzmClassId& parent, OzmObjectAllocateFunc allocate,
                                     const char* fileTypeName, const char* fileSubTypeName)
@@ -32,6 +54,7 @@ OzmClassId OzmClassId::CreateRecord(const char* name, const OzmClassId& parent, 
         record->mAllocate = allocate;
         record->mFileTypeName = fileTypeName ? fileTypeName : "";
         record->mFileSubTypeName = fileSubTypeName ? fileSubTypeName : "";
+        BuildChain(*record, parent.GetRecord());
         record->mSelf = OzmHandleTable::Acquire(record);
     }
     catch (...)
@@ -60,6 +83,10 @@ bool OzmClassId::Is(const OzmClassId& other) const
 {
     const OzmClassRecord* target = other.GetRecord();
     if (!target) return false;
+    const OzmClassRecord* self = GetRecord();
+    if (self && self->mDepth >= 0 && target->mDepth >= 0 && self->mChainAt == gDestroyCount &&
+        target->mChainAt == gDestroyCount)
+        return target->mDepth <= self->mDepth && self->mChain[target->mDepth] == target;
     for (const OzmClassRecord* record = GetRecord(); record; record = record->mParent.GetRecord())
         if (record == target) return true;
     return false;
@@ -162,10 +189,6 @@ int OzmClassId::GetInstanceRef() const
 {
     const OzmClassRecord* record = GetRecord();
     return record ? record->mInstanceCount : 0;
-}
-
-namespace {
-unsigned gDestroyCount = 0;
 }
 
 unsigned OzmClassId::GetDestroyCount()

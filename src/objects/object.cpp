@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include "base/alloc.h"
 #include "objects/class_registry.h"
@@ -252,43 +253,75 @@ OzmObject::AllocationScope::~AllocationScope()
     sAllocation = mOuter;
 }
 
-bool OzmObject::DestroysWithOwner(OzmObject* source, bool recursive) const
+namespace {
+// Which sources an object destroys with itself: the first rule whose owner
+// class the object is of, and whose source class the source is of, answers;
+// without one, only a recursive teardown destroys the source.
+using Role = EOzmClassRole;
+struct OwnerRule
+{
+    Role mOwner;
+    Role mSource;  // eCount: any source
+    int mAnswer;   // 1 yes, 0 when recursive, 2 when used by fewer than 2 nodes
+};
+// clang-format off
+constexpr OwnerRule kOwnerRules[] = {
+    {Role::eScene, Role::eCount, 1},
+    {Role::eNode, Role::eNodeAttribute, 2},
+    {Role::eNode, Role::eConstraint, 1},
+    {Role::eNode, Role::eDeformer, 1},
+    {Role::eNode, Role::eCount, 0},
+    {Role::eGeometry, Role::eDeformer, 1},
+    {Role::eGeometry, Role::eGeometryWeightedMap, 1},
+    {Role::eGeometry, Role::eCount, 0},
+    {Role::eSkin, Role::eCluster, 1},
+};
+// clang-format on
+
+// The rules whose owner class owner is of, as bits: asked once for all of
+// an object's sources, once per owner class (the rules of one class follow
+// each other). Classes that are not registered match nothing.
+unsigned OwnerRulesOf(const OzmObject& owner)
+{
+    unsigned rules = 0;
+    Role asked = Role::eCount;
+    bool fits = false;
+    for (size_t i = 0; i < std::size(kOwnerRules); ++i)
+    {
+        if (kOwnerRules[i].mOwner != asked)
+        {
+            asked = kOwnerRules[i].mOwner;
+            const OzmClassId& kind = OzmClassOfRole(asked);
+            fits = kind.IsValid() && owner.Is(kind);
+        }
+        if (fits) rules |= 1u << i;
+    }
+    return rules;
+}
+
+bool DestroysWith(unsigned rules, OzmObject* source, bool recursive)
 {
     if (!source) return false;
-    using Role = EOzmClassRole;
-    struct Rule
+    for (size_t i = 0; i < std::size(kOwnerRules); ++i)
     {
-        Role mOwner;
-        Role mSource;  // eCount: any source
-        int mAnswer;   // 1 yes, 0 when recursive, 2 when used by fewer than 2 nodes
-    };
-    // clang-format off
-    static const Rule kRules[] = {
-        {Role::eScene, Role::eCount, 1},
-        {Role::eNode, Role::eNodeAttribute, 2},
-        {Role::eNode, Role::eConstraint, 1},
-        {Role::eNode, Role::eDeformer, 1},
-        {Role::eNode, Role::eCount, 0},
-        {Role::eGeometry, Role::eDeformer, 1},
-        {Role::eGeometry, Role::eGeometryWeightedMap, 1},
-        {Role::eGeometry, Role::eCount, 0},
-        {Role::eSkin, Role::eCluster, 1},
-    };
-    // clang-format on
-    for (const Rule& rule : kRules)
-    {
-        // Classes that are not registered match nothing.
-        const OzmClassId& owner = OzmClassOfRole(rule.mOwner);
-        if (!owner.IsValid() || !Is(owner)) continue;
+        if (!(rules & (1u << i))) continue;
+        const OwnerRule& rule = kOwnerRules[i];
         if (rule.mSource != Role::eCount)
         {
             const OzmClassId& kind = OzmClassOfRole(rule.mSource);
             if (!kind.IsValid() || !source->Is(kind)) continue;
         }
-        if (rule.mAnswer == 2) return source->RootProperty.GetDstObjectCount(OzmCriteria::ObjectType(owner)) < 2;
+        if (rule.mAnswer == 2)
+            return source->RootProperty.GetDstObjectCount(OzmCriteria::ObjectType(OzmClassOfRole(rule.mOwner))) < 2;
         return rule.mAnswer == 1 || recursive;
     }
     return recursive;
+}
+}  // namespace
+
+bool OzmObject::DestroysWithOwner(OzmObject* source, bool recursive) const
+{
+    return DestroysWith(OwnerRulesOf(*this), source, recursive);
 }
 
 void OzmObject::TearDown(bool recursive)
@@ -304,6 +337,7 @@ void OzmObject::TearDown(bool recursive)
     // an object, it is also the position in the point's own list, read
     // without building a view; past a property source the view counts.
     bool onlyObjects = true;
+    const unsigned ownerRules = !sSkipSources && HasOwnSources(RootProperty) ? OwnerRulesOf(*this) : 0;
     for (int index = 0; !sSkipSources && HasOwnSources(RootProperty);)
     {
         OzmObject* source = nullptr;
@@ -321,7 +355,7 @@ void OzmObject::TearDown(bool recursive)
         else
             source = RootProperty.GetSrcObject(index);
         if (!source) break;
-        if (!source->GetObjectFlags(eInitialized) || !DestroysWithOwner(source, recursive))
+        if (!source->GetObjectFlags(eInitialized) || !DestroysWith(ownerRules, source, recursive))
         {
             ++index;
             continue;

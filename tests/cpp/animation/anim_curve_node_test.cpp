@@ -127,6 +127,36 @@ TEST_F(AnimCurveNodeTest, ChannelsByNameAndIndex)
     EXPECT_EQ(plain->GetChannelsCount(), 0);
 }
 
+// Lookups made before the channels change answer for the channels after
+// it, past the first sixteen as well.
+TEST_F(AnimCurveNodeTest, ChannelLookupsFollowChannelsAddedAndRemoved)
+{
+    OzmAnimCurveNode* node = MakeXYZ();
+    ASSERT_EQ(node->GetChannelIndex("Z"), 2);
+    ASSERT_EQ(Name(node, 1), "Y");
+    for (int i = 0; i < 20; ++i) node->AddChannel(("C" + std::to_string(i)).c_str(), double(i));
+    EXPECT_EQ(node->GetChannelIndex("C12"), 15);
+    EXPECT_EQ(node->GetChannelIndex("C19"), 22);
+    EXPECT_EQ(Name(node, 15), "C12");
+    EXPECT_EQ(Name(node, 22), "C19");
+    EXPECT_FALSE(node->GetChannel(23).IsValid());
+
+    ASSERT_TRUE(node->GetChannel("Y").Destroy());
+    EXPECT_EQ(node->GetChannelIndex("Y"), -1);
+    EXPECT_EQ(node->GetChannelIndex("Z"), 1);
+    EXPECT_EQ(Name(node, 1), "Z");
+    EXPECT_EQ(Name(node, 15), "C13");
+    EXPECT_FALSE(node->GetChannel(22).IsValid());
+    EXPECT_EQ(node->GetChannelValue(1, 0.0), 3.0);
+
+    // A node that starts with more than sixteen answers the same way.
+    OzmAnimCurveNode* matrix = OzmAnimCurveNode::Create(mScene, "M");
+    for (int i = 0; i < 18; ++i) matrix->AddChannel(("M" + std::to_string(i)).c_str(), double(i));
+    EXPECT_EQ(matrix->GetChannelIndex("M17"), 17);
+    EXPECT_EQ(Name(matrix, 16), "M16");
+    EXPECT_EQ(matrix->GetChannelValue(17, 0.0), 17.0);
+}
+
 TEST_F(AnimCurveNodeTest, FindMatchesOwnPrefixThenChildrenExactly)
 {
     OzmAnimCurveNode* t = OzmAnimCurveNode::Create(mScene, "T");

@@ -346,6 +346,16 @@ TEST(OzmClassId, ChildrenOutliveADestroyedParent)
     EXPECT_TRUE(child.Is(child));
     EXPECT_STREQ(child.GetObjectTypePrefix(), "");
     EXPECT_STREQ(child.GetOzmFileTypeName(true), "");
+    // A class made where the parent was is no parent of the child, nor of a
+    // class made below the child afterwards.
+    OzmClassId other = OzmClassId::CreateRecord("Other", OzmClassId(), nullptr, nullptr, nullptr);
+    OzmClassId grandChild = OzmClassId::CreateRecord("GrandChild", child, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(child.Is(other));
+    EXPECT_FALSE(grandChild.Is(other));
+    EXPECT_TRUE(grandChild.Is(child));
+    EXPECT_FALSE(child.Is(grandChild));
+    grandChild.Destroy();
+    other.Destroy();
     child.Destroy();
 }
 
