@@ -43,28 +43,38 @@ int SetBits(uint64_t bits)
 #endif
 }
 
-// One bit a byte of a block of kBlock bytes: its line feeds and blanks.
-void BlockMasks(const char* block, uint64_t& lineFeeds, uint64_t& blanks)
+// One bit a byte of a block of kBlock bytes: its line feeds and blanks;
+// whether it holds a CR or a backslash, which only a chunk that is not
+// plain does.
+bool BlockMasks(const char* block, uint64_t& lineFeeds, uint64_t& blanks)
 {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i space = _mm_set1_epi8(' ');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    __m128i special = _mm_setzero_si128();
     lineFeeds = blanks = 0;
     for (size_t i = 0; i < kBlock; i += 16)
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
         const auto feeds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
         const auto low = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, space), bytes)));
+        special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, backslash)));
         lineFeeds |= uint64_t(feeds) << i;
         blanks |= uint64_t(low) << i;
     }
+    return _mm_movemask_epi8(special) != 0;
 #else
     lineFeeds = blanks = 0;
+    bool special = false;
     for (size_t i = 0; i < kBlock; ++i)
     {
         lineFeeds |= uint64_t(block[i] == '\n') << i;
         blanks |= uint64_t(IsBlank(block[i])) << i;
+        special |= block[i] == '\r' || block[i] == '\\';
     }
+    return special;
 #endif
 }
 
@@ -111,9 +121,10 @@ bool CountLine(const char* begin, const char* end, OzmUInt64 maxLine, OzmObjChun
 }
 
 // OzmObjCountChunk from p on, into counts of its own: the text's bytes
-// could alias a caller's.
+// could alias a caller's. Counting as plain stops at the first CR or
+// backslash, clearing plain.
 template <bool kPlain>
-OzmObjChunkCounts CountLines(const char* p, const char* end, OzmUInt64 maxLine)
+OzmObjChunkCounts CountLines(const char* p, const char* end, OzmUInt64 maxLine, bool& plain)
 {
     OzmObjChunkCounts counts;
     // Line feeds and blanks come a block at a time as bits, so that a line
@@ -126,15 +137,21 @@ OzmObjChunkCounts CountLines(const char* p, const char* end, OzmUInt64 maxLine)
     {
         uint64_t lineFeeds, blanks;
         const size_t size = size_t(end - block);
+        bool special;
         if (size >= kBlock)
-            BlockMasks(block, lineFeeds, blanks);
+            special = BlockMasks(block, lineFeeds, blanks);
         else
         {
             // The last bytes, after which nothing is a line feed or blank.
             char tail[kBlock];
             std::memset(tail, 'x', kBlock);
             std::memcpy(tail, block, size);
-            BlockMasks(tail, lineFeeds, blanks);
+            special = BlockMasks(tail, lineFeeds, blanks);
+        }
+        if (kPlain && special)
+        {
+            plain = false;
+            return counts;
         }
         for (; lineFeeds; lineFeeds &= lineFeeds - 1)
         {
@@ -202,7 +219,12 @@ void OzmObjCountChunk(std::string_view text, bool first, OzmUInt64 maxLine, OzmO
     const char* p = text.data();
     const char* end = p + text.size();
     if (first && text.size() >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    // Most chunks hold no CR and no backslash: counted as plain in one
+    // pass, the others looked through first.
     bool plain = true;
+    counts = CountLines<true>(p, end, maxLine, plain);
+    if (plain) return;
+    plain = true;
     for (const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p))); cr;
          cr = static_cast<const char*>(std::memchr(cr + 1, '\r', size_t(end - cr - 1))))
     {
@@ -214,5 +236,5 @@ void OzmObjCountChunk(std::string_view text, bool first, OzmUInt64 maxLine, OzmO
         plain = false;
     }
     plain = plain && !std::memchr(p, '\\', size_t(end - p));
-    counts = plain ? CountLines<true>(p, end, maxLine) : CountLines<false>(p, end, maxLine);
+    counts = plain ? CountLines<true>(p, end, maxLine, plain) : CountLines<false>(p, end, maxLine, plain);
 }

@@ -15,13 +15,19 @@ namespace {
 constexpr const char* kCorrupted = "File is corrupted (or invalid)";
 
 // Unmapping a large file takes a while: a worker does it while the scene
-// is built. Waits for it when it goes.
+// is built. Waits for it when it goes. Its pages are let go first: that
+// leaves the other threads free to fault in new memory meanwhile, which an
+// unmap of a full mapping would hold up until it ends.
 class Unmapping final : public OzmTask
 {
 public:
     explicit Unmapping(OzmPlatformMappedFile& mapping) : mMapping(mapping) {}
     ~Unmapping() { OzmTaskPool::Wait(*this); }
-    void Run() override { mMapping.Close(); }
+    void Run() override
+    {
+        mMapping.Release(0, mMapping.Size());
+        mMapping.Close();
+    }
 
 private:
     OzmPlatformMappedFile& mMapping;

@@ -264,8 +264,6 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
     std::vector<int>& uvs = mUVMap;
     std::vector<int>& normals = mNormalMap;
     std::vector<int>& materials = mMaterialMap;
-    points.resize(model.mVertices.size(), -1);
-    materials.resize(mMaterials.size(), -1);
     struct Reset
     {
         OzmObjScene& scene;
@@ -352,6 +350,9 @@ bool OzmObjScene::BuildMesh(OzmObjModel& model, int groupIndex, const std::vecto
         if (!mesh) return false;
         assembly.StartCornerSources(*mesh, cornerCount);
     }
+    // The tables are made once the sources fill: a large one takes a while.
+    points.resize(model.mVertices.size(), -1);
+    materials.resize(mMaterials.size(), -1);
     assembly.ReservePolygons(faceCount, cornerCount);
     assembly.ReservePoints(int(std::min(model.mVertices.size(), size_t(cornerCount))));
     std::vector<int> smoothing;

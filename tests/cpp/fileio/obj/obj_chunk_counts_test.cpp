@@ -58,6 +58,10 @@ const CountCase kCountCases[] = {
     {"OtherRecords", Repeat("g a b\ns 1\nusemtl red\n# f 1 2 3\n  f 1 2\nvp 1\n\tv 1 2 3\nfoo\n", 12)},
     {"ALineOfSixtyFourBytes", "f 1 2 3 " + std::string(55, '4') + "\nf 1 2\n"},
     {"ExactlyOneBlock", std::string(63, ' ') + "\n"},
+    // A CR or backslash met after plain lines: the count starts again.
+    {"WindowsLineEndsAfterPlainOnes", Repeat("f 1 2 3\nv 1 2 3\n", 20) + Repeat("f 1 2 3 4\r\nvt 1 2\r\n", 10)},
+    {"BackslashInsideALine", Repeat("f 1 2 3\n", 20) + "usemtl a\\b\nf 1 2 3 4\n"},
+    {"LineOverTheLimitBeforeACarriageReturn", "# " + std::string(200, 'c') + "\n" + Repeat("f 1 2 3\r\n", 20)},
     {"ContinuedLine", Repeat("f 1 2 3\n", 20) + "f 1 \\\n2 3\n"},
     {"LoneCarriageReturn", Repeat("f 1 2 3\n", 20) + "v 1\r2 3\n"},
     {"CarriageReturnAtTheEnd", Repeat("f 1 2 3\n", 20) + "v 1 2 3\r"},
