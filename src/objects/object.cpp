@@ -319,11 +319,6 @@ bool DestroysWith(unsigned rules, OzmObject* source, bool recursive)
 }
 }  // namespace
 
-bool OzmObject::DestroysWithOwner(OzmObject* source, bool recursive) const
-{
-    return DestroysWith(OwnerRulesOf(*this), source, recursive);
-}
-
 void OzmObject::TearDown(bool recursive)
 {
     // Every source and destination leaves from here on, and each view kept

@@ -394,8 +394,6 @@ private:
         void* mData;
     };
 
-    // Whether TearDown destroys this source with the object.
-    bool DestroysWithOwner(OzmObject* source, bool recursive) const;
     // Copies every non-reference value of the tree under from into the
     // matching properties under this object's root.
     void CopyValuesFrom(const OzmProperty& from);
