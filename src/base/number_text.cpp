@@ -196,6 +196,20 @@ namespace {
 constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Each of the first nine twice, the second time negative: a quotient's
+// sign comes with its divisor.
+constexpr std::array<double, 18> MakeSignedTens()
+{
+    std::array<double, 18> tens{};
+    for (size_t k = 0; k < 9; ++k)
+    {
+        tens[2 * k] = kExactTens[k];
+        tens[2 * k + 1] = -kExactTens[k];
+    }
+    return tens;
+}
+constexpr std::array<double, 18> kSignedTens = MakeSignedTens();
+
 constexpr OzmUInt64 kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The digits at q added to mantissa (which wraps past 19 digits: the
@@ -517,6 +531,39 @@ template <class Separator>
     return stop;
 }
 
+// The bulk of the plain decimals: an optional minus, one to seven digits,
+// a point and digits, up to eight bytes after the minus, and a separator.
+// The point and the end are the lowest two bytes of one mask of the bytes
+// that are no digits (the point carries into none); the digits, with the
+// point taken out, are summed as one word. Null for anything else, left to
+// ReadPlainReal. The text holds 16 bytes from p.
+template <class Separator>
+[[gnu::always_inline]] inline const char* ReadWordDecimal(const char* p, double& value, Separator isSeparator)
+{
+    const bool negative = *p == '-';
+    const char* q = p + negative;
+    const OzmUInt64 values = OzmDigitWordValues(OzmDigitWordAt(q));
+    const OzmUInt64 others = OzmDigitWordOthers(values);
+    // The point's high bit, of byte 1 to 7.
+    const int point = std::countr_zero(others);
+    if (unsigned(point - 15) > 48u || char(values >> (point - 7)) != ('.' ^ '0')) return nullptr;
+    // The byte after the digits, 8 when they fill the word; none may
+    // follow the point ("5.").
+    const OzmUInt64 rest = others & (others - 1);
+    const int end = rest ? std::countr_zero(rest) >> 3 : 8;
+    const int decimals = end - (point >> 3) - 1;
+    const char* stop = q + end;
+    if (!isSeparator(*stop)) return nullptr;
+    // The fraction moves down over the point; the end - 1 digits, to the
+    // top bytes.
+    const OzmUInt64 above = ~OzmUInt64(0) << (point - 7);
+    const OzmUInt64 digits = (values & ~above) | ((values >> 8) & above);
+    const OzmUInt64 mantissa = OzmDigitWordSum(digits << (8 * (9 - end)));
+    // Signed, for the one-instruction conversion; the sign in the divisor.
+    value = double(OzmInt64(mantissa)) / kSignedTens[2 * decimals + negative];
+    return stop;
+}
+
 // Four lone digits, each followed by one space, in the eight bytes at p:
 // their values in the low byte of each 16-bit lane, or 0 when the bytes
 // are anything else (a lane holds at least the space then).
@@ -551,7 +598,8 @@ template <class Separator>
         out[n++] = double(p[0] - '0');
         return p + 2;
     }
-    const char* next = ReadPlainReal(p, out[n], isSeparator);
+    const char* next = ReadWordDecimal(p, out[n], isSeparator);
+    if (!next) next = ReadPlainReal(p, out[n], isSeparator);
     if (!next) return nullptr;
     ++n;
     // Past the blank it ends at.

@@ -784,6 +784,42 @@ TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
     for (const std::string& text : texts) CheckListAgainstModel(text + tail);
 }
 
+// Lists read a decimal of up to eight bytes after its sign from one word,
+// its point and end from one mask: each token first in a list (where
+// whatever it holds is looked at under every set of rules), then all of
+// them in one row. Points first, last and at every byte; signs, leading
+// zeros; the end at every byte, at the ninth and past it; separators of
+// each kind; bytes that are no digit, at and above 0x80 among them, after
+// the point and after the digits.
+TEST(NumberText, DecimalsOfOneWordReadAsOneNumberAtATime)
+{
+    using namespace std::string_literals;
+    const std::string tail = " 0.5 1 -2.25 7 0.125 3 ";
+    const std::string tokens[] = {
+        "1.5"s,       "12.25"s,     "123.125"s,    "1234.5"s,        "12345.6"s,
+        "123456.7"s,  "1234567.8"s, "1234567."s,   "1.234567"s,      "12.34567"s,
+        "0.607646"s,  "-0.794208"s, "-123456.7"s,  "0.6076461"s,     "-0.6076461"s,
+        "12345678."s, ".5"s,        "5."s,         "-.5"s,           "-5."s,
+        "."s,         "-."s,        "- 0.5"s,      "+0.5"s,          "-+0.5"s,
+        "--0.5"s,     "-0.0"s,      "-0.000000"s,  "00.5"s,          "000000.1"s,
+        "0.000001"s,  "1.0000000"s, "12.3456789"s, "9.9999999"s,     "0.5x5"s,
+        "1.2\0013"s,  "0.1.2"s,     "1.5e"s,       "1.5e2"s,         "1.5E-2"s,
+        "0.5\xff"s,   "0.5-"s,      "1..5"s,       "0.\2655"s,       "0.\3005"s,
+        "1.\x80"s,    "1\xb0.5"s,   "1.5\xb0"s,    "0.5\xfa"s,       "0.5:1"s,
+        "0.5;1"s,     "0.5/1"s,     "9:9.5"s,      "0.9:9"s,         ".9:"s,
+        "1.5\0002"s,  "0.5,0.25"s,  "0.5, 0.25"s,  "0.606060\v0.5"s, "0.707070\f1"s,
+        "0.5\t1.5"s,  "0.5\n1.5"s,  "0.5  1.5"s,   "0.5\r\n1"s,      "1.5\t"s,
+        "-0.5-"s,     "0.5 "s,      "1.5e5 "s,
+    };
+    std::string row;
+    for (const std::string& token : tokens)
+    {
+        CheckListAgainstModel(token + tail);
+        row += token + " ";
+    }
+    CheckListAgainstModel(row + tail);
+}
+
 // Long lists of printed reals, as exporters write them: each number is
 // from_chars' value of its text.
 TEST(NumberText, BlankListsOfPrintedRealsMatchFromChars)
