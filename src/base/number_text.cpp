@@ -582,26 +582,27 @@ inline OzmUInt64 LoneDigitsAt(const char* p)
 // One step of ReadRun over reals: a lone digit ("0", "1": most of a
 // transform matrix) needs no word, and mostly more of them follow ("0 0 0
 // 1 "), read four at once; else a plain decimal. Where the next number
-// starts, with n counting those written; null when p holds none of these.
+// starts, with o past those written (full at most); null when p holds none
+// of these.
 template <class Separator>
-[[gnu::always_inline]] inline const char* PlainStep(const char* p, double* out, int& n, int room, Separator isSeparator)
+[[gnu::always_inline]] inline const char* PlainStep(const char* p, double*& o, double* full, Separator isSeparator)
 {
     if (kBlankBytes[static_cast<unsigned char>(p[1])] && isSeparator(p[1]) && IsDigit(p[0]))
     {
-        if (room - n >= 4 && isSeparator(' '))
+        if (full - o >= 4 && isSeparator(' '))
             if (const OzmUInt64 digits = LoneDigitsAt(p))
             {
-                for (int k = 0; k < 4; ++k) out[n + k] = double(int(digits >> (16 * k)) & 0xFF);
-                n += 4;
+                for (int k = 0; k < 4; ++k) o[k] = double(int(digits >> (16 * k)) & 0xFF);
+                o += 4;
                 return p + 8;
             }
-        out[n++] = double(p[0] - '0');
+        *o++ = double(p[0] - '0');
         return p + 2;
     }
-    const char* next = ReadWordDecimal(p, out[n], isSeparator);
-    if (!next) next = ReadPlainReal(p, out[n], isSeparator);
+    const char* next = ReadWordDecimal(p, *o, isSeparator);
+    if (!next) next = ReadPlainReal(p, *o, isSeparator);
     if (!next) return nullptr;
-    ++n;
+    ++o;
     // Past the blank it ends at.
     return next + 1;
 }
@@ -609,31 +610,36 @@ template <class Separator>
 // Over integers: up to seven digits without a sign (the bulk of indices),
 // from one word.
 template <class Separator>
-[[gnu::always_inline]] inline const char* PlainStep(const char* p, int* out, int& n, int, Separator isSeparator)
+[[gnu::always_inline]] inline const char* PlainStep(const char* p, int*& o, int*, Separator isSeparator)
 {
     const OzmUInt64 word = OzmDigitWordAt(p);
     const int digits = OzmDigitWordCount(word);
     if (digits == 0 || digits == 8 || !isSeparator(p[digits])) return nullptr;
-    out[n++] = int(OzmDigitWordValue(word, digits));
+    *o++ = int(OzmDigitWordValue(word, digits));
     return p + digits + 1;
 }
 
 // The numbers PlainStep reads at p, each with one separator after it,
 // while they last and the text holds 16 bytes from where one starts (up to
 // last): in a loop of their own, without the checks the other numbers
-// need. Where the next number starts, p when none was read.
+// need. Where the next number starts, p when none was read; count is below
+// room.
 template <class T, class Separator>
 [[gnu::always_inline]] inline const char* ReadRun(const char* p, const char* last, T* out, int& count, int room,
                                                   Separator isSeparator)
 {
-    int n = count;
-    while (p <= last && n < room && !isSeparator(*p))
+    // Each number takes two bytes at least: up to last, room is left for
+    // one more, with no count kept.
+    const ptrdiff_t left = room - count;
+    if (last - p >= 2 * left) last = p + 2 * (left - 1);
+    T* o = out + count;
+    while (p <= last && !isSeparator(*p))
     {
-        const char* next = PlainStep(p, out, n, room, isSeparator);
+        const char* next = PlainStep(p, o, out + room, isSeparator);
         if (!next) break;
         p = next;
     }
-    count = n;
+    count = int(o - out);
     return p;
 }
 
