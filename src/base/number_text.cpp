@@ -531,6 +531,26 @@ template <class Separator>
     return stop;
 }
 
+// ReadWordDecimal's number when the eight bytes at q, a point among them,
+// are followed by one or two digits more ("0.0333333", "0.00999983"): the
+// first eight digits from the word at q + 1 below the point's place (the
+// point at point - 7 taken out), the ninth from the byte after. Null for
+// anything else.
+template <class Separator>
+[[gnu::noinline]] const char* ReadTenByteDecimal(const char* q, OzmUInt64 values, int point, bool negative,
+                                                 double& value, Separator isSeparator)
+{
+    if (!IsDigit(q[8])) return nullptr;
+    const int end = IsDigit(q[9]) ? 10 : 9;
+    if (!isSeparator(q[end])) return nullptr;
+    const OzmUInt64 above = ~OzmUInt64(0) << (point - 7);
+    const OzmUInt64 digits = (values & ~above) | (OzmDigitWordValues(OzmDigitWordAt(q + 1)) & above);
+    OzmUInt64 mantissa = OzmDigitWordSum(digits);
+    if (end == 10) mantissa = mantissa * 10 + OzmUInt64(q[9] - '0');
+    value = double(OzmInt64(mantissa)) / kSignedTens[2 * (end - (point >> 3) - 1) + negative];
+    return q + end;
+}
+
 // The bulk of the plain decimals: an optional minus, one to seven digits,
 // a point and digits, up to eight bytes after the minus, and a separator.
 // The point and the end are the lowest two bytes of one mask of the bytes
@@ -553,7 +573,8 @@ template <class Separator>
     const int end = rest ? std::countr_zero(rest) >> 3 : 8;
     const int decimals = end - (point >> 3) - 1;
     const char* stop = q + end;
-    if (!isSeparator(*stop)) return nullptr;
+    if (!isSeparator(*stop)) [[unlikely]]
+        return end == 8 ? ReadTenByteDecimal(q, values, point, negative, value, isSeparator) : nullptr;
     // The fraction moves down over the point; the end - 1 digits, to the
     // top bytes.
     const OzmUInt64 above = ~OzmUInt64(0) << (point - 7);
