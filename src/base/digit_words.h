@@ -30,15 +30,35 @@ inline int OzmDigitWordCount(OzmUInt64 word)
     return notDigit ? std::countr_zero(notDigit) / 8 : 8;
 }
 
-// The value of the first count bytes of word (1 to 8, all digits). They
-// move to the top bytes, zeros before them; then pairs, fours and the
-// eight are summed.
-inline OzmUInt64 OzmDigitWordValue(OzmUInt64 word, int count)
+// The value of eight digits, one a byte (0 to 9, the first lowest): pairs,
+// fours and the eight summed.
+inline OzmUInt64 OzmDigitWordSum(OzmUInt64 digits)
 {
-    OzmUInt64 digits = (word - 0x3030303030303030) << (8 * (8 - count));
     digits = digits * 10 + (digits >> 8);
     constexpr OzmUInt64 kPairs = 0x000000FF000000FF;
     return ((digits & kPairs) * 0x000F424000000064 + ((digits >> 16) & kPairs) * 0x0000271000000001) >> 32;
+}
+
+// The value of the first count bytes of word (1 to 8, all digits). They
+// move to the top bytes, zeros before them.
+inline OzmUInt64 OzmDigitWordValue(OzmUInt64 word, int count)
+{
+    return OzmDigitWordSum((word - 0x3030303030303030) << (8 * (8 - count)));
+}
+
+// The bytes of word less '0', by an exclusive or: digits become 0 to 9,
+// and no byte borrows from the next.
+inline OzmUInt64 OzmDigitWordValues(OzmUInt64 word)
+{
+    return word ^ 0x3030303030303030;
+}
+
+// The high bit of each byte of values (OzmDigitWordValues) above 9, a byte
+// that was no digit: adding 0x76 sets it. Exact up to the first byte that
+// was 0x80 or more: only such a byte carries into the next.
+inline OzmUInt64 OzmDigitWordOthers(OzmUInt64 values)
+{
+    return (values | (values + 0x7676767676767676)) & 0x8080808080808080;
 }
 
 // The high bits of the bytes of word at or below ' ' (the controls and the

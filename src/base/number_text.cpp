@@ -196,6 +196,20 @@ namespace {
 constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Each of the first nine twice, the second time negative: a quotient's
+// sign comes with its divisor.
+constexpr std::array<double, 18> MakeSignedTens()
+{
+    std::array<double, 18> tens{};
+    for (size_t k = 0; k < 9; ++k)
+    {
+        tens[2 * k] = kExactTens[k];
+        tens[2 * k + 1] = -kExactTens[k];
+    }
+    return tens;
+}
+constexpr std::array<double, 18> kSignedTens = MakeSignedTens();
+
 constexpr OzmUInt64 kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The digits at q added to mantissa (which wraps past 19 digits: the
@@ -517,6 +531,60 @@ template <class Separator>
     return stop;
 }
 
+// ReadWordDecimal's number when the eight bytes at q, a point among them,
+// are followed by one or two digits more ("0.0333333", "0.00999983"): the
+// first eight digits from the word at q + 1 below the point's place (the
+// point at point - 7 taken out), the ninth from the byte after. Null for
+// anything else.
+template <class Separator>
+[[gnu::noinline]] const char* ReadTenByteDecimal(const char* q, OzmUInt64 values, int point, bool negative,
+                                                 double& value, Separator isSeparator)
+{
+    if (!IsDigit(q[8])) return nullptr;
+    const int end = IsDigit(q[9]) ? 10 : 9;
+    if (!isSeparator(q[end])) return nullptr;
+    const OzmUInt64 above = ~OzmUInt64(0) << (point - 7);
+    const OzmUInt64 digits = (values & ~above) | (OzmDigitWordValues(OzmDigitWordAt(q + 1)) & above);
+    OzmUInt64 mantissa = OzmDigitWordSum(digits);
+    if (end == 10) mantissa = mantissa * 10 + OzmUInt64(q[9] - '0');
+    value = double(OzmInt64(mantissa)) / kSignedTens[2 * (end - (point >> 3) - 1) + negative];
+    return q + end;
+}
+
+// The bulk of the plain decimals: an optional minus, one to seven digits,
+// a point and digits, up to eight bytes after the minus, and a separator.
+// The point and the end are the lowest two bytes of one mask of the bytes
+// that are no digits (the point carries into none); the digits, with the
+// point taken out, are summed as one word. Null for anything else, left to
+// ReadPlainReal. The text holds 16 bytes from p.
+template <class Separator>
+[[gnu::always_inline]] inline const char* ReadWordDecimal(const char* p, double& value, Separator isSeparator)
+{
+    const bool negative = *p == '-';
+    const char* q = p + negative;
+    const OzmUInt64 values = OzmDigitWordValues(OzmDigitWordAt(q));
+    const OzmUInt64 others = OzmDigitWordOthers(values);
+    // The point's high bit, of byte 1 to 7.
+    const int point = std::countr_zero(others);
+    if (unsigned(point - 15) > 48u || char(values >> (point - 7)) != ('.' ^ '0')) return nullptr;
+    // The byte after the digits, 8 when they fill the word; none may
+    // follow the point ("5.").
+    const OzmUInt64 rest = others & (others - 1);
+    const int end = rest ? std::countr_zero(rest) >> 3 : 8;
+    const int decimals = end - (point >> 3) - 1;
+    const char* stop = q + end;
+    if (!isSeparator(*stop)) [[unlikely]]
+        return end == 8 ? ReadTenByteDecimal(q, values, point, negative, value, isSeparator) : nullptr;
+    // The fraction moves down over the point; the end - 1 digits, to the
+    // top bytes.
+    const OzmUInt64 above = ~OzmUInt64(0) << (point - 7);
+    const OzmUInt64 digits = (values & ~above) | ((values >> 8) & above);
+    const OzmUInt64 mantissa = OzmDigitWordSum(digits << (8 * (9 - end)));
+    // Signed, for the one-instruction conversion; the sign in the divisor.
+    value = double(OzmInt64(mantissa)) / kSignedTens[2 * decimals + negative];
+    return stop;
+}
+
 // Four lone digits, each followed by one space, in the eight bytes at p:
 // their values in the low byte of each 16-bit lane, or 0 when the bytes
 // are anything else (a lane holds at least the space then).
@@ -535,25 +603,27 @@ inline OzmUInt64 LoneDigitsAt(const char* p)
 // One step of ReadRun over reals: a lone digit ("0", "1": most of a
 // transform matrix) needs no word, and mostly more of them follow ("0 0 0
 // 1 "), read four at once; else a plain decimal. Where the next number
-// starts, with n counting those written; null when p holds none of these.
+// starts, with o past those written (full at most); null when p holds none
+// of these.
 template <class Separator>
-[[gnu::always_inline]] inline const char* PlainStep(const char* p, double* out, int& n, int room, Separator isSeparator)
+[[gnu::always_inline]] inline const char* PlainStep(const char* p, double*& o, double* full, Separator isSeparator)
 {
     if (kBlankBytes[static_cast<unsigned char>(p[1])] && isSeparator(p[1]) && IsDigit(p[0]))
     {
-        if (room - n >= 4 && isSeparator(' '))
+        if (full - o >= 4 && isSeparator(' '))
             if (const OzmUInt64 digits = LoneDigitsAt(p))
             {
-                for (int k = 0; k < 4; ++k) out[n + k] = double(int(digits >> (16 * k)) & 0xFF);
-                n += 4;
+                for (int k = 0; k < 4; ++k) o[k] = double(int(digits >> (16 * k)) & 0xFF);
+                o += 4;
                 return p + 8;
             }
-        out[n++] = double(p[0] - '0');
+        *o++ = double(p[0] - '0');
         return p + 2;
     }
-    const char* next = ReadPlainReal(p, out[n], isSeparator);
+    const char* next = ReadWordDecimal(p, *o, isSeparator);
+    if (!next) next = ReadPlainReal(p, *o, isSeparator);
     if (!next) return nullptr;
-    ++n;
+    ++o;
     // Past the blank it ends at.
     return next + 1;
 }
@@ -561,31 +631,36 @@ template <class Separator>
 // Over integers: up to seven digits without a sign (the bulk of indices),
 // from one word.
 template <class Separator>
-[[gnu::always_inline]] inline const char* PlainStep(const char* p, int* out, int& n, int, Separator isSeparator)
+[[gnu::always_inline]] inline const char* PlainStep(const char* p, int*& o, int*, Separator isSeparator)
 {
     const OzmUInt64 word = OzmDigitWordAt(p);
     const int digits = OzmDigitWordCount(word);
     if (digits == 0 || digits == 8 || !isSeparator(p[digits])) return nullptr;
-    out[n++] = int(OzmDigitWordValue(word, digits));
+    *o++ = int(OzmDigitWordValue(word, digits));
     return p + digits + 1;
 }
 
 // The numbers PlainStep reads at p, each with one separator after it,
 // while they last and the text holds 16 bytes from where one starts (up to
 // last): in a loop of their own, without the checks the other numbers
-// need. Where the next number starts, p when none was read.
+// need. Where the next number starts, p when none was read; count is below
+// room.
 template <class T, class Separator>
 [[gnu::always_inline]] inline const char* ReadRun(const char* p, const char* last, T* out, int& count, int room,
                                                   Separator isSeparator)
 {
-    int n = count;
-    while (p <= last && n < room && !isSeparator(*p))
+    // Each number takes two bytes at least: up to last, room is left for
+    // one more, with no count kept.
+    const ptrdiff_t left = room - count;
+    if (last - p >= 2 * left) last = p + 2 * (left - 1);
+    T* o = out + count;
+    while (p <= last && !isSeparator(*p))
     {
-        const char* next = PlainStep(p, out, n, room, isSeparator);
+        const char* next = PlainStep(p, o, out + room, isSeparator);
         if (!next) break;
         p = next;
     }
-    count = n;
+    count = int(o - out);
     return p;
 }
 

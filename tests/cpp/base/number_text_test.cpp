@@ -784,6 +784,38 @@ TEST(NumberText, BlankListsOfPlainDecimalsReadAsOneNumberAtATime)
     for (const std::string& text : texts) CheckListAgainstModel(text + tail);
 }
 
+// Lists read a decimal of up to eight bytes after its sign from one word,
+// its point and end from one mask: each token first in a list (where
+// whatever it holds is looked at under every set of rules), then all of
+// them in one row. Points first, last and at every byte; signs, leading
+// zeros; the end at every byte, at the ninth and past it; separators of
+// each kind; bytes that are no digit, at and above 0x80 among them, after
+// the point and after the digits; one or two digits more after the eight
+// bytes.
+TEST(NumberText, DecimalsOfOneWordReadAsOneNumberAtATime)
+{
+    using namespace std::string_literals;
+    const std::string tail = " 0.5 1 -2.25 7 0.125 3 ";
+    // The tokens, each ended by '|'.
+    const std::string tokens =
+        "1.5|12.25|123.125|1234.5|12345.6|123456.7|1234567.8|1234567.|1.234567|12.34567|0.607646|"
+        "-0.794208|-123456.7|0.6076461|-0.6076461|12345678.|.5|5.|-.5|-5.|.|-.|- 0.5|+0.5|-+0.5|--0.5|"
+        "-0.0|-0.000000|00.5|000000.1|0.000001|1.0000000|12.3456789|9.9999999|0.5x5|1.2\0013|0.1.2|1.5e|"
+        "1.5e2|1.5E-2|0.5\xff|0.5-|1..5|0.\2655|0.\3005|1.\x80|1\xb0.5|1.5\xb0|0.5\xfa|0.5:1|0.5;1|0.5/1|"
+        "9:9.5|0.9:9|.9:|1.5\0002|0.5,0.25|0.5, 0.25|0.606060\v0.5|0.707070\f1|0.5\t1.5|0.5\n1.5|"
+        "0.5  1.5|0.5\r\n1|1.5\t|-0.5-|0.5 |1.5e5 |0.0333333|-0.0333333|0.00999983|-0.00999983|"
+        "1234567.89|-1234567.89|0.123456789|0.607646x|0.0333333x|0.00999983x|0.0333333:|0.1234567\260|"
+        "1.23456789e1|0.12345678.|1.0000000-|0.0333333\t|0.00999983,|9999999.99|0.99999999|"s;
+    std::string row;
+    for (size_t at = 0, bar = 0; (bar = tokens.find('|', at)) != std::string::npos; at = bar + 1)
+    {
+        const std::string token = tokens.substr(at, bar - at);
+        CheckListAgainstModel(token + tail);
+        row += token + " ";
+    }
+    CheckListAgainstModel(row + tail);
+}
+
 // Long lists of printed reals, as exporters write them: each number is
 // from_chars' value of its text.
 TEST(NumberText, BlankListsOfPrintedRealsMatchFromChars)
