@@ -403,13 +403,18 @@ constexpr std::array<bool, 256> MakeBlankBytes()
 }
 constexpr std::array<bool, 256> kBlankBytes = MakeBlankBytes();
 
+// kPlainSkips: whether a separator is never the first byte of a number
+// PlainStep reads (no sign, no digit), so that the run loop need not test
+// for one before each step: the step finds no number there.
 struct BlankSeparators
 {
+    static constexpr bool kPlainSkips = true;
     bool operator()(char c) const { return kBlankBytes[static_cast<unsigned char>(c)]; }
 };
 
 struct TableSeparators
 {
+    static constexpr bool kPlainSkips = false;
     const bool* mTable;
     bool operator()(char c) const { return mTable[static_cast<unsigned char>(c)]; }
 };
@@ -654,7 +659,7 @@ template <class T, class Separator>
     const ptrdiff_t left = room - count;
     if (last - p >= 2 * left) last = p + 2 * (left - 1);
     T* o = out + count;
-    while (p <= last && !isSeparator(*p))
+    while (p <= last && (Separator::kPlainSkips || !isSeparator(*p)))
     {
         const char* next = PlainStep(p, o, out + room, isSeparator);
         if (!next) break;

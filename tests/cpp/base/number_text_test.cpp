@@ -643,6 +643,17 @@ const bool* LineBlanks()
     return table;
 }
 
+// A separator a number may start with: the list stops at none of them.
+const bool* Dashes()
+{
+    static const bool* table = [] {
+        static bool bytes[256] = {};
+        for (char c : {' ', '-'}) bytes[size_t(c)] = true;
+        return bytes;
+    }();
+    return table;
+}
+
 std::vector<std::pair<const char*, OzmNumberListRules>> ListRules()
 {
     OzmNumberListRules loose;
@@ -656,12 +667,15 @@ std::vector<std::pair<const char*, OzmNumberListRules>> ListRules()
     OzmNumberListRules lines;
     lines.mSeparators = LineBlanks();
     lines.mSeparated = false;
+    OzmNumberListRules dashes;
+    dashes.mSeparators = Dashes();
     return {{"blanks", {}},
             {"loose", loose},
             {"digits first", digits},
             {"commas", commas},
             {"commas loose", commasLoose},
-            {"line blanks", lines}};
+            {"line blanks", lines},
+            {"dashes", dashes}};
 }
 
 bool SameReal(double a, double b)
