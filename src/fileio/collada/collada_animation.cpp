@@ -299,12 +299,13 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
         // Only the three axes and the translation are read: the last row of
         // a key's values (column 3 here) is never copied.
         OzmAMatrix matrix;
+        // GetSR writes every entry of both: not zeroed again at each key.
+        OzmVector4 s, r;
         for (int i = 0; i < keys; ++i)
         {
             const double* m = output + size_t(i) * size_t(outputStride);
             for (int k = 0; k < 12; ++k) matrix[k % 4][k / 4] = m[k];
             const double t[3] = {m[3], m[7], m[11]};
-            OzmVector4 s, r;
             matrix.GetSR(s, r);
             // Lengths follow the unit; angles and scale factors do not.
             const double values[9] = {factor * t[0], factor * t[1], factor * t[2], r[0], r[1], r[2], s[0], s[1], s[2]};
