@@ -292,7 +292,8 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
         // Every slot is written below: no zeroing pass first.
         const int keys = sampler.mKeys;
         const OzmInt64* times = KeyTimes(sampler);
-        const auto values9 = std::make_unique_for_overwrite<float[]>(size_t(keys) * 9);
+        if (mKeyValues.size() < size_t(keys) * 9) mKeyValues.resize(size_t(keys) * 9);
+        float* const values9 = mKeyValues.data();
         // The sampler came checked whole: its values are read in place.
         const double* output = sampler.mOutput.mValues + sampler.mOutput.mOffset;
         const int outputStride = sampler.mOutput.mStride;
@@ -316,8 +317,7 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
                              OzmAnimCurveDef::eWeightedNone, kWeight, kWeight, 0.0f, 0.0f, flags, words);
         for (int k = 0; k < 9; ++k)
             if (engines[k])
-                engines[k]->KeysAppendWritten(keys, times, values9.get() + size_t(k) * size_t(keys), 1, &flags, words,
-                                              &keys);
+                engines[k]->KeysAppendWritten(keys, times, values9 + size_t(k) * size_t(keys), 1, &flags, words, &keys);
         for (OzmAnimCurve* curve : curves) curve->KeyModifyEnd();
     }
 }

@@ -242,4 +242,5 @@ private:
     OzmInt64 mElementCount = 0;
     std::vector<double> mKeySeconds;  // of KeyTimes, the last times asked
     std::vector<OzmInt64> mKeyTicks;
+    std::vector<float> mKeyValues;  // ImportMatrixAnimation's, kept for the next
 };
