@@ -4,6 +4,7 @@
 // touched.
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -229,6 +230,27 @@ void OzmColladaSceneBuilder::ImportAnimatedValue(OzmProperty property, const cha
     }
 }
 
+const OzmInt64* OzmColladaSceneBuilder::KeyTimes(const OzmColladaSampler& sampler)
+{
+    const int keys = sampler.mKeys;
+    bool same = int(mKeySeconds.size()) == keys;
+    if (same && sampler.mInput.mStride == 1)
+        same = std::memcmp(mKeySeconds.data(), &sampler.mInput.mValues[sampler.mInput.mOffset],
+                           size_t(keys) * sizeof(double)) == 0;
+    else
+        for (int i = 0; same && i < keys; ++i) same = mKeySeconds[size_t(i)] == sampler.Time(i);
+    if (same) return mKeyTicks.data();
+    mKeySeconds.resize(size_t(keys));
+    mKeyTicks.resize(size_t(keys));
+    for (int i = 0; i < keys; ++i)
+    {
+        OzmTime time;
+        time.SetSecondDouble(mKeySeconds[size_t(i)] = sampler.Time(i));
+        mKeyTicks[size_t(i)] = time.Get();
+    }
+    return mKeyTicks.data();
+}
+
 void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* target)
 {
     int first = 0, last = 0;
@@ -269,26 +291,25 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
         // The nine channels of every key first, then one write per curve.
         // Every slot is written below: no zeroing pass first.
         const int keys = sampler.mKeys;
-        const auto times = std::make_unique_for_overwrite<OzmInt64[]>(size_t(keys));
-        const auto values9 = std::make_unique_for_overwrite<float[]>(size_t(keys) * 9);
+        const OzmInt64* times = KeyTimes(sampler);
+        if (mKeyValues.size() < size_t(keys) * 9) mKeyValues.resize(size_t(keys) * 9);
+        float* const values9 = mKeyValues.data();
         // The sampler came checked whole: its values are read in place.
         const double* output = sampler.mOutput.mValues + sampler.mOutput.mOffset;
         const int outputStride = sampler.mOutput.mStride;
         // Only the three axes and the translation are read: the last row of
         // a key's values (column 3 here) is never copied.
         OzmAMatrix matrix;
+        // GetSR writes every entry of both: not zeroed again at each key.
+        OzmVector4 s, r;
         for (int i = 0; i < keys; ++i)
         {
             const double* m = output + size_t(i) * size_t(outputStride);
             for (int k = 0; k < 12; ++k) matrix[k % 4][k / 4] = m[k];
             const double t[3] = {m[3], m[7], m[11]};
-            OzmVector4 s, r;
             matrix.GetSR(s, r);
             // Lengths follow the unit; angles and scale factors do not.
             const double values[9] = {factor * t[0], factor * t[1], factor * t[2], r[0], r[1], r[2], s[0], s[1], s[2]};
-            OzmTime time;
-            time.SetSecondDouble(sampler.Time(i));
-            times[size_t(i)] = time.Get();
             for (int k = 0; k < 9; ++k) values9[size_t(k) * size_t(keys) + size_t(i)] = float(values[k]);
         }
         OzmUInt32 flags, words[4];
@@ -296,8 +317,7 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
                              OzmAnimCurveDef::eWeightedNone, kWeight, kWeight, 0.0f, 0.0f, flags, words);
         for (int k = 0; k < 9; ++k)
             if (engines[k])
-                engines[k]->KeysAppendWritten(keys, times.get(), values9.get() + size_t(k) * size_t(keys), 1, &flags,
-                                              words, &keys);
+                engines[k]->KeysAppendWritten(keys, times, values9 + size_t(k) * size_t(keys), 1, &flags, words, &keys);
         for (OzmAnimCurve* curve : curves) curve->KeyModifyEnd();
     }
 }

@@ -11,6 +11,8 @@
 // go to the messages given (collada_read_messages.h for a read), and only
 // a corrupt structure fails the read.
 
+#include <vector>
+
 #include "base/amatrix.h"
 #include "base/axis_system.h"
 #include "base/hook_new.h"
@@ -209,6 +211,9 @@ private:
     bool ReadSampler(int channel, const char* target, OzmColladaSampler& sampler);
     bool FillCurve(OzmAnimCurve& curve, const OzmColladaSampler& sampler, int component, double factor);
     double AnimationUnitFactor(const OzmColladaAnimationLibrary::Animation& animation) const;
+    // The sampler's key times in ticks. The samplers of a skeleton mostly
+    // share their times: those of the last one asked are kept and reused.
+    const OzmInt64* KeyTimes(const OzmColladaSampler& sampler);
 
     OzmManager& mManager;
     OzmStatus& mStatus;
@@ -235,4 +240,7 @@ private:
     OzmReadDepth mDepth;
     OzmInt64 mInstancedNodes = 0;
     OzmInt64 mElementCount = 0;
+    std::vector<double> mKeySeconds;  // of KeyTimes, the last times asked
+    std::vector<OzmInt64> mKeyTicks;
+    std::vector<float> mKeyValues;  // ImportMatrixAnimation's, kept for the next
 };

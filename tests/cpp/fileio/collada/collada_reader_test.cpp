@@ -1497,6 +1497,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColladaMatrixCurves,
                              return std::string(param.param.mId);
                          });
 
+// Matrix animations with the same number of keys, their times alike or not:
+// the keys of each node's curves keep that animation's own times.
+TEST_F(ColladaAnimationBase, MatrixAnimationsKeepTheirOwnKeyTimes)
+{
+    const char* const times[] = {"0 1 2", "0 1 2", "0 2 4", "0 1 2"};
+    std::string nodes, animations;
+    for (int n = 0; n < 4; ++n)
+    {
+        const std::string id = "m" + std::to_string(n);
+        nodes += "<node id=\"" + id + "\" name=\"" + id +
+                 "\"><matrix sid=\"transform\">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix></node>";
+        const std::string one = "1 0 0 " + std::to_string(n) + " 0 1 0 0 0 0 1 0 0 0 0 1 ";
+        animations +=
+            Animation((id + "-a").c_str(), (id + "/transform").c_str(), one + one + one, 16, "", "", "", times[n]);
+    }
+    ASSERT_TRUE(Load(Document(nodes, "<library_animations>" + animations + "</library_animations>"))) << mStatusText;
+    OzmAnimLayer* layer = TakeLayer();
+    for (int n = 0; n < 4; ++n)
+    {
+        OzmNode* node = Node(("m" + std::to_string(n)).c_str());
+        ASSERT_TRUE(node);
+        const double step = std::string(times[n]) == "0 2 4" ? 2.0 : 1.0;
+        for (OzmProperty* property : {&node->LclTranslation, &node->LclRotation, &node->LclScaling})
+            for (const char* axis : {"X", "Y", "Z"})
+            {
+                OzmAnimCurve* curve = property->GetCurve(layer, axis);
+                ASSERT_TRUE(curve) << n << property->GetName().Buffer() << axis;
+                ASSERT_EQ(curve->KeyGetCount(), 3);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(curve->KeyGetTime(k).GetSecondDouble(), step * k)
+                        << n << property->GetName().Buffer() << axis << k;
+            }
+    }
+}
+
 struct TakeSpanCase
 {
     const char* mId;
