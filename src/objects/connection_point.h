@@ -156,6 +156,13 @@ public:
     }
     OzmConnection::EType GetDstType(int index) const;
     int FindDst(const OzmConnectionPoint* point) const;
+    // The first destination, in order, that test(point) takes; null when
+    // none. Read in place: test must not connect or disconnect.
+    template <class F>
+    OzmConnectionPoint* FirstDstWhere(F&& test) const
+    {
+        return mDestinations.FirstWhere(test);
+    }
     // True while any entry of point remains among the sources.
     bool IsConnectedSrc(const OzmConnectionPoint* point) const;
 
@@ -251,6 +258,9 @@ private:
         // Calls visit(Entry&) for every entry of point, in order.
         template <class F>
         void ForEachOf(const OzmConnectionPoint* point, F&& visit);
+        // The first point, in order, that test(point) takes; null when none.
+        template <class F>
+        OzmConnectionPoint* FirstWhere(F&& test) const;
 
     private:
         struct Index;
@@ -345,6 +355,16 @@ void OzmConnectionPoint::List::ForEach(F&& visit)
     Entry* slots = Slots();
     for (int slot = FirstSlot(), end = mItems.GetCount(); slot < end; ++slot)
         if (slots[slot].mPoint) visit(slots[slot]);
+}
+
+template <class F>
+OzmConnectionPoint* OzmConnectionPoint::List::FirstWhere(F&& test) const
+{
+    if (mOne.mPoint) return test(mOne.mPoint) ? mOne.mPoint : nullptr;
+    const Entry* slots = Slots();
+    for (int slot = FirstSlot(), end = mItems.GetCount(); slot < end; ++slot)
+        if (slots[slot].mPoint && test(slots[slot].mPoint)) return slots[slot].mPoint;
+    return nullptr;
 }
 
 template <class F>

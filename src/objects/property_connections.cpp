@@ -211,9 +211,11 @@ bool OzmProperty::IsConnectedSrcProperty(const OzmProperty& property) const
 
 bool OzmProperty::IsConnectedDstProperty(const OzmProperty& property) const
 {
+    // A property never connected (a new object's root) has no point.
     OzmConnectionPoint* s = OzmOwnConnectionPoint(GetReference());
+    if (!s) return false;
     OzmConnectionPoint* d = OzmOwnConnectionPoint(property.GetReference());
-    return d && s && d->IsConnectedSrc(s);
+    return d && d->IsConnectedSrc(s);
 }
 
 int OzmProperty::GetSrcObjectCount() const
@@ -283,18 +285,19 @@ OzmObject* OzmProperty::GetFirstDstObjectOfClass(const OzmClassId& classId) cons
 {
     const OzmConnectionPoint* point = OzmOwnConnectionPoint(GetReference());
     if (!point) return nullptr;
-    for (int i = 0, count = point->GetDstCount(); i < count; ++i)
-    {
-        const OzmConnectionPoint* destination = point->GetDst(i);
-        const OzmPropertyConnectionPoint* owner = destination ? destination->GetOwner() : nullptr;
-        if (!owner) continue;
+    OzmObject* found = nullptr;
+    point->FirstDstWhere([&](const OzmConnectionPoint* destination) {
+        const OzmPropertyConnectionPoint* owner = destination->GetOwner();
+        if (!owner) return false;
         // Only root properties stand for objects.
         const OzmPropertyReference& reference = owner->GetProperty();
-        if (!reference.mTable || reference.mId != 0) continue;
+        if (!reference.mTable || reference.mId != 0) return false;
         OzmObject* object = reference.mTable->GetOwner();
-        if (object && object->InstanceIs(classId)) return object;
-    }
-    return nullptr;
+        if (!object || !object->InstanceIs(classId)) return false;
+        found = object;
+        return true;
+    });
+    return found;
 }
 
 OzmObject* OzmProperty::FindDstObject(const char* name, int start) const
