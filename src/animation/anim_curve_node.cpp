@@ -134,12 +134,13 @@ bool OzmAnimCurveNode::OnConnectionEvent(const OzmConnectionEvent& event)
     if (event.GetSrc() && event.GetDst() &&
         (type == OzmConnectionEvent::eAfterConnect || type == OzmConnectionEvent::eAfterDisconnect))
     {
+        const OzmPropertyReference root = RootProperty.GetReference();
         const OzmProperty* other = nullptr;
-        if (*event.GetSrc() == RootProperty)
+        if (event.GetSrc()->GetReference() == root)
             other = event.GetDst();
-        else if (*event.GetDst() == RootProperty)
+        else if (event.GetDst()->GetReference() == root)
             other = event.GetSrc();
-        OzmScene* scene = other && other->IsValid() && *other != RootProperty ? GetScene() : nullptr;
+        OzmScene* scene = other && other->IsValid() && other->GetReference() != root ? GetScene() : nullptr;
         if (OzmAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr)
         {
             OzmProperty property = *other;

@@ -563,8 +563,10 @@ bool OzmObject::OnConnectionEvent(const OzmConnectionEvent& event)
     if (event.GetType() != OzmConnectionEvent::eAfterConnect || event.GetSide() != 0) return true;
     const OzmProperty* source = event.GetSrc();
     const OzmProperty* destination = event.GetDst();
-    if (!source || !destination || *source != RootProperty || !destination->IsRoot()) return true;
-    OzmObject* owner = destination->GetTable() ? destination->GetTable()->GetOwner() : nullptr;
+    if (!source || !destination || source->GetReference() != RootProperty.GetReference()) return true;
+    const OzmPropertyReference target = destination->GetReference();
+    if (!target.mTable || target.mId != 0) return true;
+    OzmObject* owner = target.mTable->GetOwner();
     if (!owner || owner == this) return true;
     if (OzmDocument::ClassId.IsValid() && owner->Is(OzmDocument::ClassId))
         SetDocument(static_cast<OzmDocument*>(owner));
