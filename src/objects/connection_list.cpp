@@ -22,21 +22,24 @@ constexpr uint64_t kNoCursor = ~uint64_t(0);
 // counts its way instead.
 constexpr int kStepMost = 64;
 
-// The position of the set bit of word that has rank set bits below it.
+// The position of the set bit of word that has rank set bits below it
+// (rank below the word's count). The bits of every byte are counted at
+// once, with no call per byte where the target has no popcount
+// instruction.
 int SelectBit(uint64_t word, int rank)
 {
-    for (int shift = 0;; shift += 8)
-    {
-        uint64_t byte = (word >> shift) & 0xFF;
-        const int inByte = std::popcount(byte);
-        if (rank >= inByte)
-        {
-            rank -= inByte;
-            continue;
-        }
-        for (; rank > 0; --rank) byte &= byte - 1;
-        return shift + std::countr_zero(byte);
-    }
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    uint64_t counts = word - ((word >> 1) & 0x5555555555555555ull);
+    counts = (counts & 0x3333333333333333ull) + ((counts >> 2) & 0x3333333333333333ull);
+    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    // Byte i: the set bits of bytes 0 to i (at most 64).
+    const uint64_t upTo = counts * kOnes;
+    int shift = 0;
+    while (int((upTo >> shift) & 0xFF) <= rank) shift += 8;
+    if (shift > 0) rank -= int((upTo >> (shift - 8)) & 0xFF);
+    uint64_t byte = (word >> shift) & 0xFF;
+    for (; rank > 0; --rank) byte &= byte - 1;
+    return shift + std::countr_zero(byte);
 }
 }  // namespace
 
@@ -352,11 +355,9 @@ void OzmConnectionPoint::List::MakeIndex() const
     for (int slot = 0; slot < count; ++slot) mIndex->Added(slots[slot].mPoint, slot);
 }
 
-int OzmConnectionPoint::List::Count() const
+int OzmConnectionPoint::List::IndexedCount() const
 {
-    if (mOne.mPoint) return 1;
-    const int count = mItems.GetCount();
-    return mIndex ? count - mIndex->mBegin - mIndex->mHoles : count;
+    return mItems.GetCount() - mIndex->mBegin - mIndex->mHoles;
 }
 
 int OzmConnectionPoint::List::FirstSlot() const

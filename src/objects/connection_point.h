@@ -238,7 +238,7 @@ private:
         List(const List&) = delete;
         List& operator=(const List&) = delete;
 
-        int Count() const;
+        int Count() const { return mOne.mPoint ? 1 : mIndex ? IndexedCount() : mItems.GetCount(); }
         // The caller keeps index within [0, Count()). Constant time without
         // holes, and while walking forwards or backwards one step at a time.
         Entry At(int index) const;
@@ -265,6 +265,7 @@ private:
     private:
         struct Index;
 
+        int IndexedCount() const;
         Entry* Slots() const { return mItems.GetArray(); }
         int FirstSlot() const;
         // The slot of point's first entry, of the next entry of the same

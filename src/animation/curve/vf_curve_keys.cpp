@@ -79,7 +79,10 @@ VFCurveKeyStore::VFCurveKeyStore()
 
 VFCurveKeyStore::~VFCurveKeyStore()
 {
-    KeyClear();
+    ReleaseKeys();
+    // Nobody reads the change record of a store that goes, but caches that
+    // hold answers read from it must see it change.
+    NoteEdit();
 }
 
 void VFCurveKey::SetDataFloat(int word, OzmFloat x)
@@ -1333,8 +1336,17 @@ int ForEachRecordRun(VFCurveKeyRecord* const* blocks, int count, const VFCurveKe
 
 void VFCurveKeyStore::KeyClear()
 {
+    const int old = mKeyCount;
+    ReleaseKeys();
+    KeyModifyBegin();
+    RecordChange(eChangeKeysRemoved, 0);
+    RecordChange(eChangeKeysRemoved, old);
+    KeyModifyEnd();
+}
+
+void VFCurveKeyStore::ReleaseKeys()
+{
     ForgetEarlyShares();
-    int old = mKeyCount;
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     // Records no key uses any more go back to the pool in batches.
     VFCurveKeyAttr* unused[64];
@@ -1376,10 +1388,6 @@ void VFCurveKeyStore::KeyClear()
     mKeyCapacity = 0;
     mLastBlock = -1;
     mCandidateTime = OzmTime::kInfinite;
-    KeyModifyBegin();
-    RecordChange(eChangeKeysRemoved, 0);
-    RecordChange(eChangeKeysRemoved, old);
-    KeyModifyEnd();
 }
 
 bool VFCurveKeyStore::OpenSlots(int at, int n)

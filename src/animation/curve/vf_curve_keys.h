@@ -311,6 +311,8 @@ protected:
     {
         if (!InSlab(block)) VFCurveBlockRelease(block, VFCurveBlockCache::kBlockSize);
     }
+    // KeyClear without recording the change.
+    void ReleaseKeys();
     // Exchanges the keys and their room with other's, nothing recorded.
     void SwapRoom(VFCurveKeyStore& other);
     // The count grown by the n keys written from first on.

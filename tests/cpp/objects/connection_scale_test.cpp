@@ -36,6 +36,7 @@ TEST_F(ConnectionScaleTest, SourcesMatchAModelThroughGrowthAndRemoval)
     std::vector<OzmObject*> members = Make(40);
     std::vector<OzmObject*> model;
     std::mt19937 random(7);
+    std::mt19937 reads(11);
     for (int step = 0; step < 4000; ++step)
     {
         OzmObject* member = members[random() % members.size()];
@@ -55,6 +56,13 @@ TEST_F(ConnectionScaleTest, SourcesMatchAModelThroughGrowthAndRemoval)
         if (step % 50 != 0) continue;
         ASSERT_EQ(container->GetSrcObjectCount(), int(model.size())) << step;
         for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(container->GetSrcObject(int(i)), model[i]) << step;
+        // Out of order, so that positions are counted past the holes rather
+        // than stepped to.
+        for (size_t k = 0; k < model.size(); ++k)
+        {
+            const size_t i = reads() % model.size();
+            ASSERT_EQ(container->GetSrcObject(int(i)), model[i]) << step << " at " << i;
+        }
         for (OzmObject* candidate : members)
         {
             const bool in = std::find(model.begin(), model.end(), candidate) != model.end();
