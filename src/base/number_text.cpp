@@ -741,8 +741,14 @@ inline BlockBits BlockBitsAt(const char*)
     // The blank after each number.
     OzmUInt64 ends = blanks & (filled << 1) & ((others & (0 - others)) - 1);
     int* o = out + count;
-    int* const full = out + room;
-    for (; ends != 0 && o != full; ++o)
+    // Near the end of the room, only the numbers it holds.
+    if (room - count < kBlock)
+    {
+        OzmUInt64 kept = 0;
+        for (int left = room - count; left > 0 && ends != 0; --left, ends &= ends - 1) kept |= ends & (0 - ends);
+        ends = kept;
+    }
+    for (; ends != 0; ++o)
     {
         // Each end has its start before it.
         const int start = __builtin_ctzll(starts);
