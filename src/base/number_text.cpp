@@ -6,8 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "base/digit_words.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 bool IsBlank(char c)
@@ -409,12 +414,15 @@ constexpr std::array<bool, 256> kBlankBytes = MakeBlankBytes();
 struct BlankSeparators
 {
     static constexpr bool kPlainSkips = true;
+    // Whether ReadIntBlock may find them a block at a time.
+    static constexpr bool kBlocks = true;
     bool operator()(char c) const { return kBlankBytes[static_cast<unsigned char>(c)]; }
 };
 
 struct TableSeparators
 {
     static constexpr bool kPlainSkips = false;
+    static constexpr bool kBlocks = false;
     const bool* mTable;
     bool operator()(char c) const { return mTable[static_cast<unsigned char>(c)]; }
 };
@@ -669,6 +677,91 @@ template <class T, class Separator>
     return p;
 }
 
+// --- Integers in blocks ---
+// Where each integer of a blank-parted list starts and ends is found for
+// 64 bytes at once, from masks of their blanks and digits: the integers are
+// then read side by side, none waiting for the one before to tell where it
+// ends.
+
+// Bytes a block.
+constexpr int kBlock = 64;
+
+#if defined(__SSE2__)
+constexpr bool kIntBlocks = kOzmDigitWords;
+
+// The bytes of a block as two masks, one bit a byte, the first lowest:
+// the blanks, and the bytes that are neither blanks nor digits.
+struct BlockBits
+{
+    OzmUInt64 mBlanks = 0;
+    OzmUInt64 mOthers = 0;
+};
+
+inline BlockBits BlockBitsAt(const char* p)
+{
+    BlockBits bits;
+    for (int k = 0; k < kBlock / 16; ++k)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        // Tab to CR are 9 to 13: at most 4 once 9 is taken away, unsigned;
+        // the digits at most 9 once '0' is.
+        const __m128i controls = _mm_sub_epi8(bytes, _mm_set1_epi8(9));
+        const __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(controls, _mm_set1_epi8(4)), controls);
+        const __m128i isBlank = _mm_or_si128(isControl, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+        const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
+        bits.mBlanks |= OzmUInt64(unsigned(_mm_movemask_epi8(isBlank))) << (16 * k);
+        bits.mOthers |= OzmUInt64(unsigned(_mm_movemask_epi8(_mm_or_si128(isBlank, isDigit))) ^ 0xFFFF) << (16 * k);
+    }
+    return bits;
+}
+#else
+constexpr bool kIntBlocks = false;
+struct BlockBits
+{
+    OzmUInt64 mBlanks = 0;
+    OzmUInt64 mOthers = 0;
+};
+inline BlockBits BlockBitsAt(const char*)
+{
+    return {};
+}
+#endif
+
+// The integers that end in the block at p before its first byte that is
+// neither blank nor digit, each of up to eight digits (a number starts at
+// p), read into out after count while room lasts: where the next number
+// starts, or the blanks before it; p when the first is none of these. The
+// text holds kBlock + 8 bytes from p.
+[[gnu::always_inline]] inline const char* ReadIntBlock(const char* p, int* out, int& count, int room)
+{
+    const auto [blanks, others] = BlockBitsAt(p);
+    const OzmUInt64 filled = ~blanks;
+    OzmUInt64 starts = filled & ((blanks << 1) | 1);
+    // The blank after each number.
+    OzmUInt64 ends = blanks & (filled << 1) & ((others & (0 - others)) - 1);
+    int* o = out + count;
+    // Near the end of the room, only the numbers it holds.
+    if (room - count < kBlock)
+    {
+        OzmUInt64 kept = 0;
+        for (int left = room - count; left > 0 && ends != 0; --left, ends &= ends - 1) kept |= ends & (0 - ends);
+        ends = kept;
+    }
+    for (; ends != 0; ++o)
+    {
+        // Each end has its start before it.
+        const int start = __builtin_ctzll(starts);
+        const int length = __builtin_ctzll(ends) - start;
+        if (length > 8) break;
+        *o = int(OzmDigitWordSum((OzmDigitWordAt(p + start) - 0x3030303030303030) << (64 - 8 * length)));
+        starts &= starts - 1;
+        ends &= ends - 1;
+    }
+    count = int(o - out);
+    return starts ? p + std::countr_zero(starts) : p + kBlock;
+}
+
 template <class T, class Item, class Separator>
 OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool separated, Item& item,
                        Separator isSeparator)
@@ -684,6 +777,13 @@ OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool se
             list.mStop = OzmNumberList::eFull;
             break;
         }
+        if constexpr (kIntBlocks && Separator::kBlocks && std::is_same_v<T, int>)
+            if (end - p >= kBlock + 8)
+                if (const char* next = ReadIntBlock(p, out, count, room); next != p)
+                {
+                    p = next;
+                    continue;
+                }
         if (kOzmDigitWords && end - p >= 16)
             if (const char* next = ReadRun(p, end - 16, out, count, room, isSeparator); next != p)
             {

@@ -695,12 +695,15 @@ void CheckListAgainstModel(const std::string& text)
 {
     std::vector<double> reals(text.size() + 1), wantReals(text.size() + 1);
     std::vector<int> ints(text.size() + 1), wantInts(text.size() + 1);
+    // A buffer of the text's size alone: under the address sanitizer, a read
+    // past the text's end is caught.
+    const std::vector<char> exact(text.begin(), text.end());
     for (const auto& [name, rules] : ListRules())
     {
         const OzmNumberListModel model{rules};
         for (size_t length = 0; length <= text.size(); ++length)
         {
-            const char* begin = text.data();
+            const char* begin = text.empty() ? text.data() : exact.data();
             const char* end = begin + length;
             for (int room : {0, 1, 2, 3, 5, int(text.size()) + 1})
             {
@@ -828,6 +831,49 @@ TEST(NumberText, DecimalsOfOneWordReadAsOneNumberAtATime)
         row += token + " ";
     }
     CheckListAgainstModel(row + tail);
+}
+
+// Blank-parted integers are found 64 bytes at a time, from where each
+// starts and ends, and read each from the word at its start, up to the
+// first byte that is neither blank nor digit: lists long enough for that,
+// with such a byte near the start, in the middle and past the first 64
+// bytes (a sign, a point, a letter, a comma, a control byte, bytes at and
+// above 0x80), integers of one to ten digits (nine and more are beyond a
+// word), blank runs and integers across the 64th byte, and random lists of
+// digits, blanks and a few other bytes.
+TEST(NumberText, BlankListsOfIntegersReadAsOneNumberAtATime)
+{
+    using namespace std::string_literals;
+    const std::string tail = " 12 345 6789 0 1 23456 7 89 ";
+    const std::string lines[] = {
+        "318 318 318 1 1 1 1 1 1 318 318 318 319 319 319 1 1 1 319 319 319 2 2 2 2 2 2 319 319 320"s,
+        "12345678 87654321 00000001 99999999 1 22 333 4444 55555 666666 7777777 88888888 123456789 9"s,
+        "1234567890 2147483647 2147483648 00000000000000000000042 -7 +8 9 10 11 12 13 14 15 16 17 18"s,
+        "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 -30 31 32 33"s,
+        "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 3.1 32 33"s,
+        "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32x 33"s,
+        "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31,32 33"s,
+        "5 1\x01 2 3\x1f 4 5\x80 6 7\xff 8 9\xb9 0 1\xfa 2 3\x7f 4 5/ 6 7: 8 9\0 0 1 2 3 4 5 6 7 8 9 0 1 2"s,
+        "7\t\n\v\f\r 8                                                                 9 10 11 12 13"s,
+        "123 456 789 012 345 678 901 234 567 890 123 456 789 012 345 678 1234567890123456789 4 5 6"s,
+        "1 22 333 4444 55555 666666 7777777 88888888 999999999 1 22 333 4444 55555 666666 7777777 8"s,
+    };
+    for (const std::string& line : lines)
+        for (size_t shift : {0, 1, 5}) CheckListAgainstModel(std::string(shift, '1') + " " + line + tail);
+
+    std::mt19937 random(20261218);
+    const std::string bytes = "0123456789012345678901234567890123456789          \t\n-+.x\x01\xc3";
+    std::uniform_int_distribution<size_t> pick(0, bytes.size() - 1);
+    std::uniform_int_distribution<size_t> length(70, 160);
+    std::uniform_int_distribution<int> odd(0, 5);
+    for (int round = 0; round < 60; ++round)
+    {
+        std::string text(length(random), ' ');
+        // Most lists hold digits and blanks alone.
+        const size_t choices = odd(random) == 0 ? bytes.size() : bytes.size() - 6;
+        for (char& c : text) c = bytes[pick(random) % choices];
+        CheckListAgainstModel(text);
+    }
 }
 
 // Long lists of printed reals, as exporters write them: each number is
