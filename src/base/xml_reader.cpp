@@ -383,7 +383,10 @@ bool OzmXmlReader::Parse(const void* data, size_t size, int fd, const OzmXmlRead
     parser->_private = &state;
     const bool refuseDoctype = options.mLargeText || options.mRefuseDoctype;
     if (refuseDoctype) parser->sax->internalSubset = RefuseDoctype;
-    int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
+    // Compact: a short text (most attribute values) is kept inside its
+    // node, not in an allocation of its own. The tree is never changed
+    // after the parse but for text we keep in place, which has no content.
+    int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
     if (options.mLargeText) flags |= XML_PARSE_HUGE;
     if (mFile.Data())
     {

@@ -116,6 +116,36 @@ TEST(OzmXmlReader, WalkReachesTheDeepestElementTheParserTakes)
     EXPECT_EQ(WalkedNames(reader, reader.Root()).size(), size_t(depth));
 }
 
+// Texts and attribute values short enough to be kept inside their node,
+// and just too long, whole or in pieces, read alike from a file and memory.
+TEST(OzmXmlReader, ShortAndLongTextsReadWhole)
+{
+    TempFolder folder;
+    const std::string path = folder / "short.xml";
+    for (const size_t length : {size_t(1), size_t(7), size_t(8), size_t(14), size_t(15), size_t(16), size_t(40)})
+    {
+        const std::string plain(length, 'x');
+        // An entity reference splits a text into pieces: first piece short.
+        const std::string split[2] = {plain + "&amp;" + plain, plain + "&amp;"};
+        const std::string document = "<r v=\"" + plain + "\" w=\"" + split[0] + "\"><a>" + plain + "</a><b>" +
+                                     split[0] + "</b><c>" + split[1] + "<d/>" + plain + "</c></r>";
+        ASSERT_TRUE(WriteBytes(path, document));
+        OzmXmlReader fromFile, fromMemory;
+        ASSERT_TRUE(fromFile.ParseFile(path.c_str())) << fromFile.ErrorText();
+        ASSERT_TRUE(Parse(fromMemory, document)) << fromMemory.ErrorText();
+        for (OzmXmlReader* reader : {&fromFile, &fromMemory})
+        {
+            const OzmXmlElement root = reader->Root();
+            EXPECT_STREQ(root.Attribute("v"), plain.c_str()) << length;
+            EXPECT_EQ(std::string(root.Attribute("w")), plain + "&" + plain) << length;
+            EXPECT_EQ(root.FirstChild("a").Text(), plain) << length;
+            EXPECT_STREQ(root.FirstChild("a").LeadingText(), plain.c_str()) << length;
+            EXPECT_EQ(root.FirstChild("b").Text(), plain + "&" + plain) << length;
+            EXPECT_EQ(root.FirstChild("c").Text(), plain + "&" + plain) << length;
+        }
+    }
+}
+
 // Attributes one by one, the value a DOCTYPE declares, and the leading
 // text, as the readers of settings, translations and shading descriptions
 // ask for them.
