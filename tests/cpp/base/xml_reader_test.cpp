@@ -101,6 +101,9 @@ TEST(OzmXmlReader, WalkStaysInsideItsStartAndOutOfEntities)
     EXPECT_EQ(WalkedNames(reader, reader.Root().FirstChild("a")), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(WalkedNames(reader, reader.Root().FirstChild("e")), (std::vector<std::string>{"e"}));
     EXPECT_TRUE(WalkedNames(reader, OzmXmlElement()).empty());
+    // The elements of an entity's text are no elements of the document.
+    EXPECT_EQ(reader.ElementCount(), 6);
+    EXPECT_EQ(reader.Depth(), 3);
 }
 
 TEST(OzmXmlReader, WalkReachesTheDeepestElementTheParserTakes)
@@ -114,6 +117,12 @@ TEST(OzmXmlReader, WalkReachesTheDeepestElementTheParserTakes)
     OzmXmlReader reader;
     ASSERT_TRUE(Parse(reader, text, options)) << reader.ErrorText();
     EXPECT_EQ(WalkedNames(reader, reader.Root()).size(), size_t(depth));
+    EXPECT_EQ(reader.ElementCount(), depth);
+    EXPECT_EQ(reader.Depth(), depth);
+    // A failed parse holds no document, and counts none.
+    EXPECT_FALSE(Parse(reader, "<a><b/></a><c/>", options));
+    EXPECT_EQ(reader.ElementCount(), 0);
+    EXPECT_EQ(reader.Depth(), 0);
 }
 
 // Texts and attribute values short enough to be kept inside their node,
@@ -142,6 +151,8 @@ TEST(OzmXmlReader, ShortAndLongTextsReadWhole)
             EXPECT_STREQ(root.FirstChild("a").LeadingText(), plain.c_str()) << length;
             EXPECT_EQ(root.FirstChild("b").Text(), plain + "&" + plain) << length;
             EXPECT_EQ(root.FirstChild("c").Text(), plain + "&" + plain) << length;
+            EXPECT_EQ(reader->ElementCount(), 5);
+            EXPECT_EQ(reader->Depth(), 3);
         }
     }
 }
@@ -414,6 +425,9 @@ TEST(OzmXmlReader, AFileReadsAsItsBytesInMemory)
             fromFile.Walk(fromFile.Root(), Elements::Add, &a);
             fromMemory.Walk(fromMemory.Root(), Elements::Add, &b);
             ASSERT_EQ(a.mAll.size(), b.mAll.size()) << what;
+            EXPECT_EQ(fromFile.ElementCount(), OzmInt64(a.mAll.size())) << what;
+            EXPECT_EQ(fromMemory.ElementCount(), OzmInt64(b.mAll.size())) << what;
+            EXPECT_EQ(fromFile.Depth(), fromMemory.Depth()) << what;
             for (size_t i = 0; i < a.mAll.size(); ++i)
             {
                 EXPECT_EQ(a.mAll[i].Text(), b.mAll[i].Text()) << what << " element " << i;
