@@ -94,6 +94,11 @@ struct ParseState
     bool mDoctype = false;
     bool mFatal = false;
     long mLine = 0;
+    // The document's own parser, its element handler, and what that saw.
+    const xmlParserCtxt* mParser = nullptr;
+    startElementNsSAX2Func mStart = nullptr;
+    long long mElements = 0;
+    int mDepth = 0;
     // The mapped document whose text may stay in place, and the views of
     // the text that does.
     const char* mBegin = nullptr;
@@ -166,6 +171,22 @@ void KeepText(void* context, const xmlChar* chars, int length)
         parser->nodemem = parser->nodelen + 1;
     }
     xmlSAX2Characters(context, chars, length);
+}
+
+// The tree builder's element handler, counting the elements of the document
+// and their depth as they are made: no walk of the tree afterwards.
+void CountElement(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri, int namespaces,
+                  const xmlChar** spaces, int attributes, int defaulted, const xmlChar** values)
+{
+    xmlParserCtxt* parser = static_cast<xmlParserCtxt*>(context);
+    ParseState* state = static_cast<ParseState*>(parser->_private);
+    state->mStart(context, name, prefix, uri, namespaces, spaces, attributes, defaulted, values);
+    // An entity's content is parsed apart, with a parser of its own; its
+    // elements are no elements of the document.
+    if (parser != state->mParser) return;
+    ++state->mElements;
+    // The element is pushed on the open ones after this call.
+    state->mDepth = std::max(state->mDepth, parser->nameNr + 1);
 }
 
 // In place of the tree builder's DOCTYPE handler: nothing after a DOCTYPE
@@ -353,6 +374,8 @@ void OzmXmlReader::Clear()
     mError.Clear();
     mErrorLine = 0;
     mRefusedDoctype = false;
+    mElementCount = 0;
+    mDepth = 0;
 }
 
 bool OzmXmlReader::Parse(const void* data, size_t size, int fd, const OzmXmlReadOptions& options)
@@ -381,9 +404,15 @@ bool OzmXmlReader::Parse(const void* data, size_t size, int fd, const OzmXmlRead
     };
     ParseState state;
     parser->_private = &state;
+    state.mParser = parser;
+    state.mStart = parser->sax->startElementNs;
+    if (state.mStart) parser->sax->startElementNs = CountElement;
     const bool refuseDoctype = options.mLargeText || options.mRefuseDoctype;
     if (refuseDoctype) parser->sax->internalSubset = RefuseDoctype;
-    int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
+    // Compact: a short text (most attribute values) is kept inside its
+    // node, not in an allocation of its own. The tree is never changed
+    // after the parse but for text we keep in place, which has no content.
+    int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
     if (options.mLargeText) flags |= XML_PARSE_HUGE;
     if (mFile.Data())
     {
@@ -435,6 +464,11 @@ bool OzmXmlReader::Parse(const void* data, size_t size, int fd, const OzmXmlRead
     }
     xmlFreeParserCtxt(parser);
     mDocument = document;
+    if (document)
+    {
+        mElementCount = state.mElements;
+        mDepth = state.mDepth;
+    }
     return document != nullptr;
 }
 

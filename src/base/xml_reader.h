@@ -123,6 +123,10 @@ public:
     const char* ErrorText() const { return mError.Buffer(); }
     long ErrorLine() const { return mErrorLine; }
     bool RefusedDoctype() const { return mRefusedDoctype; }
+    // Of the document held: how many elements it has, and how deep the
+    // deepest lies (the root at 1).
+    long long ElementCount() const { return mElementCount; }
+    int Depth() const { return mDepth; }
     // Puts the last parse's failure into report (an OzmReadReport, which
     // lives in fileio/, above this folder), at its line.
     template <class Report>
@@ -151,6 +155,8 @@ private:
     OzmString mError;
     long mErrorLine = 0;
     bool mRefusedDoctype = false;
+    long long mElementCount = 0;
+    int mDepth = 0;
     // Attribute and text values that are not one piece, joined.
     mutable OzmString mScratch;
 };

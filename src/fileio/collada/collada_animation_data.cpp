@@ -37,14 +37,19 @@ const char* AfterHash(const char* text)
     return hash ? hash + 1 : text;
 }
 
-// Elements of name below parent, parents before children.
-void Collect(OzmXmlElement parent, const char* name, OzmArray<OzmXmlElement>& out, int depth, int maxDepth)
+// The <animation> (when animations is given) and <source> elements below
+// parent, parents before children: one walk for both.
+void Collect(OzmXmlElement parent, OzmArray<OzmXmlElement>* animations, OzmArray<OzmXmlElement>& sources, int depth,
+             int maxDepth)
 {
     if (depth > maxDepth) return;
     for (OzmXmlElement child = parent.FirstChild(); child; child = child.Next())
     {
-        if (child.Is(name)) out.Add(child);
-        Collect(child, name, out, depth + 1, maxDepth);
+        if (child.Is("source"))
+            sources.Add(child);
+        else if (animations && child.Is("animation"))
+            animations->Add(child);
+        Collect(child, animations, sources, depth + 1, maxDepth);
     }
 }
 
@@ -167,12 +172,9 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
     Clear();
     OzmArray<OzmXmlElement> animations, sources;
     if (const OzmXmlElement library = root.FirstChild("library_animations"))
-    {
-        Collect(library, "animation", animations, 1, maxDepth);
-        Collect(library, "source", sources, 1, maxDepth);
-    }
+        Collect(library, &animations, sources, 1, maxDepth);
     for (const char* name : {"library_geometries", "library_controllers"})
-        if (const OzmXmlElement library = root.FirstChild(name)) Collect(library, "source", sources, 1, maxDepth);
+        if (const OzmXmlElement library = root.FirstChild(name)) Collect(library, nullptr, sources, 1, maxDepth);
     for (int i = 0; i < sources.GetCount(); ++i)
     {
         const char* id = OzmColladaAttr(sources.GetAt(i), "id");

@@ -23,36 +23,6 @@
 namespace {
 constexpr const char* kUnableToParse = "Unable to parse xml/dae file";
 
-// Whether any element lies deeper below root than limit levels, and how
-// many elements there are; a walk without recursion, so any depth is
-// measured safely.
-bool DeeperThan(OzmXmlElement root, int limit, OzmInt64& count)
-{
-    int depth = 1;
-    count = 0;
-    OzmXmlElement element = root;
-    while (element)
-    {
-        ++count;
-        if (depth > limit) return true;
-        if (OzmXmlElement child = element.FirstChild())
-        {
-            element = child;
-            ++depth;
-            continue;
-        }
-        while (element && !element.Next())
-        {
-            if (element.Key() == root.Key()) return false;
-            element = element.Parent();
-            --depth;
-        }
-        if (!element || element.Key() == root.Key()) return false;
-        element = element.Next();
-    }
-    return false;
-}
-
 // Both spans of stack become those of the keys layer holds; nothing
 // changes when it holds none.
 void SpanTheKeys(OzmAnimStack& stack, const OzmAnimLayer& layer)
@@ -111,7 +81,8 @@ bool OzmReaderCollada::FileOpen(const char* fileName)
     // before parsing goes on, so no entity can expand.
     options.mLargeText = true;
     const bool parsed = mXml.ParseFile(fileName, options);
-    if (!parsed || DeeperThan(mXml.Root(), OzmReadLimits().mMaxDepth, mElementCount))
+    mElementCount = mXml.ElementCount();
+    if (!parsed || mXml.Depth() > OzmReadLimits().mMaxDepth)
     {
         if (!parsed)
             ReadStop().AtLine(mXml.ErrorLine(), mXml.ErrorText());

@@ -101,6 +101,9 @@ TEST(OzmXmlReader, WalkStaysInsideItsStartAndOutOfEntities)
     EXPECT_EQ(WalkedNames(reader, reader.Root().FirstChild("a")), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(WalkedNames(reader, reader.Root().FirstChild("e")), (std::vector<std::string>{"e"}));
     EXPECT_TRUE(WalkedNames(reader, OzmXmlElement()).empty());
+    // The elements of an entity's text are no elements of the document.
+    EXPECT_EQ(reader.ElementCount(), 6);
+    EXPECT_EQ(reader.Depth(), 3);
 }
 
 TEST(OzmXmlReader, WalkReachesTheDeepestElementTheParserTakes)
@@ -114,6 +117,44 @@ TEST(OzmXmlReader, WalkReachesTheDeepestElementTheParserTakes)
     OzmXmlReader reader;
     ASSERT_TRUE(Parse(reader, text, options)) << reader.ErrorText();
     EXPECT_EQ(WalkedNames(reader, reader.Root()).size(), size_t(depth));
+    EXPECT_EQ(reader.ElementCount(), depth);
+    EXPECT_EQ(reader.Depth(), depth);
+    // A failed parse holds no document, and counts none.
+    EXPECT_FALSE(Parse(reader, "<a><b/></a><c/>", options));
+    EXPECT_EQ(reader.ElementCount(), 0);
+    EXPECT_EQ(reader.Depth(), 0);
+}
+
+// Texts and attribute values short enough to be kept inside their node,
+// and just too long, whole or in pieces, read alike from a file and memory.
+TEST(OzmXmlReader, ShortAndLongTextsReadWhole)
+{
+    TempFolder folder;
+    const std::string path = folder / "short.xml";
+    for (const size_t length : {size_t(1), size_t(7), size_t(8), size_t(14), size_t(15), size_t(16), size_t(40)})
+    {
+        const std::string plain(length, 'x');
+        // An entity reference splits a text into pieces: first piece short.
+        const std::string split[2] = {plain + "&amp;" + plain, plain + "&amp;"};
+        const std::string document = "<r v=\"" + plain + "\" w=\"" + split[0] + "\"><a>" + plain + "</a><b>" +
+                                     split[0] + "</b><c>" + split[1] + "<d/>" + plain + "</c></r>";
+        ASSERT_TRUE(WriteBytes(path, document));
+        OzmXmlReader fromFile, fromMemory;
+        ASSERT_TRUE(fromFile.ParseFile(path.c_str())) << fromFile.ErrorText();
+        ASSERT_TRUE(Parse(fromMemory, document)) << fromMemory.ErrorText();
+        for (OzmXmlReader* reader : {&fromFile, &fromMemory})
+        {
+            const OzmXmlElement root = reader->Root();
+            EXPECT_STREQ(root.Attribute("v"), plain.c_str()) << length;
+            EXPECT_EQ(std::string(root.Attribute("w")), plain + "&" + plain) << length;
+            EXPECT_EQ(root.FirstChild("a").Text(), plain) << length;
+            EXPECT_STREQ(root.FirstChild("a").LeadingText(), plain.c_str()) << length;
+            EXPECT_EQ(root.FirstChild("b").Text(), plain + "&" + plain) << length;
+            EXPECT_EQ(root.FirstChild("c").Text(), plain + "&" + plain) << length;
+            EXPECT_EQ(reader->ElementCount(), 5);
+            EXPECT_EQ(reader->Depth(), 3);
+        }
+    }
 }
 
 // Attributes one by one, the value a DOCTYPE declares, and the leading
@@ -384,6 +425,9 @@ TEST(OzmXmlReader, AFileReadsAsItsBytesInMemory)
             fromFile.Walk(fromFile.Root(), Elements::Add, &a);
             fromMemory.Walk(fromMemory.Root(), Elements::Add, &b);
             ASSERT_EQ(a.mAll.size(), b.mAll.size()) << what;
+            EXPECT_EQ(fromFile.ElementCount(), OzmInt64(a.mAll.size())) << what;
+            EXPECT_EQ(fromMemory.ElementCount(), OzmInt64(b.mAll.size())) << what;
+            EXPECT_EQ(fromFile.Depth(), fromMemory.Depth()) << what;
             for (size_t i = 0; i < a.mAll.size(); ++i)
             {
                 EXPECT_EQ(a.mAll[i].Text(), b.mAll[i].Text()) << what << " element " << i;

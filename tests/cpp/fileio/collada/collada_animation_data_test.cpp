@@ -22,11 +22,11 @@ struct Document
     OzmColladaAnimationLibrary mLibrary;
 
     // A document of the given libraries, parsed.
-    ::testing::AssertionResult Load(const std::string& libraries)
+    ::testing::AssertionResult Load(const std::string& libraries, int maxDepth = 64)
     {
         const std::string xml = "<COLLADA>" + libraries + "</COLLADA>";
         if (!mReader.ParseMemory(xml.data(), xml.size())) return ::testing::AssertionFailure() << mReader.ErrorText();
-        mLibrary.Parse(mReader.Root(), 64);
+        mLibrary.Parse(mReader.Root(), maxDepth);
         return ::testing::AssertionSuccess();
     }
     // The sampler of the first channel of target.
@@ -144,6 +144,43 @@ TEST(ColladaAnimationLibrary, SamplersReadTheLastIndexedSourceOfAnIdOnce)
         ASSERT_EQ(document.Read(target, again, why), eOzmColladaSamplerRead) << target;
         EXPECT_EQ(again.Time(0), 1.0) << target;
         EXPECT_EQ(again.Value(0, 0), std::string(target) == "n/a" ? 7.0 : 1.0) << target;
+    }
+}
+
+// Animations and sources are found inside one another down to the depth
+// limit (an element of the library at depth 1); of equal ids the last in
+// document order wins.
+TEST(ColladaAnimationLibrary, AnimationsAndSourcesAtAnyDepthUpToTheLimit)
+{
+    const std::string libraries = R"(<library_animations><animation id="outer">
+          <animation id="inner"><source id="dup"><float_array count="1">3</float_array></source>
+            <sampler id="s"><input semantic="INPUT" source="#dup"/><input semantic="OUTPUT" source="#dup"/></sampler>
+            <channel target="n/a" source="#s"/></animation>
+          <source id="dup"><float_array count="1">1</float_array>
+            <source id="dup"><float_array count="1">2</float_array></source></source>
+        </animation></library_animations>)";
+    const struct
+    {
+        int mMaxDepth;
+        int mAnimations;
+        double mValue;  // 0: no channel
+    } cases[] = {{64, 2, 2.0}, {3, 2, 2.0}, {2, 2, 1.0}, {1, 1, 0.0}};
+    for (const auto& c : cases)
+    {
+        Document document;
+        ASSERT_TRUE(document.Load(libraries, c.mMaxDepth));
+        EXPECT_EQ(document.mLibrary.GetAnimationCount(), c.mAnimations) << c.mMaxDepth;
+        OzmColladaSampler sampler;
+        OzmString why;
+        const EOzmColladaSamplerRead read = document.Read("n/a", sampler, why);
+        if (c.mValue == 0.0)
+        {
+            EXPECT_STREQ(why.Buffer(), "no channel") << c.mMaxDepth;
+            continue;
+        }
+        ASSERT_EQ(read, eOzmColladaSamplerRead) << c.mMaxDepth << " " << why.Buffer();
+        EXPECT_EQ(sampler.Time(0), c.mValue) << c.mMaxDepth;
+        EXPECT_EQ(sampler.Value(0, 0), c.mValue) << c.mMaxDepth;
     }
 }
 
