@@ -32,12 +32,11 @@ OzmProperty RootOf(const OzmObject* object)
 }
 
 // Tells both owners, source first; for a question, a refusal stops it.
-bool Tell(OzmConnectionEvent::EType type, int side, const OzmProperty& source, const OzmProperty& destination,
-          OzmObject* sourceOwner, OzmObject* destinationOwner)
+bool Tell(OzmConnectionEvent::EType type, int side, const OzmProperty& source, const OzmProperty& destination)
 {
     OzmConnectionEvent event(type, side, &source, &destination);
     bool agreed = true;
-    for (OzmObject* owner : {sourceOwner, destinationOwner})
+    for (OzmObject* owner : {source.GetOzmObject(), destination.GetOzmObject()})
         if (owner && !owner->OnConnectionEvent(event))
         {
             agreed = false;
@@ -46,24 +45,15 @@ bool Tell(OzmConnectionEvent::EType type, int side, const OzmProperty& source, c
     return agreed;
 }
 
-bool Tell(OzmConnectionEvent::EType type, int side, const OzmProperty& source, const OzmProperty& destination)
-{
-    return Tell(type, side, source, destination, source.GetOzmObject(), destination.GetOzmObject());
-}
-
 bool Connect(const OzmProperty& source, const OzmProperty& destination, OzmConnection::EType type, int side)
 {
     if (!source.IsValid() || !destination.IsValid()) return false;
-    // The owners are looked up once: a table's owner is set as its object
-    // is made and stays while the object lives.
-    OzmObject* sourceOwner = source.GetOzmObject();
-    OzmObject* destinationOwner = destination.GetOzmObject();
-    if (!Tell(OzmConnectionEvent::eAskConnect, side, source, destination, sourceOwner, destinationOwner)) return false;
-    Tell(OzmConnectionEvent::eBeforeConnect, side, source, destination, sourceOwner, destinationOwner);
+    if (!Tell(OzmConnectionEvent::eAskConnect, side, source, destination)) return false;
+    Tell(OzmConnectionEvent::eBeforeConnect, side, source, destination);
     OzmConnectionPoint* s = MakePoint(source.GetReference());
     OzmConnectionPoint* d = MakePoint(destination.GetReference());
     bool connected = s && d && OzmConnectionPoint::Connect(s, d, Normalise(type));
-    Tell(OzmConnectionEvent::eAfterConnect, side, source, destination, sourceOwner, destinationOwner);
+    Tell(OzmConnectionEvent::eAfterConnect, side, source, destination);
     return connected;
 }
 
