@@ -774,6 +774,11 @@ bool VFCurveKeyStore::KeysAppendWritten(int n, const OzmInt64* times, const OzmF
                 ForEachSpan(mBlocks, key, count - k, [&](VFCurveKeyRecord* block, int slot, int end, int s) {
                     const OzmInt64* t = times + (key - first) + s;
                     const OzmFloat* v = values + (key - first) + s;
+                    // The caller's times and values never lie in a block:
+                    // no overlap check before each block's copy.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC ivdep
+#endif
                     for (VFCurveKeyRecord *r = block + slot, *stop = block + end; r != stop; ++r)
                         *r = VFCurveKeyRecord{*t++, left, *v++};
                 });

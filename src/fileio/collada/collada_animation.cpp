@@ -302,15 +302,25 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
         OzmAMatrix matrix;
         // GetSR writes every entry of both: not zeroed again at each key.
         OzmVector4 s, r;
+        const size_t channel = size_t(keys);
         for (int i = 0; i < keys; ++i)
         {
             const double* m = output + size_t(i) * size_t(outputStride);
             for (int k = 0; k < 12; ++k) matrix[k % 4][k / 4] = m[k];
-            const double t[3] = {m[3], m[7], m[11]};
             matrix.GetSR(s, r);
-            // Lengths follow the unit; angles and scale factors do not.
-            const double values[9] = {factor * t[0], factor * t[1], factor * t[2], r[0], r[1], r[2], s[0], s[1], s[2]};
-            for (int k = 0; k < 9; ++k) values9[size_t(k) * size_t(keys) + size_t(i)] = float(values[k]);
+            // Lengths follow the unit; angles and scale factors do not. The
+            // translation is read again from the key: nothing kept across
+            // the call.
+            float* const out = values9 + i;
+            out[0] = float(factor * m[3]);
+            out[channel] = float(factor * m[7]);
+            out[2 * channel] = float(factor * m[11]);
+            out[3 * channel] = float(r[0]);
+            out[4 * channel] = float(r[1]);
+            out[5 * channel] = float(r[2]);
+            out[6 * channel] = float(s[0]);
+            out[7 * channel] = float(s[1]);
+            out[8 * channel] = float(s[2]);
         }
         OzmUInt32 flags, words[4];
         VFCurve::WrittenAttr(0, OzmAnimCurveDef::eInterpolationLinear, OzmAnimCurveDef::eTangentAuto, 0.0f, 0.0f,
