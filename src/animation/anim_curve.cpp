@@ -1,6 +1,7 @@
 #include "animation/anim_curve.h"
 
 #include <cstring>
+#include <new>
 
 #include "animation/curve/vf_curve_pools.h"
 #include "objects/class_registry.h"
@@ -139,13 +140,23 @@ void OzmAnimCurveVFCurve::UnregisterConcreteClass()
 void OzmAnimCurveVFCurve::InitializeFrom(const OzmObject* source)
 {
     OzmAnimCurveBase::InitializeFrom(source);
-    if (!mCurve) mCurve = VFCurveCreate();
+    // The engine lives in the object's own block: one allocation less per
+    // curve, which readers make by the thousand.
+    if (!mCurve) mCurve = ::new (mInlineCurve) VFCurve();
+}
+
+void OzmAnimCurveVFCurve::DeleteCurve()
+{
+    if (mCurve == reinterpret_cast<VFCurve*>(mInlineCurve))
+        mCurve->~VFCurve();
+    else
+        delete mCurve;
+    mCurve = nullptr;
 }
 
 void OzmAnimCurveVFCurve::TearDown(bool recursive)
 {
-    delete mCurve;
-    mCurve = nullptr;
+    DeleteCurve();
     OzmAnimCurve::TearDown(recursive);
 }
 
@@ -622,7 +633,7 @@ VFCurve* OzmAnimCurveVFCurve::GetVFCurve()
 void OzmAnimCurveVFCurve::AdoptVFCurve(VFCurve* curve)
 {
     if (!curve || curve == mCurve) return;
-    delete mCurve;
+    DeleteCurve();
     mCurve = curve;
     TakeEngineExtrapolation();
 }

@@ -273,6 +273,10 @@ private:
     VFCurveKeyAttr* PrivateAttr(int index);
     // The engine's extrapolation becomes the object's, written back once.
     void TakeEngineExtrapolation();
+    // Ends the engine, held inline or adopted; mCurve becomes null.
+    void DeleteCurve();
 
     VFCurve* mCurve = nullptr;
+    // Room for the engine the object makes itself; an adopted one lies apart.
+    alignas(VFCurve) unsigned char mInlineCurve[sizeof(VFCurve)];
 };

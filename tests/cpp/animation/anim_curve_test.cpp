@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "animation/anim_curve.h"
+#include "animation/curve/vf_curve_pools.h"
 #include "cpp/scenegraph/scene_fixture.h"
 #include "scenegraph/scene.h"
 
@@ -282,6 +285,41 @@ TEST_F(AnimCurveTest, KeyGetIsAnIndependentCopy)
     EXPECT_EQ(mCurve->KeyGetValue(0), 2.0f);
     EXPECT_TRUE(mCurve->KeySet(0, key));
     EXPECT_EQ(mCurve->KeyGetValue(0), 9.0f);
+}
+
+// The engine a curve makes itself and the ones it adopts end exactly once:
+// on adoption of the next one and with the curve. Each engine shares one
+// record with an outside curve, so the record's count shows which ended.
+TEST_F(AnimCurveTest, OwnAndAdoptedEnginesEndOnceEach)
+{
+    std::unique_ptr<VFCurve> keeper(VFCurveCreate());
+    VFCurveKey key;
+    key.mFlags = Def::eInterpolationLinear;
+    ASSERT_EQ(keeper->KeyAdd(OzmTime(0), key), 0);
+    VFCurveKeyAttr* record = keeper->KeyGetRecord(0)->mAttr;
+    auto* curve = static_cast<OzmAnimCurveVFCurve*>(mCurve);
+    ASSERT_EQ(curve->GetVFCurve()->KeyAddFrom(OzmTime(0), *keeper, 0), 0);
+    EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(record), 2);
+
+    // Refused: null and the engine it already holds.
+    curve->AdoptVFCurve(nullptr);
+    curve->AdoptVFCurve(curve->GetVFCurve());
+    EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(record), 2);
+    EXPECT_EQ(curve->KeyGetCount(), 1);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        VFCurve* engine = VFCurveCreate();
+        ASSERT_EQ(engine->KeyAddFrom(OzmTime(0), *keeper, 0), 0);
+        engine->SetDefaultValue(float(round + 1));
+        curve->AdoptVFCurve(engine);
+        EXPECT_EQ(curve->GetVFCurve(), engine);
+        EXPECT_EQ(curve->GetValue(), float(round + 1));
+        EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(record), 2) << round;
+    }
+    mCurve->Destroy();
+    mCurve = nullptr;
+    EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(record), 1);
 }
 
 // ---------------------------------------------------------------------------
