@@ -686,9 +686,6 @@ template <class T, class Separator>
 // Bytes a block.
 constexpr int kBlock = 64;
 
-#if defined(__SSE2__)
-constexpr bool kIntBlocks = kOzmDigitWords;
-
 // The bytes of a block as two masks, one bit a byte, the first lowest:
 // the blanks, and the bytes that are neither blanks nor digits.
 struct BlockBits
@@ -696,6 +693,9 @@ struct BlockBits
     OzmUInt64 mBlanks = 0;
     OzmUInt64 mOthers = 0;
 };
+
+#if defined(__SSE2__)
+constexpr bool kIntBlocks = kOzmDigitWords;
 
 inline BlockBits BlockBitsAt(const char* p)
 {
@@ -717,11 +717,6 @@ inline BlockBits BlockBitsAt(const char* p)
 }
 #else
 constexpr bool kIntBlocks = false;
-struct BlockBits
-{
-    OzmUInt64 mBlanks = 0;
-    OzmUInt64 mOthers = 0;
-};
 inline BlockBits BlockBitsAt(const char*)
 {
     return {};
@@ -751,8 +746,8 @@ inline BlockBits BlockBitsAt(const char*)
     for (; ends != 0; ++o)
     {
         // Each end has its start before it.
-        const int start = __builtin_ctzll(starts);
-        const int length = __builtin_ctzll(ends) - start;
+        const int start = std::countr_zero(starts);
+        const int length = std::countr_zero(ends) - start;
         if (length > 8) break;
         *o = int(OzmDigitWordSum((OzmDigitWordAt(p + start) - 0x3030303030303030) << (64 - 8 * length)));
         starts &= starts - 1;

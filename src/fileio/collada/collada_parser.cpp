@@ -315,8 +315,9 @@ bool OzmColladaNames::Read(std::string_view text, OzmInt64 maxCount)
             while (same != end && *same == *(same - period)) ++same;
             const OzmInt64 copies = OzmInt64(same - next) / OzmInt64(period);
             const OzmInt64 room = maxCount - mNames.GetCount();
-            if (std::string_view* out = mNames.Extend(int(std::min(copies, room))))
-                for (OzmInt64 c = 0; c < std::min(copies, room); ++c)
+            const OzmInt64 taken = std::min(copies, room);
+            if (std::string_view* out = mNames.Extend(int(taken)))
+                for (OzmInt64 c = 0; c < taken; ++c)
                     out[c] = std::string_view(next + c * OzmInt64(period), name.size());
             if (copies > room) return false;
             next += copies * OzmInt64(period);
