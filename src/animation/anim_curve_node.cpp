@@ -14,6 +14,7 @@
 #include "objects/property_connection_point.h"
 #include "objects/property_table.h"
 #include "scenegraph/anim_evaluator.h"
+#include "scenegraph/evaluation_state.h"
 #include "scenegraph/graph_cloner.h"
 #include "scenegraph/node_pivot_data.h"
 #include "scenegraph/scene.h"
@@ -130,9 +131,11 @@ bool OzmAnimCurveNode::OnConnectionEvent(const OzmConnectionEvent& event)
 
     // The property at the other end of the root, whichever end the
     // operation was asked on, holds a cached value that the node's curves
-    // made or now make; the scene is looked up only for such a property.
+    // made or now make; the scene is looked up only for such a property,
+    // and not at all while no evaluator holds a property's value.
     if (event.GetSrc() && event.GetDst() &&
-        (type == OzmConnectionEvent::eAfterConnect || type == OzmConnectionEvent::eAfterDisconnect))
+        (type == OzmConnectionEvent::eAfterConnect || type == OzmConnectionEvent::eAfterDisconnect) &&
+        OzmEvaluationState::AnyPropertyRecords())
     {
         const OzmPropertyReference root = RootProperty.GetReference();
         const OzmProperty* other = nullptr;

@@ -15,6 +15,9 @@ namespace {
 // one time.
 uint64_t sNextStateId = 0;
 
+// The property records of every state together.
+int sPropertyRecords = 0;
+
 // The live states, so that a state taking over a node's hint can find the
 // state the hint named by its id.
 OzmArray<OzmEvaluationState*>& LiveStates()
@@ -159,6 +162,7 @@ OzmPropertyEvaluationRecord* OzmEvaluationState::GetPropertyRecord(const OzmProp
     if (property.IsValid()) value = OzmPropertyValue::Create(nullptr, property.GetPropertyDataType().GetType());
     OzmPropertyEvaluationRecord* record = new OzmPropertyEvaluationRecord(value);
     mPropertyRecords.Insert(key, record);
+    ++sPropertyRecords;
     return record;
 }
 
@@ -202,6 +206,11 @@ void OzmEvaluationState::DetachResults()
     mHasResults = false;
 }
 
+bool OzmEvaluationState::AnyPropertyRecords()
+{
+    return sPropertyRecords > 0;
+}
+
 void OzmEvaluationState::FlushProperty(const OzmProperty& property)
 {
     if (auto* found = mPropertyRecords.Find(property.GetReference())) found->GetData().mSecond->mUpToDate = false;
@@ -228,6 +237,7 @@ void OzmEvaluationState::Reset()
     DetachResults();
     ClearNodes();
     for (auto* entry = mPropertyRecords.Minimum(); entry; entry = entry->Successor()) delete entry->GetData().mSecond;
+    sPropertyRecords -= mPropertyRecords.GetCount();
     mPropertyRecords.Clear();
 }
 

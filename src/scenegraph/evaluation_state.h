@@ -154,6 +154,9 @@ public:
 
     int GetNodeRecordCount() const { return mNodeCount; }
     int GetPropertyRecordCount() const { return mPropertyRecords.GetCount(); }
+    // True while any state of the process holds a property record: until
+    // then there is no property value to flush anywhere.
+    static bool AnyPropertyRecords();
     // Bytes held for node records and their index.
     size_t GetNodeMemoryUsage() const;
 

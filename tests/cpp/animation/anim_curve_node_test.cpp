@@ -9,6 +9,7 @@
 #include "geometry/geometry.h"
 #include "objects/data_type.h"
 #include "scenegraph/anim_evaluator.h"
+#include "scenegraph/evaluation_state.h"
 #include "scenegraph/graph_cloner.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -385,6 +386,40 @@ TEST_F(AnimCurveNodeTest, ConnectionChangesFlushTheAnimatedProperty)
     ASSERT_TRUE(cached());
     node->ConnectDstProperty(property);
     EXPECT_FALSE(upToDate());
+}
+
+// A connection looks for cached values only while some state holds one:
+// the states' records count together, so one state resetting or going
+// leaves the records of another in place to flush.
+TEST_F(AnimCurveNodeTest, FlushFollowsTheRecordsOfEveryState)
+{
+    OzmEvaluationState* state = mScene->GetAnimationEvaluator()->GetEvaluationState();
+    OzmProperty property = OzmProperty::Create(mNode, OzmDoubleDT, "Amount");
+    OzmAnimCurveNode* node = OzmAnimCurveNode::CreateTypedCurveNode(property, mScene);
+    auto flushedByConnecting = [&] {
+        OzmPropertyEvaluationRecord* record = state->GetPropertyRecord(property);
+        state->MarkUpToDate(*record);
+        property.ConnectSrcObject(node);
+        const bool flushed = !state->IsUpToDate(*record);
+        property.DisconnectSrcObject(node);
+        return flushed;
+    };
+
+    auto* other = new OzmEvaluationState;
+    other->GetPropertyRecord(property);
+    EXPECT_TRUE(flushedByConnecting());
+    other->Reset();
+    EXPECT_TRUE(flushedByConnecting());
+    other->GetPropertyRecord(property);
+    delete other;
+    EXPECT_TRUE(flushedByConnecting());
+    state->Reset();
+    other = new OzmEvaluationState;
+    other->GetPropertyRecord(property);
+    other->Reset();
+    EXPECT_FALSE(OzmEvaluationState::AnyPropertyRecords());
+    EXPECT_TRUE(flushedByConnecting());
+    delete other;
 }
 
 // Cloned outside its document, a curve node brings its layer and stack;
