@@ -296,6 +296,7 @@ OzmAnimCurveNode* OzmAnimCurveNode::CreateTypedCurveNode(const OzmProperty& prop
     // A node without channels yet takes its distinct names without a search
     // for each among those before it.
     const bool search = node->Channels.GetChild().IsValid();
+    int ids[kCountedIds];
     if (components > 0)
     {
         static constexpr EOzmType kRead[] = {eOzmUndefined, eOzmUndefined, eOzmDouble2, eOzmDouble3, eOzmDouble4};
@@ -308,6 +309,7 @@ OzmAnimCurveNode* OzmAnimCurveNode::CreateTypedCurveNode(const OzmProperty& prop
             OzmProperty channel = OzmProperty::Create(node->Channels, OzmDoubleDT, name, "", search);
             channel.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
             channel.Set(&values[i], eOzmDouble, true);
+            ids[i] = channel.GetId();
         }
     }
     else
@@ -316,8 +318,26 @@ OzmAnimCurveNode* OzmAnimCurveNode::CreateTypedCurveNode(const OzmProperty& prop
         OzmProperty channel = OzmProperty::Create(node->Channels, dataType, propertyName.Buffer(), "", search);
         channel.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
         channel.CopyValue(property);
+        ids[0] = channel.GetId();
     }
+    if (!search) node->KnowChannels(ids, components > 0 ? components : 1);
     return node;
+}
+
+void OzmAnimCurveNode::KnowChannels(const int* ids, int count) const
+{
+    // The channels a node was made with are its only ones: the first
+    // request for one by index or name (one per curve made) finds them
+    // counted. The walk visits them by id, so only ids that rise from the
+    // parent's on are known without it.
+    const OzmPropertyTable* table = Channels.GetTable();
+    if (!table || count > kCountedIds) return;
+    for (int i = 0, after = Channels.GetId(); i < count; after = ids[i++])
+        if (ids[i] <= after) return;
+    std::memcpy(mCountedIds, ids, size_t(count) * sizeof(int));
+    mCountedChannels = count;
+    mCountedTable = table;
+    mCountedTableChanges = table->GetChangeCount();
 }
 
 // ---------------------------------------------------------------------------

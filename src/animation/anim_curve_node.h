@@ -207,6 +207,9 @@ private:
     static constexpr int kCountedIds = 16;
     // The current count (counted again when stale), the table counted in.
     int CountChannels(const OzmPropertyTable*& table) const;
+    // Takes the count as the ids of the channels just made, when a count
+    // would find them so.
+    void KnowChannels(const int* ids, int count) const;
     // The index of the first channel, in order, that test(channel) accepts;
     // -1 when none does.
     template <class F>
