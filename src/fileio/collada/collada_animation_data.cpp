@@ -31,6 +31,14 @@ using Channel = Library::Channel;
 const char* const kPastTheNumbers = "an accessor reaching past the numbers of its array";
 const char* const kSemantics[] = {"INPUT", "OUTPUT", "INTERPOLATION", "IN_TANGENT", "OUT_TANGENT"};
 
+using Names = OzmColladaXmlNames;
+const OzmXmlName kAnimation("animation");
+const OzmXmlName kChannel("channel");
+const OzmXmlName kSampler("sampler");
+const OzmXmlName kTarget("target");
+const OzmXmlName kNameArray("Name_array");
+const OzmXmlName kIdrefArray("IDREF_array");
+
 const char* AfterHash(const char* text)
 {
     const char* hash = std::strchr(text, '#');
@@ -45,9 +53,9 @@ void Collect(OzmXmlElement parent, OzmArray<OzmXmlElement>* animations, OzmArray
     if (depth > maxDepth) return;
     for (OzmXmlElement child = parent.FirstChild(); child; child = child.Next())
     {
-        if (child.Is("source"))
+        if (child.Is(Names::kSource))
             sources.Add(child);
-        else if (animations && child.Is("animation"))
+        else if (animations && child.Is(kAnimation))
             animations->Add(child);
         Collect(child, animations, sources, depth + 1, maxDepth);
     }
@@ -88,7 +96,7 @@ void ResolveSampler(const OzmColladaAnimationLibrary& library, Channel& channel,
 {
     const int found = FindFirst(byId.data(), int(byId.size()), samplerId.Buffer(),
                                 [](const Child* child) { return child->mId.Buffer(); });
-    if (found < 0 || !byId[size_t(found)]->mElement.Is("sampler"))
+    if (found < 0 || !byId[size_t(found)]->mElement.Is(kSampler))
     {
         channel.mFault = "there is no sampler ";
         channel.mFault += OzmColladaQuoted(samplerId.Buffer());
@@ -96,12 +104,13 @@ void ResolveSampler(const OzmColladaAnimationLibrary& library, Channel& channel,
     }
     // The first input of each semantic.
     bool named[Library::eSemantics] = {};
-    for (OzmXmlElement input = byId[size_t(found)]->mElement.FirstChild("input"); input; input = input.Next("input"))
+    for (OzmXmlElement input = byId[size_t(found)]->mElement.FirstChild(Names::kInput); input;
+         input = input.Next(Names::kInput))
         for (int s = 0; s < Library::eSemantics; ++s)
         {
-            if (named[s] || std::strcmp(OzmColladaAttr(input, "semantic"), kSemantics[s]) != 0) continue;
+            if (named[s] || std::strcmp(OzmColladaAttr(input, Names::kSemantic), kSemantics[s]) != 0) continue;
             named[s] = true;
-            const OzmString sourceId(AfterHash(OzmColladaAttr(input, "source")));
+            const OzmString sourceId(AfterHash(OzmColladaAttr(input, Names::kSource)));
             channel.mSources[s] = library.FindSource(sourceId.Buffer());
             if (channel.mSources[s] >= 0) continue;
             channel.mFault = "it names the missing source ";
@@ -177,7 +186,7 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
         if (const OzmXmlElement library = root.FirstChild(name)) Collect(library, nullptr, sources, 1, maxDepth);
     for (int i = 0; i < sources.GetCount(); ++i)
     {
-        const char* id = OzmColladaAttr(sources.GetAt(i), "id");
+        const char* id = OzmColladaAttr(sources.GetAt(i), Names::kId);
         if (!*id) continue;
         Source* source = new Source;
         source->mId = id;
@@ -200,7 +209,7 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
     {
         const OzmXmlElement element = animations.GetAt(a);
         Animation* animation = new Animation;
-        animation->mId = OzmColladaAttr(element, "id");
+        animation->mId = OzmColladaAttr(element, Names::kId);
         animation->mLine = element.Line();
         const OzmXmlElement asset = element.FirstChild("asset");
         if (const OzmXmlElement unit = asset ? asset.FirstChild("unit") : OzmXmlElement())
@@ -214,19 +223,19 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
         // the first child of that id, which must be a <sampler>.
         children.clear();
         for (OzmXmlElement child = element.FirstChild(); child; child = child.Next())
-            children.push_back(Child{OzmString(OzmColladaAttr(child, "id")), child});
+            children.push_back(Child{OzmString(OzmColladaAttr(child, Names::kId)), child});
         byId.clear();
         for (const Child& child : children) byId.push_back(&child);
         std::stable_sort(byId.begin(), byId.end(), ById<Child>);
 
         named.clear();
-        for (OzmXmlElement channel = element.FirstChild("channel"); channel; channel = channel.Next("channel"))
+        for (OzmXmlElement channel = element.FirstChild(kChannel); channel; channel = channel.Next(kChannel))
         {
             Channel* entry = new Channel;
-            entry->mTarget = AfterHash(OzmColladaAttr(channel, "target"));
+            entry->mTarget = AfterHash(OzmColladaAttr(channel, kTarget));
             entry->mAnimation = a;
             mChannels.Add(entry);
-            named.push_back(Named{entry, OzmString(AfterHash(OzmColladaAttr(channel, "source")))});
+            named.push_back(Named{entry, OzmString(AfterHash(OzmColladaAttr(channel, Names::kSource)))});
         }
         // Of channels with equal targets the first names the sampler.
         std::stable_sort(named.begin(), named.end(),
@@ -304,12 +313,12 @@ EOzmColladaSamplerRead OzmColladaAnimationLibrary::ReadSampler(int index, OzmCol
     if (channel.mSources[eInterpolation] >= 0)
     {
         const OzmXmlElement names = mSources.GetAt(channel.mSources[eInterpolation])->mElement;
-        OzmXmlElement list = names.FirstChild("Name_array");
-        if (!list) list = names.FirstChild("IDREF_array");
+        OzmXmlElement list = names.FirstChild(kNameArray);
+        if (!list) list = names.FirstChild(kIdrefArray);
         int stride = 1;
-        const OzmXmlElement common = names.FirstChild("technique_common");
-        const OzmXmlElement accessor = common ? common.FirstChild("accessor") : OzmXmlElement();
-        if (accessor && OzmColladaAttributeInt(accessor, "stride", stride) && stride < 1)
+        const OzmXmlElement common = names.FirstChild(Names::kTechniqueCommon);
+        const OzmXmlElement accessor = common ? common.FirstChild(Names::kAccessor) : OzmXmlElement();
+        if (accessor && OzmColladaAttributeInt(accessor, Names::kStride, stride) && stride < 1)
             return broken("its INTERPOLATION stride is below 1", "");
         sampler.mNameStride = stride;
         if (!sampler.mNames.Read(list ? list.Text() : std::string_view(), OzmInt64(stride) * sampler.mKeys))

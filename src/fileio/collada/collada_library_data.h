@@ -100,7 +100,7 @@ public:
 private:
     struct Entry;
     OzmXmlElement Element(int index) const;
-    void Register(OzmXmlElement parent, const char* name, EKind kind, int depth, int maxDepth);
+    void Register(OzmXmlElement parent, const OzmXmlName& name, EKind kind, int depth, int maxDepth);
 
     // The mesh ReadMesh read last, so that reading a geometry's meshes in
     // order walks its children once.
