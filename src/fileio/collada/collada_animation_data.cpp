@@ -148,32 +148,21 @@ void OzmColladaAnimationLibrary::Clear()
     mChannels.Clear();
     mSources.Clear();
     mDone.Clear();
+    mChannelRuns.Clear();
+    mSourceRuns.Clear();
 }
 
 int OzmColladaAnimationLibrary::FindSource(const char* id) const
 {
-    const Source* const* begin = mSources.GetArray();
-    const int count = mSources.GetCount();
-    const Source* const* end = begin + count;
+    int first = 0, last = 0;
+    mSourceRuns.Find(id, first, last);
     // Of equal ids the last wins.
-    const Source* const* at = std::upper_bound(begin, end, id, [](const char* value, const Source* entry) {
-        return std::strcmp(value, entry->mId.Buffer()) < 0;
-    });
-    return at != begin && std::strcmp((*(at - 1))->mId.Buffer(), id) == 0 ? int(at - begin) - 1 : -1;
+    return first < last ? last - 1 : -1;
 }
 
 void OzmColladaAnimationLibrary::FindChannels(const char* target, int& first, int& last) const
 {
-    const Channel* const* begin = mChannels.GetArray();
-    const Channel* const* end = begin + mChannels.GetCount();
-    const Channel* const* from = std::lower_bound(begin, end, target, [](const Channel* entry, const char* text) {
-        return std::strcmp(entry->mTarget.Buffer(), text) < 0;
-    });
-    const Channel* const* to = std::upper_bound(from, end, target, [](const char* text, const Channel* entry) {
-        return std::strcmp(text, entry->mTarget.Buffer()) < 0;
-    });
-    first = int(from - begin);
-    last = int(to - begin);
+    mChannelRuns.Find(target, first, last);
 }
 
 void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
@@ -195,6 +184,9 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
     }
     // Stable: of equal ids the later stays last, and the last one wins.
     std::stable_sort(mSources.GetArray(), mSources.GetArray() + mSources.GetCount(), ById<Source>);
+    std::vector<const char*> names;
+    for (int i = 0; i < mSources.GetCount(); ++i) names.push_back(mSources.GetAt(i)->mId.Buffer());
+    mSourceRuns.Build(names);
 
     std::vector<Child> children;
     std::vector<const Child*> byId;
@@ -260,6 +252,9 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
                 if (source >= 0) ++mSources.GetAt(source)->mUsers;
     // Stable: the channels of a target stay in document order.
     std::stable_sort(mChannels.GetArray(), mChannels.GetArray() + mChannels.GetCount(), ByTarget);
+    names.clear();
+    for (int i = 0; i < mChannels.GetCount(); ++i) names.push_back(mChannels.GetAt(i)->mTarget.Buffer());
+    mChannelRuns.Build(names);
 }
 
 const OzmColladaSource* OzmColladaAnimationLibrary::ReadSource(int index, OzmString& why)
