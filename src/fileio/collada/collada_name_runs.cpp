@@ -1,21 +1,9 @@
 #include "fileio/collada/collada_name_runs.h"
 
-#include <cstring>
-
-namespace {
-std::uint32_t Hash(const char* text)
-{
-    // FNV-1a: names differ mostly in their digits, which it spreads well.
-    std::uint32_t hash = 2166136261u;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) hash = (hash ^ *p) * 16777619u;
-    return hash;
-}
-}  // namespace
-
 void OzmColladaNameRuns::Clear()
 {
     mRuns.clear();
-    mSlots.clear();
+    mSlots.Clear();
 }
 
 void OzmColladaNameRuns::Build(const std::vector<const char*>& names)
@@ -24,35 +12,23 @@ void OzmColladaNameRuns::Build(const std::vector<const char*>& names)
     const int count = int(names.size());
     for (int first = 0; first < count;)
     {
+        const std::string_view name(names[size_t(first)]);
         int last = first + 1;
-        while (last < count && std::strcmp(names[size_t(last)], names[size_t(first)]) == 0) ++last;
-        mRuns.push_back(Run{names[size_t(first)], Hash(names[size_t(first)]), first, last});
+        while (last < count && std::string_view(names[size_t(last)]) == name) ++last;
+        mRuns.push_back(Run{name.data(), uint32_t(name.size()), first, last, OzmNameSlots::Hash(name)});
         first = last;
     }
-    // At most half full: probes stay short.
-    size_t size = 16;
-    while (size < 2 * mRuns.size()) size *= 2;
-    mSlots.assign(size, -1);
-    for (size_t r = 0; r < mRuns.size(); ++r)
-    {
-        size_t slot = mRuns[r].mHash & (size - 1);
-        while (mSlots[slot] >= 0) slot = (slot + 1) & (size - 1);
-        mSlots[slot] = int(r);
-    }
+    mSlots.Room(mRuns.size());
+    for (size_t r = 0; r < mRuns.size(); ++r) mSlots.Place(r, mRuns[r].mHash);
 }
 
 void OzmColladaNameRuns::Find(const char* text, int& first, int& last) const
 {
     first = last = 0;
-    if (mSlots.empty() || !text) return;
-    const std::uint32_t hash = Hash(text);
-    const size_t mask = mSlots.size() - 1;
-    for (size_t slot = hash & mask; mSlots[slot] >= 0; slot = (slot + 1) & mask)
-    {
-        const Run& run = mRuns[size_t(mSlots[slot])];
-        if (run.mHash != hash || std::strcmp(run.mName, text) != 0) continue;
-        first = run.mFirst;
-        last = run.mLast;
-        return;
-    }
+    if (!text) return;
+    const std::string_view name(text);
+    const ptrdiff_t run = mSlots.FindName(mRuns, name, OzmNameSlots::Hash(name));
+    if (run < 0) return;
+    first = mRuns[size_t(run)].mFirst;
+    last = mRuns[size_t(run)].mLast;
 }

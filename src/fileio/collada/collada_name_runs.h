@@ -1,11 +1,14 @@
 #pragma once
-// Runs of equal names in entries sorted by name, found by name through an
-// open hash table built once: a look-up hashes the name and compares text
+// Runs of equal names in entries sorted by name, found by name through a
+// flat hash index built once: a look-up hashes the name and compares text
 // with the runs of its hash only, where a binary search compares at every
 // step. The names are the entries' own and must outlive the index.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
+
+#include "base/name_slots.h"
 
 class OzmColladaNameRuns
 {
@@ -20,9 +23,10 @@ private:
     struct Run
     {
         const char* mName;
-        std::uint32_t mHash;
+        uint32_t mLength;
         int mFirst, mLast;
+        uint64_t mHash;
     };
     std::vector<Run> mRuns;
-    std::vector<int> mSlots;  // an index of mRuns, or -1
+    OzmNameSlots mSlots;
 };
