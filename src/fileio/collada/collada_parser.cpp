@@ -212,20 +212,6 @@ bool OzmColladaReadInts(std::string_view text, OzmArray<int>& values, OzmString&
     }
 }
 
-const OzmXmlName OzmColladaXmlNames::kId("id");
-const OzmXmlName OzmColladaXmlNames::kName("name");
-const OzmXmlName OzmColladaXmlNames::kSid("sid");
-const OzmXmlName OzmColladaXmlNames::kUrl("url");
-const OzmXmlName OzmColladaXmlNames::kSource("source");
-const OzmXmlName OzmColladaXmlNames::kInput("input");
-const OzmXmlName OzmColladaXmlNames::kSemantic("semantic");
-const OzmXmlName OzmColladaXmlNames::kTechniqueCommon("technique_common");
-const OzmXmlName OzmColladaXmlNames::kAccessor("accessor");
-const OzmXmlName OzmColladaXmlNames::kCount("count");
-const OzmXmlName OzmColladaXmlNames::kStride("stride");
-const OzmXmlName OzmColladaXmlNames::kOffset("offset");
-const OzmXmlName OzmColladaXmlNames::kFloatArray("float_array");
-
 namespace {
 bool ReadIntAttribute(const char* text, int& value, bool* bad)
 {

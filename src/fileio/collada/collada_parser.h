@@ -70,8 +70,9 @@ private:
 // them up once.
 struct OzmColladaXmlNames
 {
-    static const OzmXmlName kId, kName, kSid, kUrl, kSource, kInput, kSemantic, kTechniqueCommon, kAccessor, kCount,
-        kStride, kOffset, kFloatArray;
+    static inline const OzmXmlName kId{"id"}, kName{"name"}, kSid{"sid"}, kUrl{"url"}, kSource{"source"},
+        kInput{"input"}, kSemantic{"semantic"}, kTechniqueCommon{"technique_common"}, kAccessor{"accessor"},
+        kCount{"count"}, kStride{"stride"}, kOffset{"offset"}, kFloatArray{"float_array"};
 };
 
 // An attribute's value, empty when the element has none.
