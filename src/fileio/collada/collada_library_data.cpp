@@ -38,13 +38,14 @@ void OzmColladaLibraries::Register(OzmXmlElement parent, const OzmXmlName& name,
     for (OzmXmlElement child = parent.FirstChild(name); child; child = child.Next(name))
     {
         const char* id = OzmColladaAttr(child, OzmColladaXmlNames::kId);
-        Entry* entry = static_cast<Entry*>(mIds.Find(id));
+        const int* known = mIds.Find(id);
+        Entry* entry = known ? mEntries.GetAt(*known) : nullptr;
         if (!entry)
         {
             entry = new Entry;
             entry->mIndex = mEntries.GetCount();
             mEntries.Add(entry);
-            mIds.Add(id, entry);
+            mIds.Set(id, entry->mIndex);
         }
         entry->mElement = child;
         entry->mKind = kind;
@@ -65,8 +66,8 @@ void OzmColladaLibraries::Index(OzmXmlElement root, int maxDepth)
 
 int OzmColladaLibraries::Find(const char* id) const
 {
-    const Entry* entry = static_cast<const Entry*>(mIds.Find(id ? id : ""));
-    return entry ? entry->mIndex : -1;
+    const int* index = mIds.Find(id ? id : "");
+    return index ? *index : -1;
 }
 
 int OzmColladaLibraries::Find(const char* id, EKind kind) const

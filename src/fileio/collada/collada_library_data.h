@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "base/name_set.h"
+#include "base/name_counts.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/system_unit.h"
@@ -106,6 +106,6 @@ private:
     // order walks its children once.
     mutable int mLastGeometry = -1, mLastMesh = -1;
     mutable OzmXmlElement mLastMeshElement;
-    OzmNameSet mIds{256, true};  // id -> Entry
+    mutable OzmNameCounts mIds;  // id -> index of mEntries
     OzmArray<Entry*> mEntries;   // owned
 };
