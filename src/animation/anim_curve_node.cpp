@@ -257,9 +257,11 @@ OzmScene* OzmAnimCurveNode::GetScene() const
 const char* OzmAnimCurveNode::MapTransformName(const char* name)
 {
     if (!name) return "";
-    if (std::strcmp(name, "Lcl Translation") == 0) return "T";
-    if (std::strcmp(name, "Lcl Rotation") == 0) return "R";
-    if (std::strcmp(name, "Lcl Scaling") == 0) return "S";
+    // By the first letter after "Lcl ": one compare of the whole at most.
+    if (name[0] != 'L' || name[1] != 'c' || name[2] != 'l' || name[3] != ' ') return name;
+    static constexpr const char* kTransforms[][2] = {{"Translation", "T"}, {"Rotation", "R"}, {"Scaling", "S"}};
+    for (const auto& transform : kTransforms)
+        if (name[4] == transform[0][0]) return std::strcmp(name + 4, transform[0]) == 0 ? transform[1] : name;
     return name;
 }
 
@@ -671,9 +673,12 @@ OzmAnimCurveNode* OzmAnimCurveNode::Find(const char* name)
 {
     const char* search = MapTransformName(name);
     if (!*search) return nullptr;
+    // This node when search starts with its name.
     const char* own = GetName();
-    const size_t length = std::strlen(own ? own : "");
-    if (std::strncmp(search, own ? own : "", length) == 0) return this;
+    const char* at = search;
+    if (own)
+        for (; *own && *own == *at; ++own, ++at) continue;
+    if (!own || !*own) return this;
     return FindInChildren(search);
 }
 

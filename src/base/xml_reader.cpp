@@ -1,12 +1,14 @@
 #include "base/xml_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include <libxml/SAX2.h>
+#include <libxml/dict.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -37,6 +39,20 @@ xmlNode* ElementFrom(xmlNode* node, const char* name)
         if (node->type == XML_ELEMENT_NODE && Named(node, name)) return node;
     return nullptr;
 }
+
+// The first element at or after node among its siblings whose name is the
+// document's copy key.
+xmlNode* ElementKeyed(xmlNode* node, const void* key)
+{
+    for (; node; node = node->next)
+        if (node->type == XML_ELEMENT_NODE && node->name == key) return node;
+    return nullptr;
+}
+
+// What a name no element or attribute of the document has is looked up as.
+const char kAbsent = 0;
+
+std::atomic<size_t> sNameSlots{0};
 
 bool IsText(const xmlNode* node)
 {
@@ -87,6 +103,17 @@ std::string_view JoinText(xmlNode* first, OzmString& scratch)
             scratch.Append(text.data(), text.size());
         }
     return std::string_view(scratch.Buffer(), scratch.GetLen());
+}
+
+// An attribute's value as Attribute gives it. Most are one text node, read
+// without a join or a length.
+const char* ValueOf(const xmlAttr* attribute, OzmString& scratch)
+{
+    const xmlNode* only = attribute->children;
+    if (only && !only->next && only->type == XML_TEXT_NODE && !InPlace(only) && only->content && *only->content)
+        return C(only->content);
+    // One piece ends at its own NUL; joined text at the scratch's.
+    return JoinText(attribute->children, scratch).data();
 }
 
 struct ParseState
@@ -229,6 +256,10 @@ void InitLibrary()
 }
 }  // namespace
 
+// --- OzmXmlName ---------------------------------------------------------------
+
+OzmXmlName::OzmXmlName(const char* text) : mText(text), mSlot(sNameSlots.fetch_add(1)) {}
+
 // --- OzmXmlElement ------------------------------------------------------------
 
 const char* OzmXmlElement::Name() const
@@ -239,6 +270,27 @@ const char* OzmXmlElement::Name() const
 bool OzmXmlElement::Is(const char* name) const
 {
     return mNode && name && std::strcmp(Name(), name) == 0;
+}
+
+bool OzmXmlElement::Is(const OzmXmlName& name) const
+{
+    if (!mNode) return false;
+    const void* key = mReader->Find(name);
+    return key ? NodeOf(mNode)->name == key : Is(name.Text());
+}
+
+OzmXmlElement OzmXmlElement::FirstChild(const OzmXmlName& name) const
+{
+    if (!mNode) return OzmXmlElement();
+    const void* key = mReader->Find(name);
+    return key ? OzmXmlElement(mReader, ElementKeyed(NodeOf(mNode)->children, key)) : FirstChild(name.Text());
+}
+
+OzmXmlElement OzmXmlElement::Next(const OzmXmlName& name) const
+{
+    if (!mNode) return OzmXmlElement();
+    const void* key = mReader->Find(name);
+    return key ? OzmXmlElement(mReader, ElementKeyed(NodeOf(mNode)->next, key)) : Next(name.Text());
 }
 
 OzmXmlElement OzmXmlElement::FirstChild(const char* name) const
@@ -262,11 +314,18 @@ const char* OzmXmlElement::Attribute(const char* name) const
     if (!mNode || !name) return nullptr;
     for (xmlAttr* attribute = NodeOf(mNode)->properties; attribute; attribute = attribute->next)
     {
-        if (std::strcmp(C(attribute->name), name) != 0) continue;
-        std::string_view text = JoinText(attribute->children, mReader->mScratch);
-        // One piece ends at its own NUL; joined text at the scratch's.
-        return text.data();
+        if (std::strcmp(C(attribute->name), name) == 0) return ValueOf(attribute, mReader->mScratch);
     }
+    return nullptr;
+}
+
+const char* OzmXmlElement::Attribute(const OzmXmlName& name) const
+{
+    if (!mNode) return nullptr;
+    const void* key = mReader->Find(name);
+    if (!key) return Attribute(name.Text());
+    for (xmlAttr* attribute = NodeOf(mNode)->properties; attribute; attribute = attribute->next)
+        if (attribute->name == key) return ValueOf(attribute, mReader->mScratch);
     return nullptr;
 }
 
@@ -346,9 +405,7 @@ bool OzmXmlAttribute::InNamespace() const
 
 const char* OzmXmlAttribute::Value() const
 {
-    if (!mAttribute) return nullptr;
-    // One piece ends at its own NUL; joined text at the scratch's.
-    return JoinText(static_cast<xmlAttr*>(mAttribute)->children, mReader->mScratch).data();
+    return mAttribute ? ValueOf(static_cast<xmlAttr*>(mAttribute), mReader->mScratch) : nullptr;
 }
 
 OzmXmlAttribute OzmXmlAttribute::Next() const
@@ -365,8 +422,24 @@ OzmXmlReader::~OzmXmlReader()
     Clear();
 }
 
+const void* OzmXmlReader::LookUp(const OzmXmlName& name) const
+{
+    // Every element and attribute name of a document parsed with a
+    // dictionary is its entry there: a name not in it is nobody's. But a
+    // prefix bound to no namespace stays in the name, entered under a key
+    // of its own that a plain look-up does not find: such a name goes by
+    // its text.
+    const xmlDoc* document = static_cast<const xmlDoc*>(mDocument);
+    if (!document || !document->dict || std::strchr(name.mText, ':')) return nullptr;
+    const xmlChar* key = xmlDictExists(document->dict, reinterpret_cast<const xmlChar*>(name.mText), -1);
+    if (name.mSlot >= mNames.size()) mNames.resize(name.mSlot + 1, nullptr);
+    mNames[name.mSlot] = key ? static_cast<const void*>(key) : &kAbsent;
+    return mNames[name.mSlot];
+}
+
 void OzmXmlReader::Clear()
 {
+    mNames.clear();
     if (mDocument) xmlFreeDoc(static_cast<xmlDoc*>(mDocument));
     mDocument = nullptr;
     mInPlace.clear();

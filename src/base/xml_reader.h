@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <deque>
 #include <string_view>
+#include <vector>
 
 #include "base/ozm_string.h"
 #include "platform/mapped_file.h"
@@ -23,6 +24,24 @@ struct OzmXmlReadOptions
 {
     bool mLargeText = false;      // refuses a DOCTYPE
     bool mRefuseDoctype = false;  // without large text too
+};
+
+// A name readers ask for often, declared once with static storage. Each
+// document looks it up in its own names on first use: elements and
+// attributes are then told by a pointer, not by their text. Asking for it
+// finds what asking for its text finds.
+class OzmXmlName
+{
+public:
+    explicit OzmXmlName(const char* text);
+    OzmXmlName(const OzmXmlName&) = delete;
+    OzmXmlName& operator=(const OzmXmlName&) = delete;
+    const char* Text() const { return mText; }
+
+private:
+    friend class OzmXmlReader;
+    const char* mText;
+    size_t mSlot;  // of the reader's looked-up names
 };
 
 // A view of an attribute of an element; false when it stands for none.
@@ -60,15 +79,19 @@ public:
     // The local name, without a namespace prefix.
     const char* Name() const;
     bool Is(const char* name) const;
+    bool Is(const OzmXmlName& name) const;
     // The first child element, or the first with that name.
     OzmXmlElement FirstChild(const char* name = nullptr) const;
+    OzmXmlElement FirstChild(const OzmXmlName& name) const;
     // The next element after this one under the same parent, or the next
     // with that name.
     OzmXmlElement Next(const char* name = nullptr) const;
+    OzmXmlElement Next(const OzmXmlName& name) const;
     OzmXmlElement Parent() const;
     // An attribute's value; null when the element has none of that name.
     // Valid until the next Attribute or Text of the same reader.
     const char* Attribute(const char* name) const;
+    const char* Attribute(const OzmXmlName& name) const;
     // The first attribute in document order.
     OzmXmlAttribute FirstAttribute() const;
     // The value the document declares for the attribute: when the element
@@ -146,6 +169,15 @@ private:
     friend class OzmXmlElement;
     friend class OzmXmlAttribute;
     bool Parse(const void* data, size_t size, int fd, const OzmXmlReadOptions& options);
+    // The document's own copy of name, looked up once per document, to
+    // tell names by pointer; null when names are compared as text (a
+    // document without a dictionary).
+    const void* Find(const OzmXmlName& name) const
+    {
+        if (name.mSlot < mNames.size() && mNames[name.mSlot]) return mNames[name.mSlot];
+        return LookUp(name);
+    }
+    const void* LookUp(const OzmXmlName& name) const;
 
     void* mDocument = nullptr;
     // A file parsed where it is mapped: the text that libxml2 would copy
@@ -159,4 +191,6 @@ private:
     int mDepth = 0;
     // Attribute and text values that are not one piece, joined.
     mutable OzmString mScratch;
+    // By slot of OzmXmlName: the document's copy of each name asked for.
+    mutable std::vector<const void*> mNames;
 };

@@ -31,6 +31,14 @@ using Channel = Library::Channel;
 const char* const kPastTheNumbers = "an accessor reaching past the numbers of its array";
 const char* const kSemantics[] = {"INPUT", "OUTPUT", "INTERPOLATION", "IN_TANGENT", "OUT_TANGENT"};
 
+using Names = OzmColladaXmlNames;
+const OzmXmlName kAnimation("animation");
+const OzmXmlName kChannel("channel");
+const OzmXmlName kSampler("sampler");
+const OzmXmlName kTarget("target");
+const OzmXmlName kNameArray("Name_array");
+const OzmXmlName kIdrefArray("IDREF_array");
+
 const char* AfterHash(const char* text)
 {
     const char* hash = std::strchr(text, '#');
@@ -45,9 +53,9 @@ void Collect(OzmXmlElement parent, OzmArray<OzmXmlElement>* animations, OzmArray
     if (depth > maxDepth) return;
     for (OzmXmlElement child = parent.FirstChild(); child; child = child.Next())
     {
-        if (child.Is("source"))
+        if (child.Is(Names::kSource))
             sources.Add(child);
-        else if (animations && child.Is("animation"))
+        else if (animations && child.Is(kAnimation))
             animations->Add(child);
         Collect(child, animations, sources, depth + 1, maxDepth);
     }
@@ -88,7 +96,7 @@ void ResolveSampler(const OzmColladaAnimationLibrary& library, Channel& channel,
 {
     const int found = FindFirst(byId.data(), int(byId.size()), samplerId.Buffer(),
                                 [](const Child* child) { return child->mId.Buffer(); });
-    if (found < 0 || !byId[size_t(found)]->mElement.Is("sampler"))
+    if (found < 0 || !byId[size_t(found)]->mElement.Is(kSampler))
     {
         channel.mFault = "there is no sampler ";
         channel.mFault += OzmColladaQuoted(samplerId.Buffer());
@@ -96,12 +104,13 @@ void ResolveSampler(const OzmColladaAnimationLibrary& library, Channel& channel,
     }
     // The first input of each semantic.
     bool named[Library::eSemantics] = {};
-    for (OzmXmlElement input = byId[size_t(found)]->mElement.FirstChild("input"); input; input = input.Next("input"))
+    for (OzmXmlElement input = byId[size_t(found)]->mElement.FirstChild(Names::kInput); input;
+         input = input.Next(Names::kInput))
         for (int s = 0; s < Library::eSemantics; ++s)
         {
-            if (named[s] || std::strcmp(OzmColladaAttr(input, "semantic"), kSemantics[s]) != 0) continue;
+            if (named[s] || std::strcmp(OzmColladaAttr(input, Names::kSemantic), kSemantics[s]) != 0) continue;
             named[s] = true;
-            const OzmString sourceId(AfterHash(OzmColladaAttr(input, "source")));
+            const OzmString sourceId(AfterHash(OzmColladaAttr(input, Names::kSource)));
             channel.mSources[s] = library.FindSource(sourceId.Buffer());
             if (channel.mSources[s] >= 0) continue;
             channel.mFault = "it names the missing source ";
@@ -139,32 +148,21 @@ void OzmColladaAnimationLibrary::Clear()
     mChannels.Clear();
     mSources.Clear();
     mDone.Clear();
+    mChannelRuns.Clear();
+    mSourceRuns.Clear();
 }
 
 int OzmColladaAnimationLibrary::FindSource(const char* id) const
 {
-    const Source* const* begin = mSources.GetArray();
-    const int count = mSources.GetCount();
-    const Source* const* end = begin + count;
+    int first = 0, last = 0;
+    mSourceRuns.Find(id, first, last);
     // Of equal ids the last wins.
-    const Source* const* at = std::upper_bound(begin, end, id, [](const char* value, const Source* entry) {
-        return std::strcmp(value, entry->mId.Buffer()) < 0;
-    });
-    return at != begin && std::strcmp((*(at - 1))->mId.Buffer(), id) == 0 ? int(at - begin) - 1 : -1;
+    return first < last ? last - 1 : -1;
 }
 
 void OzmColladaAnimationLibrary::FindChannels(const char* target, int& first, int& last) const
 {
-    const Channel* const* begin = mChannels.GetArray();
-    const Channel* const* end = begin + mChannels.GetCount();
-    const Channel* const* from = std::lower_bound(begin, end, target, [](const Channel* entry, const char* text) {
-        return std::strcmp(entry->mTarget.Buffer(), text) < 0;
-    });
-    const Channel* const* to = std::upper_bound(from, end, target, [](const char* text, const Channel* entry) {
-        return std::strcmp(text, entry->mTarget.Buffer()) < 0;
-    });
-    first = int(from - begin);
-    last = int(to - begin);
+    mChannelRuns.Find(target, first, last);
 }
 
 void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
@@ -177,7 +175,7 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
         if (const OzmXmlElement library = root.FirstChild(name)) Collect(library, nullptr, sources, 1, maxDepth);
     for (int i = 0; i < sources.GetCount(); ++i)
     {
-        const char* id = OzmColladaAttr(sources.GetAt(i), "id");
+        const char* id = OzmColladaAttr(sources.GetAt(i), Names::kId);
         if (!*id) continue;
         Source* source = new Source;
         source->mId = id;
@@ -186,6 +184,9 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
     }
     // Stable: of equal ids the later stays last, and the last one wins.
     std::stable_sort(mSources.GetArray(), mSources.GetArray() + mSources.GetCount(), ById<Source>);
+    std::vector<const char*> names;
+    for (int i = 0; i < mSources.GetCount(); ++i) names.push_back(mSources.GetAt(i)->mId.Buffer());
+    mSourceRuns.Build(names);
 
     std::vector<Child> children;
     std::vector<const Child*> byId;
@@ -200,7 +201,7 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
     {
         const OzmXmlElement element = animations.GetAt(a);
         Animation* animation = new Animation;
-        animation->mId = OzmColladaAttr(element, "id");
+        animation->mId = OzmColladaAttr(element, Names::kId);
         animation->mLine = element.Line();
         const OzmXmlElement asset = element.FirstChild("asset");
         if (const OzmXmlElement unit = asset ? asset.FirstChild("unit") : OzmXmlElement())
@@ -214,19 +215,19 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
         // the first child of that id, which must be a <sampler>.
         children.clear();
         for (OzmXmlElement child = element.FirstChild(); child; child = child.Next())
-            children.push_back(Child{OzmString(OzmColladaAttr(child, "id")), child});
+            children.push_back(Child{OzmString(OzmColladaAttr(child, Names::kId)), child});
         byId.clear();
         for (const Child& child : children) byId.push_back(&child);
         std::stable_sort(byId.begin(), byId.end(), ById<Child>);
 
         named.clear();
-        for (OzmXmlElement channel = element.FirstChild("channel"); channel; channel = channel.Next("channel"))
+        for (OzmXmlElement channel = element.FirstChild(kChannel); channel; channel = channel.Next(kChannel))
         {
             Channel* entry = new Channel;
-            entry->mTarget = AfterHash(OzmColladaAttr(channel, "target"));
+            entry->mTarget = AfterHash(OzmColladaAttr(channel, kTarget));
             entry->mAnimation = a;
             mChannels.Add(entry);
-            named.push_back(Named{entry, OzmString(AfterHash(OzmColladaAttr(channel, "source")))});
+            named.push_back(Named{entry, OzmString(AfterHash(OzmColladaAttr(channel, Names::kSource)))});
         }
         // Of channels with equal targets the first names the sampler.
         std::stable_sort(named.begin(), named.end(),
@@ -251,6 +252,9 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
                 if (source >= 0) ++mSources.GetAt(source)->mUsers;
     // Stable: the channels of a target stay in document order.
     std::stable_sort(mChannels.GetArray(), mChannels.GetArray() + mChannels.GetCount(), ByTarget);
+    names.clear();
+    for (int i = 0; i < mChannels.GetCount(); ++i) names.push_back(mChannels.GetAt(i)->mTarget.Buffer());
+    mChannelRuns.Build(names);
 }
 
 const OzmColladaSource* OzmColladaAnimationLibrary::ReadSource(int index, OzmString& why)
@@ -304,12 +308,12 @@ EOzmColladaSamplerRead OzmColladaAnimationLibrary::ReadSampler(int index, OzmCol
     if (channel.mSources[eInterpolation] >= 0)
     {
         const OzmXmlElement names = mSources.GetAt(channel.mSources[eInterpolation])->mElement;
-        OzmXmlElement list = names.FirstChild("Name_array");
-        if (!list) list = names.FirstChild("IDREF_array");
+        OzmXmlElement list = names.FirstChild(kNameArray);
+        if (!list) list = names.FirstChild(kIdrefArray);
         int stride = 1;
-        const OzmXmlElement common = names.FirstChild("technique_common");
-        const OzmXmlElement accessor = common ? common.FirstChild("accessor") : OzmXmlElement();
-        if (accessor && OzmColladaAttributeInt(accessor, "stride", stride) && stride < 1)
+        const OzmXmlElement common = names.FirstChild(Names::kTechniqueCommon);
+        const OzmXmlElement accessor = common ? common.FirstChild(Names::kAccessor) : OzmXmlElement();
+        if (accessor && OzmColladaAttributeInt(accessor, Names::kStride, stride) && stride < 1)
             return broken("its INTERPOLATION stride is below 1", "");
         sampler.mNameStride = stride;
         if (!sampler.mNames.Read(list ? list.Text() : std::string_view(), OzmInt64(stride) * sampler.mKeys))

@@ -14,6 +14,7 @@
 #include "base/ozm_types.h"
 #include "base/system_unit.h"
 #include "base/xml_reader.h"
+#include "fileio/collada/collada_name_runs.h"
 #include "fileio/collada/collada_parser.h"
 
 // The numbers of a source as a sampler reads them: item i, component c is
@@ -130,5 +131,7 @@ private:
     OzmArray<Animation*> mAnimations;  // owned
     OzmArray<Channel*> mChannels;      // owned
     OzmArray<Source*> mSources;        // owned, sorted by id
+    OzmColladaNameRuns mChannelRuns;   // by target
+    OzmColladaNameRuns mSourceRuns;    // by id
     OzmArray<int> mDone;               // sources the last read was the last user of
 };

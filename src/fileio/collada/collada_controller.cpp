@@ -180,7 +180,7 @@ bool OzmColladaSceneBuilder::BuildSkin(const OzmColladaSkinData& data)
     for (int j = 0; j < names.GetCount(); ++j)
     {
         const OzmString name(names.GetAt(j).data(), names.GetAt(j).size());
-        OzmNode* link = static_cast<OzmNode*>((bySid ? mNodesBySid : mNodesById).Find(name.Buffer()));
+        OzmNode* link = (bySid ? mNodesBySid : mNodesById).Find(name.Buffer());
         if (!link)
         {
             OzmString text(bySid ? "There is no joint element with SID " : "There is no joint element with ID ");

@@ -12,11 +12,19 @@ struct OzmColladaLibraries::Entry : public OzmHookAllocated
 
 namespace {
 // Library and element names, in the order of the kinds.
-const char* const kLibraries[][2] = {{"library_effects", "effect"},         {"library_materials", "material"},
-                                     {"library_images", "image"},           {"library_geometries", "geometry"},
-                                     {"library_controllers", "controller"}, {"library_lights", "light"},
-                                     {"library_cameras", "camera"},         {"library_nodes", "node"},
-                                     {"library_animations", "animation"}};
+struct Library
+{
+    OzmXmlName mLibrary, mElement;
+};
+const Library kLibraries[] = {{OzmXmlName("library_effects"), OzmXmlName("effect")},
+                              {OzmXmlName("library_materials"), OzmXmlName("material")},
+                              {OzmXmlName("library_images"), OzmXmlName("image")},
+                              {OzmXmlName("library_geometries"), OzmXmlName("geometry")},
+                              {OzmXmlName("library_controllers"), OzmXmlName("controller")},
+                              {OzmXmlName("library_lights"), OzmXmlName("light")},
+                              {OzmXmlName("library_cameras"), OzmXmlName("camera")},
+                              {OzmXmlName("library_nodes"), OzmXmlName("node")},
+                              {OzmXmlName("library_animations"), OzmXmlName("animation")}};
 }  // namespace
 
 OzmColladaLibraries::~OzmColladaLibraries()
@@ -24,19 +32,20 @@ OzmColladaLibraries::~OzmColladaLibraries()
     for (int i = 0; i < mEntries.GetCount(); ++i) delete mEntries.GetAt(i);
 }
 
-void OzmColladaLibraries::Register(OzmXmlElement parent, const char* name, EKind kind, int depth, int maxDepth)
+void OzmColladaLibraries::Register(OzmXmlElement parent, const OzmXmlName& name, EKind kind, int depth, int maxDepth)
 {
     if (depth > maxDepth) return;
     for (OzmXmlElement child = parent.FirstChild(name); child; child = child.Next(name))
     {
-        const char* id = OzmColladaAttr(child, "id");
-        Entry* entry = static_cast<Entry*>(mIds.Find(id));
+        const char* id = OzmColladaAttr(child, OzmColladaXmlNames::kId);
+        const int* known = mIds.Find(id);
+        Entry* entry = known ? mEntries.GetAt(*known) : nullptr;
         if (!entry)
         {
             entry = new Entry;
             entry->mIndex = mEntries.GetCount();
             mEntries.Add(entry);
-            mIds.Add(id, entry);
+            mIds.Set(id, entry->mIndex);
         }
         entry->mElement = child;
         entry->mKind = kind;
@@ -48,16 +57,17 @@ void OzmColladaLibraries::Index(OzmXmlElement root, int maxDepth)
 {
     for (int kind = 0; kind < int(sizeof(kLibraries) / sizeof(kLibraries[0])); ++kind)
     {
-        const char* library = kLibraries[kind][0];
-        for (OzmXmlElement element = root.FirstChild(library); element; element = element.Next(library))
-            Register(element, kLibraries[kind][1], EKind(kind), 1, maxDepth);
+        const Library& library = kLibraries[kind];
+        for (OzmXmlElement element = root.FirstChild(library.mLibrary); element;
+             element = element.Next(library.mLibrary))
+            Register(element, library.mElement, EKind(kind), 1, maxDepth);
     }
 }
 
 int OzmColladaLibraries::Find(const char* id) const
 {
-    const Entry* entry = static_cast<const Entry*>(mIds.Find(id ? id : ""));
-    return entry ? entry->mIndex : -1;
+    const int* index = mIds.Find(id ? id : "");
+    return index ? *index : -1;
 }
 
 int OzmColladaLibraries::Find(const char* id, EKind kind) const
@@ -78,7 +88,7 @@ long OzmColladaLibraries::GetLine(int index) const
 
 const char* OzmColladaLibraries::ElementName(EKind kind)
 {
-    return kLibraries[kind][1];
+    return kLibraries[kind].mElement.Text();
 }
 
 OzmXmlElement OzmColladaLibraries::Element(int index) const

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "base/name_set.h"
+#include "base/name_counts.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/system_unit.h"
@@ -100,12 +100,12 @@ public:
 private:
     struct Entry;
     OzmXmlElement Element(int index) const;
-    void Register(OzmXmlElement parent, const char* name, EKind kind, int depth, int maxDepth);
+    void Register(OzmXmlElement parent, const OzmXmlName& name, EKind kind, int depth, int maxDepth);
 
     // The mesh ReadMesh read last, so that reading a geometry's meshes in
     // order walks its children once.
     mutable int mLastGeometry = -1, mLastMesh = -1;
     mutable OzmXmlElement mLastMeshElement;
-    OzmNameSet mIds{256, true};  // id -> Entry
+    mutable OzmNameCounts mIds;  // id -> index of mEntries
     OzmArray<Entry*> mEntries;   // owned
 };

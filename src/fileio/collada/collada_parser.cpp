@@ -212,9 +212,9 @@ bool OzmColladaReadInts(std::string_view text, OzmArray<int>& values, OzmString&
     }
 }
 
-bool OzmColladaAttributeInt(OzmXmlElement element, const char* name, int& value, bool* bad)
+namespace {
+bool ReadIntAttribute(const char* text, int& value, bool* bad)
 {
-    const char* text = element.Attribute(name);
     if (!text) return false;
     const char* end = text + std::strlen(text);
     int read = 0;
@@ -227,6 +227,17 @@ bool OzmColladaAttributeInt(OzmXmlElement element, const char* name, int& value,
     }
     value = read;
     return true;
+}
+}  // namespace
+
+bool OzmColladaAttributeInt(OzmXmlElement element, const char* name, int& value, bool* bad)
+{
+    return ReadIntAttribute(element.Attribute(name), value, bad);
+}
+
+bool OzmColladaAttributeInt(OzmXmlElement element, const OzmXmlName& name, int& value, bool* bad)
+{
+    return ReadIntAttribute(element.Attribute(name), value, bad);
 }
 
 int OzmColladaReadNumbers(OzmXmlElement element, double* out, int count)
@@ -364,24 +375,25 @@ bool AllFinite(const double* values, int count)
 
 bool OzmColladaReadSource(OzmXmlElement source, OzmColladaSource& out, OzmString& why)
 {
-    out.mId = OzmColladaAttr(source, "id");
+    using Names = OzmColladaXmlNames;
+    out.mId = OzmColladaAttr(source, Names::kId);
     out.mCount = 0;
     out.mStride = 1;
     out.mOffset = 0;
     out.mMismatch = false;
     out.mValues.Clear();
     bool bad = false;
-    OzmXmlElement technique = source.FirstChild("technique_common");
-    OzmXmlElement accessor = technique.FirstChild("accessor");
+    OzmXmlElement technique = source.FirstChild(Names::kTechniqueCommon);
+    OzmXmlElement accessor = technique.FirstChild(Names::kAccessor);
     if (accessor)
     {
-        OzmColladaAttributeInt(accessor, "count", out.mCount, &bad);
-        OzmColladaAttributeInt(accessor, "stride", out.mStride, &bad);
-        OzmColladaAttributeInt(accessor, "offset", out.mOffset, &bad);
+        OzmColladaAttributeInt(accessor, Names::kCount, out.mCount, &bad);
+        OzmColladaAttributeInt(accessor, Names::kStride, out.mStride, &bad);
+        OzmColladaAttributeInt(accessor, Names::kOffset, out.mOffset, &bad);
     }
-    OzmXmlElement array = source.FirstChild("float_array");
+    OzmXmlElement array = source.FirstChild(Names::kFloatArray);
     int arrayCount = -1;
-    if (array && !OzmColladaAttributeInt(array, "count", arrayCount, &bad)) arrayCount = -1;
+    if (array && !OzmColladaAttributeInt(array, Names::kCount, arrayCount, &bad)) arrayCount = -1;
     if (bad || out.mCount < 0 || out.mStride < 1 || out.mOffset < 0 || arrayCount < -1)
     {
         why = "a count, stride or offset that is not a number of items";
@@ -1259,27 +1271,30 @@ bool OzmColladaParseMesh(OzmXmlElement mesh, const char* geometryId, const OzmAr
 namespace {
 struct NodeChild
 {
-    const char* mName;
+    OzmXmlName mName;
     OzmColladaNodeItem::EKind mKind;
 };
 const NodeChild kNodeChildren[] = {
-    {"translate", OzmColladaNodeItem::eTranslate},
-    {"rotate", OzmColladaNodeItem::eRotate},
-    {"scale", OzmColladaNodeItem::eScale},
-    {"matrix", OzmColladaNodeItem::eMatrix},
-    {"lookat", OzmColladaNodeItem::eLookAt},
-    {"skew", OzmColladaNodeItem::eSkew},
-    {"perspective", OzmColladaNodeItem::ePerspective},
-    {"instance_geometry", OzmColladaNodeItem::eInstanceGeometry},
-    {"instance_controller", OzmColladaNodeItem::eInstanceController},
-    {"instance_light", OzmColladaNodeItem::eInstanceLight},
-    {"instance_camera", OzmColladaNodeItem::eInstanceCamera},
-    {"instance_node", OzmColladaNodeItem::eInstanceNode},
-    {"node", OzmColladaNodeItem::eNode},
-    {"extra", OzmColladaNodeItem::eExtra},
-    {"asset", OzmColladaNodeItem::eAsset},
-    {"boundingbox", OzmColladaNodeItem::eBoundingBox},
+    {OzmXmlName("translate"), OzmColladaNodeItem::eTranslate},
+    {OzmXmlName("rotate"), OzmColladaNodeItem::eRotate},
+    {OzmXmlName("scale"), OzmColladaNodeItem::eScale},
+    {OzmXmlName("matrix"), OzmColladaNodeItem::eMatrix},
+    {OzmXmlName("lookat"), OzmColladaNodeItem::eLookAt},
+    {OzmXmlName("skew"), OzmColladaNodeItem::eSkew},
+    {OzmXmlName("perspective"), OzmColladaNodeItem::ePerspective},
+    {OzmXmlName("instance_geometry"), OzmColladaNodeItem::eInstanceGeometry},
+    {OzmXmlName("instance_controller"), OzmColladaNodeItem::eInstanceController},
+    {OzmXmlName("instance_light"), OzmColladaNodeItem::eInstanceLight},
+    {OzmXmlName("instance_camera"), OzmColladaNodeItem::eInstanceCamera},
+    {OzmXmlName("instance_node"), OzmColladaNodeItem::eInstanceNode},
+    {OzmXmlName("node"), OzmColladaNodeItem::eNode},
+    {OzmXmlName("extra"), OzmColladaNodeItem::eExtra},
+    {OzmXmlName("asset"), OzmColladaNodeItem::eAsset},
+    {OzmXmlName("boundingbox"), OzmColladaNodeItem::eBoundingBox},
 };
+
+const OzmXmlName kLayer("layer");
+const OzmXmlName kType("type");
 
 void ReadBindings(OzmXmlElement instance, OzmColladaNodeItem& item)
 {
@@ -1373,12 +1388,13 @@ void ReadTechnique(OzmXmlElement element, OzmColladaTechnique& technique)
 
 void ParseNode(OzmXmlElement node, OzmColladaNodeData& out, int depth, int maxDepth)
 {
-    out.mName = OzmColladaAttr(node, "name");
-    out.mId = OzmColladaAttr(node, "id");
-    out.mSid = OzmColladaAttr(node, "sid");
-    out.mLayer = OzmColladaAttr(node, "layer");
+    using Names = OzmColladaXmlNames;
+    out.mName = OzmColladaAttr(node, Names::kName);
+    out.mId = OzmColladaAttr(node, Names::kId);
+    out.mSid = OzmColladaAttr(node, Names::kSid);
+    out.mLayer = OzmColladaAttr(node, kLayer);
     out.mLine = node.Line();
-    out.mJoint = std::strcmp(OzmColladaAttr(node, "type"), "JOINT") == 0;
+    out.mJoint = std::strcmp(OzmColladaAttr(node, kType), "JOINT") == 0;
     out.mCut = depth > maxDepth;
     if (out.mCut) return;
     for (OzmXmlElement child = node.FirstChild(); child; child = child.Next())
@@ -1393,20 +1409,20 @@ void ParseNode(OzmXmlElement node, OzmColladaNodeData& out, int depth, int maxDe
         switch (item.mKind)
         {
         case OzmColladaNodeItem::eTranslate:
-            item.mSid = OzmColladaAttr(child, "sid");
+            item.mSid = OzmColladaAttr(child, Names::kSid);
             item.mValueCount = OzmColladaReadNumbers(child, item.mValues, 3);
             break;
         case OzmColladaNodeItem::eRotate:
-            item.mSid = OzmColladaAttr(child, "sid");
+            item.mSid = OzmColladaAttr(child, Names::kSid);
             item.mValueCount = OzmColladaReadNumbers(child, item.mValues, 4);
             break;
         case OzmColladaNodeItem::eScale:
-            item.mSid = OzmColladaAttr(child, "sid");
+            item.mSid = OzmColladaAttr(child, Names::kSid);
             item.mValues[0] = item.mValues[1] = item.mValues[2] = 1.0;
             item.mValueCount = OzmColladaReadNumbers(child, item.mValues, 3);
             break;
         case OzmColladaNodeItem::eMatrix:
-            item.mSid = OzmColladaAttr(child, "sid");
+            item.mSid = OzmColladaAttr(child, Names::kSid);
             for (int k = 0; k < 16; k += 5) item.mValues[k] = 1.0;
             item.mValueCount = OzmColladaReadNumbers(child, item.mValues, 16);
             break;
@@ -1416,17 +1432,17 @@ void ParseNode(OzmXmlElement node, OzmColladaNodeData& out, int depth, int maxDe
         case OzmColladaNodeItem::eSkew:
         case OzmColladaNodeItem::ePerspective:
             item.mName = child.Name();
-            item.mSid = OzmColladaAttr(child, "sid");
+            item.mSid = OzmColladaAttr(child, Names::kSid);
             break;
         case OzmColladaNodeItem::eInstanceGeometry:
         case OzmColladaNodeItem::eInstanceController:
-            item.mUrl = OzmColladaAttr(child, "url");
+            item.mUrl = OzmColladaAttr(child, Names::kUrl);
             ReadBindings(child, item);
             break;
         case OzmColladaNodeItem::eInstanceLight:
         case OzmColladaNodeItem::eInstanceCamera:
         case OzmColladaNodeItem::eInstanceNode:
-            item.mUrl = OzmColladaAttr(child, "url");
+            item.mUrl = OzmColladaAttr(child, Names::kUrl);
             break;
         case OzmColladaNodeItem::eNode:
             item.mChild = int(out.mChildren.size());

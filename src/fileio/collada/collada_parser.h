@@ -66,9 +66,24 @@ private:
 
 // ---- Texts ---------------------------------------------------------------------
 
+// Names asked for at every source, sampler and node: each document looks
+// them up once.
+struct OzmColladaXmlNames
+{
+    static inline const OzmXmlName kId{"id"}, kName{"name"}, kSid{"sid"}, kUrl{"url"}, kSource{"source"},
+        kInput{"input"}, kSemantic{"semantic"}, kTechniqueCommon{"technique_common"}, kAccessor{"accessor"},
+        kCount{"count"}, kStride{"stride"}, kOffset{"offset"}, kFloatArray{"float_array"};
+};
+
 // An attribute's value, empty when the element has none.
 // Valid until the next Attribute or Text of the same reader.
 inline const char* OzmColladaAttr(OzmXmlElement element, const char* name)
+{
+    const char* value = element.Attribute(name);
+    return value ? value : "";
+}
+
+inline const char* OzmColladaAttr(OzmXmlElement element, const OzmXmlName& name)
 {
     const char* value = element.Attribute(name);
     return value ? value : "";
@@ -112,6 +127,7 @@ bool OzmColladaReadInts(std::string_view text, OzmArray<int>& values, OzmString&
 // An attribute as a 32-bit integer: false when absent; when present and
 // not such an integer, false with bad set.
 bool OzmColladaAttributeInt(OzmXmlElement element, const char* name, int& value, bool* bad = nullptr);
+bool OzmColladaAttributeInt(OzmXmlElement element, const OzmXmlName& name, int& value, bool* bad = nullptr);
 
 // Up to count finite numbers of the element's text into out, stopping at
 // the first token that is none; how many were read.

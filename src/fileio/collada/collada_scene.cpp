@@ -990,22 +990,8 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(const OzmColladaNodeData& data)
         else if (node->GetChildCount(false) == 0)
             node->SetNodeAttribute(OzmNull::Create(mScene, ""));
     }
-    if (id.GetLen() > 0)
-    {
-        int index = -1;
-        if (mNodesById.Find(id.Buffer(), &index))
-            mNodesById.DataAt(index) = node;
-        else
-            mNodesById.Add(id.Buffer(), node);
-    }
-    if (sid.GetLen() > 0)
-    {
-        int index = -1;
-        if (mNodesBySid.Find(sid.Buffer(), &index))
-            mNodesBySid.DataAt(index) = node;
-        else
-            mNodesBySid.Add(sid.Buffer(), node);
-    }
+    if (id.GetLen() > 0) mNodesById.Set(id.Buffer(), node);
+    if (sid.GetLen() > 0) mNodesBySid.Set(sid.Buffer(), node);
     return node;
 }
 
@@ -1063,7 +1049,7 @@ void OzmColladaSceneBuilder::ImportSceneTechnique(const OzmColladaSceneTechnique
                 const std::string_view token = OzmColladaFirstToken(text);
                 if (token.empty()) break;
                 const OzmString id(token.data(), token.size());
-                if (void* node = mNodesById.Find(id.Buffer())) layer->AddMember(static_cast<OzmNode*>(node));
+                if (OzmNode* node = mNodesById.Find(id.Buffer())) layer->AddMember(node);
                 text.remove_prefix(size_t(token.data() + token.size() - text.data()));
             }
             break;
@@ -1107,8 +1093,7 @@ void OzmColladaSceneBuilder::ImportVisualScene(const OzmColladaVisualSceneData& 
     }
     BuildSkins();
     for (int i = 0; i < mTargetNodes.GetCount(); ++i)
-        if (void* target = mNodesById.Find(mTargetIds.GetAt(i)->Buffer()))
-            mTargetNodes.GetAt(i)->SetTarget(static_cast<OzmNode*>(target));
+        if (OzmNode* target = mNodesById.Find(mTargetIds.GetAt(i)->Buffer())) mTargetNodes.GetAt(i)->SetTarget(target);
     if (mHasDocumentUnit && !(unit == mDocumentUnit) && root) mDocumentUnit.ConvertChildren(root, unit);
 }
 

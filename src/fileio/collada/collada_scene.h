@@ -11,11 +11,13 @@
 // go to the messages given (collada_read_messages.h for a read), and only
 // a corrupt structure fails the read.
 
+#include <string_view>
 #include <vector>
 
 #include "base/amatrix.h"
 #include "base/axis_system.h"
 #include "base/hook_new.h"
+#include "base/name_counts.h"
 #include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
@@ -177,6 +179,31 @@ public:
     int GetEntryCount() const { return mLibraries.GetCount(); }
 
 private:
+    // Nodes by name, the last given a name winning.
+    class NodeNames
+    {
+    public:
+        void Set(std::string_view name, OzmNode* node)
+        {
+            if (int* at = mIndex.Find(name))
+                mNodes[size_t(*at)] = node;
+            else
+            {
+                mIndex.Set(name, int(mNodes.size()));
+                mNodes.push_back(node);
+            }
+        }
+        OzmNode* Find(std::string_view name)
+        {
+            const int* at = mIndex.Find(name);
+            return at ? mNodes[size_t(*at)] : nullptr;
+        }
+
+    private:
+        OzmNameCounts mIndex;  // of mNodes
+        std::vector<OzmNode*> mNodes;
+    };
+
     void BuildIdIndex();
     bool ImportScene();
     void ImportVisualScene(const OzmColladaVisualSceneData& visualScene);
@@ -226,8 +253,7 @@ private:
 
     OzmColladaLibraries mLibraries;
     OzmArray<Entry*> mEntries;  // owned, by library index
-    OzmNameSet mNodesById{256, true};
-    OzmNameSet mNodesBySid{256, true};
+    NodeNames mNodesById, mNodesBySid;
     OzmNameSet mLayers{16, true};
     OzmNameSet mSkins{16, true};  // controller id -> Entry
     OzmColladaAnimationLibrary mAnimationIndex;

@@ -186,6 +186,60 @@ TEST(OzmXmlReader, AttributesAsViewsAndAsDeclared)
     EXPECT_EQ(u.FirstChild("x").LeadingText(), nullptr);
 }
 
+// Every element, and every name among those of the document and some it
+// lacks: a declared name finds what its text finds.
+TEST(OzmXmlReader, DeclaredNamesFindWhatTheirTextFinds)
+{
+    static const char* const kTexts[] = {"a", "b", "q:b", "v", "w", "q:w", "e", "x", "missing", ""};
+    static const OzmXmlName kNames[] = {OzmXmlName("a"),       OzmXmlName("b"),   OzmXmlName("q:b"), OzmXmlName("v"),
+                                        OzmXmlName("w"),       OzmXmlName("q:w"), OzmXmlName("e"),   OzmXmlName("x"),
+                                        OzmXmlName("missing"), OzmXmlName("")};
+    struct Seen
+    {
+        std::vector<std::string> mFound;
+    };
+    const auto look = [](OzmXmlElement element, void* data) {
+        auto& seen = static_cast<Seen*>(data)->mFound;
+        const auto key = [](OzmXmlElement found) { return found ? std::to_string(found.Line()) + found.Name() : "-"; };
+        for (size_t n = 0; n < std::size(kTexts); ++n)
+        {
+            const char* byText = element.Attribute(kTexts[n]);
+            const std::string value = byText ? byText : "(none)";
+            const char* byName = element.Attribute(kNames[n]);
+            EXPECT_EQ(byName ? byName : "(none)", value) << element.Name() << " " << kTexts[n];
+            EXPECT_EQ(element.Is(kNames[n]), element.Is(kTexts[n])) << element.Name() << " " << kTexts[n];
+            EXPECT_EQ(key(element.FirstChild(kNames[n])), key(element.FirstChild(kTexts[n])));
+            EXPECT_EQ(key(element.Next(kNames[n])), key(element.Next(kTexts[n])));
+            seen.push_back(std::string(element.Name()) + "/" + kTexts[n] + "=" + value + " " +
+                           key(element.FirstChild(kTexts[n])));
+        }
+        return true;
+    };
+    // Prefixed names (bound or not), an attribute of one local name in two
+    // namespaces, values in pieces, empty and missing ones.
+    const std::string first = "<!DOCTYPE r [<!ENTITY e \"E\">]>\n"
+                              "<r xmlns:p=\"urn:p\">\n<a v=\"1\" p:v=\"2\" w=\"\"/>\n<p:a p:v=\"3\" v=\"4&e;5\"/>\n"
+                              "<q:b q:w=\"6\" w=\"7&#38;\"><x/>\n<b/>\n<x v=\"\"/></q:b>\n<b w=\"8\"><e/></b>\n</r>";
+    // A second document in the same reader has names the first lacked.
+    const std::string second = "<missing missing=\"9\">\n<e x=\"10\"/>\n<missing/></missing>";
+    OzmXmlReader reader;
+    Seen seen;
+    ASSERT_TRUE(Parse(reader, first)) << reader.ErrorText();
+    reader.Walk(reader.Root(), look, &seen);
+    EXPECT_EQ(seen.mFound.size(), 9 * std::size(kTexts));
+    // What the texts find, for the record: the first of a local name in
+    // any namespace, nothing for a name the document lacks.
+    EXPECT_EQ(seen.mFound[0 * std::size(kTexts) + 0], "r/a=(none) 3a");
+    EXPECT_EQ(seen.mFound[1 * std::size(kTexts) + 3], "a/v=1 -");
+    EXPECT_EQ(seen.mFound[2 * std::size(kTexts) + 3], "a/v=3 -");
+    EXPECT_EQ(seen.mFound[3 * std::size(kTexts) + 2], "q:b/q:b=(none) -");
+    EXPECT_EQ(seen.mFound[3 * std::size(kTexts) + 4], "q:b/w=7& -");
+    seen.mFound.clear();
+    ASSERT_TRUE(Parse(reader, second)) << reader.ErrorText();
+    reader.Walk(reader.Root(), look, &seen);
+    EXPECT_EQ(seen.mFound[8], "missing/missing=9 3missing");
+}
+
 TEST(OzmXmlReader, SaysWhyAndWhereADocumentFails)
 {
     OzmXmlReader reader;

@@ -1103,6 +1103,26 @@ TEST_F(ColladaImport, SkinJointsByIdOrSidAndBindPosesForTwoNodes)
     }
 }
 
+// Of nodes with one id, or one sid, a joint links the last made.
+TEST_F(ColladaImport, JointsOfAnIdOrSidGivenTwiceLinkTheLastNode)
+{
+    const std::string weights = R"(<vertex_weights count="1"><input semantic="JOINT" source="#sk-j" offset="0"/>
+        <input semantic="WEIGHT" source="#sk-w" offset="1"/><vcount>2</vcount><v>0 0 1 1</v></vertex_weights>)";
+    const std::string nodes = R"(<node id="j0" sid="J0" name="first"><node id="j1" sid="J1" name="inner"/></node>
+        <node id="j0" sid="J0" name="second"/><node id="j1" sid="J1" name="last"/>
+        <node id="a" name="A"><instance_controller url="#sk"/></node>)";
+    for (const char* joints :
+         {R"(<IDREF_array count="2">j0 j1</IDREF_array>)", R"(<Name_array count="2">J0 J1</Name_array>)"})
+    {
+        ASSERT_TRUE(Load(Document(nodes, std::string(kGeometry) + SkinController(weights, joints)))) << mStatusText;
+        OzmSkin* skin = SkinOf(Node("A"));
+        ASSERT_TRUE(skin) << joints;
+        ASSERT_EQ(skin->GetClusterCount(), 2) << joints;
+        EXPECT_EQ(skin->GetCluster(0)->GetLink(), Node("second")) << joints;
+        EXPECT_EQ(skin->GetCluster(1)->GetLink(), Node("last")) << joints;
+    }
+}
+
 TEST_F(ColladaImport, MorphWeightsTargetsAndSkinOnMorph)
 {
     const std::string geometries = R"(<library_geometries>
