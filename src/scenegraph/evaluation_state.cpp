@@ -1,5 +1,6 @@
 #include "scenegraph/evaluation_state.h"
 
+#include <atomic>
 #include <new>
 
 #include "base/ozm_array.h"
@@ -15,8 +16,9 @@ namespace {
 // one time.
 uint64_t sNextStateId = 0;
 
-// The property records of every state together.
-int sPropertyRecords = 0;
+// The property records of every state together. States of one process
+// may live on several threads.
+std::atomic<int> sPropertyRecords{0};
 
 // The live states, so that a state taking over a node's hint can find the
 // state the hint named by its id.
@@ -162,7 +164,7 @@ OzmPropertyEvaluationRecord* OzmEvaluationState::GetPropertyRecord(const OzmProp
     if (property.IsValid()) value = OzmPropertyValue::Create(nullptr, property.GetPropertyDataType().GetType());
     OzmPropertyEvaluationRecord* record = new OzmPropertyEvaluationRecord(value);
     mPropertyRecords.Insert(key, record);
-    ++sPropertyRecords;
+    sPropertyRecords.fetch_add(1, std::memory_order_relaxed);
     return record;
 }
 
@@ -208,7 +210,7 @@ void OzmEvaluationState::DetachResults()
 
 bool OzmEvaluationState::AnyPropertyRecords()
 {
-    return sPropertyRecords > 0;
+    return sPropertyRecords.load(std::memory_order_relaxed) > 0;
 }
 
 void OzmEvaluationState::FlushProperty(const OzmProperty& property)
@@ -237,7 +239,7 @@ void OzmEvaluationState::Reset()
     DetachResults();
     ClearNodes();
     for (auto* entry = mPropertyRecords.Minimum(); entry; entry = entry->Successor()) delete entry->GetData().mSecond;
-    sPropertyRecords -= mPropertyRecords.GetCount();
+    sPropertyRecords.fetch_sub(mPropertyRecords.GetCount(), std::memory_order_relaxed);
     mPropertyRecords.Clear();
 }
 
