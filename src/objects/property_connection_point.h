@@ -3,7 +3,10 @@
 // property table entry holds it: the connection point of the property and
 // the property it belongs to. The record is counted: each table entry that
 // holds it adds one reference, and the last release frees it, which drops
-// every connection of its point.
+// every connection of its point. The record of a table's root property is
+// made in room the table keeps for it (most objects' roots are connected),
+// so it costs no block of its own; the table's entry releases it before the
+// table goes.
 
 #include "base/hook_new.h"
 #include "objects/connection_point.h"
@@ -12,7 +15,8 @@
 class OzmPropertyConnectionPoint : public OzmHookAllocated
 {
 public:
-    // A new, empty record for the property (table, id) with count 0.
+    // A new, empty record for the property (table, id) with count 0, to be
+    // held by that table's own entry for id.
     static OzmPropertyConnectionPoint* Create(OzmPropertyTable* table, int id);
 
     void IncRef() { ++mRefCount; }
@@ -24,10 +28,13 @@ public:
     OzmConnectionPoint* GetConnectionPoint() { return &mPoint; }
 
 private:
-    OzmPropertyConnectionPoint(OzmPropertyTable* table, int id) : mRefCount(0), mPoint(this), mProperty(table, id) {}
+    OzmPropertyConnectionPoint(OzmPropertyTable* table, int id, bool inTable)
+        : mRefCount(0), mInTable(inTable), mPoint(this), mProperty(table, id)
+    {}
     ~OzmPropertyConnectionPoint() = default;
 
     int mRefCount;
+    bool mInTable;  // in its table's room for the root record
     OzmConnectionPoint mPoint;
     OzmPropertyReference mProperty;
 };
