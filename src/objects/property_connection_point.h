@@ -5,8 +5,12 @@
 // holds it adds one reference, and the last release frees it, which drops
 // every connection of its point. The record of a table's root property is
 // made in room the table keeps for it (most objects' roots are connected),
-// so it costs no block of its own; the table's entry releases it before the
+// and the records of its other properties share blocks of a few (an
+// animated object connects a few of its properties): a block goes with the
+// last of its records, and the table's entries release them all before the
 // table goes.
+
+#include <cstdint>
 
 #include "base/hook_new.h"
 #include "objects/connection_point.h"
@@ -28,13 +32,26 @@ public:
     OzmConnectionPoint* GetConnectionPoint() { return &mPoint; }
 
 private:
-    OzmPropertyConnectionPoint(OzmPropertyTable* table, int id, bool inTable)
-        : mRefCount(0), mInTable(inTable), mPoint(this), mProperty(table, id)
+    // Where a record lives: a block of its own, its table's room for the
+    // root record, or slot (mPlace - kInShared) of a shared block.
+    enum : uint8_t
+    {
+        kOwnBlock = 0,
+        kInTable = 1,
+        kInShared = 2
+    };
+    struct SharedBlock;
+
+    OzmPropertyConnectionPoint(OzmPropertyTable* table, int id, uint8_t place)
+        : mRefCount(0), mPlace(place), mPoint(this), mProperty(table, id)
     {}
     ~OzmPropertyConnectionPoint() = default;
+    // The record of (table, id) in a slot of the table's shared block.
+    static OzmPropertyConnectionPoint* CreateShared(OzmPropertyTable* table, int id);
+    void ReleaseShared();
 
     int mRefCount;
-    bool mInTable;  // in its table's room for the root record
+    uint8_t mPlace;
     OzmConnectionPoint mPoint;
     OzmPropertyReference mProperty;
 };

@@ -560,7 +560,9 @@ private:
     // Read when a handle is made, not by lookups: kept out of their lines.
     OzmHandleRef mSelf;
     // Room for the root property's connection record, used while
-    // mRootRecordUsed (OzmPropertyConnectionPoint::Create).
+    // mRootRecordUsed, and the block the records of other properties are
+    // being made in (OzmPropertyConnectionPoint::Create).
     bool mRootRecordUsed = false;
+    void* mSharedRecords = nullptr;
     alignas(OzmPropertyConnectionPoint) unsigned char mRootRecord[sizeof(OzmPropertyConnectionPoint)];
 };

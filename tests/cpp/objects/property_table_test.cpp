@@ -737,3 +737,44 @@ TEST_F(PropertyTableTest, TheRootsConnectionRecordLivesInItsTable)
     EXPECT_EQ(peer.GetDstCount(), 0);
     delete root;
 }
+
+// The records of a table's other properties share blocks of three: the
+// table fills one block, then takes another; a block goes with its last
+// record, whichever order they go in, and the rest keep their connections.
+TEST_F(PropertyTableTest, OtherPropertiesRecordsShareBlocksOfThree)
+{
+    OzmPropertyTable* root = new OzmPropertyTable();
+    int ids[5];
+    for (int& id : ids) id = root->AddProperty(0, "P", eOzmInt);
+    OzmPropertyTable* table = new OzmPropertyTable(root);
+    OzmConnectionPoint peers[5];
+    const auto connect = [&](int k) {
+        OzmPropertyTableEntry* entry = table->GetOrCreateLocalEntry(ids[k]);
+        entry->SetConnectionRecord(OzmPropertyConnectionPoint::Create(table, ids[k]));
+        ASSERT_TRUE(OzmConnectionPoint::Connect(entry->GetConnectionRecord()->GetConnectionPoint(), &peers[k],
+                                                OzmConnection::eDefault));
+    };
+    const auto connected = [&](int k) { return peers[k].GetSrcCount() == 1; };
+    for (int id : ids) table->GetOrCreateLocalEntry(id);  // made before counting: only records count
+    {
+        OzmCountingHooks hooks;
+        for (int k = 0; k < 4; ++k) connect(k);
+        EXPECT_EQ(hooks.Blocks() + hooks.Grows(), 2);
+        table->GetOrCreateLocalEntry(ids[1], true);
+        table->GetOrCreateLocalEntry(ids[0], true);
+        EXPECT_EQ(hooks.Frees(), 0) << "the first block still holds a record";
+        EXPECT_TRUE(connected(2));
+        table->GetOrCreateLocalEntry(ids[3], true);
+        EXPECT_EQ(hooks.Frees(), 1) << "the block being filled had one record";
+        connect(4);
+        EXPECT_EQ(hooks.Blocks(), 3);
+        table->GetOrCreateLocalEntry(ids[2], true);
+        EXPECT_EQ(hooks.Frees(), 2);
+        EXPECT_TRUE(connected(4));
+        for (int k = 0; k < 4; ++k) EXPECT_FALSE(connected(k)) << k;
+        delete table;
+        EXPECT_FALSE(connected(4));
+        EXPECT_EQ(hooks.Frees(), hooks.Blocks() + 2) << "every record block, then the table and its entries";
+    }
+    delete root;
+}
