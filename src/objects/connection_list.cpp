@@ -339,7 +339,7 @@ void OzmConnectionPoint::List::DropIndex()
 bool OzmConnectionPoint::List::Indexed() const
 {
     if (mIndex) return true;
-    if (mOne.mPoint || mItems.GetCount() < kIndexFrom) return false;
+    if (InPlace() || mItems.GetCount() < kIndexFrom) return false;
     MakeIndex();
     return true;
 }
@@ -395,7 +395,7 @@ int OzmConnectionPoint::List::SlotAt(int index) const
 
 OzmConnectionPoint::List::Entry OzmConnectionPoint::List::At(int index) const
 {
-    return mOne.mPoint ? mOne : Slots()[SlotAt(index)];
+    return InPlace() ? mInPlace[index] : Slots()[SlotAt(index)];
 }
 
 int OzmConnectionPoint::List::FirstSlotOf(const OzmConnectionPoint* point) const
@@ -419,7 +419,8 @@ int OzmConnectionPoint::List::NextSlotOf(int slot) const
 
 int OzmConnectionPoint::List::Find(const OzmConnectionPoint* point) const
 {
-    if (mOne.mPoint) return mOne.mPoint == point ? 0 : -1;
+    // An unused entry's null peer matches no point.
+    if (InPlace()) return mInPlace[0].mPoint == point ? 0 : point && mInPlace[1].mPoint == point ? 1 : -1;
     // Lists are mostly emptied from one end: the ends are looked at before
     // the index (the last entry counts when no peer has two).
     const int end = mItems.GetCount();
@@ -438,7 +439,7 @@ int OzmConnectionPoint::List::Find(const OzmConnectionPoint* point) const
 
 bool OzmConnectionPoint::List::Contains(const OzmConnectionPoint* point) const
 {
-    if (mOne.mPoint) return mOne.mPoint == point;
+    if (InPlace()) return mInPlace[0].mPoint == point || (point && mInPlace[1].mPoint == point);
     const int end = mItems.GetCount();
     if (end == 0) return false;
     const Entry* slots = Slots();
@@ -450,19 +451,20 @@ bool OzmConnectionPoint::List::Contains(const OzmConnectionPoint* point) const
 void OzmConnectionPoint::List::Add(OzmConnectionPoint* point, OzmConnection::EType type, unsigned classKey, bool bulk)
 {
     const Entry entry{point, type, classKey};
-    if (!mOne.mPoint && mItems.GetCapacity() == 0)
+    if (InPlace() ? !mInPlace[1].mPoint : mItems.GetCapacity() == 0)
     {
-        mOne = entry;
+        mInPlace[InPlace() ? 1 : 0] = entry;
         return;
     }
-    if (mOne.mPoint)
+    if (InPlace())
     {
-        // Room for a third peer, so the common two or three need one block.
+        // Room for a fourth peer, so the common three or four need one block.
+        mItems.Resize(4, true);
         mItems.Resize(3, true);
-        mItems.Resize(2, true);
-        mItems.SetAt(0, mOne);
-        mItems.SetAt(1, entry);
-        mOne.mPoint = nullptr;
+        mItems.SetAt(0, mInPlace[0]);
+        mItems.SetAt(1, mInPlace[1]);
+        mItems.SetAt(2, entry);
+        mInPlace[0].mPoint = mInPlace[1].mPoint = nullptr;
         return;
     }
     const int slot = mItems.Add(entry);
@@ -478,7 +480,7 @@ void OzmConnectionPoint::List::Add(OzmConnectionPoint* point, OzmConnection::ETy
 
 void OzmConnectionPoint::List::Reserve(int entries)
 {
-    if (mOne.mPoint || mItems.GetCount() > 0 || entries < kIndexFrom) return;
+    if (InPlace() || mItems.GetCount() > 0 || entries < kIndexFrom) return;
     // Exactly the room asked for; the count stays 0.
     mItems.Resize(entries, true);
     mItems.Resize(1, true);
@@ -487,9 +489,11 @@ void OzmConnectionPoint::List::Reserve(int entries)
 
 void OzmConnectionPoint::List::RemoveAt(int index)
 {
-    if (mOne.mPoint)
+    if (InPlace())
     {
-        mOne.mPoint = nullptr;
+        // Later entries keep their order: the second moves up.
+        if (index == 0) mInPlace[0] = mInPlace[1];
+        mInPlace[1].mPoint = nullptr;
         return;
     }
     if (!Indexed())

@@ -212,9 +212,10 @@ public:
     bool HasFlag(unsigned flag) const { return (mFlags & flag) != 0; }
 
 private:
-    // Peers in connection order with their types and class keys. A lone
-    // entry is kept in place, so a point with one peer (most objects) needs
-    // no block of its own. A list of kIndexFrom entries or more keeps an
+    // Peers in connection order with their types and class keys. The first
+    // two entries are kept in place, so a point with one or two peers (most
+    // objects: their document and a parent or a target) needs no block of
+    // its own. A list of kIndexFrom entries or more keeps an
     // index beside it (connection_list.cpp), made as it grows or when first
     // needed: each peer's first and last entry, so a
     // membership test or a removal finds its entry in constant time;
@@ -238,7 +239,7 @@ private:
         List(const List&) = delete;
         List& operator=(const List&) = delete;
 
-        int Count() const { return mOne.mPoint ? 1 : mIndex ? IndexedCount() : mItems.GetCount(); }
+        int Count() const { return InPlace() ? InPlaceCount() : mIndex ? IndexedCount() : mItems.GetCount(); }
         // The caller keeps index within [0, Count()). Constant time without
         // holes, and while walking forwards or backwards one step at a time.
         Entry At(int index) const;
@@ -265,6 +266,11 @@ private:
     private:
         struct Index;
 
+        static constexpr int kInPlace = 2;
+        // The entries are in mInPlace: its first entry is set. Peers are
+        // never null, so the set entries tell the count.
+        bool InPlace() const { return mInPlace[0].mPoint != nullptr; }
+        int InPlaceCount() const { return mInPlace[1].mPoint ? 2 : 1; }
         int IndexedCount() const;
         Entry* Slots() const { return mItems.GetArray(); }
         int FirstSlot() const;
@@ -279,7 +285,9 @@ private:
         void DropIndex();
         void Compact();
 
-        Entry mOne{nullptr, OzmConnection::eNone, 0};  // the lone entry, when set
+        // The entries while there are at most kInPlace and the list never
+        // had a block; unused ones have a null peer.
+        Entry mInPlace[kInPlace] = {};
         OzmArray<Entry> mItems;
         // Made as a list grows to kIndexFrom entries one at a time, else the
         // first time a long list is searched or loses an entry, so a view
@@ -348,9 +356,9 @@ private:
 template <class F>
 void OzmConnectionPoint::List::ForEach(F&& visit)
 {
-    if (mOne.mPoint)
+    if (InPlace())
     {
-        visit(mOne);
+        for (int at = 0, count = InPlaceCount(); at < count; ++at) visit(mInPlace[at]);
         return;
     }
     Entry* slots = Slots();
@@ -361,7 +369,12 @@ void OzmConnectionPoint::List::ForEach(F&& visit)
 template <class F>
 OzmConnectionPoint* OzmConnectionPoint::List::FirstWhere(F&& test) const
 {
-    if (mOne.mPoint) return test(mOne.mPoint) ? mOne.mPoint : nullptr;
+    if (InPlace())
+    {
+        for (int at = 0, count = InPlaceCount(); at < count; ++at)
+            if (test(mInPlace[at].mPoint)) return mInPlace[at].mPoint;
+        return nullptr;
+    }
     const Entry* slots = Slots();
     for (int slot = FirstSlot(), end = mItems.GetCount(); slot < end; ++slot)
         if (slots[slot].mPoint && test(slots[slot].mPoint)) return slots[slot].mPoint;
@@ -371,9 +384,10 @@ OzmConnectionPoint* OzmConnectionPoint::List::FirstWhere(F&& test) const
 template <class F>
 void OzmConnectionPoint::List::ForEachOf(const OzmConnectionPoint* point, F&& visit)
 {
-    if (mOne.mPoint)
+    if (InPlace())
     {
-        if (mOne.mPoint == point) visit(mOne);
+        for (int at = 0, count = InPlaceCount(); at < count; ++at)
+            if (mInPlace[at].mPoint == point) visit(mInPlace[at]);
         return;
     }
     for (int slot = FirstSlotOf(point); slot >= 0; slot = NextSlotOf(slot)) visit(Slots()[slot]);

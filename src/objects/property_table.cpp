@@ -55,6 +55,21 @@ OzmPropertyInfo* OzmPropertyInfo::Create(const char* name, OzmPropertyTable* dat
     return info;
 }
 
+OzmPropertyInfo* OzmPropertyInfo::CreateWithValue(const char* name, OzmPropertyTable* dataTypeTable,
+                                                  OzmPropertyValue** value)
+{
+    const OzmString* handle = OzmSymbolPool::Intern(name);
+    void* room = nullptr;
+    OzmPropertyValue* record =
+        OzmPropertyValue::CreateWithRoom(TypeOf(eOzmUndefined, dataTypeTable), sizeof(OzmPropertyInfo), &room);
+    OzmPropertyInfo* info = ::new (room) OzmPropertyInfo();
+    info->mWithValue = true;
+    info->mName = handle;
+    info->mDataTypeTable = dataTypeTable;
+    *value = record;
+    return info;
+}
+
 OzmPropertyInfo* OzmPropertyInfo::Clone() const
 {
     OzmPropertyInfo* info = Allocate();
@@ -101,7 +116,14 @@ OzmPropertyInfo* OzmPropertyInfo::CloneDefinition() const
 void OzmPropertyInfo::Release()
 {
     if (--mRefCount > 0) return;
-    delete this;
+    if (!mWithValue)
+    {
+        delete this;
+        return;
+    }
+    void* room = this;
+    this->~OzmPropertyInfo();
+    OzmPropertyValue::ReleaseRoom(room);
 }
 
 void OzmPropertyInfo::SetLabel(const char* text)
@@ -109,18 +131,18 @@ void OzmPropertyInfo::SetLabel(const char* text)
     mLabel = OzmSymbolPool::InternOptional(text);
 }
 
-EOzmType OzmPropertyInfo::GetType() const
+EOzmType OzmPropertyInfo::TypeOf(EOzmType type, const OzmPropertyTable* dataTypeTable)
 {
-    const OzmPropertyInfo* info = this;
     // A derived data type's root refers to its base's table; follow the
     // chain to the table that names a type of its own.
-    for (int depth = 0; info->mDataTypeTable && depth < 64; ++depth)
+    for (int depth = 0; dataTypeTable && depth < 64; ++depth)
     {
-        const OzmPropertyInfo* root = info->mDataTypeTable->GetInfo(0);
+        const OzmPropertyInfo* root = dataTypeTable->GetInfo(0);
         if (!root) return eOzmUndefined;
-        info = root;
+        type = root->mType;
+        dataTypeTable = root->mDataTypeTable;
     }
-    return info->mDataTypeTable ? eOzmUndefined : info->mType;
+    return dataTypeTable ? eOzmUndefined : type;
 }
 
 void* OzmPropertyInfo::GetLimit(int slot) const
@@ -570,8 +592,9 @@ int OzmPropertyTable::AddProperty(int parentId, OzmPropertyInfo* info, OzmProper
 
 int OzmPropertyTable::AddProperty(int parentId, const char* name, OzmPropertyTable* dataTypeTable)
 {
-    InfoHold info(OzmPropertyInfo::Create(name, dataTypeTable));
-    ValueHold value(OzmPropertyValue::Create(nullptr, info.Get()->GetType()));
+    OzmPropertyValue* record = nullptr;
+    InfoHold info(OzmPropertyInfo::CreateWithValue(name, dataTypeTable, &record));
+    ValueHold value(record);
     return AddProperty(parentId, info.Get(), value.Get(), nullptr, true);
 }
 

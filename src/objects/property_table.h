@@ -87,6 +87,11 @@ public:
     static OzmPropertyInfo* Create(const char* name, EOzmType type);
     // The same, typed by a data type's table.
     static OzmPropertyInfo* Create(const char* name, OzmPropertyTable* dataTypeTable);
+    // The same, with a new value record of its type (count 0, the type's
+    // default) in *value: the two share one block, so a property declared
+    // by name costs one allocation. Each is still released on its own.
+    static OzmPropertyInfo* CreateWithValue(const char* name, OzmPropertyTable* dataTypeTable,
+                                            OzmPropertyValue** value);
 
     // A new definition with this name and data-type table or type, and
     // nothing else (no label, limits, tag, user data or enumeration texts).
@@ -111,7 +116,7 @@ public:
     // The value type: the root type of the data-type table when there is
     // one (following derived data types down to their base), else the
     // definition's own type.
-    EOzmType GetType() const;
+    EOzmType GetType() const { return mDataTypeTable ? TypeOf(mType, mDataTypeTable) : mType; }
     OzmPropertyTable* GetDataTypeTable() const { return mDataTypeTable; }
 
     int GetUserTag() const { return mUserTag; }
@@ -132,6 +137,8 @@ public:
     OzmStringList* GetOrCreateEnumList();
 
 private:
+    // The value type of a definition of type and data-type table.
+    static EOzmType TypeOf(EOzmType type, const OzmPropertyTable* dataTypeTable);
     static OzmPropertyInfo* Allocate();
     OzmPropertyInfo();
     ~OzmPropertyInfo();
@@ -139,6 +146,7 @@ private:
     OzmPropertyInfo& operator=(const OzmPropertyInfo&) = delete;
 
     int mRefCount;
+    bool mWithValue = false;  // in the block of a value (CreateWithValue)
     const OzmString* mName;
     const OzmString* mLabel;
     EOzmType mType;
@@ -444,6 +452,7 @@ public:
 
 private:
     friend class OzmPropertyCursor;
+    friend class OzmPropertyConnectionPoint;
 
     struct IdCounter
     {
@@ -550,4 +559,10 @@ private:
     uint64_t mChangeCount = 0;
     // Read when a handle is made, not by lookups: kept out of their lines.
     OzmHandleRef mSelf;
+    // Room for the root property's connection record, used while
+    // mRootRecordUsed, and the block the records of other properties are
+    // being made in (OzmPropertyConnectionPoint::Create).
+    bool mRootRecordUsed = false;
+    void* mSharedRecords = nullptr;
+    alignas(OzmPropertyConnectionPoint) unsigned char mRootRecord[sizeof(OzmPropertyConnectionPoint)];
 };

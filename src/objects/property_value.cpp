@@ -14,6 +14,22 @@
 namespace {
 constexpr size_t kInlineCapacity = 32;
 
+// A block of CreateWithRoom: how many of the record and the room's object
+// are alive, the record, then the room.
+struct RoomBlockHead
+{
+    int mAlive;
+};
+constexpr size_t kRecordOffset = 8;
+constexpr size_t kRoomOffset = kRecordOffset + sizeof(OzmPropertyValue);
+static_assert(sizeof(RoomBlockHead) <= kRecordOffset && kRoomOffset % 8 == 0, "8-byte aligned parts");
+
+// One part of the block went: the last one frees it.
+void ReleaseRoomBlockPart(void* block)
+{
+    if (--static_cast<RoomBlockHead*>(block)->mAlive == 0) OzmMemFree(block);
+}
+
 // Types whose value read or written as the same type is a plain copy of
 // its bytes (a bool is not: any non-zero byte reads as true).
 bool IsPlainCopy(EOzmType type)
@@ -22,10 +38,10 @@ bool IsPlainCopy(EOzmType type)
 }
 }  // namespace
 
-OzmPropertyValue::OzmPropertyValue() : mRefCount(0), mType(eOzmUndefined), mSeparate(nullptr) {}
+OzmPropertyValue::OzmPropertyValue() : mRefCount(0), mType(eOzmUndefined), mWithRoom(false), mSeparate(nullptr) {}
 
 OzmPropertyValue::OzmPropertyValue(const OzmPropertyValue& other)
-    : mRefCount(other.mRefCount), mType(other.mType), mSeparate(nullptr)
+    : mRefCount(other.mRefCount), mType(other.mType), mWithRoom(false), mSeparate(nullptr)
 {
     if (mType == eOzmReference)
     {
@@ -41,10 +57,9 @@ OzmPropertyValue::OzmPropertyValue(const OzmPropertyValue& other)
 OzmPropertyValue* OzmPropertyValue::Create(const void* source, EOzmType type)
 {
     OzmPropertyValue* value = new OzmPropertyValue();
-    value->mType = type;
     try
     {
-        OzmTypeConstruct(type, value->mInline, kInlineCapacity);
+        value->Construct(type);
         if (source && type != eOzmReference) value->Set(source, type);
     }
     catch (...)
@@ -53,6 +68,36 @@ OzmPropertyValue* OzmPropertyValue::Create(const void* source, EOzmType type)
         throw;
     }
     return value;
+}
+
+void OzmPropertyValue::Construct(EOzmType type)
+{
+    mType = type;
+    OzmTypeConstruct(type, mInline, kInlineCapacity);
+}
+
+OzmPropertyValue* OzmPropertyValue::CreateWithRoom(EOzmType type, size_t roomBytes, void** room)
+{
+    char* block = static_cast<char*>(OzmMemAlloc(kRoomOffset + roomBytes));
+    static_cast<RoomBlockHead*>(static_cast<void*>(block))->mAlive = 2;
+    OzmPropertyValue* value = ::new (static_cast<void*>(block + kRecordOffset)) OzmPropertyValue();
+    value->mWithRoom = true;
+    try
+    {
+        value->Construct(type);
+    }
+    catch (...)
+    {
+        OzmMemFree(block);
+        throw;
+    }
+    *room = block + kRoomOffset;
+    return value;
+}
+
+void OzmPropertyValue::ReleaseRoom(void* room)
+{
+    ReleaseRoomBlockPart(static_cast<char*>(room) - kRoomOffset);
 }
 
 OzmPropertyValue* OzmPropertyValue::Clone() const
@@ -68,7 +113,14 @@ void OzmPropertyValue::DecRef()
 void OzmPropertyValue::Destroy()
 {
     DestroyStorage();
-    delete this;
+    if (!mWithRoom)
+    {
+        delete this;
+        return;
+    }
+    void* block = reinterpret_cast<char*>(this) - kRecordOffset;
+    this->~OzmPropertyValue();
+    ReleaseRoomBlockPart(block);
 }
 
 void OzmPropertyValue::DestroyStorage()

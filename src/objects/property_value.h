@@ -3,7 +3,8 @@
 // entries hold it. A value of at most 32 bytes (numbers, the double tuples,
 // a string, a time, a reference, a date-time, a blob, a distance) lives in
 // the record itself, so reading it touches one block; only the matrix lives
-// in a separate allocation. Records come from the allocation hooks.
+// in a separate allocation. Records come from the allocation hooks; one may
+// share its block with the definition of its property (CreateWithRoom).
 
 #include <cstddef>
 
@@ -30,6 +31,13 @@ public:
     static OzmPropertyValue* Create(const void* source, EOzmType type);
     // A new record with count 0 holding a copy of this value.
     OzmPropertyValue* Clone() const;
+    // As Create without source, in one block with roomBytes of room beside
+    // it, which *room receives (8-byte aligned). The record and what the
+    // caller builds in the room are released apart: the last of them to go
+    // (the record's destruction, or ReleaseRoom) frees the block.
+    static OzmPropertyValue* CreateWithRoom(EOzmType type, size_t roomBytes, void** room);
+    // What was built in the room went (it was destroyed by the caller).
+    static void ReleaseRoom(void* room);
 
     void IncRef() { ++mRefCount; }
     // Destroys the record when the count goes from 1 to 0.
@@ -61,9 +69,12 @@ private:
     bool IsInline() const { return mType != eOzmDouble4x4; }
     // Releases the value of a record built by Create or the copy constructor.
     void DestroyStorage();
+    // Builds the value of a new record of the type (count 0, no source).
+    void Construct(EOzmType type);
 
     int mRefCount;
-    EOzmType mType;
+    EOzmType mType : 16;  // every type fits; leaves room for the mark below
+    bool mWithRoom;       // in a block made by CreateWithRoom
     union
     {
         alignas(8) unsigned char mInline[32];

@@ -77,35 +77,28 @@ TEST_F(ConnectionScaleTest, SourcesMatchAModelThroughGrowthAndRemoval)
 }
 
 // The container's end of a connection takes no block per connection: its
-// lists and index grow geometrically. A member's first connection makes its
-// root property's connection record; a member's second destination moves
-// its lone entry into a list of its own.
+// lists and index grow geometrically. A member's root property keeps its
+// connection record in its table and its first two destinations in its
+// point; the third moves them into a block with room for a fourth.
 TEST_F(ConnectionScaleTest, AllocationsPerConnection)
 {
     const int count = 2000;
-    OzmObject* first = One("first");
-    OzmObject* second = One("second");
-    OzmObject* third = One("third");
+    OzmObject* const containers[] = {One("first"), One("second"), One("third"), One("fourth")};
+    const long long most[] = {64, 64, count + 64, 64};
     std::vector<OzmObject*> members = Make(count);
     // Queries build their filtered views before counting starts.
-    for (OzmObject* container : {first, second, third}) (void)container->GetSrcObjectCount();
+    for (OzmObject* container : containers) (void)container->GetSrcObjectCount();
 
     OzmCountingHooks hooks;
-    long long before = Allocations();
-    for (OzmObject* member : members) ASSERT_TRUE(first->ConnectSrcObject(member));
-    const long long fresh = Allocations() - before;
-    EXPECT_LE(fresh, 3LL * count + 64) << "a new member's point: entry, entry block, record";
+    for (int k = 0; k < 4; ++k)
+    {
+        const long long before = Allocations();
+        for (OzmObject* member : members) ASSERT_TRUE(containers[k]->ConnectSrcObject(member));
+        EXPECT_LE(Allocations() - before, most[k]) << "connection " << k + 1 << " of each member";
+    }
 
-    before = Allocations();
-    for (OzmObject* member : members) ASSERT_TRUE(second->ConnectSrcObject(member));
-    EXPECT_LE(Allocations() - before, 1LL * count + 64);
-
-    before = Allocations();
-    for (OzmObject* member : members) ASSERT_TRUE(third->ConnectSrcObject(member));
-    EXPECT_LE(Allocations() - before, 64) << "amortised: no block per connection";
-
-    before = Allocations();
-    for (OzmObject* member : members) ASSERT_TRUE(third->DisconnectSrcObject(member));
+    const long long before = Allocations();
+    for (OzmObject* member : members) ASSERT_TRUE(containers[3]->DisconnectSrcObject(member));
     EXPECT_EQ(Allocations() - before, 0);
 }
 

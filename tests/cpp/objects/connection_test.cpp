@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "object_test_classes.h"
 #include "objects/criteria.h"
 #include "objects/property_connection_point.h"
 #include "objects/property_table.h"
+#include "support/counting_hooks.h"
 
 namespace {
 
@@ -451,4 +453,63 @@ TEST(ConnectionPointTest, AnyNumberOfViewsFollowsAConnection)
     ASSERT_TRUE(OzmConnectionPoint::Disconnect(&s1, &d));
     for (OzmConnectionPoint* view : views) EXPECT_EQ(view->GetSrcCount(), 0);
     d.ClearSubConnections();
+}
+
+// A list keeps its first two entries in the point itself and moves them to a
+// block when a third comes. Every removal position of short lists must keep
+// the others in connection order, on both sides, and a missing or null point
+// is never found; no block is taken until the third entry of a side.
+TEST(ConnectionPointTest, ShortListsKeepOrderThroughEveryRemoval)
+{
+    struct Case
+    {
+        int mCount;
+        int mRemoved;
+    };
+    const Case cases[] = {{1, 0}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {3, 2}, {4, 0}, {4, 3}};
+    using C = OzmConnection;
+    const C::EType types[] = {C::EType(C::eUser | C::eReference), C::EType(C::eSystem | C::eReference),
+                              C::EType(C::eUser | C::eContains), C::EType(C::eUser | C::eData)};
+    for (const Case& c : cases)
+    {
+        OzmConnectionPoint hub;
+        OzmConnectionPoint peers[4];
+        std::vector<OzmConnectionPoint*> model;
+        {
+            OzmCountingHooks hooks;
+            for (int i = 0; i < c.mCount; ++i)
+            {
+                ASSERT_TRUE(OzmConnectionPoint::Connect(&peers[i], &hub, types[i]));
+                ASSERT_TRUE(OzmConnectionPoint::Connect(&hub, &peers[i], OzmConnection::eDefault));
+                model.push_back(&peers[i]);
+            }
+            // Each side: a block for the third entry, none before or after.
+            EXPECT_EQ(hooks.Blocks() + hooks.Grows(), c.mCount >= 3 ? 2 : 0) << c.mCount;
+        }
+        ASSERT_TRUE(OzmConnectionPoint::Disconnect(&peers[c.mRemoved], &hub));
+        ASSERT_TRUE(OzmConnectionPoint::Disconnect(&hub, &peers[c.mRemoved]));
+        model.erase(model.begin() + c.mRemoved);
+        const std::string at = std::to_string(c.mCount) + "/" + std::to_string(c.mRemoved);
+        ASSERT_EQ(hub.GetSrcCount(), int(model.size())) << at;
+        ASSERT_EQ(hub.GetDstCount(), int(model.size())) << at;
+        for (size_t i = 0; i < model.size(); ++i)
+        {
+            EXPECT_EQ(hub.GetSrc(int(i)), model[i]) << at;
+            EXPECT_EQ(hub.GetSrcType(int(i)), types[model[i] - peers]) << at;
+            EXPECT_EQ(hub.FindSrc(model[i]), int(i)) << at;
+            EXPECT_EQ(hub.GetDst(int(i)), model[i]) << at;
+            EXPECT_EQ(hub.FindDst(model[i]), int(i)) << at;
+        }
+        EXPECT_EQ(hub.FindSrc(&peers[c.mRemoved]), -1) << at;
+        EXPECT_FALSE(hub.IsConnectedSrc(&peers[c.mRemoved])) << at;
+        EXPECT_EQ(hub.FindSrc(nullptr), -1) << at;
+        EXPECT_EQ(hub.FindDst(nullptr), -1) << at;
+        EXPECT_FALSE(hub.IsConnectedSrc(nullptr)) << at;
+        EXPECT_EQ(peers[c.mRemoved].GetDstCount(), 0) << at;
+        // An entry connected afterwards goes last.
+        OzmConnectionPoint late;
+        ASSERT_TRUE(OzmConnectionPoint::Connect(&late, &hub, OzmConnection::eDefault));
+        EXPECT_EQ(hub.GetSrc(int(model.size())), &late) << at;
+        EXPECT_EQ(hub.FindSrc(&late), int(model.size())) << at;
+    }
 }

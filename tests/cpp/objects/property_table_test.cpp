@@ -650,3 +650,131 @@ TEST_P(CursorChain, VisitsWhatTheDescendentWalkVisitsWithTheSameLookups)
     delete root;
     for (size_t i = 1; i < chain.size(); ++i) delete chain[i];
 }
+
+// A property declared by name takes one block for its definition and its
+// value. The two are still released apart (an instance or a caller may
+// replace either): the block goes with the last of them, and the one left
+// reads as before. A derived data type gives the value its base's type.
+TEST_F(PropertyTableTest, ANamedPropertysDefinitionAndValueShareOneBlock)
+{
+    OzmPropertyReference vector = OzmPropertyTable::CreateTypeTable("Vector3D", eOzmDouble3);
+    OzmPropertyReference derived = OzmPropertyTable::CreateTypeTable("Position", vector);
+    OzmPropertyTable* table = new OzmPropertyTable();
+    table->AddProperty(0, "P", vector.mTable);  // interns the name
+    struct Case
+    {
+        bool mValueFirst;
+        OzmPropertyTable* mType;
+    };
+    for (const Case& c : {Case{true, vector.mTable}, Case{false, derived.mTable}})
+    {
+        OzmPropertyInfo* otherInfo = OzmPropertyInfo::Create("P", eOzmDouble3);
+        OzmPropertyValue* otherValue = OzmPropertyValue::Create(nullptr, eOzmDouble3);
+        OzmCountingHooks hooks;
+        const int id = table->AddProperty(0, "P", c.mType);
+        EXPECT_EQ(hooks.Blocks() + hooks.Grows(), 1);
+        EXPECT_EQ(table->GetValue(id)->GetType(), eOzmDouble3);
+        const double written[3] = {1, 2, 3};
+        ASSERT_TRUE(table->SetValue(id, written, eOzmDouble3, false));
+
+        OzmPropertyTableEntry* entry = table->FindEntry(id);
+        if (c.mValueFirst)
+            entry->SetValue(otherValue);
+        else
+            entry->SetInfo(otherInfo);
+        EXPECT_EQ(hooks.Frees(), 0) << "the other part still lives in the block";
+        EXPECT_EQ(Name(table, id), "P");
+        EXPECT_EQ(table->GetInfo(id)->GetDataTypeTable(), c.mValueFirst ? c.mType : nullptr);
+        double read[3] = {};
+        ASSERT_TRUE(table->GetValue(id)->Get(read, eOzmDouble3));
+        EXPECT_EQ(read[2], c.mValueFirst ? 0.0 : 3.0);
+        if (c.mValueFirst)
+            entry->SetInfo(otherInfo);
+        else
+            entry->SetValue(otherValue);
+        EXPECT_EQ(hooks.Frees(), 1);
+    }
+    delete table;
+    OzmPropertyTable::RemoveProperty(derived);
+    OzmPropertyTable::RemoveProperty(vector);
+}
+
+// The connection record of a table's root property lives in the table: it
+// takes no block, a record for another id still does, and the room serves
+// again once its record went. Releasing the record, or the table, drops its
+// connections.
+TEST_F(PropertyTableTest, TheRootsConnectionRecordLivesInItsTable)
+{
+    OzmPropertyTable* root = new OzmPropertyTable();
+    const int child = root->AddProperty(0, "Child", eOzmInt);
+    OzmPropertyTable* table = new OzmPropertyTable(root);
+    OzmConnectionPoint peer;
+    for (int round = 0; round < 2; ++round)
+    {
+        OzmCountingHooks hooks;
+        OzmPropertyTableEntry* entry = table->GetOrCreateLocalEntry(0);
+        entry->SetConnectionRecord(OzmPropertyConnectionPoint::Create(table, 0));
+        OzmPropertyConnectionPoint* record = table->GetOwnConnectionRecord(0);
+        EXPECT_EQ(hooks.Blocks() + hooks.Grows(), 0) << round;
+        EXPECT_EQ(record->GetProperty(), OzmPropertyReference(table, 0));
+        EXPECT_EQ(record->GetConnectionPoint()->GetOwner(), record);
+        ASSERT_TRUE(OzmConnectionPoint::Connect(record->GetConnectionPoint(), &peer, OzmConnection::eDefault));
+        ASSERT_TRUE(OzmConnectionPoint::Connect(&peer, record->GetConnectionPoint(), OzmConnection::eDefault));
+
+        OzmPropertyTableEntry* childEntry = table->GetOrCreateLocalEntry(child);
+        childEntry->SetConnectionRecord(OzmPropertyConnectionPoint::Create(table, child));
+        EXPECT_EQ(hooks.Blocks() + hooks.Grows(), 1) << round;
+        EXPECT_EQ(peer.GetSrcCount(), 1);
+        table->GetOrCreateLocalEntry(child, true);
+        table->GetOrCreateLocalEntry(0, true);  // the room is free again
+        EXPECT_EQ(peer.GetSrcCount(), 0) << round;
+        EXPECT_EQ(peer.GetDstCount(), 0) << round;
+    }
+    table->GetOrCreateLocalEntry(0)->SetConnectionRecord(OzmPropertyConnectionPoint::Create(table, 0));
+    ASSERT_TRUE(OzmConnectionPoint::Connect(&peer, table->GetOwnConnectionRecord(0)->GetConnectionPoint(),
+                                            OzmConnection::eDefault));
+    delete table;
+    EXPECT_EQ(peer.GetDstCount(), 0);
+    delete root;
+}
+
+// The records of a table's other properties share blocks of three: the
+// table fills one block, then takes another; a block goes with its last
+// record, whichever order they go in, and the rest keep their connections.
+TEST_F(PropertyTableTest, OtherPropertiesRecordsShareBlocksOfThree)
+{
+    OzmPropertyTable* root = new OzmPropertyTable();
+    int ids[5];
+    for (int& id : ids) id = root->AddProperty(0, "P", eOzmInt);
+    OzmPropertyTable* table = new OzmPropertyTable(root);
+    OzmConnectionPoint peers[5];
+    const auto connect = [&](int k) {
+        OzmPropertyTableEntry* entry = table->GetOrCreateLocalEntry(ids[k]);
+        entry->SetConnectionRecord(OzmPropertyConnectionPoint::Create(table, ids[k]));
+        ASSERT_TRUE(OzmConnectionPoint::Connect(entry->GetConnectionRecord()->GetConnectionPoint(), &peers[k],
+                                                OzmConnection::eDefault));
+    };
+    const auto connected = [&](int k) { return peers[k].GetSrcCount() == 1; };
+    for (int id : ids) table->GetOrCreateLocalEntry(id);  // made before counting: only records count
+    {
+        OzmCountingHooks hooks;
+        for (int k = 0; k < 4; ++k) connect(k);
+        EXPECT_EQ(hooks.Blocks() + hooks.Grows(), 2);
+        table->GetOrCreateLocalEntry(ids[1], true);
+        table->GetOrCreateLocalEntry(ids[0], true);
+        EXPECT_EQ(hooks.Frees(), 0) << "the first block still holds a record";
+        EXPECT_TRUE(connected(2));
+        table->GetOrCreateLocalEntry(ids[3], true);
+        EXPECT_EQ(hooks.Frees(), 1) << "the block being filled had one record";
+        connect(4);
+        EXPECT_EQ(hooks.Blocks(), 3);
+        table->GetOrCreateLocalEntry(ids[2], true);
+        EXPECT_EQ(hooks.Frees(), 2);
+        EXPECT_TRUE(connected(4));
+        for (int k = 0; k < 4; ++k) EXPECT_FALSE(connected(k)) << k;
+        delete table;
+        EXPECT_FALSE(connected(4));
+        EXPECT_EQ(hooks.Frees(), hooks.Blocks() + 2) << "every record block, then the table and its entries";
+    }
+    delete root;
+}
