@@ -162,6 +162,18 @@ bool OzmAnimCurveNode::OnPropertyEvent(EPropertyEvent kind, OzmProperty& propert
 }
 
 namespace {
+// What channel.GetName() reads, without a copy: a channel is asked for by
+// name once per curve made, and a node made for a property takes its name.
+const char* ChannelName(const OzmProperty& channel)
+{
+    const OzmPropertyReference reference = channel.GetReference();
+    OzmPropertyTable* table = reference.mTable;
+    if (!table || reference.mId == -1) return "";
+    if (reference.mId == 0 && table->GetOwner()) return table->GetOwner()->GetName();
+    const OzmPropertyInfo* info = table->GetInfo(reference.mId);
+    return info ? info->GetName() : "";
+}
+
 OzmScene* SceneOf(const OzmObject* object)
 {
     return object ? OzmCast<OzmScene>(object->GetDocument()) : nullptr;
@@ -280,8 +292,12 @@ OzmAnimCurveNode* OzmAnimCurveNode::CreateTypedCurveNode(const OzmProperty& prop
     else if (type == OzmDouble4x4DT.GetType())
         components = 16;
 
-    const OzmString propertyName = property.GetName();
-    const char* nodeName = MapTransformName(propertyName.Buffer());
+    // A property's name is a pooled text that outlives the node made here;
+    // only the root's name is the owner's, which a new object may change.
+    OzmString rootName;
+    const char* propertyName = ChannelName(property);
+    if (property.GetId() == 0) propertyName = (rootName = propertyName).Buffer();
+    const char* nodeName = MapTransformName(propertyName);
     OzmAnimCurveNode* node = Create(static_cast<OzmObject*>(scene), nodeName);
     if (!node) return nullptr;
 
@@ -317,7 +333,7 @@ OzmAnimCurveNode* OzmAnimCurveNode::CreateTypedCurveNode(const OzmProperty& prop
     else
     {
         node->mChannelLayout = 1;
-        OzmProperty channel = OzmProperty::Create(node->Channels, dataType, propertyName.Buffer(), "", search);
+        OzmProperty channel = OzmProperty::Create(node->Channels, dataType, propertyName, "", search);
         channel.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
         channel.CopyValue(property);
         ids[0] = channel.GetId();
@@ -394,20 +410,6 @@ OzmProperty OzmAnimCurveNode::GetChannel(const char* name) const
     channels.EndCreateOrFindProperty();
     return channel;
 }
-
-namespace {
-// What channel.GetName() reads, without a copy: a channel is asked for by
-// name once per curve made.
-const char* ChannelName(const OzmProperty& channel)
-{
-    const OzmPropertyReference reference = channel.GetReference();
-    OzmPropertyTable* table = reference.mTable;
-    if (!table || reference.mId == -1) return "";
-    if (reference.mId == 0 && table->GetOwner()) return table->GetOwner()->GetName();
-    const OzmPropertyInfo* info = table->GetInfo(reference.mId);
-    return info ? info->GetName() : "";
-}
-}  // namespace
 
 template <class F>
 int OzmAnimCurveNode::FindChannel(F&& test) const

@@ -2,19 +2,20 @@
 
 #include "base/hook_new.h"
 
-OzmNameHandler::OzmNameHandler(const char* name)
-{
-    SetInitialName(name);
-}
+OzmNameHandler::OzmNameHandler(const char* name) : mInitialName(name) {}
 
 OzmNameHandler::OzmNameHandler(const OzmNameHandler& other)
-    : mInitialName(other.mInitialName), mCurrentName(other.mCurrentName)
-{}
+    : mInitialName(other.mInitialName), mCurrentIsInitial(other.mCurrentIsInitial)
+{
+    if (!mCurrentIsInitial) mCurrentName = other.mCurrentName;
+}
 
 OzmNameHandler& OzmNameHandler::operator=(const OzmNameHandler& other)
 {
+    if (this == &other) return *this;
     mInitialName = other.mInitialName;
-    mCurrentName = other.mCurrentName;
+    if (!other.mCurrentIsInitial) mCurrentName = other.mCurrentName;
+    mCurrentIsInitial = other.mCurrentIsInitial;
     mParentName = other.mParentName;
     mNameSpace = other.mNameSpace;
     return *this;
@@ -23,12 +24,13 @@ OzmNameHandler& OzmNameHandler::operator=(const OzmNameHandler& other)
 void OzmNameHandler::SetInitialName(const char* name)
 {
     mInitialName = name;
-    mCurrentName = name;
+    mCurrentIsInitial = true;
 }
 
 void OzmNameHandler::SetCurrentName(const char* name)
 {
     mCurrentName = name;
+    mCurrentIsInitial = false;
 }
 
 void OzmNameHandler::SetNameSpace(const char* nameSpace)

@@ -20,13 +20,13 @@ public:
     void SetInitialName(const char* name);
     const char* GetInitialName() const { return mInitialName.Buffer(); }
     void SetCurrentName(const char* name);
-    const char* GetCurrentName() const { return mCurrentName.Buffer(); }
+    const char* GetCurrentName() const { return (mCurrentIsInitial ? mInitialName : mCurrentName).Buffer(); }
     void SetNameSpace(const char* nameSpace);
     const char* GetNameSpace() const { return mNameSpace.Buffer(); }
     void SetParentName(const char* name);
     const char* GetParentName() const { return mParentName.Buffer(); }
 
-    bool IsRenamed() const { return mInitialName != mCurrentName; }
+    bool IsRenamed() const { return !mCurrentIsInitial && mInitialName != mCurrentName; }
 
     // Splits the name space at separator, last segment first ("a:b:c" gives
     // c, b, a). The caller owns the array and its strings: release each
@@ -36,6 +36,10 @@ public:
 private:
     OzmString mParentName;
     OzmString mInitialName;
+    // Read only after a rename: until then the current name is the initial
+    // one, so a new object copies its name once. A later initial name
+    // keeps this buffer for the next rename.
     OzmString mCurrentName;
     OzmString mNameSpace;
+    bool mCurrentIsInitial = true;
 };

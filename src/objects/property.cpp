@@ -79,10 +79,7 @@ OzmProperty OzmProperty::Create(const OzmProperty& parent, const OzmDataType& da
         }
     }
     if (!dataType.Valid()) return OzmProperty();
-    const int id = table->AddProperty(parent.mId, name, dataType.GetTypeTable());
-    if (id != -1 && label)
-        if (OzmPropertyInfo* info = table->GetInfo(id)) info->SetLabel(label);
-    return OzmProperty(parent.mTable, id);
+    return OzmProperty(parent.mTable, table->AddProperty(parent.mId, name, dataType.GetTypeTable(), label));
 }
 
 OzmProperty OzmProperty::Create(OzmObject* object, const OzmDataType& dataType, const char* name, const char* label,

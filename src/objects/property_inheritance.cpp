@@ -238,7 +238,9 @@ bool OzmPropertyTable::SetValue(int id, const void* source, EOzmType sourceType,
     }
 
     bool hadOwnValue = current && holder == this;
-    OzmPropertyValue* local = SetValueInheritance(id, OzmPropertyFlags::eOverride);
+    // An own value is the override already: only the change is counted.
+    OzmPropertyValue* local =
+        hadOwnValue ? (++mChangeCount, current) : SetValueInheritance(id, OzmPropertyFlags::eOverride);
     if (!local) return false;
     if (local->Set(source, sourceType)) return true;
     // A write that does not convert leaves no override behind.

@@ -590,11 +590,12 @@ int OzmPropertyTable::AddProperty(int parentId, OzmPropertyInfo* info, OzmProper
     return id;
 }
 
-int OzmPropertyTable::AddProperty(int parentId, const char* name, OzmPropertyTable* dataTypeTable)
+int OzmPropertyTable::AddProperty(int parentId, const char* name, OzmPropertyTable* dataTypeTable, const char* label)
 {
     OzmPropertyValue* record = nullptr;
     InfoHold info(OzmPropertyInfo::CreateWithValue(name, dataTypeTable, &record));
     ValueHold value(record);
+    if (label) info.Get()->SetLabel(label);
     return AddProperty(parentId, info.Get(), value.Get(), nullptr, true);
 }
 

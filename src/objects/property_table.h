@@ -282,8 +282,9 @@ public:
     int AddProperty(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value, OzmPropertyConnectionPoint* record,
                     bool instantiate);
     // A new definition named name, typed by the data-type table (its
-    // children instantiated), with a default value of its type.
-    int AddProperty(int parentId, const char* name, OzmPropertyTable* dataTypeTable);
+    // children instantiated), with a default value of its type and the
+    // label, when one is given.
+    int AddProperty(int parentId, const char* name, OzmPropertyTable* dataTypeTable, const char* label = nullptr);
     // A new definition named name of type, with a default value.
     int AddProperty(int parentId, const char* name, EOzmType type);
 

@@ -101,3 +101,46 @@ TEST(OzmNameHandler, NameSpaceArrayCostGrowsLinearly)
     EXPECT_EQ(segments.back(), "ab");
     EXPECT_LT(bytes, 64 * nameSpace.size());
 }
+
+TEST(OzmNameHandler, CurrentNameFollowsTheInitialOneUntilARename)
+{
+    OzmNameHandler renamed("a");
+    renamed.SetCurrentName("b");
+
+    // An initial name given after a rename is the current one again, also
+    // when it is read from the handler's own current name.
+    OzmNameHandler reset(renamed);
+    reset.SetInitialName(reset.GetCurrentName());
+    EXPECT_STREQ(reset.GetInitialName(), "b");
+    EXPECT_STREQ(reset.GetCurrentName(), "b");
+    EXPECT_FALSE(reset.IsRenamed());
+    reset.SetInitialName("c");
+    EXPECT_STREQ(reset.GetCurrentName(), "c");
+
+    // Assignment carries whether the other handler was renamed.
+    OzmNameHandler target(renamed);
+    target = OzmNameHandler("d");
+    EXPECT_STREQ(target.GetCurrentName(), "d");
+    EXPECT_FALSE(target.IsRenamed());
+    target = renamed;
+    EXPECT_STREQ(target.GetCurrentName(), "b");
+    EXPECT_TRUE(target.IsRenamed());
+
+    // Renaming to the initial text is no rename; renaming from the
+    // initial name's own buffer copies it first.
+    OzmNameHandler same("e");
+    same.SetCurrentName(same.GetInitialName());
+    EXPECT_STREQ(same.GetCurrentName(), "e");
+    EXPECT_FALSE(same.IsRenamed());
+    same.SetInitialName("f");
+    EXPECT_STREQ(same.GetCurrentName(), "f");
+}
+
+TEST(OzmNameHandler, ANewNameIsCopiedOnce)
+{
+    OzmCountingHooks hooks;
+    OzmNameHandler handler("Cube");
+    EXPECT_EQ(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows(), 1);
+    OzmNameHandler copy(handler);
+    EXPECT_EQ(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows(), 2);
+}
