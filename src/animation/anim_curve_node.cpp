@@ -619,14 +619,23 @@ OzmAnimCurve* OzmAnimCurveNode::CreateOwnCurve(int index, const OzmProperty& cha
 OzmAnimCurve* OzmAnimCurveNode::FirstCurve(const OzmProperty& channel) const
 {
     // What channel.GetSrcObject(CurveCriteria(), 0) answers, without the
-    // view that query leaves on every channel it asks.
+    // view that query leaves on every channel it asks, and without building
+    // its criteria: the first source that is the root of a curve.
     OzmConnectionPoint* point = channel.IsValid() ? OzmOwnConnectionPoint(channel.GetReference()) : nullptr;
     if (!point || point->GetSrcCount() == 0) return nullptr;
-    const OzmCriteria curves = OzmCriteria::And(CurveCriteria(), OzmCriteria::ObjectType(OzmObject::ClassId));
-    const OzmConnectionPoint* source = point->FirstSource(curves.GetFilter());
-    const OzmPropertyConnectionPoint* owner = source ? source->GetOwner() : nullptr;
-    OzmPropertyTable* sourceTable = owner ? owner->GetProperty().mTable : nullptr;
-    return sourceTable ? static_cast<OzmAnimCurve*>(sourceTable->GetOwner()) : nullptr;
+    const OzmClassId curveClass = OzmAnimCurve::ClassId;
+    OzmObject* found = nullptr;
+    point->FirstSrcWhere([&](const OzmConnectionPoint* source) {
+        const OzmPropertyConnectionPoint* owner = source->GetOwner();
+        if (!owner) return false;
+        const OzmPropertyReference& reference = owner->GetProperty();
+        if (!reference.mTable || reference.mId != 0) return false;
+        OzmObject* object = reference.mTable->GetOwner();
+        if (!object || !object->InstanceIs(curveClass) || !object->InstanceIs(OzmObject::ClassId)) return false;
+        found = object;
+        return true;
+    });
+    return static_cast<OzmAnimCurve*>(found);
 }
 
 OzmAnimCurve* OzmAnimCurveNode::MakeCurveOn(OzmAnimCurveNode* node, const OzmProperty& channel,
