@@ -623,19 +623,17 @@ OzmAnimCurve* OzmAnimCurveNode::FirstCurve(const OzmProperty& channel) const
     // its criteria: the first source that is the root of a curve.
     OzmConnectionPoint* point = channel.IsValid() ? OzmOwnConnectionPoint(channel.GetReference()) : nullptr;
     if (!point || point->GetSrcCount() == 0) return nullptr;
-    const OzmClassId curveClass = OzmAnimCurve::ClassId;
-    OzmObject* found = nullptr;
-    point->FirstSrcWhere([&](const OzmConnectionPoint* source) {
-        const OzmPropertyConnectionPoint* owner = source->GetOwner();
-        if (!owner) return false;
+    for (int i = 0, count = point->GetSrcCount(); i < count; ++i)
+    {
+        const OzmPropertyConnectionPoint* owner = point->GetSrc(i)->GetOwner();
+        if (!owner) continue;
         const OzmPropertyReference& reference = owner->GetProperty();
-        if (!reference.mTable || reference.mId != 0) return false;
+        if (!reference.mTable || reference.mId != 0) continue;
         OzmObject* object = reference.mTable->GetOwner();
-        if (!object || !object->InstanceIs(curveClass) || !object->InstanceIs(OzmObject::ClassId)) return false;
-        found = object;
-        return true;
-    });
-    return static_cast<OzmAnimCurve*>(found);
+        if (object && object->InstanceIs(OzmAnimCurve::ClassId) && object->InstanceIs(OzmObject::ClassId))
+            return static_cast<OzmAnimCurve*>(object);
+    }
+    return nullptr;
 }
 
 OzmAnimCurve* OzmAnimCurveNode::MakeCurveOn(OzmAnimCurveNode* node, const OzmProperty& channel,

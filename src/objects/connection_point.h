@@ -163,12 +163,6 @@ public:
     {
         return mDestinations.FirstWhere(test);
     }
-    // The same, along the sources.
-    template <class F>
-    OzmConnectionPoint* FirstSrcWhere(F&& test) const
-    {
-        return mSources.FirstWhere(test);
-    }
     // True while any entry of point remains among the sources.
     bool IsConnectedSrc(const OzmConnectionPoint* point) const;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
@@ -214,6 +215,66 @@ TEST_F(AnimCurveNodeTest, CurvesOnChannels)
     OzmAnimCurveNode* loose = OzmAnimCurveNode::Create(mManager, "L");
     loose->AddChannel("X", 1.0);
     EXPECT_EQ(loose->CreateCurve("L", 0), nullptr);
+}
+
+// The curve a channel evaluates is its first source that is a curve, past
+// objects of other classes and plain properties, whether or not a filtered
+// view of the channel's sources exists yet: the same one GetCurve(channel)
+// gives.
+TEST_F(AnimCurveNodeTest, ChannelCurveIsTheFirstCurveSource)
+{
+    enum Source
+    {
+        eObject,
+        eProperty,
+        eCurve
+    };
+    const struct
+    {
+        std::vector<Source> sources;
+        int expected;  // index in sources of the curve found, -1 for none
+    } cases[] = {
+        {{}, -1},
+        {{eObject, eProperty}, -1},
+        {{eCurve}, 0},
+        {{eObject, eCurve}, 1},
+        {{eProperty, eObject, eCurve, eCurve}, 2},
+    };
+    for (const auto& c : cases)
+    {
+        OzmAnimCurveNode* node = MakeXYZ();
+        OzmAnimCurveNode* other = MakeXYZ();
+        OzmProperty channel = node->GetChannel(1);
+        std::vector<OzmObject*> made;
+        for (Source source : c.sources)
+        {
+            OzmObject* object = nullptr;
+            if (source == eObject) object = OzmObject::Create(mManager, "plain");
+            if (source == eCurve) object = OzmAnimCurve::Create(mScene, "");
+            if (object)
+                channel.ConnectSrcObject(object);
+            else
+                channel.ConnectSrcProperty(other->GetChannel(0));
+            made.push_back(object);
+        }
+        OzmAnimCurve* expected = c.expected < 0 ? nullptr : static_cast<OzmAnimCurve*>(made[size_t(c.expected)]);
+        // Asked first without a view, then again once GetCurve made one.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            SCOPED_TRACE(std::to_string(c.sources.size()) + " sources, pass " + std::to_string(pass));
+            EXPECT_EQ(node->SetChannelValueAndGetCurve(1, 2.0), expected);
+            EXPECT_EQ(node->GetCurve(1), expected);
+        }
+        // Keys on a later curve do not animate the channel; on the first they do.
+        for (size_t i = 0; i < made.size(); ++i)
+            if (c.sources[i] == eCurve && made[i] != expected) static_cast<OzmAnimCurve*>(made[i])->KeyAdd(OzmTime(5));
+        EXPECT_FALSE(node->IsAnimated());
+        if (expected)
+        {
+            expected->KeyAdd(OzmTime(5));
+            EXPECT_TRUE(node->IsAnimated());
+        }
+    }
 }
 
 TEST_F(AnimCurveNodeTest, AnimatedStateAndInterval)
