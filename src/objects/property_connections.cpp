@@ -359,8 +359,7 @@ void OzmCollectSrcObjects(const OzmProperty& property, const OzmCriteria& criter
 
 bool OzmHasSrcObjects(const OzmProperty& property, const OzmCriteria& criteria)
 {
-    const OzmConnectionPoint* point = OzmOwnConnectionPoint(property.GetReference());
-    return point && point->GetSrcCount() > 0 && property.GetSrcObjectCount(criteria) > 0;
+    return OzmFirstSrcObject(property, criteria) != nullptr;
 }
 
 OzmObject* OzmFirstSrcObject(const OzmProperty& property, const OzmCriteria& criteria)

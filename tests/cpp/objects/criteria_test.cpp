@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "object_test_classes.h"
+#include "objects/connection_point.h"
 #include "objects/criteria.h"
+#include "objects/property_connection_point.h"
 #include "support/counting_hooks.h"
 
 namespace {
@@ -122,8 +124,10 @@ TEST_F(CriteriaTest, FirstSourceObjectAgreesWithTheViewBeforeAndAfterItIsMade)
     const OzmCriteria properties = OzmCriteria::IsProperty();
     // No connection point at all, then one without sources.
     EXPECT_EQ(OzmFirstSrcObject(holder->RootProperty, things), nullptr);
+    EXPECT_FALSE(OzmHasSrcObjects(holder->RootProperty, none));
     holder->RootProperty.ConnectDstObject(other);
     EXPECT_EQ(OzmFirstSrcObject(holder->RootProperty, things), nullptr);
+    EXPECT_FALSE(OzmHasSrcObjects(holder->RootProperty, none));
     // A property source first: it is no object, whatever the criteria.
     ASSERT_TRUE(holder->RootProperty.ConnectSrcProperty(other->Size));
     ASSERT_TRUE(holder->RootProperty.ConnectSrcObject(sub));
@@ -134,10 +138,14 @@ TEST_F(CriteriaTest, FirstSourceObjectAgreesWithTheViewBeforeAndAfterItIsMade)
         OzmObject* mFirst;
     };
     const Case cases[] = {{&none, sub}, {&things, sub}, {&subs, sub}, {&strict, thing}, {&properties, nullptr}};
+    // Asking whether there is any leaves no view behind.
+    for (const Case& c : cases) EXPECT_EQ(OzmHasSrcObjects(holder->RootProperty, *c.mCriteria), c.mFirst != nullptr);
+    EXPECT_EQ(OzmOwnConnectionPoint(holder->RootProperty.GetReference())->GetSubConnectionCount(), 0);
     for (int pass = 0; pass < 2; ++pass)
         for (const Case& c : cases)
         {
             EXPECT_EQ(OzmFirstSrcObject(holder->RootProperty, *c.mCriteria), c.mFirst) << pass;
+            EXPECT_EQ(OzmHasSrcObjects(holder->RootProperty, *c.mCriteria), c.mFirst != nullptr) << pass;
             // The second pass reads the views the first one's queries made.
             EXPECT_EQ(holder->RootProperty.GetSrcObject(*c.mCriteria, 0), c.mFirst) << pass;
         }
@@ -145,6 +153,8 @@ TEST_F(CriteriaTest, FirstSourceObjectAgreesWithTheViewBeforeAndAfterItIsMade)
     ASSERT_TRUE(holder->RootProperty.DisconnectSrcObject(sub));
     EXPECT_EQ(OzmFirstSrcObject(holder->RootProperty, things), thing);
     EXPECT_EQ(OzmFirstSrcObject(holder->RootProperty, subs), nullptr);
+    EXPECT_TRUE(OzmHasSrcObjects(holder->RootProperty, things));
+    EXPECT_FALSE(OzmHasSrcObjects(holder->RootProperty, subs));
 }
 
 TEST_F(CriteriaTest, SourceObjectCountAgreesWithTheViewOnShortAndLongLists)
