@@ -138,7 +138,9 @@ void OzmAnimEvalClassic::TearDown(bool recursive)
 
 OzmAnimCurveNode* OzmAnimEvalClassic::GetPropertyCurveNode(const OzmProperty& property, const OzmAnimLayer* layer)
 {
-    if (!layer || !property.IsValid()) return nullptr;
+    // A property with no sources (each one asked as its first curve node is
+    // made) is answered before any criteria or view of its sources is made.
+    if (!layer || !property.IsValid() || !OzmAnimCurveNode::HasSourceConnections(property)) return nullptr;
     const OzmCriteria criteria = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
     for (int i = 0, n = property.GetSrcObjectCount(criteria); i < n; ++i)
     {

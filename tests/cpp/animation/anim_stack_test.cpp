@@ -377,6 +377,8 @@ TEST_F(AnimStackTest, BakeLayersSamplesIntoTheBaseLayer)
     ASSERT_TRUE(mStack->BakeLayers(Evaluator(), OzmTime(0), OzmTime(10 * kSecond.Get()), period));
     EXPECT_EQ(mStack->GetLayerCount(), 1);
     EXPECT_EQ(OzmAnimEvalClassic::GetPropertyCurveNode(mNode->LclScaling, base), onlyBase);
+    // A property never animated has no sources to look through.
+    EXPECT_EQ(OzmAnimEvalClassic::GetPropertyCurveNode(mNode->LclRotation, base), nullptr);
     OzmAnimCurveNode* baked = OzmAnimEvalClassic::GetPropertyCurveNode(mNode->LclTranslation, base);
     ASSERT_NE(baked, nullptr);
     EXPECT_EQ(mNode->LclTranslation.GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId)), 1);
