@@ -4,16 +4,6 @@
 #include <cstring>
 
 namespace {
-// Below this the cosine of the middle angle counts as zero (gimbal lock).
-constexpr double kGimbalThresholdXYZ = 1.9073486328125e-06;  // 2^-19
-
-// atan2 where y is a zero and x positive is that zero, sign and all: the
-// angles of a joint turning about one axis, two of three, skip the call.
-double Atan2(double y, double x)
-{
-    return y == 0.0 && x > 0.0 ? y : std::atan2(y, x);
-}
-
 double RowLength(const OzmDouble4& row)
 {
     return std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
@@ -51,7 +41,7 @@ OzmVector4 OzmAMatrix::GetT() const
     return OzmVector4(mData[3][0], mData[3][1], mData[3][2], 0.0);
 }
 
-// Inline: GetSR, once per key of a matrix animation, takes it first.
+// GetSR's template takes the same sign: keep the two alike.
 inline double OzmAMatrix::MirrorSign() const
 {
     const OzmDouble4 &a = mData[0], &b = mData[1], &c = mData[2];
@@ -122,33 +112,7 @@ OzmVector4 OzmAMatrix::GetR() const
 
 void OzmAMatrix::GetSR(OzmVector4& s, OzmVector4& r) const
 {
-    const double sign = MirrorSign();
-    const double length[3] = {RowLength(mData[0]), RowLength(mData[1]), RowLength(mData[2])};
-    s = OzmVector4(sign * length[0], sign * length[1], sign * length[2], 0.0);
-    if (length[0] == 0.0 || length[1] == 0.0 || length[2] == 0.0)
-    {
-        r = GetR();
-        return;
-    }
-    // GetREulerXYZ of the rows over their signed lengths, dividing only the
-    // entries it reads.
-    const double d0 = sign * length[0], d1 = sign * length[1], d2 = sign * length[2];
-    const double m00 = mData[0][0] / d0, m01 = mData[0][1] / d0, m02 = mData[0][2] / d0;
-    const double cy = std::sqrt(m00 * m00 + m01 * m01);
-    if (cy > kGimbalThresholdXYZ)
-    {
-        r[0] = Atan2(mData[1][2] / d1, mData[2][2] / d2);
-        r[1] = Atan2(-m02, cy);
-        r[2] = Atan2(m01, m00);
-    }
-    else
-    {
-        r[0] = Atan2(-(mData[2][1] / d2), mData[1][1] / d1);
-        r[1] = Atan2(-m02, cy);
-        r[2] = 0.0;
-    }
-    for (int i = 0; i < 3; ++i) r[i] *= kOzmRadToDeg;
-    r[3] = 0.0;
+    if (!GetSR([this](int row, int column) { return mData[row][column]; }, s, r)) r = GetR();
 }
 
 OzmQuaternion OzmAMatrix::GetQ() const

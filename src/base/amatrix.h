@@ -10,6 +10,8 @@
 #include "base/quaternion.h"
 #include "base/vector4.h"
 
+#include <cmath>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -37,6 +39,12 @@ public:
     OzmVector4 GetS() const;  // row lengths, all negated for a mirrored basis; w 0
     // GetS and GetR at once, the row lengths found once.
     void GetSR(OzmVector4& s, OzmVector4& r) const;
+    // GetSR of the 3x3 part whose entry (row, column) is at(row, column),
+    // the same sums in the same order, for a caller whose matrices lie in
+    // another layout: no copy into a matrix first. False, with s written
+    // and r not, when a row has length 0 (GetR then completes the frame).
+    template <class At>
+    static bool GetSR(At at, OzmVector4& s, OzmVector4& r);
 
     void SetIdentity() { *this = sIdentity; }
     // Each of these rebuilds the whole matrix from its decomposition, so
@@ -88,8 +96,50 @@ public:
     void RotateByEulerXYZ(const OzmVector4& r);  // this = this * R(r)
 
 private:
+    // Below this the cosine of the middle angle counts as zero (gimbal lock).
+    static constexpr double kGimbalThresholdXYZ = 1.9073486328125e-06;  // 2^-19
+
     double MirrorSign() const;
+    // atan2 where y is a zero and x positive is that zero, sign and all: the
+    // angles of a joint turning about one axis, two of three, skip the call.
+    static double Atan2(double y, double x) { return y == 0.0 && x > 0.0 ? y : std::atan2(y, x); }
 };
+
+template <class At>
+inline bool OzmAMatrix::GetSR(At at, OzmVector4& s, OzmVector4& r)
+{
+    const double a0 = at(0, 0), a1 = at(0, 1), a2 = at(0, 2);
+    const double b0 = at(1, 0), b1 = at(1, 1), b2 = at(1, 2);
+    const double c0 = at(2, 0), c1 = at(2, 1), c2 = at(2, 2);
+    // MirrorSign and the row lengths, as GetS takes them.
+    const double triple = (a1 * b2 - a2 * b1) * c0 + (a2 * b0 - a0 * b2) * c1 + (a0 * b1 - a1 * b0) * c2;
+    const double sign = triple >= 0.0 ? 1.0 : -1.0;
+    const double length0 = std::sqrt(a0 * a0 + a1 * a1 + a2 * a2);
+    const double length1 = std::sqrt(b0 * b0 + b1 * b1 + b2 * b2);
+    const double length2 = std::sqrt(c0 * c0 + c1 * c1 + c2 * c2);
+    const double d0 = sign * length0, d1 = sign * length1, d2 = sign * length2;
+    s = OzmVector4(d0, d1, d2, 0.0);
+    if (length0 == 0.0 || length1 == 0.0 || length2 == 0.0) return false;
+    // GetREulerXYZ of the rows over their signed lengths, dividing only the
+    // entries it reads.
+    const double m00 = a0 / d0, m01 = a1 / d0, m02 = a2 / d0;
+    const double cy = std::sqrt(m00 * m00 + m01 * m01);
+    if (cy > kGimbalThresholdXYZ)
+    {
+        r[0] = Atan2(b2 / d1, c2 / d2);
+        r[1] = Atan2(-m02, cy);
+        r[2] = Atan2(m01, m00);
+    }
+    else
+    {
+        r[0] = Atan2(-(c1 / d2), b1 / d1);
+        r[1] = Atan2(-m02, cy);
+        r[2] = 0.0;
+    }
+    for (int i = 0; i < 3; ++i) r[i] *= kOzmRadToDeg;
+    r[3] = 0.0;
+    return true;
+}
 
 inline void OzmAMatrix::Multiply(const OzmAMatrix& a, const OzmAMatrix& b, OzmAMatrix& out)
 {

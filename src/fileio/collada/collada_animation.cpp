@@ -297,20 +297,22 @@ void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* ta
         // The sampler came checked whole: its values are read in place.
         const double* output = sampler.mOutput.mValues + sampler.mOutput.mOffset;
         const int outputStride = sampler.mOutput.mStride;
-        // Only the three axes and the translation are read: the last row of
-        // a key's values (column 3 here) is never copied.
-        OzmAMatrix matrix;
-        // GetSR writes every entry of both: not zeroed again at each key.
+        // Only the three axes and the translation are read, in place: the
+        // key's values are the matrix column by column, and its last row
+        // (column 3 here) is never read.
         OzmVector4 s, r;
         const size_t channel = size_t(keys);
         for (int i = 0; i < keys; ++i)
         {
             const double* m = output + size_t(i) * size_t(outputStride);
-            for (int k = 0; k < 12; ++k) matrix[k % 4][k / 4] = m[k];
-            matrix.GetSR(s, r);
-            // Lengths follow the unit; angles and scale factors do not. The
-            // translation is read again from the key: nothing kept across
-            // the call.
+            if (!OzmAMatrix::GetSR([m](int row, int column) { return m[4 * column + row]; }, s, r))
+            {
+                // A collapsed axis: GetR completes the frame from a whole matrix.
+                OzmAMatrix matrix;
+                for (int k = 0; k < 12; ++k) matrix[k % 4][k / 4] = m[k];
+                r = matrix.GetR();
+            }
+            // Lengths follow the unit; angles and scale factors do not.
             float* const out = values9 + i;
             out[0] = float(factor * m[3]);
             out[channel] = float(factor * m[7]);

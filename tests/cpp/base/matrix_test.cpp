@@ -320,6 +320,21 @@ TEST(AMatrix, ScalingAndRotationTogetherMatchEachAloneOverManyMatrices)
             ASSERT_EQ(std::bit_cast<std::uint64_t>(s[i]), std::bit_cast<std::uint64_t>(expectedS[i])) << checked;
             ASSERT_EQ(std::bit_cast<std::uint64_t>(r[i]), std::bit_cast<std::uint64_t>(expectedR[i])) << checked;
         }
+        // The same matrix given column by column, as a sampled key holds
+        // it: the same bits, and no angles only when an axis collapsed.
+        double columns[16];
+        for (int k = 0; k < 16; ++k) columns[k] = m[k % 4][k / 4];
+        OzmVector4 inPlaceS(9, 9, 9, 9), inPlaceR(9, 9, 9, 9);
+        const bool whole = OzmAMatrix::GetSR([&columns](int row, int column) { return columns[4 * column + row]; },
+                                             inPlaceS, inPlaceR);
+        const bool collapsed = expectedS[0] == 0.0 || expectedS[1] == 0.0 || expectedS[2] == 0.0;
+        ASSERT_EQ(whole, !collapsed) << checked;
+        for (int i = 0; i < 4; ++i)
+        {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(inPlaceS[i]), std::bit_cast<std::uint64_t>(expectedS[i])) << checked;
+            const double expected = whole ? expectedR[i] : 9.0;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(inPlaceR[i]), std::bit_cast<std::uint64_t>(expected)) << checked;
+        }
     };
     for (double x : angles)
         for (double y : angles)
