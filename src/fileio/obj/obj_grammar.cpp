@@ -120,6 +120,7 @@ void OzmObjGrammar::RunChunk()
     const char* p = mChunk->mText.data();
     const char* const end = p + mChunk->mText.size();
     if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    mReadable = end;
     mLine = mChunk->mLinesBefore;
     while (!mFailed && p < end)
     {
@@ -415,12 +416,14 @@ OzmObjGrammar::EFaceRead OzmObjGrammar::ReadCorners(const char* at, const char* 
                                                     FaceCorners& face, bool firstDecides) const
 {
     const int vertices = int(mVertexCount), uvs = int(mUVCount), normals = int(mNormalCount);
+    const char* const readable = mReadable ? mReadable : end;
     for (;;)
     {
         while (at < end && OzmObjIsBlank(*at)) ++at;
         if (at >= end || *at == '#') return eFaceRead;
         OzmObjCorner corner;
-        if (!OzmObjReadCornerOf<Form>(at, end, corner))
+        if (!(readable - at >= 32 && OzmObjReadCornerWide<Form>(at, end, corner)) &&
+            !OzmObjReadCornerOf<Form>(at, end, corner))
         {
             if (firstDecides && face.mWritten == 0) return eOtherForm;
             // Past the blanks and not a comment: the general scan finds a
