@@ -146,7 +146,7 @@ bool OzmObjGrammar::Record(std::string_view keyword, std::string_view rest)
     }
     if (keyword == "v")
     {
-        const int count = OzmObjReadReals(rest, values, 4);
+        const int count = OzmObjReadReals(rest, values, 4, mReadable);
         if (count < 3)
         {
             Fail("a vertex needs three coordinates");
@@ -161,7 +161,7 @@ bool OzmObjGrammar::Record(std::string_view keyword, std::string_view rest)
     }
     else if (keyword == "vt")
     {
-        const int count = OzmObjReadReals(rest, values, 3);
+        const int count = OzmObjReadReals(rest, values, 3, mReadable);
         if (count < 1)
         {
             Fail("a texture coordinate needs a number");
@@ -176,7 +176,7 @@ bool OzmObjGrammar::Record(std::string_view keyword, std::string_view rest)
     }
     else if (keyword == "vn")
     {
-        if (OzmObjReadReals(rest, values, 3) < 3)
+        if (OzmObjReadReals(rest, values, 3, mReadable) < 3)
         {
             Fail("a normal needs three coordinates");
             return false;
@@ -190,7 +190,7 @@ bool OzmObjGrammar::Record(std::string_view keyword, std::string_view rest)
     }
     else if (keyword == "vp")
     {
-        if (OzmObjReadReals(rest, values, 3) < 1)
+        if (OzmObjReadReals(rest, values, 3, mReadable) < 1)
         {
             Fail("a parameter vertex needs a number");
             return false;

@@ -42,8 +42,9 @@ inline void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, 
 // text up to its first blank or tab.
 std::string_view OzmObjFirstWord(std::string_view text);
 // Up to max reals, one after another, as successive "%lf" conversions read
-// them: the count read before the first that fails.
-int OzmObjReadReals(std::string_view text, double* values, int max);
+// them: the count read before the first that fails. A line's numbers may
+// be read on past its end up to readable (the end of the text it lies in).
+int OzmObjReadReals(std::string_view text, double* values, int max, const char* readable = nullptr);
 
 // The numbers of one face corner as written (1-based, negative from the
 // end, 0 for a part not given).
