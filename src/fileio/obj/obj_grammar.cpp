@@ -67,6 +67,15 @@ void OzmObjGrammar::Event(OzmObjChunkEvent::EKind kind, std::string_view text, i
             EndSurface();
         return true;
     }
+    // Face lines, the most of a mesh, as Record reads them without its
+    // chain of keywords.
+    if (keyword.size() == 1 && keyword[0] == 'f' && mVertexCount < kMaxRecords && mUVCount < kMaxRecords &&
+        mNormalCount < kMaxRecords)
+    {
+        AddFace(rest);
+        ++mRecognised;
+        return true;
+    }
     return Record(keyword, rest);
 }
 
