@@ -793,7 +793,8 @@ OzmNumberList ReadList(const char* p, const char* end, const char* readable, T* 
         {
             // A line's numbers, read in one run while room lasts.
             if (readable - p >= 16)
-                if (const char* next = ReadRun<true>(p, std::min(readable - 16, end - 1), out, count, room, isSeparator);
+                if (const char* next =
+                        ReadRun<true>(p, std::min(readable - 16, end - 1), out, count, room, isSeparator);
                     next != p)
                 {
                     // Past the blank after the last number, which may be end.

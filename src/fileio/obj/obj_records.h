@@ -164,9 +164,9 @@ inline bool OzmObjReadCornerWide(const char*& at, const char* end, OzmObjCorner&
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
         const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), slash = _mm_set1_epi8('/');
         const __m128i lowDigits = _mm_sub_epi8(low, zero), highDigits = _mm_sub_epi8(high, zero);
-        const auto digits =
-            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(lowDigits, nine), lowDigits))) |
-            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(highDigits, nine), highDigits))) << 16;
+        const auto digits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(lowDigits, nine), lowDigits))) |
+                            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(highDigits, nine), highDigits)))
+                                << 16;
         const auto slashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(low, slash))) |
                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(high, slash))) << 16;
         // The token: digits and slashes up to the first other byte, or to

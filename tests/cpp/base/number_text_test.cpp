@@ -938,9 +938,21 @@ TEST(NumberText, BlankListsOfPrintedRealsMatchFromChars)
 TEST(NumberText, LinesReadOnPastTheirEndAsWithin)
 {
     const char* const lines[] = {
-        "0.010000 0.020000 0.043000", "0.000000 0.000000 1.000000", "0.5 0.25", "1 2 3", "0 0 0 1", "1 0 0 0 0 1",
-        "-0.995004 1.5e-3 7", "1.5x 2", "12345678.9 0.00999983 1.23456789012", "123456789012345678901234 5",
-        "1", "-.5", "", "nan 1 2", "0 0 0 0 0 0 0 0 0 0 0 0",
+        "0.010000 0.020000 0.043000",
+        "0.000000 0.000000 1.000000",
+        "0.5 0.25",
+        "1 2 3",
+        "0 0 0 1",
+        "1 0 0 0 0 1",
+        "-0.995004 1.5e-3 7",
+        "1.5x 2",
+        "12345678.9 0.00999983 1.23456789012",
+        "123456789012345678901234 5",
+        "1",
+        "-.5",
+        "",
+        "nan 1 2",
+        "0 0 0 0 0 0 0 0 0 0 0 0",
     };
     for (const char* line : lines)
         for (const char* after : {"", " ", "\t \r", "   \t\t   \r\r \t"})
@@ -955,7 +967,8 @@ TEST(NumberText, LinesReadOnPastTheirEndAsWithin)
             for (int room = 0; room <= 6; ++room)
             {
                 double want[6] = {}, got[6] = {};
-                const std::string what = "\"" + std::string(line) + "\" then \"" + after + "\" room " + std::to_string(room);
+                const std::string what =
+                    "\"" + std::string(line) + "\" then \"" + after + "\" room " + std::to_string(room);
                 const OzmNumberList wantList = OzmNumberReadReals(begin, end, want, room, within);
                 const OzmNumberList gotList = OzmNumberReadReals(begin, end, got, room, past);
                 ExpectSameList(gotList, wantList, what);
