@@ -1,5 +1,6 @@
 #include "base/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -661,19 +662,23 @@ template <class Separator>
 // while they last and the text holds 16 bytes from where one starts (up to
 // last): in a loop of their own, without the checks the other numbers
 // need. Where the next number starts, p when none was read; count is below
-// room.
-template <class T, class Separator>
+// room. Counted, the loop stops when room is used up; else it keeps to
+// where room is left for one more at two bytes a number, which ends a
+// short list's run at its first number.
+template <bool kCounted, class T, class Separator>
 [[gnu::always_inline]] inline const char* ReadRun(const char* p, const char* last, T* out, int& count, int room,
                                                   Separator isSeparator)
 {
-    // Each number takes two bytes at least: up to last, room is left for
-    // one more, with no count kept.
-    const ptrdiff_t left = room - count;
-    if (last - p >= 2 * left) last = p + 2 * (left - 1);
     T* o = out + count;
-    while (p <= last && (Separator::kPlainSkips || !isSeparator(*p)))
+    T* const full = out + room;
+    if (!kCounted)
     {
-        const char* next = PlainStep(p, o, out + room, isSeparator);
+        const ptrdiff_t left = room - count;
+        if (last - p >= 2 * left) last = p + 2 * (left - 1);
+    }
+    while (p <= last && (!kCounted || o != full) && (Separator::kPlainSkips || !isSeparator(*p)))
+    {
+        const char* next = PlainStep(p, o, full, isSeparator);
         if (!next) break;
         p = next;
     }
@@ -761,9 +766,10 @@ inline BlockBits BlockBitsAt(const char*)
     return starts ? p + std::countr_zero(starts) : p + kBlock;
 }
 
-template <class T, class Item, class Separator>
-OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool separated, Item& item,
-                       Separator isSeparator)
+// kPastEnd: the text may be read up to readable, past end.
+template <bool kPastEnd, class T, class Item, class Separator>
+OzmNumberList ReadList(const char* p, const char* end, const char* readable, T* out, int room, bool separated,
+                       Item& item, Separator isSeparator)
 {
     OzmNumberList list;
     int count = 0;
@@ -783,8 +789,21 @@ OzmNumberList ReadList(const char* p, const char* end, T* out, int room, bool se
                     p = next;
                     continue;
                 }
-        if (kOzmDigitWords && end - p >= 16)
-            if (const char* next = ReadRun(p, end - 16, out, count, room, isSeparator); next != p)
+        if constexpr (kPastEnd)
+        {
+            // A line's numbers, read in one run while room lasts.
+            if (readable - p >= 16)
+                if (const char* next =
+                        ReadRun<true>(p, std::min(readable - 16, end - 1), out, count, room, isSeparator);
+                    next != p)
+                {
+                    // Past the blank after the last number, which may be end.
+                    p = std::min(next, end);
+                    continue;
+                }
+        }
+        else if (kOzmDigitWords && end - p >= 16)
+            if (const char* next = ReadRun<false>(p, end - 16, out, count, room, isSeparator); next != p)
             {
                 p = next;
                 continue;
@@ -817,8 +836,11 @@ OzmNumberList ReadListWith(const char* text, const char* end, T* out, int room, 
 {
     if (!text || !end) return OzmNumberList{OzmNumberList::eEnd, end, 0, false};
     if (rules.mSeparators)
-        return ReadList(text, end, out, room, rules.mSeparated, item, TableSeparators{rules.mSeparators});
-    return ReadList(text, end, out, room, rules.mSeparated, item, BlankSeparators{});
+        return ReadList<false>(text, end, end, out, room, rules.mSeparated, item, TableSeparators{rules.mSeparators});
+    if constexpr (kOzmDigitWords && std::is_same_v<T, double>)
+        if (rules.mReadable > end)
+            return ReadList<true>(text, end, rules.mReadable, out, room, rules.mSeparated, item, BlankSeparators{});
+    return ReadList<false>(text, end, end, out, room, rules.mSeparated, item, BlankSeparators{});
 }
 }  // namespace
 

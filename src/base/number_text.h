@@ -88,6 +88,10 @@ struct OzmNumberListRules
     // Reals must start (after blanks and a sign) with a digit, or a point
     // and a digit: the spellings of inf and nan are not numbers.
     bool mDigitsFirst = false;
+    // Reals: the text may be read on past end up to here, where it holds
+    // blanks up to a line feed (a line's numbers within its text): the
+    // last numbers of a short line are then read a word at a time too.
+    const char* mReadable = nullptr;
 };
 
 struct OzmNumberList

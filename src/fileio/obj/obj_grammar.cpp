@@ -67,6 +67,15 @@ void OzmObjGrammar::Event(OzmObjChunkEvent::EKind kind, std::string_view text, i
             EndSurface();
         return true;
     }
+    // Face lines, the most of a mesh, as Record reads them without its
+    // chain of keywords.
+    if (keyword.size() == 1 && keyword[0] == 'f' && mVertexCount < kMaxRecords && mUVCount < kMaxRecords &&
+        mNormalCount < kMaxRecords)
+    {
+        AddFace(rest);
+        ++mRecognised;
+        return true;
+    }
     return Record(keyword, rest);
 }
 
@@ -120,6 +129,7 @@ void OzmObjGrammar::RunChunk()
     const char* p = mChunk->mText.data();
     const char* const end = p + mChunk->mText.size();
     if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    mReadable = end;
     mLine = mChunk->mLinesBefore;
     while (!mFailed && p < end)
     {
@@ -145,7 +155,7 @@ bool OzmObjGrammar::Record(std::string_view keyword, std::string_view rest)
     }
     if (keyword == "v")
     {
-        const int count = OzmObjReadReals(rest, values, 4);
+        const int count = OzmObjReadReals(rest, values, 4, mReadable);
         if (count < 3)
         {
             Fail("a vertex needs three coordinates");
@@ -160,7 +170,7 @@ bool OzmObjGrammar::Record(std::string_view keyword, std::string_view rest)
     }
     else if (keyword == "vt")
     {
-        const int count = OzmObjReadReals(rest, values, 3);
+        const int count = OzmObjReadReals(rest, values, 3, mReadable);
         if (count < 1)
         {
             Fail("a texture coordinate needs a number");
@@ -175,7 +185,7 @@ bool OzmObjGrammar::Record(std::string_view keyword, std::string_view rest)
     }
     else if (keyword == "vn")
     {
-        if (OzmObjReadReals(rest, values, 3) < 3)
+        if (OzmObjReadReals(rest, values, 3, mReadable) < 3)
         {
             Fail("a normal needs three coordinates");
             return false;
@@ -189,7 +199,7 @@ bool OzmObjGrammar::Record(std::string_view keyword, std::string_view rest)
     }
     else if (keyword == "vp")
     {
-        if (OzmObjReadReals(rest, values, 3) < 1)
+        if (OzmObjReadReals(rest, values, 3, mReadable) < 1)
         {
             Fail("a parameter vertex needs a number");
             return false;
@@ -415,12 +425,14 @@ OzmObjGrammar::EFaceRead OzmObjGrammar::ReadCorners(const char* at, const char* 
                                                     FaceCorners& face, bool firstDecides) const
 {
     const int vertices = int(mVertexCount), uvs = int(mUVCount), normals = int(mNormalCount);
+    const char* const readable = mReadable ? mReadable : end;
     for (;;)
     {
         while (at < end && OzmObjIsBlank(*at)) ++at;
         if (at >= end || *at == '#') return eFaceRead;
         OzmObjCorner corner;
-        if (!OzmObjReadCornerOf<Form>(at, end, corner))
+        if (!(readable - at >= 32 && OzmObjReadCornerWide<Form>(at, end, corner)) &&
+            !OzmObjReadCornerOf<Form>(at, end, corner))
         {
             if (firstDecides && face.mWritten == 0) return eOtherForm;
             // Past the blanks and not a comment: the general scan finds a

@@ -154,6 +154,10 @@ private:
     OzmObjChunk* mChunk = nullptr;
     OzmInt64 mLine = 0;
     bool mFailed = false;
+    // The end of the text the lines lie in, when it is known: the numbers
+    // of a record may be read a block at a time up to there (a line's rest
+    // is followed by blanks up to its line feed).
+    const char* mReadable = nullptr;
     // Points read so far, before the chunk's included.
     size_t mVertexCount = 0;
     size_t mUVCount = 0;

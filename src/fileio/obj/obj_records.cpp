@@ -13,12 +13,13 @@ std::string_view OzmObjFirstWord(std::string_view text)
     return text.substr(0, end);
 }
 
-int OzmObjReadReals(std::string_view text, double* values, int max)
+int OzmObjReadReals(std::string_view text, double* values, int max, const char* readable)
 {
     // Each number may run into what follows it ("1.5x" reads 1.5 and stops
     // there); the blanks after the last are never a failed read.
     OzmNumberListRules rules;
     rules.mSeparated = false;
+    rules.mReadable = readable;
     return OzmNumberReadReals(text.data(), text.data() + text.size(), values, max > 0 ? max : 0, rules).mCount;
 }
 

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/digit_words.h"
 
 class OzmRenamingStrategyNumber;
@@ -38,8 +42,9 @@ inline void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, 
 // text up to its first blank or tab.
 std::string_view OzmObjFirstWord(std::string_view text);
 // Up to max reals, one after another, as successive "%lf" conversions read
-// them: the count read before the first that fails.
-int OzmObjReadReals(std::string_view text, double* values, int max);
+// them: the count read before the first that fails. A line's numbers may
+// be read on past its end up to readable (the end of the text it lies in).
+int OzmObjReadReals(std::string_view text, double* values, int max, const char* readable = nullptr);
 
 // The numbers of one face corner as written (1-based, negative from the
 // end, 0 for a part not given).
@@ -143,6 +148,78 @@ inline bool OzmObjReadCornerOf(const char*& at, const char* end, OzmObjCorner& c
     at = p;
     return true;
 }
+
+// OzmObjReadCornerOf<Form> for the common corner of unsigned parts of one
+// to eight digits, from bit masks of the 32 bytes at at instead of a
+// branch per byte, which the caller lets it read (they may run past end).
+// False, at and corner left, for any other corner: the caller then reads
+// it as before.
+template <OzmObjForm Form>
+inline bool OzmObjReadCornerWide(const char*& at, const char* end, OzmObjCorner& corner)
+{
+#if defined(__SSE2__)
+    if constexpr (kOzmDigitWords)
+    {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+        const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), slash = _mm_set1_epi8('/');
+        const __m128i lowDigits = _mm_sub_epi8(low, zero), highDigits = _mm_sub_epi8(high, zero);
+        const auto digits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(lowDigits, nine), lowDigits))) |
+                            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(highDigits, nine), highDigits)))
+                                << 16;
+        const auto slashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(low, slash))) |
+                             unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(high, slash))) << 16;
+        // The token: digits and slashes up to the first other byte, or to
+        // the line's end, which a blank or the end must follow.
+        const size_t left = size_t(end - at);
+        const unsigned inLine = left >= 32 ? ~0u : (1u << left) - 1;
+        const auto size = unsigned(std::countr_zero(~((digits | slashes) & inLine)));
+        if (size >= 32 || (size < left && !OzmObjIsBlank(at[size]))) return false;
+        unsigned cuts = slashes & ((1u << size) - 1);
+        const auto first = unsigned(std::countr_zero(cuts));  // 32 when none
+        cuts &= cuts - 1;
+        const auto second = unsigned(std::countr_zero(cuts));
+        cuts &= cuts - 1;
+        // Each part one to eight digits.
+        auto part = [&](unsigned from, unsigned to, int& value) {
+            if (to - from - 1 >= 8u) return false;
+            value = int(OzmDigitWordValue(OzmDigitWordAt(at + from), int(to - from)));
+            return true;
+        };
+        int vertex = 0, uv = 0, normal = 0;
+        if constexpr (Form == OzmObjForm::eV)
+        {
+            if (first != 32 || !part(0, size, vertex)) return false;
+        }
+        else if constexpr (Form == OzmObjForm::eVT)
+        {
+            if (first == 32 || second != 32 || !part(0, first, vertex) || !part(first + 1, size, uv)) return false;
+        }
+        else if constexpr (Form == OzmObjForm::eVTN)
+        {
+            if (second == 32 || cuts != 0 || !part(0, first, vertex) || !part(first + 1, second, uv) ||
+                !part(second + 1, size, normal))
+                return false;
+        }
+        else
+        {
+            if (second != first + 1 || cuts != 0 || !part(0, first, vertex) || !part(second + 1, size, normal))
+                return false;
+        }
+        if (vertex == 0) return false;
+        corner.mVertex = vertex;
+        corner.mUV = uv;
+        corner.mNormal = normal;
+        at += size;
+        return true;
+    }
+#endif
+    (void)at;
+    (void)end;
+    (void)corner;
+    return false;
+}
+
 // The next run of characters between blanks and tabs at or after
 // position, which moves past it: false when only blanks are left.
 bool OzmObjNextToken(std::string_view text, size_t& position, std::string_view& token);

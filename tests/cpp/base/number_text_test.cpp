@@ -932,6 +932,52 @@ TEST(NumberText, BlankListsOfPrintedRealsMatchFromChars)
 }
 
 // The model checked by hand where it matters most to callers.
+// A line's numbers read with the text after its end let in (blanks, its
+// line feed and the next line's numbers) read as within the line alone:
+// none of the next line is taken, and no number stops elsewhere.
+TEST(NumberText, LinesReadOnPastTheirEndAsWithin)
+{
+    const char* const lines[] = {
+        "0.010000 0.020000 0.043000",
+        "0.000000 0.000000 1.000000",
+        "0.5 0.25",
+        "1 2 3",
+        "0 0 0 1",
+        "1 0 0 0 0 1",
+        "-0.995004 1.5e-3 7",
+        "1.5x 2",
+        "12345678.9 0.00999983 1.23456789012",
+        "123456789012345678901234 5",
+        "1",
+        "-.5",
+        "",
+        "nan 1 2",
+        "0 0 0 0 0 0 0 0 0 0 0 0",
+    };
+    for (const char* line : lines)
+        for (const char* after : {"", " ", "\t \r", "   \t\t   \r\r \t"})
+        {
+            const std::string text = std::string(line) + after + "\n5 6 7 8 9.5 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8\n";
+            const char* begin = text.data();
+            const char* end = begin + std::strlen(line);
+            OzmNumberListRules within;
+            within.mSeparated = false;
+            OzmNumberListRules past = within;
+            past.mReadable = begin + text.size();
+            for (int room = 0; room <= 6; ++room)
+            {
+                double want[6] = {}, got[6] = {};
+                const std::string what =
+                    "\"" + std::string(line) + "\" then \"" + after + "\" room " + std::to_string(room);
+                const OzmNumberList wantList = OzmNumberReadReals(begin, end, want, room, within);
+                const OzmNumberList gotList = OzmNumberReadReals(begin, end, got, room, past);
+                ExpectSameList(gotList, wantList, what);
+                for (int i = 0; i < wantList.mCount && i < gotList.mCount; ++i)
+                    EXPECT_TRUE(SameReal(got[i], want[i])) << what << " number " << i;
+            }
+        }
+}
+
 TEST(NumberText, ListsStopWhereCallersLookForTheCause)
 {
     double reals[4] = {};
