@@ -327,7 +327,8 @@ struct OzmConnectionPoint::List::Index
 
 OzmConnectionPoint::List::~List()
 {
-    DropIndex();
+    // Most lists are short and never had an index.
+    if (mIndex) DropIndex();
 }
 
 void OzmConnectionPoint::List::DropIndex()
