@@ -327,7 +327,8 @@ struct OzmConnectionPoint::List::Index
 
 OzmConnectionPoint::List::~List()
 {
-    DropIndex();
+    // Most lists are short and never had an index.
+    if (mIndex) DropIndex();
 }
 
 void OzmConnectionPoint::List::DropIndex()
@@ -370,6 +371,10 @@ int OzmConnectionPoint::List::SlotAt(int index) const
     if (!mIndex) return index;
     const Index& ix = *mIndex;
     if (ix.mHoles == 0) return ix.mBegin + index;
+    // The ends hold entries (a removal there moves past the holes next to
+    // it): a list emptied from either end is read there without counting.
+    if (index == 0) return ix.mBegin;
+    if (index == IndexedCount() - 1) return mItems.GetCount() - 1;
     int slot = -1;
     const uint64_t cursor = ix.mCursor.load(std::memory_order_relaxed);
     if (cursor != kNoCursor)

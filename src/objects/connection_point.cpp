@@ -595,15 +595,20 @@ bool OzmConnectionPoint::Disconnect(OzmConnectionPoint* source, OzmConnectionPoi
     const int b = s->mDestinations.Find(d);
     if (a == -1 && b == -1) return false;
 
-    // The key an entry keeps counts while its list's keys are current.
-    const unsigned now = DestroyCount();
-    const bool sKnown = a != -1 && (d->mKeysAt & ~kMixedBit) == now;
-    const bool dKnown = b != -1 && (s->mKeysAt & ~kMixedBit) == now;
-    const unsigned sKey = sKnown ? d->mSources.At(a).mClass : 0;
-    const unsigned dKey = dKnown ? s->mDestinations.At(b).mClass : 0;
     Picks dAt, sAt;
-    if (a != -1) d->PickHolders(s, true, sKnown, sKey, dAt);
-    if (b != -1) s->PickHolders(d, false, dKnown, dKey, sAt);
+    // Points without views (most, and every member of a document that is
+    // torn down) have only their own lists to change.
+    if (d->mSubConnections.GetCount() > 0 || s->mSubConnections.GetCount() > 0)
+    {
+        // The key an entry keeps counts while its list's keys are current.
+        const unsigned now = DestroyCount();
+        const bool sKnown = a != -1 && (d->mKeysAt & ~kMixedBit) == now;
+        const bool dKnown = b != -1 && (s->mKeysAt & ~kMixedBit) == now;
+        const unsigned sKey = sKnown ? d->mSources.At(a).mClass : 0;
+        const unsigned dKey = dKnown ? s->mDestinations.At(b).mClass : 0;
+        if (a != -1) d->PickHolders(s, true, sKnown, sKey, dAt);
+        if (b != -1) s->PickHolders(d, false, dKnown, dKey, sAt);
+    }
     if (a != -1) d->ConnectNotify(eSrcRemoving, d, a, s, OzmConnection::eNone);
     if (b != -1) s->ConnectNotify(eDstRemoving, s, b, d, OzmConnection::eNone);
     for (int k = 0; k < dAt.Count(); ++k)

@@ -325,15 +325,18 @@ void OzmObject::TearDown(bool recursive)
     // for a query by kind would follow each departure: the views go first.
     // A query made meanwhile (the walk below makes one) builds its view again
     // from what is left.
-    if (OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference())) point->ClearSubConnections();
+    OzmConnectionPoint* own = OzmOwnConnectionPoint(RootProperty.GetReference());
+    if (own) own->ClearSubConnections();
     // Sources that go with this object; a source that is already being
     // destroyed (no longer initialised) is left to the call that started it.
     // index counts the objects passed over. While every source before it is
     // an object, it is also the position in the point's own list, read
     // without building a view; past a property source the view counts.
+    // Most objects have no sources: they are asked once.
     bool onlyObjects = true;
-    const unsigned ownerRules = !sSkipSources && HasOwnSources(RootProperty) ? OwnerRulesOf(*this) : 0;
-    for (int index = 0; !sSkipSources && HasOwnSources(RootProperty);)
+    const bool hasSources = !sSkipSources && own && own->GetSrcCount() > 0;
+    const unsigned ownerRules = hasSources ? OwnerRulesOf(*this) : 0;
+    for (int index = 0; hasSources && !sSkipSources && HasOwnSources(RootProperty);)
     {
         OzmObject* source = nullptr;
         if (onlyObjects)

@@ -31,12 +31,20 @@ OzmProperty RootOf(const OzmObject* object)
     return object ? object->RootProperty : OzmProperty();
 }
 
+// GetOzmObject in place: every connect and disconnect asks it six times.
+OzmObject* OwnerOf(const OzmProperty& property)
+{
+    const OzmPropertyTable* table = property.GetTable();
+    return table ? table->GetOwner() : nullptr;
+}
+
 // Tells both owners, source first; for a question, a refusal stops it.
-bool Tell(OzmConnectionEvent::EType type, int side, const OzmProperty& source, const OzmProperty& destination)
+[[gnu::always_inline]] inline bool Tell(OzmConnectionEvent::EType type, int side, const OzmProperty& source,
+                                        const OzmProperty& destination)
 {
     OzmConnectionEvent event(type, side, &source, &destination);
     bool agreed = true;
-    for (OzmObject* owner : {source.GetOzmObject(), destination.GetOzmObject()})
+    for (OzmObject* owner : {OwnerOf(source), OwnerOf(destination)})
         if (owner && !owner->OnConnectionEvent(event))
         {
             agreed = false;

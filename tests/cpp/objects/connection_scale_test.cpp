@@ -76,6 +76,42 @@ TEST_F(ConnectionScaleTest, SourcesMatchAModelThroughGrowthAndRemoval)
     container->Destroy();
 }
 
+// A document torn down loses its members from one end while others left
+// from the middle before: the ends, read after every removal, must be the
+// model's, from either end.
+TEST_F(ConnectionScaleTest, EndsOfAListWithHolesFollowRemovalsFromEitherEnd)
+{
+    for (const bool fromFront : {true, false})
+    {
+        SCOPED_TRACE(fromFront ? "from the front" : "from the back");
+        OzmObject* container = One("container");
+        std::vector<OzmObject*> model = Make(300);
+        for (OzmObject* member : model) ASSERT_TRUE(container->ConnectSrcObject(member));
+        // The view read below follows every removal, holes included.
+        ASSERT_EQ(container->GetSrcObjectCount(), int(model.size()));
+        // Holes in the middle, some next to each other.
+        for (int i = int(model.size()) - 2; i > 0; i -= 1 + i % 5)
+        {
+            ASSERT_TRUE(container->DisconnectSrcObject(model[size_t(i)]));
+            model.erase(model.begin() + i);
+        }
+        while (!model.empty())
+        {
+            const int count = container->GetSrcObjectCount();
+            ASSERT_EQ(count, int(model.size()));
+            ASSERT_EQ(container->GetSrcObject(0), model.front());
+            ASSERT_EQ(container->GetSrcObject(count - 1), model.back());
+            // A read in between counts its way past the holes.
+            ASSERT_EQ(container->GetSrcObject(count / 2), model[model.size() / 2]);
+            OzmObject* gone = fromFront ? model.front() : model.back();
+            model.erase(fromFront ? model.begin() : model.end() - 1);
+            gone->Destroy();
+        }
+        EXPECT_EQ(container->GetSrcObjectCount(), 0);
+        container->Destroy();
+    }
+}
+
 // The container's end of a connection takes no block per connection: its
 // lists and index grow geometrically. A member's root property keeps its
 // connection record in its table and its first two destinations in its
