@@ -625,11 +625,7 @@ OzmAnimCurve* OzmAnimCurveNode::FirstCurve(const OzmProperty& channel) const
     if (!point || point->GetSrcCount() == 0) return nullptr;
     for (int i = 0, count = point->GetSrcCount(); i < count; ++i)
     {
-        const OzmPropertyConnectionPoint* owner = point->GetSrc(i)->GetOwner();
-        if (!owner) continue;
-        const OzmPropertyReference& reference = owner->GetProperty();
-        if (!reference.mTable || reference.mId != 0) continue;
-        OzmObject* object = reference.mTable->GetOwner();
+        OzmObject* object = OzmRootObjectOf(point->GetSrc(i));
         if (object && object->InstanceIs(OzmAnimCurve::ClassId) && object->InstanceIs(OzmObject::ClassId))
             return static_cast<OzmAnimCurve*>(object);
     }

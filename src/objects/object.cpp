@@ -73,16 +73,6 @@ bool HasOwnSources(const OzmProperty& property)
     return point && point->GetSrcCount() > 0;
 }
 
-// The object whose root property point is, else null: the sources an
-// object query would count.
-OzmObject* RootObjectOf(const OzmConnectionPoint* point)
-{
-    const OzmPropertyConnectionPoint* owner = point ? point->GetOwner() : nullptr;
-    if (!owner) return nullptr;
-    const OzmPropertyReference& property = owner->GetProperty();
-    return property.mTable && property.mId == 0 ? property.mTable->GetOwner() : nullptr;
-}
-
 // Whether the first destination of point is document's root point (null
 // document: not known to stand for a document), which GetDocument of
 // point's object would find first.
@@ -108,7 +98,7 @@ void JoinSources(const OzmConnectionPoint& point, OzmDocument* document, const O
     for (int i = 0; i < point.GetSrcCount(); ++i)
     {
         OzmConnectionPoint* from = point.GetSrc(i);
-        OzmObject* source = RootObjectOf(from);
+        OzmObject* source = OzmRootObjectOf(from);
         if (source && !HasDocument(*source, from, known)) source->SetDocument(document);
     }
 }
@@ -343,7 +333,7 @@ void OzmObject::TearDown(bool recursive)
         {
             const OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference());
             if (index >= point->GetSrcCount()) break;
-            source = RootObjectOf(point->GetSrc(index));
+            source = OzmRootObjectOf(point->GetSrc(index));
             if (!source)
             {
                 onlyObjects = false;

@@ -82,3 +82,11 @@ OzmConnectionPoint* OzmOwnConnectionPoint(const OzmPropertyReference& property)
     OzmPropertyConnectionPoint* record = property.mTable->GetOwnConnectionRecord(property.mId);
     return record ? record->GetConnectionPoint() : nullptr;
 }
+
+OzmObject* OzmRootObjectOf(const OzmConnectionPoint* point)
+{
+    const OzmPropertyConnectionPoint* owner = point ? point->GetOwner() : nullptr;
+    if (!owner) return nullptr;
+    const OzmPropertyReference& property = owner->GetProperty();
+    return property.mTable && property.mId == 0 ? property.mTable->GetOwner() : nullptr;
+}

@@ -16,6 +16,8 @@
 #include "objects/connection_point.h"
 #include "objects/property_reference.h"
 
+class OzmObject;
+
 class OzmPropertyConnectionPoint : public OzmHookAllocated
 {
 public:
@@ -60,3 +62,6 @@ private:
 // queries read; null when it has none (a record seen through the class
 // root does not count).
 OzmConnectionPoint* OzmOwnConnectionPoint(const OzmPropertyReference& property);
+// The object whose root property point is, else null: the sources an
+// object query counts.
+OzmObject* OzmRootObjectOf(const OzmConnectionPoint* point);
