@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "base/alloc.h"
 
@@ -245,7 +246,7 @@ public:
     {
         if (&other == this)
         {
-            if (mBlock) Header()->mCount = 0;
+            RemoveAll();
             return;
         }
         int otherCount = other.GetCount();
@@ -281,6 +282,15 @@ public:
         Header()->mCount = size;
         return true;
     }
+
+    // Empties the array; the storage stays for what comes next.
+    void RemoveAll()
+    {
+        if (mBlock) Header()->mCount = 0;
+    }
+
+    // Trades storage and elements with other.
+    void Swap(OzmArray& other) { std::swap(mBlock, other.mBlock); }
 
     // Frees the storage; the array is empty and holds no block.
     void Clear()

@@ -148,6 +148,7 @@ void OzmColladaAnimationLibrary::Clear()
     mChannels.Clear();
     mSources.Clear();
     mDone.Clear();
+    for (OzmArray<double>& spare : mSpare) spare.Clear();
     mChannelRuns.Clear();
     mSourceRuns.Clear();
 }
@@ -257,9 +258,11 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
     mChannelRuns.Build(names);
 }
 
-const OzmColladaSource* OzmColladaAnimationLibrary::ReadSource(int index, OzmString& why)
+const OzmColladaSource* OzmColladaAnimationLibrary::ReadSource(int index, int role, OzmString& why)
 {
     Source& source = *mSources.GetAt(index);
+    if (source.mState == Source::eUnread && source.mData.mValues.GetCapacity() == 0)
+        source.mData.mValues.Swap(mSpare[role]);
     if (source.mState == Source::eUnread)
         source.mState =
             OzmColladaReadSource(source.mElement, source.mData, source.mWhy) ? Source::eRead : Source::eBroken;
@@ -279,8 +282,12 @@ EOzmColladaSamplerRead OzmColladaAnimationLibrary::ReadSampler(int index, OzmCol
     // sampler may have used them until this call.
     for (int i = 0; i < mDone.GetCount(); ++i)
     {
-        Source& source = *mSources.GetAt(mDone.GetAt(i));
+        const int done = mDone.GetAt(i);
+        Source& source = *mSources.GetAt(done / eSemantics);
         if (source.mUsers > 0 || source.mState != Source::eRead) continue;
+        // The larger storage stays for the next read in that role.
+        OzmArray<double>& spare = mSpare[done % eSemantics];
+        if (source.mData.mValues.GetCapacity() > spare.GetCapacity()) source.mData.mValues.Swap(spare);
         source.mData.mValues.Clear();
         source.mState = Source::eUnread;
     }
@@ -288,15 +295,16 @@ EOzmColladaSamplerRead OzmColladaAnimationLibrary::ReadSampler(int index, OzmCol
     const Channel& channel = GetChannel(index);
     if (!channel.mFault.IsEmpty()) return broken(channel.mFault.Buffer(), "");
     // A channel read again (its target used twice) reads its sources anew.
-    for (int source : channel.mSources)
-        if (source >= 0 && --mSources.GetAt(source)->mUsers <= 0) mDone.Add(source);
+    for (int role = 0; role < eSemantics; ++role)
+        if (const int source = channel.mSources[role]; source >= 0 && --mSources.GetAt(source)->mUsers <= 0)
+            mDone.Add(source * eSemantics + role);
     sampler.mHasIn = sampler.mHasOut = false;
     sampler.mNames.Clear();
     sampler.mNameStride = 1;
 
     OzmString sourceWhy;
-    const OzmColladaSource* input = ReadSource(channel.mSources[eInput], sourceWhy);
-    const OzmColladaSource* output = input ? ReadSource(channel.mSources[eOutput], sourceWhy) : nullptr;
+    const OzmColladaSource* input = ReadSource(channel.mSources[eInput], eInput, sourceWhy);
+    const OzmColladaSource* output = input ? ReadSource(channel.mSources[eOutput], eOutput, sourceWhy) : nullptr;
     if (!output) return broken(sourceWhy.Buffer(), "");
     if (!HoldsWholeItems(*output)) return broken(kPastTheNumbers, "");
     sampler.mInput = View(*input);
@@ -325,7 +333,7 @@ EOzmColladaSamplerRead OzmColladaAnimationLibrary::ReadSampler(int index, OzmCol
     for (int s = eInTangent; s <= eOutTangent; ++s)
     {
         if (channel.mSources[s] < 0) continue;
-        const OzmColladaSource* tangent = ReadSource(channel.mSources[s], sourceWhy);
+        const OzmColladaSource* tangent = ReadSource(channel.mSources[s], s, sourceWhy);
         if (!tangent) return broken(sourceWhy.Buffer(), "");
         if (tangent->mCount != sampler.mKeys) return broken(kSemantics[s], " count differs from its INPUT count");
         // One value a key, one a component, or a (time, value) pair a component.

@@ -125,13 +125,19 @@ public:
 private:
     struct Source;
     void Clear();
-    // The numbers of source index, read once; null, with why, when broken.
-    const OzmColladaSource* ReadSource(int index, OzmString& why);
+    // The numbers of source index, read once for a sampler input of
+    // semantic role; null, with why, when broken.
+    const OzmColladaSource* ReadSource(int index, int role, OzmString& why);
 
     OzmArray<Animation*> mAnimations;  // owned
     OzmArray<Channel*> mChannels;      // owned
     OzmArray<Source*> mSources;        // owned, sorted by id
     OzmColladaNameRuns mChannelRuns;   // by target
     OzmColladaNameRuns mSourceRuns;    // by id
-    OzmArray<int> mDone;               // sources the last read was the last user of
+    // Sources the last read was the last user of, each as index *
+    // eSemantics + the role it was read for.
+    OzmArray<int> mDone;
+    // The storage of the numbers last dropped, by role: the next source
+    // read for that role, mostly of the same length, fills it again.
+    OzmArray<double> mSpare[eSemantics];
 };

@@ -381,7 +381,8 @@ bool OzmColladaReadSource(OzmXmlElement source, OzmColladaSource& out, OzmString
     out.mStride = 1;
     out.mOffset = 0;
     out.mMismatch = false;
-    out.mValues.Clear();
+    // Storage the caller handed over is filled again.
+    out.mValues.RemoveAll();
     bool bad = false;
     OzmXmlElement technique = source.FirstChild(Names::kTechniqueCommon);
     OzmXmlElement accessor = technique.FirstChild(Names::kAccessor);

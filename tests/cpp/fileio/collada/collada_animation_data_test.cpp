@@ -147,6 +147,52 @@ TEST(ColladaAnimationLibrary, SamplersReadTheLastIndexedSourceOfAnIdOnce)
     }
 }
 
+// Samplers read one after another, longer and shorter, each hold exactly
+// their own numbers: the storage a dropped source leaves is filled anew.
+TEST(ColladaAnimationLibrary, SamplersReadInTurnHoldOnlyTheirOwnNumbers)
+{
+    struct Case
+    {
+        const char* target;
+        std::vector<double> times, values;
+    };
+    const std::vector<Case> cases = {{"n/a", {0, 1, 2, 3}, {10, 11, 12, 13}},
+                                     {"n/b", {5, 6}, {-1, -2}},
+                                     {"n/c", {0.5, 1.5, 2.5, 3.5, 4.5}, {7, 8, 9, 10, 11}}};
+    auto text = [](const std::vector<double>& numbers) {
+        std::string out;
+        for (double number : numbers) out += std::to_string(number) + " ";
+        return out;
+    };
+    std::string animations = "<library_animations>";
+    for (const Case& c : cases)
+    {
+        const std::string id = std::string(1, c.target[2]);
+        const int keys = int(c.times.size());
+        animations += "<animation id=\"" + id + "\">" + FloatSource(id + "-in", text(c.times).c_str(), keys) +
+                      FloatSource(id + "-out", text(c.values).c_str(), keys) + "<sampler id=\"" + id +
+                      "-s\"><input semantic=\"INPUT\" source=\"#" + id +
+                      "-in\"/><input semantic=\"OUTPUT\" source=\"#" + id + "-out\"/></sampler><channel source=\"#" +
+                      id + "-s\" target=\"" + c.target + "\"/></animation>";
+    }
+    Document document;
+    ASSERT_TRUE(document.Load(animations + "</library_animations>"));
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases)
+        {
+            OzmColladaSampler sampler;
+            OzmString why;
+            ASSERT_EQ(document.Read(c.target, sampler, why), eOzmColladaSamplerRead) << c.target << why.Buffer();
+            ASSERT_EQ(sampler.mKeys, int(c.times.size())) << c.target;
+            ASSERT_EQ(sampler.mOutput.mCount, int(c.values.size())) << c.target;
+            for (int k = 0; k < sampler.mKeys; ++k)
+            {
+                EXPECT_EQ(sampler.Time(k), c.times[size_t(k)]) << c.target << " key " << k;
+                EXPECT_EQ(sampler.Value(k, 0), c.values[size_t(k)]) << c.target << " key " << k;
+            }
+        }
+}
+
 // Animations and sources are found inside one another down to the depth
 // limit (an element of the library at depth 1); of equal ids the last in
 // document order wins.
