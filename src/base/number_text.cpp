@@ -618,6 +618,29 @@ inline OzmUInt64 LoneDigitsAt(const char* p)
     return values | 0x2000200020002000;
 }
 
+// The values of LoneDigitsAt, as doubles into out: four of first, then
+// four of second when kEight.
+template <bool kEight>
+inline void StoreLoneDigits(OzmUInt64 first, OzmUInt64 second, double* out)
+{
+#if defined(__SSE2__)
+    const __m128i lanes = _mm_and_si128(_mm_set_epi64x(OzmInt64(second), OzmInt64(first)), _mm_set1_epi16(0xFF));
+    const __m128i low = _mm_unpacklo_epi16(lanes, _mm_setzero_si128());
+    _mm_storeu_pd(out, _mm_cvtepi32_pd(low));
+    _mm_storeu_pd(out + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(low, 0xEE)));
+    if constexpr (kEight)
+    {
+        const __m128i high = _mm_unpackhi_epi16(lanes, _mm_setzero_si128());
+        _mm_storeu_pd(out + 4, _mm_cvtepi32_pd(high));
+        _mm_storeu_pd(out + 6, _mm_cvtepi32_pd(_mm_shuffle_epi32(high, 0xEE)));
+    }
+#else
+    for (int k = 0; k < 4; ++k) out[k] = double(int(first >> (16 * k)) & 0xFF);
+    if constexpr (kEight)
+        for (int k = 0; k < 4; ++k) out[4 + k] = double(int(second >> (16 * k)) & 0xFF);
+#endif
+}
+
 // One step of ReadRun over reals: a lone digit ("0", "1": most of a
 // transform matrix) needs no word, and mostly more of them follow ("0 0 0
 // 1 "), read four at once; else a plain decimal. Where the next number
@@ -631,7 +654,18 @@ template <class Separator>
         if (full - o >= 4 && isSeparator(' '))
             if (const OzmUInt64 digits = LoneDigitsAt(p))
             {
-                for (int k = 0; k < 4; ++k) o[k] = double(int(digits >> (16 * k)) & 0xFF);
+                // Runs go on mostly: eight at once. Blanks alone part the
+                // numbers there, so the digits need no test for being
+                // separators.
+                if constexpr (Separator::kPlainSkips)
+                    if (full - o >= 8)
+                        if (const OzmUInt64 more = LoneDigitsAt(p + 8))
+                        {
+                            StoreLoneDigits<true>(digits, more, o);
+                            o += 8;
+                            return p + 16;
+                        }
+                StoreLoneDigits<false>(digits, 0, o);
                 o += 4;
                 return p + 8;
             }
