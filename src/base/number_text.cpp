@@ -574,13 +574,11 @@ template <class Separator>
 template <class Separator>
 [[gnu::always_inline]] inline const char* ReadWordDecimal(const char* p, double& value, Separator isSeparator)
 {
-    // The words at p and after the minus are loaded side by side, the one
-    // to read picked by a mask: the digits do not wait for the sign.
-    const OzmUInt64 first = OzmDigitWordAt(p), second = OzmDigitWordAt(p + 1);
-    const bool negative = char(first) == '-';
+    // The word after the minus: one load waits for the sign, fewer steps
+    // than two words and a pick between them.
+    const bool negative = *p == '-';
     const char* q = p + negative;
-    const OzmUInt64 minus = OzmUInt64(0) - negative;
-    const OzmUInt64 values = OzmDigitWordValues((first & ~minus) | (second & minus));
+    const OzmUInt64 values = OzmDigitWordValues(OzmDigitWordAt(q));
     const OzmUInt64 others = OzmDigitWordOthers(values);
     // The point's high bit, of byte 1 to 7.
     const int point = std::countr_zero(others);
