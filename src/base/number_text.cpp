@@ -578,8 +578,22 @@ template <class Separator>
     // than two words and a pick between them.
     const bool negative = *p == '-';
     const char* q = p + negative;
-    const OzmUInt64 values = OzmDigitWordValues(OzmDigitWordAt(q));
+    const OzmUInt64 word = OzmDigitWordAt(q);
+    const OzmUInt64 values = OzmDigitWordValues(word);
     const OzmUInt64 others = OzmDigitWordOthers(values);
+    if ((word & 0xFFFF) == ('.' << 8 | '0')) [[likely]]
+    {
+        // "0.": the point is known, and the fraction's digits summed in
+        // place are the mantissa (the zero and the point add nothing).
+        const OzmUInt64 after = others & (others - 1);
+        const int end = after ? std::countr_zero(after) >> 3 : 8;
+        const char* stop = q + end;
+        if (!isSeparator(*stop)) [[unlikely]]
+            return end == 8 ? ReadTenByteDecimal(q, values, 15, negative, value, isSeparator) : nullptr;
+        const OzmUInt64 mantissa = OzmDigitWordSum((values & ~OzmUInt64(0xFFFF)) << (8 * (8 - end)));
+        value = double(OzmInt64(mantissa)) / kSignedTens[2 * (end - 2) + negative];
+        return stop;
+    }
     // The point's high bit, of byte 1 to 7.
     const int point = std::countr_zero(others);
     if (unsigned(point - 15) > 48u || char(values >> (point - 7)) != ('.' ^ '0')) return nullptr;
