@@ -594,6 +594,19 @@ template <class Separator>
         value = double(OzmInt64(mantissa)) / kSignedTens[2 * (end - 2) + negative];
         return stop;
     }
+    if ((word & 0xFF00) == ('.' << 8) && (others & 0x80) == 0)
+    {
+        // Another digit and the point ("3.25"): it moves up over the point.
+        const OzmUInt64 after = others & (others - 1);
+        const int end = after ? std::countr_zero(after) >> 3 : 8;
+        const char* stop = q + end;
+        if (!isSeparator(*stop)) [[unlikely]]
+            return end == 8 ? ReadTenByteDecimal(q, values, 15, negative, value, isSeparator) : nullptr;
+        const OzmUInt64 digits = (values & ~OzmUInt64(0xFFFF)) | ((values & 0xFF) << 8);
+        const OzmUInt64 mantissa = OzmDigitWordSum(digits << (8 * (8 - end)));
+        value = double(OzmInt64(mantissa)) / kSignedTens[2 * (end - 2) + negative];
+        return stop;
+    }
     // The point's high bit, of byte 1 to 7.
     const int point = std::countr_zero(others);
     if (unsigned(point - 15) > 48u || char(values >> (point - 7)) != ('.' ^ '0')) return nullptr;
