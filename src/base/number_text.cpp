@@ -565,6 +565,25 @@ template <class Separator>
     return q + end;
 }
 
+// ReadWordDecimal's number when the eight bytes at q, a digit (of value
+// integer) and a point and six digits, are followed by one or two digits
+// more ("0.0333333", "0.00999983"): the fraction read whole from the word
+// where it starts. Null for anything else.
+template <class Separator>
+inline const char* ReadLongFraction(const char* q, OzmUInt64 integer, bool negative, double& value,
+                                    Separator isSeparator)
+{
+    const OzmUInt64 fraction = OzmDigitWordValues(OzmDigitWordAt(q + 2));
+    const OzmUInt64 others = OzmDigitWordOthers(fraction);
+    // Six digits at least.
+    const int count = others ? std::countr_zero(others) >> 3 : 8;
+    const char* stop = q + 2 + count;
+    if (!isSeparator(*stop)) return nullptr;
+    const OzmUInt64 mantissa = integer * kTens[count] + OzmDigitWordSum(fraction << (8 * (8 - count)));
+    value = double(OzmInt64(mantissa)) / kSignedTens[2 * count + negative];
+    return stop;
+}
+
 // The bulk of the plain decimals: an optional minus, one to seven digits,
 // a point and digits, up to eight bytes after the minus, and a separator.
 // The point and the end are the lowest two bytes of one mask of the bytes
@@ -589,7 +608,7 @@ template <class Separator>
         const int end = after ? std::countr_zero(after) >> 3 : 8;
         const char* stop = q + end;
         if (!isSeparator(*stop)) [[unlikely]]
-            return end == 8 ? ReadTenByteDecimal(q, values, 15, negative, value, isSeparator) : nullptr;
+            return end == 8 ? ReadLongFraction(q, 0, negative, value, isSeparator) : nullptr;
         const OzmUInt64 mantissa = OzmDigitWordSum((values & ~OzmUInt64(0xFFFF)) << (8 * (8 - end)));
         value = double(OzmInt64(mantissa)) / kSignedTens[2 * (end - 2) + negative];
         return stop;
@@ -601,7 +620,7 @@ template <class Separator>
         const int end = after ? std::countr_zero(after) >> 3 : 8;
         const char* stop = q + end;
         if (!isSeparator(*stop)) [[unlikely]]
-            return end == 8 ? ReadTenByteDecimal(q, values, 15, negative, value, isSeparator) : nullptr;
+            return end == 8 ? ReadLongFraction(q, values & 0xFF, negative, value, isSeparator) : nullptr;
         const OzmUInt64 digits = (values & ~OzmUInt64(0xFFFF)) | ((values & 0xFF) << 8);
         const OzmUInt64 mantissa = OzmDigitWordSum(digits << (8 * (8 - end)));
         value = double(OzmInt64(mantissa)) / kSignedTens[2 * (end - 2) + negative];
