@@ -687,7 +687,7 @@ inline void StoreLoneDigits(OzmUInt64 first, OzmUInt64 second, double* out)
 
 // One step of ReadRun over reals: a lone digit ("0", "1": most of a
 // transform matrix) needs no word, and mostly more of them follow ("0 0 0
-// 1 "), read four at once; else a plain decimal. Where the next number
+// 1 "), read four or eight at once; else a plain decimal. Where the next number
 // starts, with o past those written (full at most); null when p holds none
 // of these.
 template <class Separator>
