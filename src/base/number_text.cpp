@@ -565,6 +565,25 @@ template <class Separator>
     return q + end;
 }
 
+// ReadWordDecimal's number when the eight bytes at q, a digit (of value
+// integer) and a point and six digits, are followed by one or two digits
+// more ("0.0333333", "0.00999983"): the fraction read whole from the word
+// where it starts. Null for anything else.
+template <class Separator>
+inline const char* ReadLongFraction(const char* q, OzmUInt64 integer, bool negative, double& value,
+                                    Separator isSeparator)
+{
+    const OzmUInt64 fraction = OzmDigitWordValues(OzmDigitWordAt(q + 2));
+    const OzmUInt64 others = OzmDigitWordOthers(fraction);
+    // Six digits at least.
+    const int count = others ? std::countr_zero(others) >> 3 : 8;
+    const char* stop = q + 2 + count;
+    if (!isSeparator(*stop)) return nullptr;
+    const OzmUInt64 mantissa = integer * kTens[count] + OzmDigitWordSum(fraction << (8 * (8 - count)));
+    value = double(OzmInt64(mantissa)) / kSignedTens[2 * count + negative];
+    return stop;
+}
+
 // The bulk of the plain decimals: an optional minus, one to seven digits,
 // a point and digits, up to eight bytes after the minus, and a separator.
 // The point and the end are the lowest two bytes of one mask of the bytes
@@ -574,14 +593,39 @@ template <class Separator>
 template <class Separator>
 [[gnu::always_inline]] inline const char* ReadWordDecimal(const char* p, double& value, Separator isSeparator)
 {
-    // The words at p and after the minus are loaded side by side, the one
-    // to read picked by a mask: the digits do not wait for the sign.
-    const OzmUInt64 first = OzmDigitWordAt(p), second = OzmDigitWordAt(p + 1);
-    const bool negative = char(first) == '-';
+    // The word after the minus: one load waits for the sign, fewer steps
+    // than two words and a pick between them.
+    const bool negative = *p == '-';
     const char* q = p + negative;
-    const OzmUInt64 minus = OzmUInt64(0) - negative;
-    const OzmUInt64 values = OzmDigitWordValues((first & ~minus) | (second & minus));
+    const OzmUInt64 word = OzmDigitWordAt(q);
+    const OzmUInt64 values = OzmDigitWordValues(word);
     const OzmUInt64 others = OzmDigitWordOthers(values);
+    if ((word & 0xFFFF) == ('.' << 8 | '0')) [[likely]]
+    {
+        // "0.": the point is known, and the fraction's digits summed in
+        // place are the mantissa (the zero and the point add nothing).
+        const OzmUInt64 after = others & (others - 1);
+        const int end = after ? std::countr_zero(after) >> 3 : 8;
+        const char* stop = q + end;
+        if (!isSeparator(*stop)) [[unlikely]]
+            return end == 8 ? ReadLongFraction(q, 0, negative, value, isSeparator) : nullptr;
+        const OzmUInt64 mantissa = OzmDigitWordSum((values & ~OzmUInt64(0xFFFF)) << (8 * (8 - end)));
+        value = double(OzmInt64(mantissa)) / kSignedTens[2 * (end - 2) + negative];
+        return stop;
+    }
+    if ((word & 0xFF00) == ('.' << 8) && (others & 0x80) == 0)
+    {
+        // Another digit and the point ("3.25"): it moves up over the point.
+        const OzmUInt64 after = others & (others - 1);
+        const int end = after ? std::countr_zero(after) >> 3 : 8;
+        const char* stop = q + end;
+        if (!isSeparator(*stop)) [[unlikely]]
+            return end == 8 ? ReadLongFraction(q, values & 0xFF, negative, value, isSeparator) : nullptr;
+        const OzmUInt64 digits = (values & ~OzmUInt64(0xFFFF)) | ((values & 0xFF) << 8);
+        const OzmUInt64 mantissa = OzmDigitWordSum(digits << (8 * (8 - end)));
+        value = double(OzmInt64(mantissa)) / kSignedTens[2 * (end - 2) + negative];
+        return stop;
+    }
     // The point's high bit, of byte 1 to 7.
     const int point = std::countr_zero(others);
     if (unsigned(point - 15) > 48u || char(values >> (point - 7)) != ('.' ^ '0')) return nullptr;
@@ -618,9 +662,32 @@ inline OzmUInt64 LoneDigitsAt(const char* p)
     return values | 0x2000200020002000;
 }
 
+// The values of LoneDigitsAt, as doubles into out: four of first, then
+// four of second when kEight.
+template <bool kEight>
+inline void StoreLoneDigits(OzmUInt64 first, OzmUInt64 second, double* out)
+{
+#if defined(__SSE2__)
+    const __m128i lanes = _mm_and_si128(_mm_set_epi64x(OzmInt64(second), OzmInt64(first)), _mm_set1_epi16(0xFF));
+    const __m128i low = _mm_unpacklo_epi16(lanes, _mm_setzero_si128());
+    _mm_storeu_pd(out, _mm_cvtepi32_pd(low));
+    _mm_storeu_pd(out + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(low, 0xEE)));
+    if constexpr (kEight)
+    {
+        const __m128i high = _mm_unpackhi_epi16(lanes, _mm_setzero_si128());
+        _mm_storeu_pd(out + 4, _mm_cvtepi32_pd(high));
+        _mm_storeu_pd(out + 6, _mm_cvtepi32_pd(_mm_shuffle_epi32(high, 0xEE)));
+    }
+#else
+    for (int k = 0; k < 4; ++k) out[k] = double(int(first >> (16 * k)) & 0xFF);
+    if constexpr (kEight)
+        for (int k = 0; k < 4; ++k) out[4 + k] = double(int(second >> (16 * k)) & 0xFF);
+#endif
+}
+
 // One step of ReadRun over reals: a lone digit ("0", "1": most of a
 // transform matrix) needs no word, and mostly more of them follow ("0 0 0
-// 1 "), read four at once; else a plain decimal. Where the next number
+// 1 "), read four or eight at once; else a plain decimal. Where the next number
 // starts, with o past those written (full at most); null when p holds none
 // of these.
 template <class Separator>
@@ -631,7 +698,18 @@ template <class Separator>
         if (full - o >= 4 && isSeparator(' '))
             if (const OzmUInt64 digits = LoneDigitsAt(p))
             {
-                for (int k = 0; k < 4; ++k) o[k] = double(int(digits >> (16 * k)) & 0xFF);
+                // Runs go on mostly: eight at once. Blanks alone part the
+                // numbers there, so the digits need no test for being
+                // separators.
+                if constexpr (Separator::kPlainSkips)
+                    if (full - o >= 8)
+                        if (const OzmUInt64 more = LoneDigitsAt(p + 8))
+                        {
+                            StoreLoneDigits<true>(digits, more, o);
+                            o += 8;
+                            return p + 16;
+                        }
+                StoreLoneDigits<false>(digits, 0, o);
                 o += 4;
                 return p + 8;
             }

@@ -876,6 +876,149 @@ TEST(NumberText, BlankListsOfIntegersReadAsOneNumberAtATime)
     }
 }
 
+// Long random lists of reals, as files hold them and worse: runs of lone
+// digits (matrices) broken at every place, signs, decimals of one to
+// seventeen digits with the point anywhere, exponents, leading and
+// trailing points, long runs of mixed blanks and bytes that are no number.
+// Each list is read at every room, and cut at every byte with plenty of
+// room, as the one-number reader reads it a number at a time; and as a
+// line read on past its end, with blanks and the next line after it.
+TEST(NumberText, RandomRealListsReadAsOneNumberAtATime)
+{
+    std::mt19937 random(20261218);
+    auto below = [&random](unsigned n) { return unsigned(random() % n); };
+    auto digits = [&](std::string& text, unsigned count) {
+        for (unsigned k = 0; k < count; ++k) text += char('0' + below(10));
+    };
+    const char* const blanks[] = {" ",
+                                  " ",
+                                  " ",
+                                  " ",
+                                  "  ",
+                                  "\t",
+                                  "\n",
+                                  " \r\n",
+                                  "\t\t\t\t\t\t\t\t\t",
+                                  "                                    ",
+                                  "\n\n\n \t \n",
+                                  "\v",
+                                  "\f"};
+    const char* const odd[] = {"x",     "\x01",  "\xff", ",",   "inf", "-nan", "+",   "-",    ".", "..5",
+                               "1.2.3", "0x1p3", "5e",   "1e+", "--1", "+-2",  "1-2", "\x80", "9:"};
+    auto token = [&](std::string& text) {
+        switch (below(12))
+        {
+        case 0:
+        case 1:
+        case 2:
+            // A run of lone digits, each with one space after it but the last.
+            for (unsigned k = 0, n = 1 + below(12); k < n; ++k)
+            {
+                if (k) text += ' ';
+                digits(text, 1);
+            }
+            return;
+        case 3:
+            text += below(2) ? "-" : "+";
+            digits(text, 1);
+            return;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        {
+            // A decimal of 1 to 17 digits, the point anywhere or nowhere.
+            if (below(3) == 0) text += '-';
+            const unsigned count = 1 + below(17), point = below(count + 2);
+            for (unsigned k = 0; k < count; ++k)
+            {
+                if (k == point) text += '.';
+                digits(text, 1);
+            }
+            if (point == count) text += '.';
+            return;
+        }
+        case 8:
+        {
+            if (below(2)) text += '-';
+            digits(text, 1 + below(4));
+            if (below(2))
+            {
+                text += '.';
+                digits(text, below(8));
+            }
+            text += below(2) ? 'e' : 'E';
+            if (below(2)) text += below(2) ? '-' : '+';
+            digits(text, below(4));
+            return;
+        }
+        case 9:
+            text += below(2) ? "-." : ".";
+            digits(text, 1 + below(9));
+            return;
+        case 10:
+            text += odd[below(std::size(odd))];
+            return;
+        default:
+            text += "0.99995 -0.00999983 0 0.501 0.0333333 1.03333 0 1 0 0 1 0 0 0 0 1";
+            return;
+        }
+    };
+
+    OzmNumberListRules pastRules;
+    pastRules.mSeparated = false;
+    std::vector<double> got, want;
+    for (int round = 0; round < 120; ++round)
+    {
+        std::string text;
+        // Mostly lists the readers take whole; one in three with other bytes.
+        const bool clean = below(3) != 0;
+        for (unsigned k = 0, n = 4 + below(40); k < n; ++k)
+        {
+            if (k) text += blanks[below(std::size(blanks))];
+            if (clean)
+            {
+                const size_t at = text.size();
+                token(text);
+                if (text.find_first_not_of("0123456789.- \t\n\r\v\f", at) != std::string::npos) text.resize(at, ' ');
+            }
+            else
+                token(text);
+        }
+        if (below(2)) text += blanks[below(std::size(blanks))];
+        const std::vector<char> exact(text.begin(), text.end());
+        const char* begin = exact.data();
+        const int most = int(text.size()) + 1;
+        got.assign(size_t(most), 0.0);
+        want.assign(size_t(most), 0.0);
+        auto check = [&](const char* end, int room, const OzmNumberListRules& rules, const std::string& what) {
+            const OzmNumberList wantList = OzmNumberListModel{rules}.Reals(begin, end, want.data(), room);
+            const OzmNumberList gotList = OzmNumberReadReals(begin, end, got.data(), room, rules);
+            ExpectSameList(gotList, wantList, what);
+            for (int i = 0; i < wantList.mCount && i < gotList.mCount; ++i)
+                ASSERT_TRUE(SameReal(got[size_t(i)], want[size_t(i)])) << what << " number " << i;
+        };
+        for (const auto& [name, rules] : ListRules())
+        {
+            for (int room = 0; room <= most; ++room)
+                check(begin + text.size(), room, rules,
+                      std::string(name) + " room " + std::to_string(room) + ": " + text);
+            for (size_t cut = 0; cut < text.size(); ++cut)
+                check(begin + cut, most, rules, std::string(name) + " cut " + std::to_string(cut) + ": " + text);
+        }
+
+        // The same list as a line: blanks and a line feed after its end,
+        // then numbers of the next line, which are never taken.
+        const std::string line = text + blanks[below(4)] + "\n1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 0.5 7\n";
+        const std::vector<char> lineBytes(line.begin(), line.end());
+        begin = lineBytes.data();
+        OzmNumberListRules past = pastRules;
+        past.mReadable = begin + line.size();
+        for (int room : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, most})
+            check(begin + text.size(), room, past, "line room " + std::to_string(room) + ": " + text);
+    }
+}
+
 // Long lists of printed reals, as exporters write them: each number is
 // from_chars' value of its text.
 TEST(NumberText, BlankListsOfPrintedRealsMatchFromChars)
