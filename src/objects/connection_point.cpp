@@ -531,10 +531,11 @@ bool OzmConnectionPoint::Connect(OzmConnectionPoint* source, OzmConnectionPoint*
     if (!unidirectional) s->ConnectNotify(eDstAdding, s, -1, d, type);
 
     // Which views take the new entry. A view whose filter selects by class
-    // answers from what it answered for the class before.
+    // answers from what it answered for the class before. A point without
+    // views (most) has none to ask.
     Picks dTake, sTake;
-    d->PickTakers(s, type, true, sKey, dTake);
-    if (!unidirectional) s->PickTakers(d, type, false, dKey, sTake);
+    if (d->mSubConnections.GetCount() > 0) d->PickTakers(s, type, true, sKey, dTake);
+    if (!unidirectional && s->mSubConnections.GetCount() > 0) s->PickTakers(d, type, false, dKey, sTake);
     for (int k = 0; k < dTake.Count(); ++k)
         if (OzmConnectionPoint* view = d->ViewAt(dTake[k].mView)) view->ConnectNotify(eSrcAdding, view, -1, s, type);
     for (int k = 0; k < sTake.Count(); ++k)

@@ -329,6 +329,27 @@ TEST_F(ConnectionTest, OwnersAreAskedAndToldInOrder)
     mA->mVetoDisconnect = false;
 }
 
+TEST_F(ConnectionTest, AnEndDestroyedWhileTheConnectIsToldOfIsNotConnected)
+{
+    // The destination's owner destroys the source's owner, or itself, when
+    // told that the connect is about to be made: nothing is connected, the
+    // end left keeps no entry, and only it hears that the connect is done.
+    for (const bool destroySource : {true, false})
+    {
+        SCOPED_TRACE(destroySource ? "source destroyed" : "destination destroyed");
+        TestThing* source = TestThing::Make(mManager, "source");
+        TestThing* destination = TestThing::Make(mManager, "destination");
+        TestThing* kept = destroySource ? destination : source;
+        destination->mDestroyOnBeforeConnect = destroySource ? static_cast<OzmObject*>(source) : destination;
+        const OzmProperty size = destination->Size;
+        EXPECT_FALSE(OzmProperty(size).ConnectSrcObject(source));
+        EXPECT_EQ(kept->mConnectionEvents.back(), E::eAfterConnect * 10);
+        EXPECT_EQ(kept->GetSrcObjectCount() + kept->GetDstObjectCount(), 0);
+        EXPECT_EQ(kept->Size.GetSrcObjectCount(), 0);
+        kept->Destroy();
+    }
+}
+
 TEST_F(ConnectionTest, DestroyedEndsLeaveEveryListAndView)
 {
     TestSubThing* sub = TestSubThing::Make(mManager, "sub");
