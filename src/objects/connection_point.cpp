@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -257,6 +258,16 @@ bool OzmConnectionPointFilter::IsEqual(OzmConnectionPointFilter*)
 }
 
 // ---- OzmConnectionPoint ----------------------------------------------------
+
+namespace {
+// A point of this class without a parent answers every ConnectNotify yes
+// and tells no one: a connect between such points (nearly all of them)
+// skips asking and telling them. A class derived from it is asked as ever.
+[[gnu::always_inline]] inline bool Quiet(const OzmConnectionPoint* point)
+{
+    return !point->GetParent() && typeid(*point) == typeid(OzmConnectionPoint);
+}
+}  // namespace
 
 OzmConnectionPoint::OzmConnectionPoint(OzmPropertyConnectionPoint* owner)
     : mOwner(owner), mParent(nullptr), mFilter(nullptr), mExtra(nullptr), mFlags(eAcceptsSrc | eAcceptsDst),
@@ -517,9 +528,10 @@ bool OzmConnectionPoint::Connect(OzmConnectionPoint* source, OzmConnectionPoint*
     {
         if (!s || !d || s == d) return false;
         sKey = ClassKeyOf(s);
-        if (!d->Accepts(s, type, true, sKey)) return false;
+        if (!(Quiet(d) && !d->mFilter ? d->HasFlag(eAcceptsSrc) : d->Accepts(s, type, true, sKey))) return false;
         dKey = ClassKeyOf(d);
-        if (!unidirectional && !s->Accepts(d, type, false, dKey)) return false;
+        if (!unidirectional && !(Quiet(s) && !s->mFilter ? s->HasFlag(eAcceptsDst) : s->Accepts(d, type, false, dKey)))
+            return false;
         const bool sSub = s->HasFlag(eSubConnection);
         const bool dSub = d->HasFlag(eSubConnection);
         if (!sSub && !dSub) break;
@@ -527,14 +539,15 @@ bool OzmConnectionPoint::Connect(OzmConnectionPoint* source, OzmConnectionPoint*
         if (dSub) d = d->mParent;
     }
 
-    d->ConnectNotify(eSrcAdding, d, -1, s, type);
-    if (!unidirectional) s->ConnectNotify(eDstAdding, s, -1, d, type);
+    if (!Quiet(d)) d->ConnectNotify(eSrcAdding, d, -1, s, type);
+    if (!unidirectional && !Quiet(s)) s->ConnectNotify(eDstAdding, s, -1, d, type);
 
     // Which views take the new entry. A view whose filter selects by class
-    // answers from what it answered for the class before.
+    // answers from what it answered for the class before. A point without
+    // views (most) has none to ask.
     Picks dTake, sTake;
-    d->PickTakers(s, type, true, sKey, dTake);
-    if (!unidirectional) s->PickTakers(d, type, false, dKey, sTake);
+    if (d->mSubConnections.GetCount() > 0) d->PickTakers(s, type, true, sKey, dTake);
+    if (!unidirectional && s->mSubConnections.GetCount() > 0) s->PickTakers(d, type, false, dKey, sTake);
     for (int k = 0; k < dTake.Count(); ++k)
         if (OzmConnectionPoint* view = d->ViewAt(dTake[k].mView)) view->ConnectNotify(eSrcAdding, view, -1, s, type);
     for (int k = 0; k < sTake.Count(); ++k)
@@ -554,8 +567,8 @@ bool OzmConnectionPoint::Connect(OzmConnectionPoint* source, OzmConnectionPoint*
     for (int k = 0; k < sTake.Count(); ++k)
         if (OzmConnectionPoint* view = s->ViewAt(sTake[k].mView)) view->AddDstEntry(d, type, dKey);
 
-    d->ConnectNotify(eSrcAdded, d, d->GetSrcCount() - 1, s, type);
-    if (!unidirectional) s->ConnectNotify(eDstAdded, s, s->GetDstCount() - 1, d, type);
+    if (!Quiet(d)) d->ConnectNotify(eSrcAdded, d, d->GetSrcCount() - 1, s, type);
+    if (!unidirectional && !Quiet(s)) s->ConnectNotify(eDstAdded, s, s->GetDstCount() - 1, d, type);
     for (int k = 0; k < dTake.Count(); ++k)
         if (OzmConnectionPoint* view = d->ViewAt(dTake[k].mView))
             view->ConnectNotify(eSrcAdded, view, view->GetSrcCount() - 1, s, type);

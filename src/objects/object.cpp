@@ -171,27 +171,33 @@ void OzmObject::InitializeFrom(const OzmObject* source)
     if (!mCountedInClass) classId.ClassInstanceIncRef();
     mCountedInClass = true;
     bool force = false;
+    // The new table is kept at hand: the handle of the root need not be
+    // looked up to reach it.
+    OzmPropertyReference made;
     // A source without properties (one its maker constructed without its
     // class's set-up) has nothing to share: the object starts fresh.
     if (source && classId.Is(source->GetClassId()) && source->RootProperty.IsValid())
     {
-        RootProperty = OzmProperty(OzmPropertyTable::CreateInstance(source->RootProperty.GetReference()));
+        made = OzmPropertyTable::CreateInstance(source->RootProperty.GetReference());
         mFlags = source->mFlags;
     }
     else if (classRoot)
     {
-        if (!classRoot->IsValid())
+        OzmPropertyReference root = classRoot->GetReference();
+        if (!root.IsValid())
         {
             *classRoot = OzmProperty(OzmPropertyTable::CreateTypeTable(classId.GetName(), eOzmUndefined));
             force = true;
+            root = classRoot->GetReference();
         }
-        RootProperty = OzmProperty(OzmPropertyTable::CreateInstance(classRoot->GetReference()));
+        made = OzmPropertyTable::CreateInstance(root);
     }
     else
         // A class that is not registered has no class root to share.
-        RootProperty = OzmProperty(OzmPropertyTable::CreateTypeTable("", eOzmUndefined));
-    if (!RootProperty.IsValid()) return;
-    OzmPropertyTable* table = RootProperty.GetTable();
+        made = OzmPropertyTable::CreateTypeTable("", eOzmUndefined);
+    RootProperty = OzmProperty(made);
+    if (!made.IsValid()) return;
+    OzmPropertyTable* table = made.mTable;
     table->SetOwner(this);
     // A later object of its class, made by its allocate function, takes
     // what DefineProperties binds from the class's record.

@@ -329,6 +329,27 @@ TEST_F(ConnectionTest, OwnersAreAskedAndToldInOrder)
     mA->mVetoDisconnect = false;
 }
 
+TEST_F(ConnectionTest, AnEndDestroyedWhileTheConnectIsToldOfIsNotConnected)
+{
+    // The destination's owner destroys the source's owner, or itself, when
+    // told that the connect is about to be made: nothing is connected, the
+    // end left keeps no entry, and only it hears that the connect is done.
+    for (const bool destroySource : {true, false})
+    {
+        SCOPED_TRACE(destroySource ? "source destroyed" : "destination destroyed");
+        TestThing* source = TestThing::Make(mManager, "source");
+        TestThing* destination = TestThing::Make(mManager, "destination");
+        TestThing* kept = destroySource ? destination : source;
+        destination->mDestroyOnBeforeConnect = destroySource ? static_cast<OzmObject*>(source) : destination;
+        const OzmProperty size = destination->Size;
+        EXPECT_FALSE(OzmProperty(size).ConnectSrcObject(source));
+        EXPECT_EQ(kept->mConnectionEvents.back(), E::eAfterConnect * 10);
+        EXPECT_EQ(kept->GetSrcObjectCount() + kept->GetDstObjectCount(), 0);
+        EXPECT_EQ(kept->Size.GetSrcObjectCount(), 0);
+        kept->Destroy();
+    }
+}
+
 TEST_F(ConnectionTest, DestroyedEndsLeaveEveryListAndView)
 {
     TestSubThing* sub = TestSubThing::Make(mManager, "sub");
@@ -429,6 +450,67 @@ TEST(ConnectionPointTest, ViewsFollowTheirPointAndConnectThroughIt)
     d.DisconnectAll();
     EXPECT_EQ(s2.GetDstCount(), 0);
     EXPECT_EQ(s3.GetDstCount(), 0);
+}
+
+namespace {
+// A point of a derived class that records what ConnectNotify tells it
+// (kind * 10 + index + 1) and may refuse.
+struct RecordingPoint : OzmConnectionPoint
+{
+    bool ConnectNotify(ENotify kind, OzmConnectionPoint* self, int index, OzmConnectionPoint* other,
+                       OzmConnection::EType type) override
+    {
+        mTold.push_back(int(kind) * 10 + index + 1);
+        if (kind == eAcceptSrcQuery || kind == eAcceptDstQuery) return !mRefuse;
+        return OzmConnectionPoint::ConnectNotify(kind, self, index, other, type);
+    }
+    std::vector<int> mTold;
+    bool mRefuse = false;
+};
+}  // namespace
+
+TEST(ConnectionPointTest, DerivedAndParentedPointsAreAskedAndToldOfAConnect)
+{
+    using P = OzmConnectionPoint;
+    // Which end is a derived point, or a plain point whose parent is one
+    // (a plain point passes what it is told to its parent), and whether it
+    // refuses; what it hears and whether the connect is made.
+    struct Case
+    {
+        bool mDerivedIsSource;
+        bool mThroughParent;
+        bool mRefuse;
+        std::vector<int> mTold;
+    };
+    const Case cases[] = {
+        {false, false, false, {P::eAcceptSrcQuery * 10, P::eSrcAdding * 10, P::eSrcAdded * 10 + 1}},
+        {true, false, false, {P::eAcceptDstQuery * 10, P::eDstAdding * 10, P::eDstAdded * 10 + 1}},
+        {false, true, false, {P::eAcceptSrcQuery * 10, P::eSrcAdding * 10, P::eSrcAdded * 10 + 1}},
+        {true, true, false, {P::eAcceptDstQuery * 10, P::eDstAdding * 10, P::eDstAdded * 10 + 1}},
+        {false, false, true, {P::eAcceptSrcQuery * 10}},
+        {true, true, true, {P::eAcceptDstQuery * 10}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << test.mDerivedIsSource << test.mThroughParent << test.mRefuse);
+        RecordingPoint recording;
+        recording.mRefuse = test.mRefuse;
+        OzmConnectionPoint plain, other, parented;
+        if (test.mThroughParent) parented.SetParent(&recording);
+        OzmConnectionPoint* end = test.mThroughParent ? &parented : &recording;
+        OzmConnectionPoint* source = test.mDerivedIsSource ? end : &other;
+        OzmConnectionPoint* destination = test.mDerivedIsSource ? &other : end;
+        EXPECT_EQ(OzmConnectionPoint::Connect(source, destination, OzmConnection::eDefault), !test.mRefuse);
+        EXPECT_EQ(recording.mTold, test.mTold);
+        EXPECT_EQ(destination->GetSrcCount(), test.mRefuse ? 0 : 1);
+        EXPECT_EQ(source->GetDstCount(), test.mRefuse ? 0 : 1);
+        // Between plain points without parents nothing is told.
+        recording.mTold.clear();
+        EXPECT_TRUE(OzmConnectionPoint::Connect(&plain, &other, OzmConnection::eDefault));
+        EXPECT_TRUE(recording.mTold.empty());
+        other.DisconnectAll();
+        end->DisconnectAll();
+    }
 }
 
 TEST(ConnectionPointTest, AnyNumberOfViewsFollowsAConnection)

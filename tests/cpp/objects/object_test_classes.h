@@ -39,6 +39,14 @@ public:
     bool OnConnectionEvent(const OzmConnectionEvent& event) override
     {
         mConnectionEvents.push_back(int(event.GetType()) * 10 + event.GetSide());
+        if (event.GetType() == OzmConnectionEvent::eBeforeConnect && mDestroyOnBeforeConnect)
+        {
+            OzmObject* gone = mDestroyOnBeforeConnect;
+            mDestroyOnBeforeConnect = nullptr;
+            const bool self = gone == this;
+            gone->Destroy();
+            if (self) return true;
+        }
         if (event.GetType() == OzmConnectionEvent::eAskConnect) return !mVetoConnect;
         if (event.GetType() == OzmConnectionEvent::eAskDisconnect) return !mVetoDisconnect;
         return OzmObject::OnConnectionEvent(event);
@@ -48,6 +56,8 @@ public:
     std::vector<int> mConnectionEvents;  // type * 10 + side
     bool mVetoConnect = false;
     bool mVetoDisconnect = false;
+    // Destroyed (this object too) when told that a connect is about to be made.
+    OzmObject* mDestroyOnBeforeConnect = nullptr;
     static inline std::vector<bool> sDefined;  // force flag of each declaration
 
 protected:
