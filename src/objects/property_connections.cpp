@@ -45,13 +45,15 @@ OzmObject* OwnerOf(const OzmProperty& property)
 }
 
 // Tells both owners, source first; for a question, a refusal stops it.
+// The destination's owner is looked up only once the source's has been
+// told: its handler may have destroyed it.
 [[gnu::always_inline]] inline bool Tell(OzmConnectionEvent::EType type, int side, const OzmProperty& source,
                                         const OzmProperty& destination)
 {
     OzmConnectionEvent event(type, side, &source, &destination);
     bool agreed = true;
-    for (OzmObject* owner : {OwnerOf(source), OwnerOf(destination)})
-        if (owner && !owner->OnConnectionEvent(event))
+    for (const OzmProperty* end : {&source, &destination})
+        if (OzmObject* owner = OwnerOf(*end); owner && !owner->OnConnectionEvent(event))
         {
             agreed = false;
             if (type == OzmConnectionEvent::eAskConnect || type == OzmConnectionEvent::eAskDisconnect) return false;

@@ -331,16 +331,25 @@ TEST_F(ConnectionTest, OwnersAreAskedAndToldInOrder)
 
 TEST_F(ConnectionTest, AnEndDestroyedWhileTheConnectIsToldOfIsNotConnected)
 {
-    // The destination's owner destroys the source's owner, or itself, when
-    // told that the connect is about to be made: nothing is connected, the
-    // end left keeps no entry, and only it hears that the connect is done.
-    for (const bool destroySource : {true, false})
+    // One owner destroys the other, or itself, when told that the connect
+    // is about to be made (the source's owner is told first): nothing is
+    // connected, the end left keeps no entry, and only it hears that the
+    // connect is done. No owner is told anything once it is gone.
+    struct Case
     {
-        SCOPED_TRACE(destroySource ? "source destroyed" : "destination destroyed");
+        const char* mName;
+        bool mSourceTells, mSourceGoes;
+    };
+    for (const Case& c :
+         {Case{"destination destroys source", false, true}, Case{"destination destroys itself", false, false},
+          Case{"source destroys destination", true, false}, Case{"source destroys itself", true, true}})
+    {
+        SCOPED_TRACE(c.mName);
         TestThing* source = TestThing::Make(mManager, "source");
         TestThing* destination = TestThing::Make(mManager, "destination");
-        TestThing* kept = destroySource ? destination : source;
-        destination->mDestroyOnBeforeConnect = destroySource ? static_cast<OzmObject*>(source) : destination;
+        TestThing* kept = c.mSourceGoes ? destination : source;
+        TestThing* teller = c.mSourceTells ? source : destination;
+        teller->mDestroyOnBeforeConnect = c.mSourceGoes ? static_cast<OzmObject*>(source) : destination;
         const OzmProperty size = destination->Size;
         EXPECT_FALSE(OzmProperty(size).ConnectSrcObject(source));
         EXPECT_EQ(kept->mConnectionEvents.back(), E::eAfterConnect * 10);
