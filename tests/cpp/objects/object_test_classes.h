@@ -2,6 +2,7 @@
 // Small object classes for the object and connection tests, registered in
 // a live manager the way built-in classes are.
 
+#include <functional>
 #include <vector>
 
 #include "objects/manager.h"
@@ -39,6 +40,7 @@ public:
     bool OnConnectionEvent(const OzmConnectionEvent& event) override
     {
         mConnectionEvents.push_back(int(event.GetType()) * 10 + event.GetSide());
+        if (mOnEvent) mOnEvent(event);
         if (event.GetType() == OzmConnectionEvent::eAskConnect) return !mVetoConnect;
         if (event.GetType() == OzmConnectionEvent::eAskDisconnect) return !mVetoDisconnect;
         return OzmObject::OnConnectionEvent(event);
@@ -48,6 +50,8 @@ public:
     std::vector<int> mConnectionEvents;  // type * 10 + side
     bool mVetoConnect = false;
     bool mVetoDisconnect = false;
+    // Run after each event is recorded (it may destroy other objects).
+    std::function<void(const OzmConnectionEvent&)> mOnEvent;
     static inline std::vector<bool> sDefined;  // force flag of each declaration
 
 protected:
