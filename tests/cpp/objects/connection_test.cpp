@@ -345,8 +345,8 @@ TEST_F(ConnectionTest, AnEndDestroyedByAHandlerIsNeitherToldNorDisconnectedAgain
          {E::eAskDisconnect * 10, E::eAskDisconnect * 10 + 1, E::eBeforeDisconnect * 10 + 1,
           E::eAfterDisconnect * 10 + 1, E::eBeforeDisconnect * 10, E::eAfterDisconnect * 10}},
         {E::eBeforeDisconnect,
-         {E::eAskDisconnect * 10, E::eBeforeDisconnect * 10, E::eAskDisconnect * 10 + 1,
-          E::eBeforeDisconnect * 10 + 1, E::eAfterDisconnect * 10 + 1, E::eAfterDisconnect * 10}},
+         {E::eAskDisconnect * 10, E::eBeforeDisconnect * 10, E::eAskDisconnect * 10 + 1, E::eBeforeDisconnect * 10 + 1,
+          E::eAfterDisconnect * 10 + 1, E::eAfterDisconnect * 10}},
     };
     for (const Case& c : cases)
     {
