@@ -422,10 +422,8 @@ int OzmConnectionPoint::List::NextSlotOf(int slot) const
     return -1;
 }
 
-int OzmConnectionPoint::List::Find(const OzmConnectionPoint* point) const
+int OzmConnectionPoint::List::FindInItems(const OzmConnectionPoint* point) const
 {
-    // An unused entry's null peer matches no point.
-    if (InPlace()) return mInPlace[0].mPoint == point ? 0 : point && mInPlace[1].mPoint == point ? 1 : -1;
     // Lists are mostly emptied from one end: the ends are looked at before
     // the index (the last entry counts when no peer has two).
     const int end = mItems.GetCount();
@@ -492,15 +490,8 @@ void OzmConnectionPoint::List::Reserve(int entries)
     mItems.RemoveLast();
 }
 
-void OzmConnectionPoint::List::RemoveAt(int index)
+void OzmConnectionPoint::List::RemoveFromItems(int index)
 {
-    if (InPlace())
-    {
-        // Later entries keep their order: the second moves up.
-        if (index == 0) mInPlace[0] = mInPlace[1];
-        mInPlace[1].mPoint = nullptr;
-        return;
-    }
     if (!Indexed())
     {
         mItems.RemoveAt(index);

@@ -243,14 +243,26 @@ private:
         // The caller keeps index within [0, Count()). Constant time without
         // holes, and while walking forwards or backwards one step at a time.
         Entry At(int index) const;
-        // First index of point, -1 when absent.
-        int Find(const OzmConnectionPoint* point) const;
+        // First index of point, -1 when absent. Most lists are in place:
+        // they are searched here, without a call.
+        int Find(const OzmConnectionPoint* point) const
+        {
+            // An unused entry's null peer matches no point.
+            if (InPlace()) return mInPlace[0].mPoint == point ? 0 : point && mInPlace[1].mPoint == point ? 1 : -1;
+            return FindInItems(point);
+        }
         bool Contains(const OzmConnectionPoint* point) const;
         // bulk: one of many entries added at once (a view filled from its
         // point), which leave the index to the first search.
         void Add(OzmConnectionPoint* point, OzmConnection::EType type, unsigned classKey, bool bulk = false);
         // Removes the entry at index; later entries keep their order.
-        void RemoveAt(int index);
+        void RemoveAt(int index)
+        {
+            if (!InPlace()) return RemoveFromItems(index);
+            // The second moves up.
+            if (index == 0) mInPlace[0] = mInPlace[1];
+            mInPlace[1].mPoint = nullptr;
+        }
         // Room for entries without growing, when the list is empty.
         void Reserve(int entries);
         // Calls visit(Entry&) for every entry, in order.
@@ -279,6 +291,9 @@ private:
         int FirstSlotOf(const OzmConnectionPoint* point) const;
         int NextSlotOf(int slot) const;
         int SlotAt(int index) const;
+        // Find and RemoveAt for a list that is not in place.
+        int FindInItems(const OzmConnectionPoint* point) const;
+        void RemoveFromItems(int index);
         // True when the list has its index, made now if the list is long.
         bool Indexed() const;
         void MakeIndex() const;

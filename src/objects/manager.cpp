@@ -261,24 +261,32 @@ void OzmManager::KeepUnlisted(OzmObject* object)
 
 void OzmManager::ForgetObjectAt(int index)
 {
-    mObjects.GetAt(index)->mManagerSlot = -1;
-    mObjects.SetAt(index, nullptr);
+    OzmObject** objects = mObjects.GetArray();
+    objects[index]->mManagerSlot = -1;
+    objects[index] = nullptr;
     ++mObjectHoles;
-    while (mObjects.GetCount() > 0 && !mObjects.GetLast())
+    int count = mObjects.GetCount();
+    while (count > 0 && !objects[count - 1])
     {
-        mObjects.RemoveLast();
+        --count;
         --mObjectHoles;
     }
-    if (mObjectHoles < 16 || 2 * mObjectHoles < mObjects.GetCount()) return;
-    int kept = 0;
-    for (int i = 0; i < mObjects.GetCount(); ++i)
+    if (count < mObjects.GetCount())
     {
-        OzmObject* object = mObjects.GetAt(i);
+        // The list keeps its storage, even when emptied.
+        mObjects.Resize(count > 0 ? count : 1, true);
+        if (count == 0) mObjects.RemoveLast();
+    }
+    if (mObjectHoles < 16 || 2 * mObjectHoles < count) return;
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = objects[i];
         if (!object) continue;
         object->mManagerSlot = kept;
-        mObjects.SetAt(kept++, object);
+        objects[kept++] = object;
     }
-    while (mObjects.GetCount() > kept) mObjects.RemoveLast();
+    mObjects.Resize(kept, true);
     mObjectHoles = 0;
 }
 

@@ -65,14 +65,6 @@ void CopyTree(const OzmProperty& from, const OzmProperty& to)
     if (bracket) table->EndCreateOrFind();
 }
 
-// Whether the property's own connection point has any source; asked
-// without building a filtered view of it.
-bool HasOwnSources(const OzmProperty& property)
-{
-    const OzmConnectionPoint* point = OzmOwnConnectionPoint(property.GetReference());
-    return point && point->GetSrcCount() > 0;
-}
-
 // Whether the first destination of point is document's root point (null
 // document: not known to stand for a document), which GetDocument of
 // point's object would find first.
@@ -332,13 +324,16 @@ void OzmObject::TearDown(bool recursive)
     bool onlyObjects = true;
     const bool hasSources = !sSkipSources && own && own->GetSrcCount() > 0;
     const unsigned ownerRules = hasSources ? OwnerRulesOf(*this) : 0;
-    for (int index = 0; hasSources && !sSkipSources && HasOwnSources(RootProperty);)
+    for (int index = 0; hasSources && !sSkipSources;)
     {
+        // Looked up again each time: a source's teardown runs handlers.
+        const OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference());
+        const int count = point ? point->GetSrcCount() : 0;
+        if (count == 0) break;
         OzmObject* source = nullptr;
         if (onlyObjects)
         {
-            const OzmConnectionPoint* point = OzmOwnConnectionPoint(RootProperty.GetReference());
-            if (index >= point->GetSrcCount()) break;
+            if (index >= count) break;
             source = OzmRootObjectOf(point->GetSrc(index));
             if (!source)
             {

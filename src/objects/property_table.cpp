@@ -186,9 +186,14 @@ void OzmPropertyTableEntry::Clear(int id, int parentId)
 
 void OzmPropertyTableEntry::Release()
 {
-    SetInfo(nullptr);
-    SetValue(nullptr);
-    SetConnectionRecord(nullptr);
+    // SetInfo, SetValue and SetConnectionRecord with null, without the calls:
+    // a table that goes releases every entry.
+    if (mInfo) mInfo->Release();
+    mInfo = nullptr;
+    if (mValue) mValue->DecRef();
+    mValue = nullptr;
+    if (mRecord) mRecord->DecRef();
+    mRecord = nullptr;
 }
 
 bool OzmPropertyTableEntry::IsEmpty() const

@@ -359,6 +359,50 @@ TEST_F(ConnectionTest, AnEndDestroyedWhileTheConnectIsToldOfIsNotConnected)
     }
 }
 
+TEST_F(ConnectionTest, AnEndDestroyedByAHandlerIsNeitherToldNorDisconnectedAgain)
+{
+    // mA's handler destroys the source, mB, when told of the event below
+    // during mA->DisconnectSrcObject(mB). The nested disconnection (mB's
+    // teardown, on the source: side 1) runs inside; afterwards only mA is
+    // told and the outer call finds nothing left to disconnect.
+    struct Case
+    {
+        E::EType mDestroyAt;
+        std::vector<int> mEvents;  // what mA is told, in order
+    };
+    const Case cases[] = {
+        {E::eAskDisconnect,
+         {E::eAskDisconnect * 10, E::eAskDisconnect * 10 + 1, E::eBeforeDisconnect * 10 + 1,
+          E::eAfterDisconnect * 10 + 1, E::eBeforeDisconnect * 10, E::eAfterDisconnect * 10}},
+        {E::eBeforeDisconnect,
+         {E::eAskDisconnect * 10, E::eBeforeDisconnect * 10, E::eAskDisconnect * 10 + 1, E::eBeforeDisconnect * 10 + 1,
+          E::eAfterDisconnect * 10 + 1, E::eAfterDisconnect * 10}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.mDestroyAt));
+        TestThing* source = More("source");
+        mMore.pop_back();
+        ASSERT_TRUE(mA->ConnectSrcObject(source));
+        ASSERT_TRUE(mA->ConnectSrcObject(mB));
+        mA->mConnectionEvents.clear();
+        mA->mOnEvent = [&](const E& event) {
+            if (event.GetType() != c.mDestroyAt || !source) return;
+            TestThing* doomed = source;
+            source = nullptr;
+            doomed->Destroy();
+        };
+        EXPECT_FALSE(mA->DisconnectSrcObject(source));
+        mA->mOnEvent = nullptr;
+        EXPECT_EQ(source, nullptr);
+        EXPECT_EQ(mA->mConnectionEvents, c.mEvents);
+        // The other source keeps its place.
+        ASSERT_EQ(mA->GetSrcObjectCount(), 1);
+        EXPECT_EQ(mA->GetSrcObject(0), mB);
+        ASSERT_TRUE(mA->DisconnectSrcObject(mB));
+    }
+}
+
 TEST_F(ConnectionTest, DestroyedEndsLeaveEveryListAndView)
 {
     TestSubThing* sub = TestSubThing::Make(mManager, "sub");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/hook_new.h"
 #include "base/xliff_catalog.h"
@@ -120,6 +122,54 @@ TEST(OzmManager, DestructionDestroysEveryRemainingObject)
 
     manager.reset();
     EXPECT_EQ(sLiveTestObjects, 0);
+}
+
+// However objects go, the manager's list keeps the survivors once each, in
+// creation order, ends with a live object (a hole there goes at once) and
+// is empty once all are gone.
+TEST(OzmManager, ObjectListFollowsEveryDestructionOrder)
+{
+    struct Case
+    {
+        const char* mName;
+        int (*mVictim)(int step, int count);  // the index into made
+    };
+    const Case cases[] = {
+        {"creation order", [](int step, int) { return step; }},
+        {"newest first", [](int step, int count) { return count - 1 - step; }},
+        {"odd then even", [](int step, int count) { return step < count / 2 ? 2 * step + 1 : 2 * (step - count / 2); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        ManagerPtr manager = NewManager();
+        OzmClassId testClass = manager->RegisterClass("ManagerTestObject", OzmClassId(), AllocateTestObject);
+        const int base = manager->GetObjectCount();
+        std::vector<OzmObject*> made;
+        constexpr int kCount = 100;
+        for (int i = 0; i < kCount; ++i) made.push_back(manager->CreateNewObjectFromClassId(testClass, "object"));
+        std::vector<OzmObject*> alive = made;
+        for (int step = 0; step < kCount; ++step)
+        {
+            OzmObject* victim = made[size_t(c.mVictim(step, kCount))];
+            ASSERT_NE(std::find(alive.begin(), alive.end(), victim), alive.end());
+            alive.erase(std::find(alive.begin(), alive.end(), victim));
+            victim->Destroy();
+            std::vector<OzmObject*> listed;
+            for (int i = base; i < manager->GetObjectCount(); ++i)
+                if (OzmObject* object = manager->GetObject(i)) listed.push_back(object);
+            ASSERT_EQ(listed, alive) << "after step " << step;
+            if (manager->GetObjectCount() > base)
+            {
+                EXPECT_NE(manager->GetObject(manager->GetObjectCount() - 1), nullptr);
+            }
+        }
+        EXPECT_EQ(manager->GetObjectCount(), base);
+        // The list takes objects again after it was emptied.
+        OzmObject* again = manager->CreateNewObjectFromClassId(testClass, "again");
+        ASSERT_EQ(manager->GetObjectCount(), base + 1);
+        EXPECT_EQ(manager->GetObject(base), again);
+    }
 }
 
 TEST(OzmManager, CreateNewObjectRefusesWhatItCannotBuild)

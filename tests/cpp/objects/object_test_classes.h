@@ -2,6 +2,7 @@
 // Small object classes for the object and connection tests, registered in
 // a live manager the way built-in classes are.
 
+#include <functional>
 #include <vector>
 
 #include "objects/manager.h"
@@ -39,6 +40,7 @@ public:
     bool OnConnectionEvent(const OzmConnectionEvent& event) override
     {
         mConnectionEvents.push_back(int(event.GetType()) * 10 + event.GetSide());
+        if (mOnEvent) mOnEvent(event);
         if (event.GetType() == OzmConnectionEvent::eBeforeConnect && mDestroyOnBeforeConnect)
         {
             OzmObject* gone = mDestroyOnBeforeConnect;
@@ -56,6 +58,8 @@ public:
     std::vector<int> mConnectionEvents;  // type * 10 + side
     bool mVetoConnect = false;
     bool mVetoDisconnect = false;
+    // Run after each event is recorded (it may destroy other objects).
+    std::function<void(const OzmConnectionEvent&)> mOnEvent;
     // Destroyed (this object too) when told that a connect is about to be made.
     OzmObject* mDestroyOnBeforeConnect = nullptr;
     static inline std::vector<bool> sDefined;  // force flag of each declaration
