@@ -73,44 +73,15 @@ bool Connect(const OzmProperty& source, const OzmProperty& destination, OzmConne
     return connected;
 }
 
-// Tell with the owners already looked up.
-[[gnu::always_inline]] inline bool TellOwners(OzmConnectionEvent::EType type, int side, const OzmProperty& source,
-                                              const OzmProperty& destination, OzmObject* sourceOwner,
-                                              OzmObject* destinationOwner)
-{
-    OzmConnectionEvent event(type, side, &source, &destination);
-    bool agreed = true;
-    for (OzmObject* owner : {sourceOwner, destinationOwner})
-        if (owner && !owner->OnConnectionEvent(event))
-        {
-            agreed = false;
-            if (type == OzmConnectionEvent::eAskConnect || type == OzmConnectionEvent::eAskDisconnect) return false;
-        }
-    return agreed;
-}
-
-OzmObject* OwnerOfTable(const OzmPropertyReference& reference)
-{
-    return reference.mTable ? reference.mTable->GetOwner() : nullptr;
-}
-
 bool Disconnect(const OzmProperty& source, const OzmProperty& destination, int side)
 {
-    // Each end is looked up once between handlers: a handler may destroy
-    // either end, nothing else in here does.
-    OzmPropertyReference s = source.GetReference();
-    OzmPropertyReference d = destination.GetReference();
-    if (!s.IsValid() || !d.IsValid()) return false;
-    if (!TellOwners(OzmConnectionEvent::eAskDisconnect, side, source, destination, s.mTable->GetOwner(),
-                    d.mTable->GetOwner()))
-        return false;
+    if (!source.IsValid() || !destination.IsValid()) return false;
+    if (!Tell(OzmConnectionEvent::eAskDisconnect, side, source, destination)) return false;
     Tell(OzmConnectionEvent::eBeforeDisconnect, side, source, destination);
-    s = source.GetReference();
-    d = destination.GetReference();
-    OzmConnectionPoint* sp = OzmOwnConnectionPoint(s);
-    OzmConnectionPoint* dp = OzmOwnConnectionPoint(d);
-    bool disconnected = sp && dp && OzmConnectionPoint::Disconnect(sp, dp);
-    TellOwners(OzmConnectionEvent::eAfterDisconnect, side, source, destination, OwnerOfTable(s), OwnerOfTable(d));
+    OzmConnectionPoint* s = OzmOwnConnectionPoint(source.GetReference());
+    OzmConnectionPoint* d = OzmOwnConnectionPoint(destination.GetReference());
+    bool disconnected = s && d && OzmConnectionPoint::Disconnect(s, d);
+    Tell(OzmConnectionEvent::eAfterDisconnect, side, source, destination);
     return disconnected;
 }
 

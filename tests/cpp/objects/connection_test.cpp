@@ -359,6 +359,33 @@ TEST_F(ConnectionTest, AnEndDestroyedWhileTheConnectIsToldOfIsNotConnected)
     }
 }
 
+TEST_F(ConnectionTest, ADestinationTheSourceDestroysDuringADisconnectIsNotToldOfIt)
+{
+    // The source's owner, told first, destroys the destination's owner at
+    // each event of a disconnect in turn: the destination hears nothing more
+    // and the source ends with no destination.
+    for (const E::EType at : {E::eAskDisconnect, E::eBeforeDisconnect, E::eAfterDisconnect})
+    {
+        SCOPED_TRACE(int(at));
+        TestThing* source = TestThing::Make(mManager, "source");
+        TestThing* destination = TestThing::Make(mManager, "destination");
+        ASSERT_TRUE(destination->ConnectSrcObject(source));
+        source->mOnEvent = [&](const E& event) {
+            if (event.GetType() != at || !destination) return;
+            TestThing* doomed = destination;
+            destination = nullptr;
+            doomed->Destroy();
+        };
+        // Only a disconnect that went through before the destination went
+        // reports success.
+        EXPECT_EQ(destination->DisconnectSrcObject(source), at == E::eAfterDisconnect);
+        EXPECT_EQ(destination, nullptr);
+        source->mOnEvent = nullptr;
+        EXPECT_EQ(source->GetDstObjectCount(), 0);
+        source->Destroy();
+    }
+}
+
 TEST_F(ConnectionTest, AnEndDestroyedByAHandlerIsNeitherToldNorDisconnectedAgain)
 {
     // mA's handler destroys the source, mB, when told of the event below
