@@ -271,12 +271,11 @@ void OzmManager::ForgetObjectAt(int index)
         --count;
         --mObjectHoles;
     }
-    if (count < mObjects.GetCount())
-    {
-        // The list keeps its storage, even when emptied.
-        mObjects.Resize(count > 0 ? count : 1, true);
-        if (count == 0) mObjects.RemoveLast();
-    }
+    // The list keeps its storage, even when emptied.
+    if (count == 0)
+        mObjects.RemoveAll();
+    else if (count < mObjects.GetCount())
+        mObjects.Resize(count, true);
     if (mObjectHoles < 16 || 2 * mObjectHoles < count) return;
     int kept = 0;
     for (int i = 0; i < count; ++i)
