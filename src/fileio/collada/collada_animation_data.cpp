@@ -285,9 +285,11 @@ EOzmColladaSamplerRead OzmColladaAnimationLibrary::ReadSampler(int index, OzmCol
         const int done = mDone.GetAt(i);
         Source& source = *mSources.GetAt(done / eSemantics);
         if (source.mUsers > 0 || source.mState != Source::eRead) continue;
-        // The larger storage stays for the next read in that role.
+        // The larger storage stays for the next read in that role, unless
+        // it is too large to hold on to for the rest of the import.
         OzmArray<double>& spare = mSpare[done % eSemantics];
-        if (source.mData.mValues.GetCapacity() > spare.GetCapacity()) source.mData.mValues.Swap(spare);
+        const int capacity = source.mData.mValues.GetCapacity();
+        if (capacity > spare.GetCapacity() && capacity <= kSpareNumbers) source.mData.mValues.Swap(spare);
         source.mData.mValues.Clear();
         source.mState = Source::eUnread;
     }

@@ -138,6 +138,8 @@ private:
     // eSemantics + the role it was read for.
     OzmArray<int> mDone;
     // The storage of the numbers last dropped, by role: the next source
-    // read for that role, mostly of the same length, fills it again.
+    // read for that role, mostly of the same length, fills it again. Up to
+    // 8 MB each.
+    static constexpr int kSpareNumbers = 1 << 20;
     OzmArray<double> mSpare[eSemantics];
 };
