@@ -61,7 +61,9 @@ OzmObject* OwnerOf(const OzmProperty& property)
     return agreed;
 }
 
-bool Connect(const OzmProperty& source, const OzmProperty& destination, OzmConnection::EType type, int side)
+// The ends are taken as copies: a caller's own property (an object's root)
+// stays readable when a handler destroys its object during the call.
+bool Connect(const OzmProperty source, const OzmProperty destination, OzmConnection::EType type, int side)
 {
     if (!source.IsValid() || !destination.IsValid()) return false;
     if (!Tell(OzmConnectionEvent::eAskConnect, side, source, destination)) return false;
@@ -73,7 +75,8 @@ bool Connect(const OzmProperty& source, const OzmProperty& destination, OzmConne
     return connected;
 }
 
-bool Disconnect(const OzmProperty& source, const OzmProperty& destination, int side)
+// The ends are copies, as for Connect.
+bool Disconnect(const OzmProperty source, const OzmProperty destination, int side)
 {
     if (!source.IsValid() || !destination.IsValid()) return false;
     if (!Tell(OzmConnectionEvent::eAskDisconnect, side, source, destination)) return false;
