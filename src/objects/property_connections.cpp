@@ -20,11 +20,10 @@ OzmConnection::EType Normalise(OzmConnection::EType type)
 OzmConnectionPoint* MakePoint(const OzmPropertyReference& property)
 {
     // A handler told before the connect may have destroyed the property.
-    if (!property.mTable) return nullptr;
+    if (!property.IsValid()) return nullptr;
     // A property connected before (a document's root, a channel) has its
     // own entry and record already: found without the walk along the chain.
-    if (OzmPropertyConnectionPoint* record = property.mTable->GetOwnConnectionRecord(property.mId))
-        return record->GetConnectionPoint();
+    if (OzmConnectionPoint* own = OzmOwnConnectionPoint(property)) return own;
     OzmPropertyTableEntry* entry = property.mTable->GetOrCreateLocalEntry(property.mId);
     if (!entry) return nullptr;
     if (!entry->GetConnectionRecord())

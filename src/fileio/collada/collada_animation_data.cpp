@@ -261,11 +261,12 @@ void OzmColladaAnimationLibrary::Parse(OzmXmlElement root, int maxDepth)
 const OzmColladaSource* OzmColladaAnimationLibrary::ReadSource(int index, int role, OzmString& why)
 {
     Source& source = *mSources.GetAt(index);
-    if (source.mState == Source::eUnread && source.mData.mValues.GetCapacity() == 0)
-        source.mData.mValues.Swap(mSpare[role]);
     if (source.mState == Source::eUnread)
+    {
+        if (source.mData.mValues.GetCapacity() == 0) source.mData.mValues.Swap(mSpare[role]);
         source.mState =
             OzmColladaReadSource(source.mElement, source.mData, source.mWhy) ? Source::eRead : Source::eBroken;
+    }
     if (source.mState == Source::eRead) return &source.mData;
     why = source.mWhy;
     return nullptr;
